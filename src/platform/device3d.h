@@ -1,0 +1,117 @@
+// The Direct3D object and the 3D device drawn on a back buffer: states stored
+// as set, viewport, scenes, clears, and a drawing entry that the software
+// rasteriser plugs into (SetDrawPrimitiveHook).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/device3d_types.h"
+#include "platform/display.h"
+#include "platform/result.h"
+
+namespace plat {
+
+class Device3D;
+
+class Direct3D {
+public:
+    Direct3D(const Direct3D&) = delete;
+    Direct3D& operator=(const Direct3D&) = delete;
+
+    uint32_t AddRef();
+    uint32_t Release();
+
+    // Calls `callback` for each 3D device offered; it returns false to stop.
+    Result EnumDevices(const std::function<bool(const Device3DDesc&)>& callback);
+    // Calls `callback` for each depth format of that device; false stops.
+    Result EnumZBufferFormats(DeviceKind device, const std::function<bool(const PixelFormatDesc&)>& callback);
+    // Creates the device of that kind drawing into `target` (a back buffer);
+    // its depth buffer is the z-buffer attached to the target, if any.
+    Result CreateDevice(DeviceKind kind, Surface* target, Device3D** out);
+
+    // Internal: made by Display::QueryDirect3D.
+    Direct3D();
+    ~Direct3D();
+
+private:
+    uint32_t refs_ = 1;
+};
+
+enum : uint32_t { CLEAR_TARGET = 0x1, CLEAR_ZBUFFER = 0x2 };
+
+constexpr int kTextureStages = 8;
+
+class Device3D {
+public:
+    Device3D(const Device3D&) = delete;
+    Device3D& operator=(const Device3D&) = delete;
+
+    uint32_t AddRef();
+    // Drops one reference; at 0 the device lets go of its target and textures.
+    uint32_t Release();
+
+    DeviceKind Kind() const { return kind_; }
+    const Device3DDesc& Desc() const { return desc_; }
+
+    Result SetViewport(const Viewport& viewport);
+    Result GetViewport(Viewport* out) const;
+    const Viewport& CurrentViewport() const { return viewport_; }
+
+    Result SetRenderState(RenderState state, uint32_t value);
+    Result GetRenderState(RenderState state, uint32_t* value) const;
+    uint32_t RenderStateValue(RenderState state) const { return renderStates_[uint32_t(state)]; }
+
+    Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value);
+    Result GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t* value) const;
+    uint32_t TextureStageValue(uint32_t stage, TextureStageState state) const
+    {
+        return stageStates_[stage][uint32_t(state)];
+    }
+
+    // Binds a texture surface to a stage (adds a reference; the previous one
+    // is released). nullptr unbinds.
+    Result SetTexture(uint32_t stage, Surface* texture);
+    Surface* Texture(uint32_t stage) const { return stage < kTextureStages ? textures_[stage] : nullptr; }
+
+    Result BeginScene();
+    Result EndScene();
+    bool InScene() const { return inScene_; }
+
+    // Clears the target (to ARGB `colour`, converted to the target format) and/or
+    // the depth buffer (to `z` in 0..1), over `count` rectangles or, with none,
+    // the viewport. Rectangles are clipped to the viewport.
+    Result Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil);
+
+    // Draws pre-transformed vertices through the installed hook; without one,
+    // nothing is drawn and the call succeeds.
+    Result DrawPrimitive(PrimitiveType type, const TLVertex* vertices, uint32_t count, uint32_t flags = 0);
+
+    // Texture formats the device accepts; `callback` returns false to stop.
+    Result EnumTextureFormats(const std::function<bool(const PixelFormatDesc&)>& callback);
+
+    Surface* RenderTarget() const { return target_; }
+    Surface* DepthBuffer() const { return target_ ? target_->AttachedZBuffer() : nullptr; }
+
+    // Internal: made by Direct3D::CreateDevice.
+    Device3D(DeviceKind kind, const Device3DDesc& desc, Surface* target);
+    ~Device3D();
+
+private:
+    uint32_t refs_ = 1;
+    DeviceKind kind_;
+    Device3DDesc desc_;
+    Surface* target_;
+    Viewport viewport_{};
+    uint32_t renderStates_[uint32_t(RenderState::Count)] = {};
+    uint32_t stageStates_[kTextureStages][uint32_t(TextureStageState::Count)] = {};
+    Surface* textures_[kTextureStages] = {};
+    bool inScene_ = false;
+};
+
+// The drawing entry of the software rasteriser. It may read everything the
+// device holds (states, target, depth buffer, texture of stage 0).
+using DrawPrimitiveHook = Result (*)(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
+void SetDrawPrimitiveHook(DrawPrimitiveHook hook);
+
+} // namespace plat

@@ -1,0 +1,165 @@
+#include "platform/event_script.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <algorithm>
+#include <sstream>
+
+#include "platform/input_events.h"
+#include "platform/window.h"
+
+namespace plat {
+
+namespace {
+
+// A whole decimal number in [lo, hi], nothing else.
+bool parseNumber(const std::string& word, long lo, long hi, long* out)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(word.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool parseUpDown(const std::string& word, bool* down)
+{
+    if (word == "down")
+        *down = true;
+    else if (word == "up")
+        *down = false;
+    else
+        return false;
+    return true;
+}
+
+bool parseLine(const std::string& line, ScriptEvent* ev, std::string* why)
+{
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;)
+        w.push_back(word);
+    long n = 0;
+    if (!parseNumber(w[0], 0, UINT32_MAX, &n)) {
+        *why = "bad frame number \"" + w[0] + "\"";
+        return false;
+    }
+    ev->flip = uint32_t(n);
+    const std::string kind = w.size() > 1 ? w[1] : "";
+    if (kind == "close" && w.size() == 2) {
+        ev->kind = ScriptEvent::Kind::Close;
+        return true;
+    }
+    if (kind == "key" && w.size() == 4) {
+        ev->kind = ScriptEvent::Kind::Key;
+        ev->key = KeyFromName(w[2].c_str());
+        if (ev->key == KEY_UNKNOWN) {
+            *why = "unknown key name \"" + w[2] + "\"";
+            return false;
+        }
+        if (!parseUpDown(w[3], &ev->down)) {
+            *why = "expected down or up, got \"" + w[3] + "\"";
+            return false;
+        }
+        return true;
+    }
+    if (kind == "button" && w.size() == 4) {
+        ev->kind = ScriptEvent::Kind::Button;
+        if (!parseNumber(w[2], 0, 127, &n)) {
+            *why = "bad button number \"" + w[2] + "\"";
+            return false;
+        }
+        ev->index = int(n);
+        if (!parseUpDown(w[3], &ev->down)) {
+            *why = "expected down or up, got \"" + w[3] + "\"";
+            return false;
+        }
+        return true;
+    }
+    if (kind == "axis" && w.size() == 4) {
+        ev->kind = ScriptEvent::Kind::Axis;
+        if (!parseNumber(w[2], 0, 127, &n)) {
+            *why = "bad axis number \"" + w[2] + "\"";
+            return false;
+        }
+        ev->index = int(n);
+        if (!parseNumber(w[3], -1000, 1000, &n)) {
+            *why = "bad axis value \"" + w[3] + "\" (-1000..1000)";
+            return false;
+        }
+        ev->value = int(n);
+        return true;
+    }
+    *why = "malformed event \"" + line + "\"";
+    return false;
+}
+
+} // namespace
+
+bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>* out, std::string* error)
+{
+    out->clear();
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    std::vector<ScriptEvent> events;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        ScriptEvent ev;
+        std::string why;
+        if (!parseLine(line, &ev, &why)) {
+            if (error)
+                *error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+        events.push_back(ev);
+    }
+    // Events run in frame order; lines of the same frame keep their order.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.flip < b.flip; });
+    *out = std::move(events);
+    return true;
+}
+
+void EventScript::Dispatch(uint32_t flipCount)
+{
+    while (next_ < events_.size() && events_[next_].flip <= flipCount) {
+        const ScriptEvent& ev = events_[next_++];
+        InputEvent in;
+        switch (ev.kind) {
+        case ScriptEvent::Kind::Close: PostMessage({MessageKind::Close, 0}); break;
+        case ScriptEvent::Kind::Key:
+            if (ev.down)
+                PostMessage({MessageKind::KeyDown, int32_t(ev.key)});
+            in.kind = InputEvent::Kind::Key;
+            in.key = ev.key;
+            in.down = ev.down;
+            DeliverInputEvent(in);
+            break;
+        case ScriptEvent::Kind::Button:
+            in.kind = InputEvent::Kind::Button;
+            in.index = ev.index;
+            in.down = ev.down;
+            DeliverInputEvent(in);
+            break;
+        case ScriptEvent::Kind::Axis:
+            in.kind = InputEvent::Kind::Axis;
+            in.index = ev.index;
+            in.value = ev.value;
+            DeliverInputEvent(in);
+            break;
+        }
+    }
+}
+
+} // namespace plat
