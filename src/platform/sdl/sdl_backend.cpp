@@ -1,1 +1,177 @@
-// The SDL2 backend of the platform layer.
+// The SDL2 backend of the platform layer: a resizable window that shows each
+// flipped frame scaled with its aspect kept, events turned into window
+// messages and input events, and the real clocks. Alt+Return toggles full
+// screen (the window covers the desktop; the desktop mode never changes).
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/input_events.h"
+#include "platform/window.h"
+
+namespace plat::sdl {
+
+namespace {
+
+class SdlBackend final : public Backend {
+public:
+    ~SdlBackend() override
+    {
+        CloseWindow();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    const char* Name() const override { return "sdl"; }
+
+    bool OpenWindow(const char* caption) override
+    {
+        if (window_ != nullptr)
+            return true;
+        window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        if (window_ == nullptr)
+            return false;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ == nullptr)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            CloseWindow();
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        SDL_RaiseWindow(window_);
+        return true;
+    }
+
+    void CloseWindow() override
+    {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        if (renderer_)
+            SDL_DestroyRenderer(renderer_);
+        if (window_)
+            SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        texWidth_ = texHeight_ = 0;
+    }
+
+    void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+    void PumpEvents() override
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT: PostMessage({MessageKind::Close, 0}); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                    PostMessage({MessageKind::Close, 0});
+                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                    PostMessage({MessageKind::ActivateApp, 1});
+                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    PostMessage({MessageKind::ActivateApp, 0});
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: key(e.key); break;
+            default: break;
+            }
+        }
+    }
+
+    void Present(const uint16_t* pixels, int width, int height, int pitchBytes) override
+    {
+        if (renderer_ == nullptr)
+            return;
+        if (texture_ == nullptr || texWidth_ != width || texHeight_ != height) {
+            if (texture_)
+                SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+            if (texture_ == nullptr)
+                return;
+            texWidth_ = width;
+            texHeight_ = height;
+            SDL_RenderSetLogicalSize(renderer_, width, height);
+        }
+        void* dst = nullptr;
+        int dstPitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &dst, &dstPitch) == 0) {
+            // Each side keeps its own pitch.
+            const auto* src = reinterpret_cast<const uint8_t*>(pixels);
+            size_t rowBytes = size_t(width) * 2;
+            for (int y = 0; y < height; ++y)
+                std::memcpy(static_cast<uint8_t*>(dst) + size_t(y) * size_t(dstPitch),
+                            src + size_t(y) * size_t(pitchBytes), rowBytes);
+            SDL_UnlockTexture(texture_);
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    uint64_t ProcessClockMicros() override { return SteadyMicros(); }
+    uint64_t NowMicros() override { return SteadyMicros(); }
+    bool TimerAvailable() const override { return true; }
+
+private:
+    void key(const SDL_KeyboardEvent& k)
+    {
+        bool down = k.type == SDL_KEYDOWN;
+        auto code = static_cast<Key>(int(k.keysym.scancode) < int(KEY_COUNT) ? int(k.keysym.scancode) : 0);
+        if (down && code == KEY_Return && (k.keysym.mod & KMOD_ALT) != 0) {
+            if (!k.repeat)
+                toggleFullScreen();
+            return;
+        }
+        if (code == KEY_UNKNOWN)
+            return;
+        if (down && (code == KEY_F12 || code == KEY_KP0) && !k.repeat)
+            PostMessage({MessageKind::KeyDown, int32_t(code)});
+        if (k.repeat)
+            return;
+        InputEvent in;
+        in.kind = InputEvent::Kind::Key;
+        in.key = code;
+        in.down = down;
+        DeliverInputEvent(in);
+    }
+
+    void toggleFullScreen()
+    {
+        if (window_ == nullptr)
+            return;
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texWidth_ = 0;
+    int texHeight_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(std::string* error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return nullptr;
+    }
+    // Whichever way the process ends, SDL gives the display back.
+    static bool registered = false;
+    if (!registered) {
+        std::atexit(SDL_Quit);
+        registered = true;
+    }
+    return std::make_unique<SdlBackend>();
+}
+
+} // namespace plat::sdl

@@ -1,0 +1,7 @@
+#include "game/globals.h"
+
+std::atomic<int32_t> GPaused{0};
+std::atomic<int32_t> GFrozen{0};
+int32_t GAutoTest = 0;
+int32_t GAutoLevel = 0;
+uint8_t LiveForever = 0;

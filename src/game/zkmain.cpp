@@ -1,0 +1,37 @@
+#include "game/zkmain.h"
+
+#include <chrono>
+#include <thread>
+
+#include "base/debug.h"
+#include "pc/d3dscreen.h"
+#include "pc/d3dtimer.h"
+#include "pc/shell_externs.h"
+#include "pc/winmain.h"
+
+int ZKMain()
+{
+    DEBUG_printf("xxx main\n");
+    D3D_ClearBuffers();
+    Init_TakeGameBlock();
+    for (;;) {
+        if (WinYield() != kWinYieldContinue)
+            break;
+        SimVblank();
+        D3DTIMER_CalcSystemSpeed();
+        uint32_t noted = Vblanks.load();
+
+        D3D_BeginScene();
+        D3D_ClearScene(255, 0, 0, 0);
+
+        // At most 30 passes a second.
+        while (Vblanks.load() - noted < 2) {
+            SimVblank();
+            if (D3DTIMER_IsRunning())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        D3D_EndSceneAndFlip();
+    }
+    Init_ReleaseGameBlock();
+    return 0;
+}

@@ -1,0 +1,27 @@
+// The network layer's start-up, command-line switch and shut-down. Until
+// network play lands, no connection is ever made.
+#pragma once
+
+#include "pc/wintypes.h"
+
+struct NetGameState {
+    bool enabled = false;     // network play asked for on the command line
+    bool quiet = false;       // Q
+    bool chatOnly = false;    // C
+    bool host = false;        // H
+    bool join = false;        // J
+    int connectionKind = 0;   // M 2, T 1, X 3
+    bool hosting = false;
+    bool inSession = false;
+    unsigned startVblanks = 0;
+    char playerName[200] = {};
+};
+extern NetGameState gNetGame;
+
+// The index of the local player; 0 outside network play.
+extern int NetLocalPlayer;
+
+// Takes the command-line text starting at the "-N" switch.
+void NETGAME_ParseOptions(const char* text);
+void NETGAME_Init(HINSTANCE instance);
+void NETGAME_Shutdown();

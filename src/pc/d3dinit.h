@@ -1,0 +1,42 @@
+// Display devices: the display object, the flipping primary surface, the 3D
+// device on its back buffer with its z-buffer, and the texture limits.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/wintypes.h"
+#include "platform/device3d.h"
+#include "platform/display.h"
+
+extern plat::Display* lpDirectDraw7;
+extern plat::Surface* lpPrimaryBuffer;
+extern plat::Surface* lpBackBuffer;
+extern plat::Surface* lpZBuffer;
+extern plat::Direct3D* lpDirect3D7;
+extern plat::Device3D* lpDirect3DDevice7;
+
+// The display mode in pixels; 0 means not given (640 by 480 is used).
+extern int32_t ScreenWidth;
+extern int32_t ScreenHeight;
+// Draw with the software rasteriser into the locked back buffer.
+extern uint8_t SoftwareRenderer;
+
+extern int TexFormatPowerOf2;
+extern int TexFormatSquare;
+extern int32_t TexFormatMaxWidth;
+extern int32_t TexFormatMaxHeight;
+
+void InitDirectDraw7(HWND window);
+void Direct3D_Init(bool wantZBuffer);
+void Direct3D_DumpDeviceDesc(const plat::Device3DDesc& desc);
+
+// Reports a failed display call, shuts the display down and ends the process
+// with the code (only its low 8 bits survive as a Linux exit status).
+[[noreturn]] void D3D_FailAndExit(long code, const char* file, int line);
+
+#define D3D_CHECK(call)                                            \
+    do {                                                           \
+        plat::Result d3dCheckResult_ = (call);                     \
+        if (d3dCheckResult_ != plat::OK)                           \
+            D3D_FailAndExit(d3dCheckResult_, __FILE__, __LINE__);  \
+    } while (0)

@@ -1,0 +1,7 @@
+// Reports of failing display and sound results, by the result's name.
+#pragma once
+
+// Logs "D3D Error: [file], line N: NAME (xxxxxxxx)\r\n"; unknown codes are named "Unknown".
+void displayD3DError(long code, const char* file, int line);
+// Logs "DS Error: [file], line N: NAME (xxxxxxxx)\r\n" for sound results.
+void displayDSError(long code, const char* file, int line);

@@ -1,0 +1,38 @@
+// Services of other modules that the start-up, the window procedure and the
+// display calls use. Until those modules land, the definitions live in the
+// stubs_*.cpp files next to this header (they do nothing visible).
+#pragma once
+
+#include <cstdio>
+
+#include "pc/wintypes.h"
+#include "platform/display.h"
+
+// Sound library.
+void SOUNDLIB_Init(HWND window);
+void SOUNDLIB_Shutdown();
+
+// PC input devices and the "[PCINPUT]" section of the options file.
+void InitDirectInput(HWND window, HINSTANCE instance);
+void PCINPUT_SetEscapeMode(int mode);
+void PCINPUT_WriteOptions(FILE* file);
+void PCINPUT_ReadOptions(FILE* file);
+
+// Primitive renderer.
+void D3DPOLY_Startup();
+void D3DPOLY_StartScene();
+void D3DPOLY_EndScene();
+void D3DPOLY_ShutDown();
+
+// Texture manager.
+extern int d3dtex_debug;
+void D3DTEX_Init();
+void D3DTEX_ShutDown();
+void D3DTEX_SaveSurfaceAsBMP(const char* fileName, plat::Surface* surface, int width, int height);
+
+// Resolution hook of the console-interface stubs.
+void ZKSTUB_SetupResolution();
+
+// The memory manager's 4 MB block of the game's start-up.
+void Init_TakeGameBlock();
+void Init_ReleaseGameBlock();

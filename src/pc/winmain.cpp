@@ -1,0 +1,249 @@
+#include "pc/winmain.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+#include "base/debug.h"
+#include "base/sysexit.h"
+#include "game/globals.h"
+#include "game/zkmain.h"
+#include "net/netgame.h"
+#include "pc/d3dscreen.h"
+#include "pc/d3dtimer.h"
+#include "pc/pchost.h"
+#include "pc/shell_externs.h"
+#include "platform/keys.h"
+
+CmdSwitchStruct gCmdSwitch;
+uint8_t DumpTextures = 0;
+uint8_t GameIsDead = 0;
+const char gOptionsFileName[] = "Zk2Opt.cfg";
+HWND gMainWindow = nullptr;
+
+namespace {
+
+constexpr const char* kCaption = "Corvel";
+constexpr size_t kPathBuffer = 256;
+constexpr long kDefaultFileBuffer = 32768;
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number as printf-style scanning reads it: blanks, a sign, digits.
+// Values beyond the int range saturate. False when there are no digits.
+bool scanInt(const char*& p, int* out)
+{
+    const char* q = p;
+    while (isSpace(*q))
+        ++q;
+    bool negative = false;
+    if (*q == '+' || *q == '-')
+        negative = *q++ == '-';
+    if (!isDigit(*q))
+        return false;
+    long long v = 0;
+    for (; isDigit(*q); ++q)
+        if (v <= INT_MAX)
+            v = v * 10 + (*q - '0');
+    if (negative)
+        v = -v;
+    *out = int(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v);
+    p = q;
+    return true;
+}
+
+// The switch's argument read as a leading number; 0 without digits.
+int leadingNumber(const char* p)
+{
+    int v = 0;
+    return scanInt(p, &v) ? v : 0;
+}
+
+// "%d,%d": a missing second number leaves the height as it was.
+void scanResolution(const char* p)
+{
+    int w = 0, h = 0;
+    if (!scanInt(p, &w))
+        return;
+    ScreenWidth = w;
+    if (*p != ',')
+        return;
+    ++p;
+    if (scanInt(p, &h))
+        ScreenHeight = h;
+}
+
+} // namespace
+
+void WINMAIN_ParseCommandLine(const char* commandLine)
+{
+    gCmdSwitch.numPlayers = 1;
+    GAutoTest = 0;
+    if (commandLine == nullptr)
+        return;
+    // Every minus sign followed by a letter is a switch, even inside a word or
+    // an argument; the scan moves on by one character at a time.
+    for (const char* p = commandLine; *p != '\0'; ++p) {
+        if (p[0] != '-' || !std::isalpha(static_cast<unsigned char>(p[1])))
+            continue;
+        const char* arg = p + 2;
+        switch (std::toupper(static_cast<unsigned char>(p[1]))) {
+        case 'A': GAutoTest = leadingNumber(arg); break;
+        case 'D': DumpTextures = 1; break;
+        case 'I':
+            if (GAutoTest != 0)
+                LiveForever = 1;
+            break;
+        case 'L':
+            GAutoLevel = leadingNumber(arg);
+            GAutoTest = 1;
+            break;
+        case 'N':
+            NETGAME_ParseOptions(p);
+            GAutoTest = 1;
+            break;
+        case 'P': {
+            int n = leadingNumber(arg);
+            gCmdSwitch.numPlayers = n < 1 ? 1 : n > 2 ? 2 : n;
+            break;
+        }
+        case 'R': scanResolution(arg); break;
+        case 'S': SoftwareRenderer = 1; break;
+        default: break;
+        }
+    }
+}
+
+FILE* WINMAIN_OpenFile(const char* folder, const char* name, const char* mode, long bufferSize)
+{
+    if (name == nullptr || mode == nullptr)
+        return nullptr;
+    if (folder == nullptr)
+        folder = CurrentPath;
+    char path[kPathBuffer];
+    // An unrecorded working folder means the current folder, never the root.
+    int n = folder[0] != '\0' ? std::snprintf(path, sizeof path, "%s/%s", folder, name)
+                              : std::snprintf(path, sizeof path, "%s", name);
+    // A path that does not fit is refused, never cut into another name.
+    if (n < 0 || size_t(n) >= sizeof path)
+        return nullptr;
+    for (char* c = path; *c != '\0'; ++c)
+        if (*c == '\\')
+            *c = '/';
+    FILE* f = std::fopen(path, mode);
+    if (f == nullptr)
+        return nullptr;
+    std::setvbuf(f, nullptr, _IOFBF, size_t(bufferSize < 0 ? kDefaultFileBuffer : bufferSize));
+    return f;
+}
+
+void WINMAIN_SaveOptions()
+{
+    FILE* f = WINMAIN_OpenFile(nullptr, gOptionsFileName, "w", -1);
+    if (f == nullptr)
+        return;
+    PCINPUT_WriteOptions(f);
+    std::fclose(f);
+}
+
+void WINMAIN_LoadOptions()
+{
+    FILE* f = WINMAIN_OpenFile(nullptr, gOptionsFileName, "r", -1);
+    if (f == nullptr)
+        return;
+    char header[255];
+    // The section header; the input module reads what follows.
+    if (std::fgets(header, sizeof header, f) != nullptr)
+        PCINPUT_ReadOptions(f);
+    std::fclose(f);
+}
+
+void WINMAIN_ScreenDimensions(long* width, long* height)
+{
+    if (width)
+        *width = ScreenWidth;
+    if (height)
+        *height = ScreenHeight;
+}
+
+long WINMAIN_WindowProc(const plat::Message& message)
+{
+    switch (message.kind) {
+    case plat::MessageKind::ActivateApp:
+        if (message.param != 0)
+            D3D_RestoreSurfaces();
+        return 0;
+    case plat::MessageKind::Close:
+        NETGAME_Shutdown();
+        D3D_ShutDown(true);
+        Init_ReleaseGameBlock();
+        plat::DestroyMainWindow(gMainWindow);
+        WINMAIN_WindowProc({plat::MessageKind::Destroy, 0});
+        // No frame loop runs again.
+        Sys_Exit(0);
+    case plat::MessageKind::Destroy:
+        plat::PostQuitMessage(0);
+        return 0;
+    case plat::MessageKind::KeyDown:
+        if (message.param == plat::KEY_F12)
+            plat::PostMessage({plat::MessageKind::Close, 0});
+        else if (message.param == plat::KEY_KP0)
+            D3D_ScreenShot();
+        return 0;
+    case plat::MessageKind::Quit: return 0;
+    }
+    return 0;
+}
+
+long WinYield()
+{
+    plat::Message m;
+    while (plat::PeekMessage(&m)) {
+        if (m.kind == plat::MessageKind::Quit)
+            return m.param;
+        WINMAIN_WindowProc(m);
+    }
+    return kWinYieldContinue;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
+{
+    // The window class needs no registration here; the window is the backend's.
+    gMainWindow = plat::CreateMainWindow(kCaption);
+
+    WINMAIN_ParseCommandLine(commandLine);
+    PCinit();
+    WINMAIN_LoadOptions();
+    WINMAIN_SaveOptions();
+    D3DTIMER_Init();
+    NETGAME_Init(instance);
+    plat::ShowCursor(false);
+
+    InitDirectDraw7(gMainWindow);
+    Direct3D_Init(true);
+    DEBUG_printf("DirectX and Direct3D Are Up\r\n");
+
+    SOUNDLIB_Init(gMainWindow);
+    InitDirectInput(gMainWindow, instance);
+    D3DPOLY_Startup();
+    D3DTEX_Init();
+
+    long early = WinYield();
+    if (early != kWinYieldContinue) {
+        D3D_ShutDown(true);
+        return int(early);
+    }
+
+    ZKSTUB_SetupResolution();
+    DEBUG_printf("Running ZKMain\r\n");
+    GameIsDead = 0;
+    PCINPUT_SetEscapeMode(1);
+    ZKMain();
+
+    GameIsDead = 1;
+    NETGAME_Shutdown();
+    D3D_ShutDown(true);
+    // Leaked heap blocks are reported by the sanitizer build.
+    return 0;
+}

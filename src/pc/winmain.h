@@ -1,0 +1,37 @@
+// The program's entry and window shell: start-up in a fixed order, the
+// message pump, the window procedure, the command line and the options file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "pc/d3dinit.h"
+#include "pc/wintypes.h"
+#include "platform/window.h"
+
+struct CmdSwitchStruct {
+    int32_t numPlayers = 1;  // local players, 1 or 2
+};
+extern CmdSwitchStruct gCmdSwitch;
+
+// The texture manager writes every texture it builds to its dump folder (-D).
+extern uint8_t DumpTextures;
+// Set once ZKMain has returned.
+extern uint8_t GameIsDead;
+extern const char gOptionsFileName[];
+extern HWND gMainWindow;
+
+// WinYield's result while no quit message was taken.
+constexpr long kWinYieldContinue = 117;
+
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine, int showState);
+long WinYield();
+long WINMAIN_WindowProc(const plat::Message& message);
+void WINMAIN_ParseCommandLine(const char* commandLine);
+void WINMAIN_LoadOptions();
+void WINMAIN_SaveOptions();
+// Opens folder/name (the working folder when `folder` is null) with full
+// buffering of `bufferSize` bytes (32768 when negative); null when it cannot
+// be opened or the path does not fit 256 characters.
+FILE* WINMAIN_OpenFile(const char* folder, const char* name, const char* mode, long bufferSize);
+void WINMAIN_ScreenDimensions(long* width, long* height);

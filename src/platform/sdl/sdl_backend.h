@@ -1,0 +1,14 @@
+// The SDL2 backend of the platform layer.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace plat::sdl {
+
+// Starts SDL's video and events; nullptr with `error` set when SDL cannot start.
+std::unique_ptr<Backend> CreateSdlBackend(std::string* error);
+
+} // namespace plat::sdl
