@@ -175,3 +175,12 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string* error)
 }
 
 } // namespace plat::sdl
+
+namespace plat::sdl {
+bool PushQuitEvent()
+{
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    return SDL_PushEvent(&e) == 1;
+}
+} // namespace plat::sdl

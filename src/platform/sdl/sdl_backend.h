@@ -12,3 +12,8 @@ namespace plat::sdl {
 std::unique_ptr<Backend> CreateSdlBackend(std::string* error);
 
 } // namespace plat::sdl
+
+namespace plat::sdl {
+// Puts a quit request on SDL's own event queue (as the window manager would).
+bool PushQuitEvent();
+} // namespace plat::sdl
