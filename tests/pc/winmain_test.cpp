@@ -1,0 +1,199 @@
+#include "pc/winmain.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "base/debug.h"
+#include "base/sysexit.h"
+#include "game/globals.h"
+#include "net/netgame.h"
+#include "pc/d3dscreen.h"
+#include "pc/pchost.h"
+#include "platform/display.h"
+#include "platform/keys.h"
+#include "support/tempdir.h"
+
+namespace {
+
+void resetSwitches()
+{
+    gCmdSwitch.numPlayers = 1;
+    GAutoTest = GAutoLevel = 0;
+    LiveForever = DumpTextures = SoftwareRenderer = 0;
+    ScreenWidth = ScreenHeight = 0;
+    gNetGame = NetGameState{};
+}
+
+struct CommandLineCase {
+    const char* line;
+    int players, autoTest, autoLevel, liveForever, software, dump, width, height;
+    bool network;
+};
+
+TEST(CommandLine, SwitchesFillTheGlobals)
+{
+    const CommandLineCase cases[] = {
+        // line               players auto level live sw dump width height net
+        {"", 1, 0, 0, 0, 0, 0, 0, 0, false},
+        {"-R800,600 -S", 1, 0, 0, 0, 1, 0, 800, 600, false},
+        {"-r800,600 -s", 1, 0, 0, 0, 1, 0, 800, 600, false},
+        {"-R800", 1, 0, 0, 0, 0, 0, 800, 0, false},
+        {"-R,600", 1, 0, 0, 0, 0, 0, 0, 0, false},
+        {"-P0", 1, 0, 0, 0, 0, 0, 0, 0, false},
+        {"-P5", 2, 0, 0, 0, 0, 0, 0, 0, false},
+        {"-P", 1, 0, 0, 0, 0, 0, 0, 0, false},
+        {"-p2", 2, 0, 0, 0, 0, 0, 0, 0, false},
+        {"-I -A1", 1, 1, 0, 0, 0, 0, 0, 0, false},
+        {"-A1 -I", 1, 1, 0, 1, 0, 0, 0, 0, false},
+        {"-L3 -I", 1, 1, 3, 1, 0, 0, 0, 0, false},
+        {"-NH", 2, 1, 0, 0, 0, 0, 0, 0, true},
+        {"-NH -P1", 1, 1, 0, 0, 0, 0, 0, 0, true},
+        {"-D", 1, 0, 0, 0, 0, 1, 0, 0, false},
+        // A minus sign inside a word or an argument still starts a switch.
+        {"data-Set", 1, 0, 0, 0, 1, 0, 0, 0, false},
+        {"-A7-S", 1, 7, 0, 0, 1, 0, 0, 0, false},
+        {"- S -5 -", 1, 0, 0, 0, 0, 0, 0, 0, false},
+        // Numbers beyond the int range saturate instead of overflowing.
+        {"-A99999999999", 1, INT_MAX, 0, 0, 0, 0, 0, 0, false},
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        resetSwitches();
+        WINMAIN_ParseCommandLine(c.line);
+        EXPECT_EQ(gCmdSwitch.numPlayers, c.players);
+        EXPECT_EQ(GAutoTest, c.autoTest);
+        EXPECT_EQ(GAutoLevel, c.autoLevel);
+        EXPECT_EQ(LiveForever, c.liveForever);
+        EXPECT_EQ(SoftwareRenderer, c.software);
+        EXPECT_EQ(DumpTextures, c.dump);
+        EXPECT_EQ(ScreenWidth, c.width);
+        EXPECT_EQ(ScreenHeight, c.height);
+        EXPECT_EQ(gNetGame.enabled, c.network);
+    }
+    resetSwitches();
+}
+
+TEST(CommandLine, NetworkLettersStopAtWhiteSpace)
+{
+    resetSwitches();
+    WINMAIN_ParseCommandLine("-NhQ J");
+    EXPECT_TRUE(gNetGame.host);
+    EXPECT_TRUE(gNetGame.quiet);
+    EXPECT_FALSE(gNetGame.join);
+    resetSwitches();
+}
+
+TEST(OpenFile, BuildsThePathInTheWorkingFolderAndRefusesLongOnes)
+{
+    TempDir dir;
+    DEBUG_ResetForTest();
+    ASSERT_EQ(PCinit(), 0);
+    dir.write("sub/a.txt", "hello");
+    FILE* f = WINMAIN_OpenFile(nullptr, "sub\\a.txt", "r", 100);
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, 5, f), 5u);
+    EXPECT_STREQ(buf, "hello");
+    std::fclose(f);
+    EXPECT_EQ(WINMAIN_OpenFile(nullptr, "missing.txt", "r", -1), nullptr);
+
+    // folder + '/' + name must fit 255 characters: one more is refused, and
+    // never opens a shortened name that happens to exist.
+    std::string folder = dir.path().string();
+    std::string fits(255 - folder.size() - 1, 'n');
+    std::string tooLong = fits + "x";
+    dir.write(fits, "");
+    FILE* ok = WINMAIN_OpenFile(folder.c_str(), fits.c_str(), "r", -1);
+    EXPECT_NE(ok, nullptr);
+    if (ok)
+        std::fclose(ok);
+    EXPECT_EQ(WINMAIN_OpenFile(folder.c_str(), tooLong.c_str(), "w", -1), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / tooLong));
+}
+
+TEST(Options, SaveCreatesTheFileAndLoadReadsAnExistingOne)
+{
+    TempDir dir;
+    DEBUG_ResetForTest();
+    ASSERT_EQ(PCinit(), 0);
+    WINMAIN_LoadOptions();  // missing: nothing happens
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Zk2Opt.cfg"));
+    WINMAIN_SaveOptions();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Zk2Opt.cfg"));
+    dir.write("Zk2Opt.cfg", std::string(400, 'h') + "\nJoyPad=1,3,2,0,4,6,6,7,9,8\n\n");
+    WINMAIN_LoadOptions();  // an over-long first line is read in pieces, never overrun
+}
+
+struct ExitCalled {
+    int code;
+};
+
+TEST(MessagePump, QuitStopsTheDrainAndKeepsTheRestQueued)
+{
+    plat::ClearMessages();
+    EXPECT_EQ(WinYield(), 117);
+    plat::PostMessage({plat::MessageKind::KeyDown, plat::KEY_A});
+    plat::PostQuitMessage(5);
+    plat::PostQuitMessage(6);
+    EXPECT_EQ(WinYield(), 5);
+    EXPECT_EQ(WinYield(), 6);
+    EXPECT_EQ(WinYield(), 117);
+}
+
+TEST(WindowProc, F12AndCloseShutTheDisplayDownAndExitWithZero)
+{
+    TempDir dir;
+    DEBUG_ResetForTest();
+    plat::ResetDisplayForTest();
+    resetSwitches();
+    SysExitHook previous = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+    for (bool viaF12 : {true, false}) {
+        SCOPED_TRACE(viaF12 ? "F12" : "close");
+        gMainWindow = plat::CreateMainWindow("Corvel");
+        InitDirectDraw7(gMainWindow);
+        Direct3D_Init(true);
+        plat::ClearMessages();
+        if (viaF12)
+            plat::PostMessage({plat::MessageKind::KeyDown, plat::KEY_F12});
+        else
+            plat::PostMessage({plat::MessageKind::Close, 0});
+        int code = -1;
+        try {
+            WinYield();
+        } catch (const ExitCalled& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(lpDirectDraw7, nullptr);
+        EXPECT_EQ(lpDirect3DDevice7, nullptr);
+        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
+        EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
+    }
+    plat::ClearMessages();
+    Sys_SetExitHook(previous);
+}
+
+TEST(WindowProc, ActivationRestoresLostSurfacesBlack)
+{
+    TempDir dir;
+    DEBUG_ResetForTest();
+    plat::ResetDisplayForTest();
+    resetSwitches();
+    gMainWindow = plat::CreateMainWindow("Corvel");
+    InitDirectDraw7(gMainWindow);
+    Direct3D_Init(true);
+    plat::LoseAllSurfaces();
+    WINMAIN_WindowProc({plat::MessageKind::ActivateApp, 0});
+    EXPECT_TRUE(lpBackBuffer->IsLost());
+    WINMAIN_WindowProc({plat::MessageKind::ActivateApp, 1});
+    EXPECT_FALSE(lpPrimaryBuffer->IsLost());
+    EXPECT_FALSE(lpBackBuffer->IsLost());
+    EXPECT_FALSE(lpZBuffer->IsLost());
+    D3D_ShutDown(true);
+}
+
+} // namespace
