@@ -1,0 +1,106 @@
+#include "platform/event_script.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/input_events.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace {
+
+TEST(EventScript, ParsesEveryKindOfLine)
+{
+    std::vector<plat::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(plat::ParseEventScript("# comment\n\n7 close\r\n2 key KP0 down\n2 button 3 up\n3 axis 1 -1000\n",
+                                       &ev, &error))
+        << error;
+    ASSERT_EQ(ev.size(), 4u);
+    EXPECT_EQ(ev[0].flip, 2u);
+    EXPECT_EQ(ev[0].kind, plat::ScriptEvent::Kind::Key);
+    EXPECT_EQ(ev[0].key, plat::KEY_KP0);
+    EXPECT_TRUE(ev[0].down);
+    EXPECT_EQ(ev[1].kind, plat::ScriptEvent::Kind::Button);
+    EXPECT_EQ(ev[1].index, 3);
+    EXPECT_FALSE(ev[1].down);
+    EXPECT_EQ(ev[2].kind, plat::ScriptEvent::Kind::Axis);
+    EXPECT_EQ(ev[2].value, -1000);
+    EXPECT_EQ(ev[3].kind, plat::ScriptEvent::Kind::Close);
+    EXPECT_EQ(ev[3].flip, 7u);
+}
+
+TEST(EventScript, BadLinesAreNamed)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1 key F13 down\n", "line 1: unknown key name \"F13\""},
+        {"1 close\n1 key f12 down\n", "line 2: unknown key name \"f12\""},
+        {"1 key F12 pressed\n", "line 1: expected down or up"},
+        {"x close\n", "line 1: bad frame number"},
+        {"-1 close\n", "line 1: bad frame number"},
+        {"1 axis 0 5000\n", "line 1: bad axis value"},
+        {"1 button 0\n", "line 1: malformed event"},
+        {"1 close now\n", "line 1: malformed event"},
+        {"1 jump\n", "line 1: malformed event"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<plat::ScriptEvent> ev;
+        std::string error;
+        EXPECT_FALSE(plat::ParseEventScript(c.text, &ev, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_TRUE(ev.empty());
+    }
+}
+
+std::vector<plat::InputEvent> gDelivered;
+
+TEST(EventScript, DueEventsBecomeMessagesAndInput)
+{
+    std::vector<plat::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(plat::ParseEventScript("1 key F12 down\n1 key F12 up\n1 button 2 down\n4 close\n", &ev, &error));
+    plat::EventScript script(ev);
+    plat::ClearMessages();
+    gDelivered.clear();
+    plat::SetInputEventSink([](const plat::InputEvent& e) { gDelivered.push_back(e); });
+    script.Dispatch(0);
+    EXPECT_TRUE(gDelivered.empty());
+    script.Dispatch(3);
+    plat::SetInputEventSink(nullptr);
+    ASSERT_EQ(gDelivered.size(), 3u);
+    EXPECT_EQ(gDelivered[0].key, plat::KEY_F12);
+    EXPECT_TRUE(gDelivered[0].down);
+    EXPECT_FALSE(gDelivered[1].down);
+    EXPECT_EQ(gDelivered[2].kind, plat::InputEvent::Kind::Button);
+    // Only the key down reached the window; the close is not due yet.
+    plat::Message m;
+    ASSERT_TRUE(plat::PeekMessage(&m));
+    EXPECT_EQ(m.kind, plat::MessageKind::KeyDown);
+    EXPECT_EQ(m.param, plat::KEY_F12);
+    EXPECT_FALSE(plat::PeekMessage(&m));
+    EXPECT_FALSE(script.Finished());
+    script.Dispatch(4);
+    ASSERT_TRUE(plat::PeekMessage(&m));
+    EXPECT_EQ(m.kind, plat::MessageKind::Close);
+    EXPECT_TRUE(script.Finished());
+}
+
+TEST(HeadlessClock, EveryReadIsExactlyOneSixtiethOfASecond)
+{
+    auto backend = plat::CreateHeadlessBackend(nullptr, nullptr);
+    ASSERT_NE(backend, nullptr);
+    for (uint64_t n = 1; n <= 600; ++n) {
+        uint64_t t = backend->ProcessClockMicros();
+        ASSERT_EQ(t * 60 / 1000000, n);
+    }
+    EXPECT_EQ(backend->NowMicros(), 10000000u);
+    EXPECT_FALSE(backend->TimerAvailable());
+}
+
+} // namespace
