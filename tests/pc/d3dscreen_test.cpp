@@ -1,0 +1,114 @@
+#include "pc/d3dscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/debug.h"
+#include "base/sysexit.h"
+#include "pc/d3dinit.h"
+#include "platform/window.h"
+#include "support/tempdir.h"
+
+namespace {
+
+struct ExitCalled {
+    int code;
+};
+
+class FrameCalls : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        DEBUG_ResetForTest();
+        plat::ResetDisplayForTest();
+        SoftwareRenderer = GetParam() ? 1 : 0;
+        ScreenWidth = 320;
+        ScreenHeight = 240;
+        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
+        Direct3D_Init(true);
+    }
+    void TearDown() override
+    {
+        D3D_ShutDown(true);
+        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
+        Sys_SetExitHook(previous_);
+        plat::ResetDisplayForTest();
+        SoftwareRenderer = 0;
+        ScreenWidth = ScreenHeight = 0;
+    }
+    static uint16_t pixel(plat::Surface* s, int x, int y)
+    {
+        uint16_t v;
+        std::memcpy(&v, s->Pixels() + y * s->Pitch() + x * 2, 2);
+        return v;
+    }
+    TempDir dir_;
+    SysExitHook previous_;
+};
+
+TEST_P(FrameCalls, AClearedFrameReachesTheScreen)
+{
+    uint32_t flips = plat::FlipCount();
+    D3D_BeginScene();
+    if (SoftwareRenderer) {
+        char* bits = nullptr;
+        int w = 0, h = 0, pitch = 0;
+        D3D_LockScreen(&bits, &w, &h, &pitch);
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        EXPECT_EQ(pitch, lpBackBuffer->Pitch());
+        EXPECT_TRUE(lpBackBuffer->Locked());
+    }
+    D3D_ClearScene(255, 0xFF, 0, 0);
+    D3D_EndSceneAndFlip();
+    EXPECT_FALSE(lpBackBuffer->Locked());
+    EXPECT_EQ(plat::FlipCount(), flips + 1);
+    EXPECT_EQ(pixel(lpPrimaryBuffer, 0, 0), 0xF800);
+    EXPECT_EQ(pixel(lpPrimaryBuffer, 319, 239), 0xF800);
+}
+
+TEST_P(FrameCalls, LostSurfacesAreRestoredBlackAndTheFrameGoesOn)
+{
+    D3D_BeginScene();
+    D3D_ClearScene(255, 0xFF, 0xFF, 0xFF);
+    plat::LoseAllSurfaces();
+    D3D_EndSceneAndFlip();
+    EXPECT_FALSE(lpPrimaryBuffer->IsLost());
+    EXPECT_EQ(pixel(lpPrimaryBuffer, 5, 5), 0);
+    EXPECT_EQ(pixel(lpBackBuffer, 5, 5), 0);
+    D3D_BeginScene();
+    D3D_EndSceneAndFlip();
+}
+
+TEST_P(FrameCalls, AnyOtherFailureShutsDownAndExitsWithTheCode)
+{
+    plat::FailDisplayCall(plat::DisplayCall::Flip, plat::DDERR_NOFLIPHW);
+    int code = -1;
+    try {
+        D3D_BeginScene();
+        D3D_EndSceneAndFlip();
+    } catch (const ExitCalled& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, int(plat::DDERR_NOFLIPHW));
+    EXPECT_EQ(lpDirectDraw7, nullptr);
+    EXPECT_NE(dir_.read("ZKPCERR.LOG").find("DDERR_NOFLIPHW (887600d4)\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(HardwareAndSoftware, FrameCalls, ::testing::Bool());
+
+TEST(BitCounts, MasksOfTheTextureFormats)
+{
+    struct Case {
+        unsigned mask;
+        int bits, shift;
+    };
+    for (Case c : {Case{0xF800, 5, 11}, Case{0x07E0, 6, 5}, Case{0x001F, 5, 0}, Case{0x8000, 1, 15}, Case{0, 0, 0}}) {
+        EXPECT_EQ(D3D_CountBits(c.mask), c.bits) << c.mask;
+        EXPECT_EQ(D3D_CountLeadingZeroBits(c.mask), c.shift) << c.mask;
+    }
+}
+
+} // namespace
