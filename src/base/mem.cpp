@@ -12,6 +12,14 @@ SBlockHeader* FirstFreeBlock[kMemHeapCount];
 int Used[kMemHeapCount];
 bool LowMemory;
 
+// Records the check's site only when it fails: the checks sit on every
+// allocation, and a failed check logs the same either way.
+#define MEM_CHECK(cond, ...)                \
+    do {                                    \
+        if (!(cond))                        \
+            ASSERT_HERE(false, __VA_ARGS__); \
+    } while (0)
+
 namespace {
 
 constexpr uint32_t kFillWord = 0x33333333u;
@@ -102,7 +110,7 @@ void* failAllocation(bool fatal, bool logFailure)
 {
     if (fatal) {
         if (logFailure)
-            ASSERT_HERE(false, "\n  Failed trying to allocate\n");
+            MEM_CHECK(false, "\n  Failed trying to allocate\n");
         outOfMemoryStop();
     }
     return nullptr;
@@ -176,7 +184,7 @@ void* allocPlaced(int heap, uint64_t c, unsigned size, void* placement, bool fat
     // size rule after it.
     const bool valid = f && header % 4 == 0 && header >= addrOf(f) + 8 && addrOf(endOf(f)) - newEnd > 8;
     if (!valid) {
-        ASSERT_HERE(false, "unhandled placement new case");
+        MEM_CHECK(false, "unhandled placement new case");
         return failAllocation(fatal, heap == BIGHEAP);
     }
     DEBUG_printf("Placement Mem_New: pblock valid \n");
@@ -237,7 +245,7 @@ void Mem_Init()
         // The Size field holds 28 bits; a heap beyond that cannot be described.
         const bool good = def.HBOT && def.HTOP && def.HBOT + 8 < def.HTOP &&
                           uint64_t(def.HTOP - def.HBOT - 8) <= kSizeFieldLimit;
-        ASSERT_HERE(good, "Bad values for HEAPBOT and HEAPTOP");
+        MEM_CHECK(good, "Bad values for HEAPBOT and HEAPTOP");
         if (!good)
             continue;
         SBlockHeader* b = blockAt(def.HBOT);
@@ -254,8 +262,8 @@ void Mem_Init()
 
 void* Mem_New(unsigned size, int heap, int fatal, void* placement)
 {
-    ASSERT_HERE(size != 0, "Zero size sent to Mem_New");
-    ASSERT_HERE(size < kSizeFieldLimit, "size exceeds 28 bit range");
+    MEM_CHECK(size != 0, "Zero size sent to Mem_New");
+    MEM_CHECK(size < kSizeFieldLimit, "size exceeds 28 bit range");
     // In 64 bits so that sizes near 4 GB cannot wrap to a small request.
     const uint64_t data = size <= 4 ? 8 : (uint64_t(size) + 3) & ~uint64_t(3);
     const uint64_t c = data - 4;
@@ -268,13 +276,13 @@ void* Mem_New(unsigned size, int heap, int fatal, void* placement)
 
 void Mem_Delete(void* p)
 {
-    ASSERT_HERE(p != nullptr, "NULL pointer sent to Mem_Delete");
+    MEM_CHECK(p != nullptr, "NULL pointer sent to Mem_Delete");
     if (!p)
         return;
     SBlockHeader* b = blockOf(p);
     const int heap = b ? b->ParentHeap() : -1;
     if ((heap != SMALLHEAP && heap != BIGHEAP) || !insideHeap(heap, b)) {
-        ASSERT_HERE(false, "Invalid pointer sent to Mem_Delete");
+        MEM_CHECK(false, "Invalid pointer sent to Mem_Delete");
         return;
     }
     Used[heap] -= int(b->Size() + 8);
@@ -290,9 +298,9 @@ void Mem_Shrink(void* p, unsigned newSize)
     const int64_t size = b ? int64_t(b->Size()) : 0;
     const int heap = b ? b->ParentHeap() : -1;
     const bool heapOk = (heap == SMALLHEAP || heap == BIGHEAP) && insideHeap(heap, b);
-    ASSERT_HERE(c <= size, "Illegal newsize %d sent to Mem_Shrink", int(newSize));
-    ASSERT_HERE(c % 4 == 0, "newsize %d not lword aligned", int(newSize));
-    ASSERT_HERE(heapOk, "Corrupt block header, parent heap (%d) out of range", heap);
+    MEM_CHECK(c <= size, "Illegal newsize %d sent to Mem_Shrink", int(newSize));
+    MEM_CHECK(c % 4 == 0, "newsize %d not lword aligned", int(newSize));
+    MEM_CHECK(heapOk, "Corrupt block header, parent heap (%d) out of range", heap);
     // After a failed check the block is left alone: cutting it would put a free
     // block off the 4-byte grid, beyond the block, or into a list that is not there.
     if (c > size || c % 4 != 0 || !heapOk)
@@ -312,7 +320,7 @@ int Mem_GetBlockSize(void* p)
 {
     SBlockHeader* b = blockOf(p);
     const int heap = b ? b->ParentHeap() : -1;
-    ASSERT_HERE(heap == SMALLHEAP || heap == BIGHEAP, "Invalid pointer sent to Mem_GetBlockSize");
+    MEM_CHECK(heap == SMALLHEAP || heap == BIGHEAP, "Invalid pointer sent to Mem_GetBlockSize");
     return b ? int(b->Size() + 4) : 0;
 }
 
