@@ -1,0 +1,61 @@
+// Cost of the memory manager's linear free-list walks.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "base/mem.h"
+#include "game/init.h"
+
+namespace {
+
+struct GameHeaps {
+    GameHeaps()
+    {
+        Init_TakeGameBlock();
+        Init_SetupHeaps(16);
+    }
+    ~GameHeaps() { Init_ReleaseGameBlock(); }
+};
+
+// A heap-1 request and its free on a heap already holding `range(0)` live blocks
+// with holes between them, so the walks have a list to cross.
+void BM_MemNewDeleteBig(benchmark::State& state)
+{
+    GameHeaps heaps;
+    std::vector<void*> keep;
+    for (int i = 0; i < state.range(0); i++) {
+        void* hole = Mem_New(64, BIGHEAP, 1, nullptr);
+        keep.push_back(Mem_New(32, BIGHEAP, 1, nullptr));
+        keep.push_back(hole);
+    }
+    for (size_t i = 1; i < keep.size(); i += 2)
+        Mem_Delete(keep[i]);
+    for (auto _ : state) {
+        void* p = Mem_New(128, BIGHEAP, 1, nullptr);
+        benchmark::DoNotOptimize(p);
+        Mem_Delete(p);
+    }
+}
+BENCHMARK(BM_MemNewDeleteBig)->Arg(0)->Arg(64)->Arg(1024);
+
+// Small-heap requests walk the whole list to find the highest fit.
+void BM_MemNewDeleteSmall(benchmark::State& state)
+{
+    GameHeaps heaps;
+    std::vector<void*> keep;
+    for (int i = 0; i < state.range(0); i++) {
+        void* hole = Mem_New(64, BIGHEAP, 1, nullptr);
+        keep.push_back(Mem_New(32, BIGHEAP, 1, nullptr));
+        keep.push_back(hole);
+    }
+    for (size_t i = 1; i < keep.size(); i += 2)
+        Mem_Delete(keep[i]);
+    for (auto _ : state) {
+        void* p = Mem_New(48, SMALLHEAP, 1, nullptr);
+        benchmark::DoNotOptimize(p);
+        Mem_Delete(p);
+    }
+}
+BENCHMARK(BM_MemNewDeleteSmall)->Arg(0)->Arg(64)->Arg(1024);
+
+} // namespace

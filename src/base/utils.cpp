@@ -1,0 +1,234 @@
+#include "base/utils.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "stubs/maths_stub.h"
+#include "stubs/objects_stub.h"
+
+namespace {
+
+// 32-bit wrapping arithmetic, as the game's integer maths relies on.
+int32_t add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int32_t mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+int32_t neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
+int32_t shl(int32_t a, int n) { return int32_t(uint32_t(a) << n); }
+// Truncating division; the one overflowing case wraps like the hardware.
+int32_t quot(int32_t a, int32_t b) { return b == -1 ? neg(a) : a / b; }
+
+struct Generator {
+    uint32_t s;
+    uint32_t m;
+    uint32_t a;
+};
+
+Generator seeded(int seed) { return {uint32_t(seed), 0x12B9B0A1u, 0x0AA2FB3Fu}; }
+
+int draw(Generator& g, int n)
+{
+    g.s = g.s * g.m + g.a;
+    g.m = (g.m ^ g.s) + uint32_t(int32_t(g.s) >> 4);
+    g.a = g.a + uint32_t(int32_t(g.s) >> 3) - 0x10101010u;
+    return int32_t(uint32_t(n) * (g.s & 0xFFFFu)) >> 16;
+}
+
+Generator gMain;
+Generator gSecond = seeded(kUtilsSecondSeed);
+
+int32_t abs32(int32_t v) { return v < 0 ? neg(v) : v; }
+
+} // namespace
+
+void Utils_SeedRandom(int seed) { gMain = seeded(seed); }
+int Utils_Random(int n) { return draw(gMain, n); }
+void Utils_SeedRandom2(int seed) { gSecond = seeded(seed); }
+int Utils_Random2(int n) { return draw(gSecond, n); }
+
+void Utils_RotateY(CVector* dst, const CVector* src, int angle)
+{
+    const int32_t c = rcos(angle);
+    const int32_t s = rsin(angle);
+    const int32_t x = src->vx >> 3;
+    const int32_t z = src->vz >> 3;
+    dst->vx = add(mul(x, c), mul(z, s)) >> 9;
+    dst->vy = src->vy;
+    dst->vz = sub(mul(z, c), mul(x, s)) >> 9;
+}
+
+void Utils_Normalize(CVector* dst, const CVector* src)
+{
+    // The whole parts kept to 16 bits, as the vector length takes them.
+    const int32_t x = int16_t(src->vx >> 12);
+    const int32_t y = int16_t(src->vy >> 12);
+    const int32_t z = int16_t(src->vz >> 12);
+    const int32_t length = ZKSTUB_SquareRoot(add(add(x * x, y * y), z * z));
+    if (length == 0) {
+        dst->vx = dst->vy = dst->vz = 0;
+        return;
+    }
+    dst->vx = src->vx / length;
+    dst->vy = src->vy / length;
+    dst->vz = src->vz / length;
+}
+
+void Utils_VectorFromAngles(CVector* out, int n, const CSVector* angles)
+{
+    const int pitch = angles->vx & 0xFFF;
+    const int yaw = angles->vy & 0xFFF;
+    const int32_t horizontal = mul(n, rcos(pitch)) >> 12;
+    out->vx = neg(mul(horizontal, rsin(yaw)));
+    out->vy = mul(n, rsin(pitch));
+    out->vz = neg(mul(horizontal, rcos(yaw)));
+}
+
+int Utils_Dist(const CVector* a, const CVector* b)
+{
+    const int32_t dx = sub(a->vx, b->vx) >> 12;
+    const int32_t dy = sub(a->vy, b->vy) >> 12;
+    const int32_t dz = sub(a->vz, b->vz) >> 12;
+    return ZKSTUB_SquareRoot(add(add(mul(dx, dx), mul(dy, dy)), mul(dz, dz)));
+}
+
+int Utils_DistXZ(const CVector* a, const CVector* b)
+{
+    const int32_t dx = sub(a->vx, b->vx) >> 12;
+    const int32_t dz = sub(a->vz, b->vz) >> 12;
+    return ZKSTUB_SquareRoot(add(mul(dx, dx), mul(dz, dz)));
+}
+
+int Utils_ApproxDist(const CVector* a, const CVector* b)
+{
+    int32_t hi = abs32(sub(a->vx, b->vx));
+    int32_t mid = abs32(sub(a->vy, b->vy));
+    int32_t lo = abs32(sub(a->vz, b->vz));
+    if (mid > hi)
+        std::swap(mid, hi);
+    if (lo > hi)
+        std::swap(lo, hi);
+    if (lo > mid)
+        std::swap(lo, mid);
+    return add(add(hi, mid >> 1), lo >> 2) >> 12;
+}
+
+int Utils_AnglesTo(CSVector* out, const CVector* from, const CVector* to)
+{
+    const int32_t dx = sub(to->vx, from->vx) >> 12;
+    const int32_t dy = sub(to->vy, from->vy) >> 12;
+    const int32_t dz = sub(to->vz, from->vz) >> 12;
+
+    int yaw;
+    if (dz > 0)
+        yaw = 2048 - catan(quot(shl(dx, 12), -dz));
+    else if (dz < 0)
+        yaw = catan(quot(shl(dx, 12), dz));
+    else
+        yaw = dx > 0 ? -1024 : 1024;
+
+    const int32_t h = ZKSTUB_SquareRoot(add(mul(dx, dx), mul(dz, dz)));
+    int pitch;
+    if (h != 0) {
+        // Unsigned divisions, as the original routine makes them.
+        if (dy > 0)
+            pitch = catan(int32_t(uint32_t(shl(dy, 12)) / uint32_t(h)));
+        else
+            pitch = -catan(int32_t(uint32_t(shl(neg(dy), 12)) / uint32_t(h)));
+    } else {
+        pitch = dy > 0 ? 1024 : -1024;
+    }
+    out->vx = int16_t(pitch & 0xFFF);
+    out->vy = int16_t(yaw & 0xFFF);
+    out->vz = 0;
+    return h;
+}
+
+namespace {
+int wrappedDifference(int16_t target, int16_t current)
+{
+    int d = int16_t(target - current);
+    if (d < -2048)
+        d += 4096;
+    if (d > 2048)
+        d -= 4096;
+    return d;
+}
+} // namespace
+
+void Utils_TurnTowards(CSVector current, CSVector* angVel, CSVector* angAcc, CSVector target, int gain)
+{
+    const int dx = wrappedDifference(target.vx, current.vx);
+    const int dy = wrappedDifference(target.vy, current.vy);
+    if (dx == 0 && dy == 0) {
+        angVel->vx = 0;
+        angVel->vy = 0;
+        return;
+    }
+    angAcc->vx = int16_t(mul(gain, dx) >> 8);
+    angAcc->vy = int16_t(mul(gain, dy) >> 8);
+}
+
+int Utils_ArcCos(int c)
+{
+    // Outside -4096..4096 acos has no value; callers stay inside, and the edge is
+    // the nearest meaningful answer.
+    if (c < -4096)
+        c = -4096;
+    if (c > 4096)
+        c = 4096;
+    const double twoPi = 2.0 * 3.14159265358979323846;
+    return int(std::acos(double(c) / 4096.0) * 4096.0 / twoPi);
+}
+
+int Utils_TriangleWave(int t, int period, int amplitude)
+{
+    if (t < 0 || t >= period)
+        return 0;
+    const int half = period / 2;
+    // A period below 2 has no rising half to divide by.
+    if (half == 0)
+        return 0;
+    if (t < half)
+        return mul(t, amplitude) / half;
+    return mul(period - t, amplitude) / half;
+}
+
+void Pause(int) {}
+
+int Utils_LightCount;
+SUtilsLight Utils_Lights[kUtilsMaxLights];
+
+void Utils_ClearLights() { Utils_LightCount = 0; }
+
+void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority)
+{
+    SUtilsLight* slot = nullptr;
+    if (Utils_LightCount < kUtilsMaxLights) {
+        slot = &Utils_Lights[Utils_LightCount++];
+    } else {
+        for (SUtilsLight& l : Utils_Lights) {
+            if (l.mPriority < priority) {
+                slot = &l;
+                break;
+            }
+        }
+    }
+    if (!slot)
+        return;
+    *slot = {*pos, p1, p2, p3, priority};
+    ObjectsStub_SignalExplosion();
+}
+
+bool Utils_StrNEqualNoCase(const char* a, const char* b, int n)
+{
+    if (!a || !b)
+        return !a && !b;
+    auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+    for (int i = 0; n <= 0 || i < n; i++) {
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+        if (a[i] == '\0')
+            return true;
+    }
+    return true;
+}

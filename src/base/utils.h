@@ -1,0 +1,59 @@
+// Small game-wide utilities: random numbers, distances and angles in the game's
+// fixed-point units, turning, the frame-pause hook, the light list and a
+// case-insensitive string comparison. Game thread only.
+#pragma once
+
+#include "stubs/vector_stub.h"
+
+// Random numbers. Each draw steps the generator once and returns
+// (n * (s & 0xFFFF)) >> 16: 0..n-1 for 0 < n <= 32768 (larger n can give negative
+// values, as the 32-bit product overflows).
+constexpr int kUtilsLevelSeed = 312921176;  // per-level initialisation, load, cleanup
+constexpr int kUtilsSecondSeed = 652973;    // start-up seed of the second generator
+void Utils_SeedRandom(int seed);
+int Utils_Random(int n);
+// The second generator: the same steps on its own state; starts seeded with
+// kUtilsSecondSeed.
+void Utils_SeedRandom2(int seed);
+int Utils_Random2(int n);
+
+// Rotation about the vertical axis; dst and src must be distinct.
+void Utils_RotateY(CVector* dst, const CVector* src, int angle);
+// dst = src scaled so 4096 = 1.0; the zero vector (length under one unit) gives 0.
+void Utils_Normalize(CVector* dst, const CVector* src);
+// A vector of length n whole units along pitch angles->vx and yaw angles->vy.
+void Utils_VectorFromAngles(CVector* out, int n, const CSVector* angles);
+// Distances in whole units.
+int Utils_Dist(const CVector* a, const CVector* b);
+int Utils_DistXZ(const CVector* a, const CVector* b);
+int Utils_ApproxDist(const CVector* a, const CVector* b);
+// Pitch and yaw (12-bit) facing from `from` to `to`; returns the horizontal distance.
+int Utils_AnglesTo(CSVector* out, const CVector* from, const CVector* to);
+// Sets the angular acceleration toward `target` (pitch and yaw), or stops the
+// angular velocity when already there.
+void Utils_TurnTowards(CSVector current, CSVector* angVel, CSVector* angAcc, CSVector target, int gain);
+// Arc cosine of c / 4096 in 12-bit angle units (0..2048).
+int Utils_ArcCos(int c);
+// Rises from 0 to amplitude at half the period and falls back; 0 outside [0, period).
+int Utils_TriangleWave(int t, int period, int amplitude);
+
+// Called by every frame loop after waiting for the previous frame's drawing.
+void Pause(int n);
+
+// The light list: at most three lights, replaced by priority once full.
+constexpr int kUtilsMaxLights = 3;
+struct SUtilsLight {
+    CVector mPos;
+    int mP1;
+    int mP2;
+    int mP3;
+    int mPriority;
+};
+extern int Utils_LightCount;
+extern SUtilsLight Utils_Lights[kUtilsMaxLights];
+void Utils_ClearLights();
+void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority);
+
+// True when both are null, or the strings match (A-Z folded to a-z) for n
+// characters or up to a common end; n <= 0 compares whole strings.
+bool Utils_StrNEqualNoCase(const char* a, const char* b, int n);

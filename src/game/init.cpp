@@ -1,0 +1,38 @@
+#include "game/init.h"
+
+#include <cstdlib>
+
+#include "base/debug.h"
+#include "base/mem.h"
+
+char* GameMemoryBlock;
+
+bool Init_TakeGameBlock()
+{
+    if (!GameMemoryBlock)
+        GameMemoryBlock = static_cast<char*>(std::calloc(1, kGameBlockSize));
+    return GameMemoryBlock != nullptr;
+}
+
+void Init_SetupHeaps(int smallHeapSize)
+{
+    const bool fits = GameMemoryBlock && smallHeapSize >= 0 && unsigned(smallHeapSize) < kGameBlockSize;
+    ASSERT_HERE(fits, "Bad values for HEAPBOT and HEAPTOP");
+    if (!fits)
+        return;
+    HeapDefs[SMALLHEAP] = {GameMemoryBlock, GameMemoryBlock + smallHeapSize};
+    HeapDefs[BIGHEAP] = {GameMemoryBlock + smallHeapSize, GameMemoryBlock + kGameBlockSize};
+    Mem_Init();
+}
+
+void Init_ReleaseGameBlock()
+{
+    for (int h = 0; h < kMemHeapCount; h++) {
+        HeapDefs[h] = {};
+        FirstFreeBlock[h] = nullptr;
+        Used[h] = 0;
+    }
+    LowMemory = false;
+    std::free(GameMemoryBlock);
+    GameMemoryBlock = nullptr;
+}

@@ -1,0 +1,18 @@
+// Start-up of the game's memory: the 4 MB block the memory manager divides.
+#pragma once
+
+constexpr unsigned kGameBlockSize = 4u * 1024u * 1024u;
+
+// The block taken from the general-purpose heap, or null while none is held.
+extern char* GameMemoryBlock;
+
+// Takes the zero-filled 4 MB block from the general-purpose heap (once; a second
+// call keeps the block already held). False when the heap cannot supply it.
+bool Init_TakeGameBlock();
+// Heap 0 is the first `smallHeapSize` bytes of the block, heap 1 the rest; then the
+// memory manager builds its free lists. The game passes 16.
+void Init_SetupHeaps(int smallHeapSize);
+// Gives the block back (end of program or close request). The heaps are emptied
+// with it, so a stray free afterwards is refused instead of touching freed memory.
+// Safe to call when no block is held.
+void Init_ReleaseGameBlock();
