@@ -153,7 +153,7 @@ def main():
     print("== matrix ==")
     print("rsin/rcos every 256:", [(a, rsin(a), rcos(a)) for a in range(-512, 4608, 256)])
     print("rsin(1024), rcos(2048):", rsin(1024), rcos(2048))
-    print("rsin 100,-100,3000:", rsin(100), rsin(-100), rcos(3000))
+    print("rsin 100,-100, rcos 100,-100,3000:", rsin(100), rsin(-100), rcos(100), rcos(-100), rcos(3000))
     for y, x in [(1, 0), (0, 1), (-1, 0), (0, -1), (1, 1), (-1, -1), (3, 4), (-300, 1000)]:
         print("ratan2", y, x, ratan2(y, x))
     for a in [0, 4096, -4096, 2048, 100000, -1]:
