@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Works out the known answers used by the maths tests (vector, quat, gte,
-matrix) straight from the written rules, with Python's own integers and
+matrix) straight from the fixed-point rules, with Python's own integers and
 floats. Run it and compare with the tables in the *_test.cpp files."""
 import math
 import struct
