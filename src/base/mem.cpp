@@ -4,7 +4,7 @@
 
 #include "base/debug.h"
 #include "base/sysexit.h"
-#include "stubs/display_stub.h"
+#include "pc/d3dscreen.h"
 #include "stubs/pad_stub.h"
 
 SHeapDef HeapDefs[kMemHeapCount];

@@ -3,16 +3,7 @@
 #include <cmath>
 
 #include "base/matrix.h"
-
-int Utils_ArcCos(int c);
-
-// Stand-in until the game utilities module is linked in: the same arc cosine
-// (acos(c / 4096) in 12-bit angle units, truncated). The utilities module's
-// definition replaces this one when both are present.
-__attribute__((weak)) int Utils_ArcCos(int c)
-{
-    return TruncToInt32(std::acos(static_cast<double>(c) / 4096.0) * 4096.0 / (2.0 * M_PI));
-}
+#include "base/utils.h"
 
 CQuat& CQuat::Multiply(const CQuat& q)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "stubs/maths_stub.h"
+#include "base/matrix.h"
 #include "stubs/objects_stub.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // case-insensitive string comparison. Game thread only.
 #pragma once
 
-#include "stubs/vector_stub.h"
+#include "base/vector.h"
 
 // Random numbers. Each draw steps the generator once and returns
 // (n * (s & 0xFFFF)) >> 16: 0..n-1 for 0 < n <= 32768 (larger n can give negative

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/debug.h"
+#include "game/init.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
 #include "pc/shell_externs.h"
@@ -13,7 +14,8 @@ int ZKMain()
 {
     DEBUG_printf("xxx main\n");
     D3D_ClearBuffers();
-    Init_TakeGameBlock();
+    if (Init_TakeGameBlock())
+        Init_SetupHeaps(16);
     for (;;) {
         if (WinYield() != kWinYieldContinue)
             break;

@@ -30,9 +30,3 @@ void D3DTEX_Init();
 void D3DTEX_ShutDown();
 void D3DTEX_SaveSurfaceAsBMP(const char* fileName, plat::Surface* surface, int width, int height);
 
-// Resolution hook of the console-interface stubs.
-void ZKSTUB_SetupResolution();
-
-// The memory manager's 4 MB block of the game's start-up.
-void Init_TakeGameBlock();
-void Init_ReleaseGameBlock();

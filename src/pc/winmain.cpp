@@ -6,7 +6,9 @@
 
 #include "base/debug.h"
 #include "base/sysexit.h"
+#include "base/matrix.h"
 #include "game/globals.h"
+#include "game/init.h"
 #include "game/zkmain.h"
 #include "net/netgame.h"
 #include "pc/d3dscreen.h"

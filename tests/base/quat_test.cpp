@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gameheap.h"
+
 #include <memory>
 
 #include "base/matrix.h"
@@ -160,6 +162,7 @@ TEST(Quat, SlerpOfOppositeSignsStaysPut)
 
 TEST(Quat, AllocatedThroughClassOperators)
 {
+    GameHeapScope heap;
     std::unique_ptr<CQuat> q(new CQuat(1, 2, 3, 4));
     CQuat copy(*q);
     expectQuat(copy, {1, 2, 3, 4});

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "stubs/maths_stub.h"
+#include "base/matrix.h"
 
 namespace {
 
@@ -138,16 +138,11 @@ TEST(UtilsAngles, AnglesToStraightUpAndDownNeedNoTrigonometry)
     }
 }
 
-// These need the real trigonometry and square root; until that module is linked
-// the stand-ins answer 0 and the tests skip. Expected values come from the table
+// Expected values come from the table
 // values rsin(256) = 1567, rcos(256) = 3784, rsin(512) = rcos(512) = 2896,
 // rcos(0) = 4096, rsin(0) = 0 and catan(2048) = trunc(atan(0.5) * 651.8986...) = 302.
-bool mathsLinked() { return rcos(0) == 4096 && ZKSTUB_SquareRoot(25) == 5; }
-
 TEST(UtilsGeometry, RotateYAndVectorFromAngles)
 {
-    if (!mathsLinked())
-        GTEST_SKIP() << "trigonometry not linked yet";
     struct Rot {
         CVector src;
         int angle;
@@ -189,8 +184,6 @@ TEST(UtilsGeometry, RotateYAndVectorFromAngles)
 
 TEST(UtilsGeometry, DistancesNormalizeAndAnglesTo)
 {
-    if (!mathsLinked())
-        GTEST_SKIP() << "square root not linked yet";
     const CVector origin;
     const CVector a{3 * kUnit, 100 * kUnit, 4 * kUnit};
     EXPECT_EQ(Utils_DistXZ(&a, &origin), 5);
