@@ -1,11 +1,17 @@
 #include "support/logfile.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "base/debug.h"
 
-void StartTestLog() { DEBUG_ResetForTest(); }
+void StartTestLog()
+{
+    // A run that logs nothing must not show the previous run's lines.
+    std::remove("ZKPCERR.LOG");
+    DEBUG_ResetForTest();
+}
 
 std::string TestLog()
 {
