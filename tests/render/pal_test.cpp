@@ -241,7 +241,8 @@ TEST_F(Palettes, RecordsFromFilesAreRefusedWhenTheirColoursDoNotFit)
         StartTestLog();
         // An exactly sized copy, so a read past the colours is caught.
         std::vector<std::uint16_t> colours(c.bytes / 2 + (c.bytes % 2));
-        std::memcpy(colours.data(), c.record->data() + 4, c.bytes);
+        if (c.bytes > 0)
+            std::memcpy(colours.data(), c.record->data() + 4, c.bytes);
         S_Pal* pal = Pal_LoadPaletteBounded(checksum, colours.empty() ? nullptr : colours.data(), c.bytes,
                                             c.flags, 1);
         EXPECT_EQ(pal != nullptr, c.accepted) << c.bytes;
