@@ -123,7 +123,7 @@ int FileIO_Open(const char* name)
     if (name != nullptr && dataPath(name, path))
         gCur.handle = PCopen(path, 0, 0);
     else
-        DEBUG_printf("FileIO: name too long: %s\n", gCur.name);
+        DEBUG_printf("FileIO: no usable name: \"%s\"\n", gCur.name);
 
     int size = PClseek(gCur.handle, 0, 2);
     int start = PClseek(gCur.handle, 0, 0);
