@@ -4,7 +4,7 @@ namespace fixture {
 
 int BmpRowBytes(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
 
-Bytes Bmp(const BmpSpec& s)
+Bytes Bmp(const BmpLayout& s)
 {
     const int rowBytes = BmpRowBytes(s.width, s.bitsPerPixel);
     const int entries = s.bitsPerPixel <= 8 ? s.paletteEntries.value_or(1 << s.bitsPerPixel) : 0;

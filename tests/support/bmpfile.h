@@ -10,7 +10,7 @@
 
 namespace fixture {
 
-struct BmpSpec {
+struct BmpLayout {
     int width = 0;
     int height = 0;
     int bitsPerPixel = 8; // 4, 8 or 24
@@ -29,7 +29,7 @@ struct BmpSpec {
     std::optional<std::size_t> truncateTo;
 };
 
-Bytes Bmp(const BmpSpec& spec);
+Bytes Bmp(const BmpLayout& layout);
 
 // Bytes per stored row of an uncompressed BMP.
 int BmpRowBytes(int width, int bitsPerPixel);

@@ -7,7 +7,7 @@ int TextureRowBytes(int width, int colours)
     return colours == 16 ? ((width + 3) & ~3) / 2 : (width + 1) & ~1;
 }
 
-Bytes TextureRecord(const TextureRecordSpec& s)
+Bytes TextureRecord(const TextureRecordLayout& s)
 {
     Bytes b;
     put32(b, s.flags);

@@ -11,7 +11,7 @@
 
 namespace fixture {
 
-struct TextureRecordSpec {
+struct TextureRecordLayout {
     std::uint32_t flags = 0;
     int colours = 256; // 16: 4 bits a pixel, 256: 8 bits a pixel
     std::uint32_t paletteChecksum = 0;
@@ -27,7 +27,7 @@ struct TextureRecordSpec {
 
 // Rows as the texture manager reads them: 16 colours take ((w + 3) & ~3) / 2
 // bytes a row with the left pixel in the low nibble; 256 colours (w + 1) & ~1.
-Bytes TextureRecord(const TextureRecordSpec& spec);
+Bytes TextureRecord(const TextureRecordLayout& layout);
 int TextureRowBytes(int width, int colours);
 
 // A palette record: the checksum word, then the colours as 16-bit words.
