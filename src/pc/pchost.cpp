@@ -1,11 +1,62 @@
 #include "pc/pchost.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "base/debug.h"
+#include "pc/pathmap.h"
 
 char CurrentPath[kCurrentPathSize];
+
+namespace {
+
+enum class LastOp { None, Read, Write };
+
+struct HostFile {
+    FILE* stream = nullptr;
+    // C streams need a seek between a read and a write on an update stream.
+    LastOp last = LastOp::None;
+};
+
+HostFile gFiles[kPCHandles];
+
+HostFile* slotOf(int handle)
+{
+    if (handle < 0 || handle >= kPCHandles || gFiles[handle].stream == nullptr)
+        return nullptr;
+    return &gFiles[handle];
+}
+
+int openWith(const char* name, const char* fmode)
+{
+    int slot = 0;
+    while (slot < kPCHandles && gFiles[slot].stream != nullptr)
+        ++slot;
+    if (slot == kPCHandles)
+        return -1;
+    std::string path = PC_MapPath(name);
+    if (path.empty())
+        return -1;
+    FILE* f = std::fopen(path.c_str(), fmode);
+    if (f == nullptr)
+        return -1;
+    std::setvbuf(f, nullptr, _IOFBF, BUFSIZ);
+    gFiles[slot].stream = f;
+    gFiles[slot].last = LastOp::None;
+    return slot;
+}
+
+void switchTo(HostFile& file, LastOp op)
+{
+    if (file.last != LastOp::None && file.last != op)
+        std::fseek(file.stream, 0, SEEK_CUR);
+    file.last = op;
+}
+
+} // namespace
 
 int PCinit()
 {
@@ -19,4 +70,63 @@ int PCinit()
     std::memcpy(CurrentPath, cwd, std::strlen(cwd) + 1);
     DEBUG_printf("EXE RAN FROM: %s\r\n", CurrentPath);
     return 0;
+}
+
+int PCopen(const char* name, int mode, int)
+{
+    switch (mode) {
+    case 0: return openWith(name, "rb");
+    case 1: return openWith(name, "wb");
+    case 2: return openWith(name, "r+b");
+    default: return -1;
+    }
+}
+
+int PCcreat(const char* name, int) { return openWith(name, "w+b"); }
+
+int PClseek(int handle, int offset, int origin)
+{
+    HostFile* file = slotOf(handle);
+    if (file == nullptr)
+        return -1;
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2)
+        return -1;
+    if (std::fseek(file->stream, offset, kWhence[origin]) != 0)
+        return -1;
+    file->last = LastOp::None;
+    long pos = std::ftell(file->stream);
+    // A position an int cannot carry would come back as a wrong size.
+    if (pos < 0 || pos > INT_MAX)
+        return -1;
+    return int(pos);
+}
+
+int PCread(int handle, void* buffer, int count)
+{
+    HostFile* file = slotOf(handle);
+    if (file == nullptr || count < 0 || (buffer == nullptr && count > 0))
+        return -1;
+    switchTo(*file, LastOp::Read);
+    return int(std::fread(buffer, 1, size_t(count), file->stream));
+}
+
+int PCwrite(int handle, const void* buffer, int count)
+{
+    HostFile* file = slotOf(handle);
+    if (file == nullptr || count < 0 || (buffer == nullptr && count > 0))
+        return -1;
+    switchTo(*file, LastOp::Write);
+    return int(std::fwrite(buffer, 1, size_t(count), file->stream));
+}
+
+int PCclose(int handle)
+{
+    HostFile* file = slotOf(handle);
+    if (file == nullptr)
+        return -1;
+    FILE* f = file->stream;
+    file->stream = nullptr;
+    file->last = LastOp::None;
+    return std::fclose(f) == 0 ? 0 : -1;
 }

@@ -1,0 +1,4 @@
+#include "game/stubs_loadscreen.h"
+
+void LoadScreen_UpdateBar() {}
+void GameFMV_Stop() {}
