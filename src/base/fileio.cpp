@@ -7,7 +7,7 @@
 #include "base/debug.h"
 #include "base/mem.h"
 #include "base/pre.h"
-#include "base/stubs_pad.h"
+#include "base/pad.h"
 #include "base/sysexit.h"
 #include "game/stubs_loadscreen.h"
 #include "pc/pchost.h"
@@ -115,7 +115,7 @@ int FileIO_Open(const char* name)
 
     ASSERT_HERE(!FileIOSpoolerActive, "Can't call FileIO_Open, spooler is using it");
     rememberName(name);
-    const bool listing = PadStub_L2Down(0);
+    const bool listing = Pad[0].L2.IsDown != 0;
     if (listing)
         DEBUG_printf("\n%s", gCur.name);
 

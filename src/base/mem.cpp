@@ -5,7 +5,7 @@
 #include "base/debug.h"
 #include "base/sysexit.h"
 #include "pc/d3dscreen.h"
-#include "stubs/pad_stub.h"
+#include "base/pad.h"
 
 SHeapDef HeapDefs[kMemHeapCount];
 SBlockHeader* FirstFreeBlock[kMemHeapCount];
@@ -384,7 +384,7 @@ uint32_t gSamplePosition; // 8.8 fixed-point offset into heap 1
 
 void Mem_InspectorSample(int n)
 {
-    if (!PadStub_Pad0HoldsR1R2())
+    if (!(Pad[0].R1.IsDown && Pad[0].R2.IsDown))
         return;
     const SHeapDef& big = HeapDefs[BIGHEAP];
     if (!big.HBOT)
@@ -405,7 +405,7 @@ void Mem_InspectorDraw() {}
 
 int Mem_InspectorShow()
 {
-    if (!PadStub_Pad0HoldsR1R2())
+    if (!(Pad[0].R1.IsDown && Pad[0].R2.IsDown))
         return 0;
     Mem_InspectorDraw();
     return 1;

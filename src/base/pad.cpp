@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "base/debug.h"
-#include "pc/input_externs.h"
+#include "game/globals.h"
+#include "net/netgame.h"
 #include "pc/pcinput.h"
 
 // The 640 by 480 debug screen grab of the screen-element module.

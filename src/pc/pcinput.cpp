@@ -6,7 +6,8 @@
 
 #include "base/debug.h"
 #include "base/pad.h"
-#include "pc/input_externs.h"
+#include "game/globals.h"
+#include "net/netgame.h"
 
 KVXInput gInput;
 KVXKeyboard gKeyboard;

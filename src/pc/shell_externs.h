@@ -12,12 +12,6 @@
 void SOUNDLIB_Init(HWND window);
 void SOUNDLIB_Shutdown();
 
-// PC input devices and the "[PCINPUT]" section of the options file.
-void InitDirectInput(HWND window, HINSTANCE instance);
-void PCINPUT_SetEscapeMode(int mode);
-void PCINPUT_WriteOptions(FILE* file);
-void PCINPUT_ReadOptions(FILE* file);
-
 // Primitive renderer.
 void D3DPOLY_Startup();
 void D3DPOLY_StartScene();

@@ -14,6 +14,7 @@
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
 #include "pc/pchost.h"
+#include "pc/pcinput.h"
 #include "pc/shell_externs.h"
 #include "platform/keys.h"
 
@@ -145,7 +146,7 @@ void WINMAIN_SaveOptions()
     FILE* f = WINMAIN_OpenFile(nullptr, gOptionsFileName, "w", -1);
     if (f == nullptr)
         return;
-    PCINPUT_WriteOptions(f);
+    PCINPUT_SaveConfig(f);
     std::fclose(f);
 }
 
@@ -157,7 +158,7 @@ void WINMAIN_LoadOptions()
     char header[255];
     // The section header; the input module reads what follows.
     if (std::fgets(header, sizeof header, f) != nullptr)
-        PCINPUT_ReadOptions(f);
+        PCINPUT_LoadConfig(f);
     std::fclose(f);
 }
 

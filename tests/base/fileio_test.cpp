@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gameheap.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,7 @@ struct ExitCalled {
 
 class FileChannel : public ::testing::Test {
 protected:
+    GameHeapScope heap;
     void SetUp() override
     {
         StartTestLog();

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "base/debug.h"
-#include "pc/input_externs.h"
+#include "game/globals.h"
+#include "net/netgame.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
 #include "support/tempdir.h"

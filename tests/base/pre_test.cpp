@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gameheap.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ using fixture::PreArchive;
 
 class Archives : public ::testing::Test {
 protected:
+    GameHeapScope heap;
     void SetUp() override
     {
         StartTestLog();

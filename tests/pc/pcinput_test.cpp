@@ -10,7 +10,8 @@
 
 #include "base/debug.h"
 #include "base/pad.h"
-#include "pc/input_externs.h"
+#include "game/globals.h"
+#include "net/netgame.h"
 #include "platform/input_events.h"
 #include "support/tempdir.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gameheap.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ using Colours = std::vector<std::uint16_t>;
 
 class Palettes : public ::testing::Test {
 protected:
+    GameHeapScope heap;
     void SetUp() override
     {
         StartTestLog();
