@@ -121,6 +121,8 @@ inline bool depthPasses(CmpFunc f, uint16_t incoming, uint16_t stored)
 // Texel index along one axis for any integer coordinate.
 inline int addressTexel(int i, int n, TextureAddress mode)
 {
+    if (unsigned(i) < unsigned(n))
+        return i;
     switch (mode) {
     case TADDRESS_CLAMP:
         return i < 0 ? 0 : (i >= n ? n - 1 : i);
@@ -147,6 +149,14 @@ inline float safeCoord(float c)
     return c;
 }
 
+// floor for values already limited by safeCoord; exact, and cheaper than a
+// library call on targets without a rounding instruction.
+inline int floorToInt(float c)
+{
+    int i = int(c);
+    return float(i) > c ? i - 1 : i;
+}
+
 inline Argb fetch(const RasterTexture& tex, int x, int y, bool keyed)
 {
     const uint16_t* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(tex.pixels) +
@@ -163,19 +173,26 @@ Argb sample(const Setup& s, float u, float v)
     const TextureAddress mode = s.state->addressMode;
     const bool keyed = s.state->colorKeyEnable;
     if (s.filter != TFILTER_LINEAR) {
-        int x = int(std::floor(safeCoord(u * float(tex.width))));
-        int y = int(std::floor(safeCoord(v * float(tex.height))));
+        int x = floorToInt(safeCoord(u * float(tex.width)));
+        int y = floorToInt(safeCoord(v * float(tex.height)));
         return fetch(tex, addressTexel(x, tex.width, mode), addressTexel(y, tex.height, mode), keyed);
     }
     // Texel centres sit at (i + 0.5) / size; weights in 1/256 steps.
     float fu = safeCoord(u * float(tex.width) - 0.5f);
     float fv = safeCoord(v * float(tex.height) - 0.5f);
-    float flu = std::floor(fu), flv = std::floor(fv);
-    int x0 = int(flu), y0 = int(flv);
+    int x0 = floorToInt(fu), y0 = floorToInt(fv);
+    float flu = float(x0), flv = float(y0);
     int wx = int((fu - flu) * 256.0f);
     int wy = int((fv - flv) * 256.0f);
-    int ax = addressTexel(x0, tex.width, mode), bx = addressTexel(x0 + 1, tex.width, mode);
-    int ay = addressTexel(y0, tex.height, mode), by = addressTexel(y0 + 1, tex.height, mode);
+    int ax = addressTexel(x0, tex.width, mode), ay = addressTexel(y0, tex.height, mode);
+    int bx, by;
+    if (mode == TADDRESS_WRAP) {
+        bx = ax + 1 == tex.width ? 0 : ax + 1;
+        by = ay + 1 == tex.height ? 0 : ay + 1;
+    } else {
+        bx = addressTexel(x0 + 1, tex.width, mode);
+        by = addressTexel(y0 + 1, tex.height, mode);
+    }
     Argb t00 = fetch(tex, ax, ay, keyed), t10 = fetch(tex, bx, ay, keyed);
     Argb t01 = fetch(tex, ax, by, keyed), t11 = fetch(tex, bx, by, keyed);
     auto mix = [&](int c00, int c10, int c01, int c11) {
@@ -423,20 +440,19 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         local.filter = rho > 1.0 ? s.state->minFilter : s.state->magFilter;
     }
 
-    // Edges: inside when E > 0, or E == 0 on a top or left edge.
-    struct Edge {
-        int64_t dx, dy, ax, ay, bias;
-    } edge[3];
-    for (int k = 0; k < 3; ++k) {
-        int j = (k + 1) % 3;
-        Edge& e = edge[k];
-        e.dx = X[j] - X[k];
-        e.dy = Y[j] - Y[k];
-        e.ax = X[k];
-        e.ay = Y[k];
-        bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
-        e.bias = topLeft ? 0 : 1;
-    }
+    // Edges: inside when E > 0, or E == 0 on a top or left edge. For row y
+    // with centre py = 16y + 8 and px = 16x + 8, E = K - dy * px where
+    // K = dx * (py - ay) + dy * ax. Each edge bounds x from one side:
+    //   dy < 0: x >= ceil((bias - K - 8m) / 16m), m = -dy
+    //   dy > 0: x <= floor((K - 8dy - bias) / 16dy)
+    // Both are kept as floor(n / den) with n stepped exactly from row to row.
+    struct Bound {
+        int kind;        // -1 lower bound (negated floor), +1 upper bound, 0 horizontal edge
+        int64_t q, r;    // floor(n / den) and the remainder 0 <= r < den
+        int64_t qs, rs;  // the same for the per-row step of n
+        int64_t den;
+        int64_t hk, hkStep, hbias; // horizontal edge: the row is in while K >= bias
+    } bound[3];
 
     int64_t minY = Y[0], maxY = Y[0];
     for (int i = 1; i < 3; ++i) {
@@ -450,23 +466,65 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         rowFirst = s.clip.y0;
     if (rowLast > s.clip.y1 - 1)
         rowLast = s.clip.y1 - 1;
+    if (rowFirst > rowLast)
+        return;
+
+    const int64_t py0 = rowFirst * kSub + half;
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 1) % 3;
+        const int64_t dx = X[j] - X[k], dy = Y[j] - Y[k];
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        const int64_t bias = topLeft ? 0 : 1;
+        const int64_t K = dx * (py0 - Y[k]) + dy * X[k];
+        const int64_t kStep = dx * kSub;
+        Bound& b = bound[k];
+        b = Bound{};
+        int64_t n = 0, step = 0;
+        if (dy < 0) {
+            // ceil(a / d) = -floor(-a / d)
+            b.kind = -1;
+            b.den = -dy * kSub;
+            n = -(bias - K + half * dy);
+            step = kStep;
+        } else if (dy > 0) {
+            b.kind = 1;
+            b.den = dy * kSub;
+            n = K - half * dy - bias;
+            step = kStep;
+        } else {
+            b.kind = 0;
+            b.hk = K;
+            b.hkStep = kStep;
+            b.hbias = bias;
+            continue;
+        }
+        b.q = floorDiv(n, b.den);
+        b.r = n - b.q * b.den;
+        b.qs = floorDiv(step, b.den);
+        b.rs = step - b.qs * b.den;
+    }
 
     float at[A_COUNT];
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
-        const int64_t py = y * kSub + half;
         int64_t xl = s.clip.x0, xr = int64_t(s.clip.x1) - 1;
-        for (const Edge& e : edge) {
-            // E(px) = K - dy * px with px = 16x + 8.
-            const int64_t K = e.dx * (py - e.ay) + e.dy * e.ax;
-            if (e.dy < 0) {
-                const int64_t m = -e.dy;
-                int64_t lo = ceilDiv(e.bias - K - half * m, kSub * m);
-                xl = lo > xl ? lo : xl;
-            } else if (e.dy > 0) {
-                int64_t hi = floorDiv(K - half * e.dy - e.bias, kSub * e.dy);
-                xr = hi < xr ? hi : xr;
-            } else if (K < e.bias) {
+        for (Bound& b : bound) {
+            if (b.kind < 0) {
+                xl = -b.q > xl ? -b.q : xl;
+            } else if (b.kind > 0) {
+                xr = b.q < xr ? b.q : xr;
+            } else if (b.hk < b.hbias) {
                 xr = xl - 1;
+            }
+            // On to the next row.
+            if (b.kind != 0) {
+                b.q += b.qs;
+                b.r += b.rs;
+                if (b.r >= b.den) {
+                    b.r -= b.den;
+                    ++b.q;
+                }
+            } else {
+                b.hk += b.hkStep;
             }
         }
         if (xl > xr)
