@@ -1,0 +1,3 @@
+#include "pc/pclibgte.h"
+
+void InitGeom() {}

@@ -1,0 +1,4 @@
+#include "pc/pclibspu.h"
+
+void SpuSetKey(long, unsigned long) {}
+void SpuQuit() {}

@@ -1,0 +1,818 @@
+#include "platform/raster.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace plat {
+
+namespace {
+
+// Sub-pixel precision of snapped positions: 1/16 pixel.
+constexpr int kSubBits = 4;
+constexpr int64_t kSub = 1 << kSubBits;
+// Triangles reaching past this many pixels from the origin are cut to it first,
+// which keeps the integer edge arithmetic far from overflow.
+constexpr float kGuard = 16384.0f;
+
+// Interpolated attributes, all linear in screen space.
+enum Attr { A_Z, A_RHW, A_S, A_T, A_A, A_R, A_G, A_B, A_COUNT };
+
+struct Vtx {
+    float x, y;
+    float at[A_COUNT]; // z, rhw, u*rhw, v*rhw, a, r, g, b (channels 0..255)
+};
+
+struct Clip {
+    int x0, y0, x1, y1; // right and bottom exclusive
+};
+
+struct Argb {
+    int a, r, g, b;
+};
+
+// Everything constant over one primitive.
+struct Setup {
+    const RasterTarget* target;
+    const RasterState* state;
+    const RasterTexture* texture; // nullptr = none or unusable
+    Clip clip;
+    bool needTexture;
+    bool needDiffuse;
+    bool flat;
+    Argb flatColor;
+    bool depthTest;
+    bool depthWrite;
+    bool perspective;
+    TextureFilter filter;
+};
+
+inline int mul8(int a, int b)
+{
+    // a * b / 255, rounded, for 0..255 inputs.
+    return ((a * b + 128) * 257) >> 16;
+}
+
+inline int clamp255(float f)
+{
+    if (!(f > 0.0f))
+        return 0;
+    if (f >= 255.0f)
+        return 255;
+    return int(f + 0.5f);
+}
+
+inline int64_t floorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+inline int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+
+Argb unpackArgb(uint32_t c)
+{
+    return Argb{int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
+}
+
+inline Argb texelToArgb(uint16_t t, PixelFormat f)
+{
+    switch (f) {
+    case PixelFormat::ARGB1555: {
+        int r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
+        return Argb{(t & 0x8000) ? 255 : 0, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)};
+    }
+    case PixelFormat::ARGB4444:
+        return Argb{((t >> 12) & 15) * 17, ((t >> 8) & 15) * 17, ((t >> 4) & 15) * 17, (t & 15) * 17};
+    default: {
+        int r = (t >> 11) & 31, g = (t >> 5) & 63, b = t & 31;
+        return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+    }
+    }
+}
+
+inline Argb unpack565(uint16_t p)
+{
+    int r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+    return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+}
+
+inline uint16_t pack565(int r, int g, int b)
+{
+    return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+inline bool depthPasses(CmpFunc f, uint16_t incoming, uint16_t stored)
+{
+    switch (f) {
+    case CMP_NEVER: return false;
+    case CMP_LESS: return incoming < stored;
+    case CMP_EQUAL: return incoming == stored;
+    case CMP_LESSEQUAL: return incoming <= stored;
+    case CMP_GREATER: return incoming > stored;
+    case CMP_NOTEQUAL: return incoming != stored;
+    case CMP_GREATEREQUAL: return incoming >= stored;
+    default: return true;
+    }
+}
+
+// Texel index along one axis for any integer coordinate.
+inline int addressTexel(int i, int n, TextureAddress mode)
+{
+    if (unsigned(i) < unsigned(n))
+        return i;
+    switch (mode) {
+    case TADDRESS_CLAMP:
+        return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    case TADDRESS_MIRROR: {
+        int m = i % (2 * n);
+        if (m < 0)
+            m += 2 * n;
+        return m < n ? m : 2 * n - 1 - m;
+    }
+    default: {
+        int m = i % n;
+        return m < 0 ? m + n : m;
+    }
+    }
+}
+
+// Texel coordinate limited to a range where floor fits an int.
+inline float safeCoord(float c)
+{
+    if (!(c > -1.0e9f))
+        return -1.0e9f;
+    if (c > 1.0e9f)
+        return 1.0e9f;
+    return c;
+}
+
+// floor for values already limited by safeCoord; exact, and cheaper than a
+// library call on targets without a rounding instruction.
+inline int floorToInt(float c)
+{
+    int i = int(c);
+    return float(i) > c ? i - 1 : i;
+}
+
+inline Argb fetch(const RasterTexture& tex, int x, int y, bool keyed)
+{
+    const uint16_t* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(tex.pixels) +
+                                                            ptrdiff_t(y) * tex.pitch);
+    uint16_t t = row[x];
+    if (keyed && tex.hasColorKey && t == tex.colorKey)
+        return Argb{0, 0, 0, 0};
+    return texelToArgb(t, tex.format);
+}
+
+Argb sample(const Setup& s, float u, float v)
+{
+    const RasterTexture& tex = *s.texture;
+    const TextureAddress mode = s.state->addressMode;
+    const bool keyed = s.state->colorKeyEnable;
+    if (s.filter != TFILTER_LINEAR) {
+        int x = floorToInt(safeCoord(u * float(tex.width)));
+        int y = floorToInt(safeCoord(v * float(tex.height)));
+        return fetch(tex, addressTexel(x, tex.width, mode), addressTexel(y, tex.height, mode), keyed);
+    }
+    // Texel centres sit at (i + 0.5) / size; weights in 1/256 steps.
+    float fu = safeCoord(u * float(tex.width) - 0.5f);
+    float fv = safeCoord(v * float(tex.height) - 0.5f);
+    int x0 = floorToInt(fu), y0 = floorToInt(fv);
+    float flu = float(x0), flv = float(y0);
+    int wx = int((fu - flu) * 256.0f);
+    int wy = int((fv - flv) * 256.0f);
+    int ax = addressTexel(x0, tex.width, mode), ay = addressTexel(y0, tex.height, mode);
+    int bx, by;
+    if (mode == TADDRESS_WRAP) {
+        bx = ax + 1 == tex.width ? 0 : ax + 1;
+        by = ay + 1 == tex.height ? 0 : ay + 1;
+    } else {
+        bx = addressTexel(x0 + 1, tex.width, mode);
+        by = addressTexel(y0 + 1, tex.height, mode);
+    }
+    Argb t00 = fetch(tex, ax, ay, keyed), t10 = fetch(tex, bx, ay, keyed);
+    Argb t01 = fetch(tex, ax, by, keyed), t11 = fetch(tex, bx, by, keyed);
+    auto mix = [&](int c00, int c10, int c01, int c11) {
+        int top = c00 * (256 - wx) + c10 * wx;
+        int bottom = c01 * (256 - wx) + c11 * wx;
+        return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    };
+    return Argb{mix(t00.a, t10.a, t01.a, t11.a), mix(t00.r, t10.r, t01.r, t11.r),
+                mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b)};
+}
+
+inline int blendFactor(Blend f, int srcChannel, int srcAlpha, int dstChannel, int value)
+{
+    switch (f) {
+    case BLEND_ZERO: return 0;
+    case BLEND_ONE: return value;
+    case BLEND_SRCCOLOR: return mul8(value, srcChannel);
+    case BLEND_INVSRCCOLOR: return mul8(value, 255 - srcChannel);
+    case BLEND_SRCALPHA: return mul8(value, srcAlpha);
+    case BLEND_INVSRCALPHA: return mul8(value, 255 - srcAlpha);
+    case BLEND_DESTALPHA: return value; // the target has no alpha: reads as 1
+    case BLEND_INVDESTALPHA: return 0;
+    case BLEND_DESTCOLOR: return mul8(value, dstChannel);
+    case BLEND_INVDESTCOLOR: return mul8(value, 255 - dstChannel);
+    default: return value;
+    }
+}
+
+inline int argChannel(TextureArg arg, int tex, int diffuse)
+{
+    return arg == TA_TEXTURE ? tex : diffuse;
+}
+
+inline int combine(TextureOp op, TextureArg a1, TextureArg a2, int tex, int diffuse)
+{
+    switch (op) {
+    case TOP_SELECTARG1: return argChannel(a1, tex, diffuse);
+    case TOP_SELECTARG2: return argChannel(a2, tex, diffuse);
+    case TOP_MODULATE: return mul8(argChannel(a1, tex, diffuse), argChannel(a2, tex, diffuse));
+    case TOP_MODULATE2X: {
+        int m = mul8(argChannel(a1, tex, diffuse), argChannel(a2, tex, diffuse)) * 2;
+        return m > 255 ? 255 : m;
+    }
+    case TOP_ADD: {
+        int m = argChannel(a1, tex, diffuse) + argChannel(a2, tex, diffuse);
+        return m > 255 ? 255 : m;
+    }
+    default: return diffuse; // disabled stage passes the diffuse colour on
+    }
+}
+
+bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
+{
+    switch (op) {
+    case TOP_SELECTARG1: return a1 == TA_TEXTURE;
+    case TOP_SELECTARG2: return a2 == TA_TEXTURE;
+    case TOP_MODULATE:
+    case TOP_MODULATE2X:
+    case TOP_ADD: return a1 == TA_TEXTURE || a2 == TA_TEXTURE;
+    default: return false;
+    }
+}
+
+// One pixel through texture, combiners, colour key, depth and blending.
+// at holds the attributes at the pixel centre.
+inline void shadePixel(const Setup& s, uint16_t* cp, uint16_t* dp, const float* at)
+{
+    const RasterState& st = *s.state;
+    uint16_t depthValue = 0;
+    if (s.depthTest || s.depthWrite) {
+        depthValue = Raster_DepthFromZ(at[A_Z]);
+        if (s.depthTest && !depthPasses(st.zFunc, depthValue, *dp))
+            return;
+    }
+    Argb diffuse;
+    if (s.flat)
+        diffuse = s.flatColor;
+    else
+        diffuse = Argb{clamp255(at[A_A]), clamp255(at[A_R]), clamp255(at[A_G]), clamp255(at[A_B])};
+
+    Argb tex{255, 255, 255, 255};
+    if (s.needTexture && s.texture) {
+        float u, v;
+        if (s.perspective) {
+            float rhw = at[A_RHW];
+            float w = rhw > 1.0e-30f ? 1.0f / rhw : 1.0e30f;
+            u = at[A_S] * w;
+            v = at[A_T] * w;
+        } else {
+            u = at[A_S];
+            v = at[A_T];
+        }
+        tex = sample(s, u, v);
+        if (st.colorKeyEnable && tex.a == 0)
+            return;
+    }
+
+    int a = combine(st.alphaOp, st.alphaArg1, st.alphaArg2, tex.a, diffuse.a);
+    int r = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.r, diffuse.r);
+    int g = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.g, diffuse.g);
+    int b = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.b, diffuse.b);
+
+    if (st.alphaBlendEnable) {
+        Argb d = unpack565(*cp);
+        int rr = blendFactor(st.srcBlend, r, a, d.r, r) + blendFactor(st.destBlend, r, a, d.r, d.r);
+        int gg = blendFactor(st.srcBlend, g, a, d.g, g) + blendFactor(st.destBlend, g, a, d.g, d.g);
+        int bb = blendFactor(st.srcBlend, b, a, d.b, b) + blendFactor(st.destBlend, b, a, d.b, d.b);
+        r = rr > 255 ? 255 : rr;
+        g = gg > 255 ? 255 : gg;
+        b = bb > 255 ? 255 : bb;
+    }
+    *cp = pack565(r, g, b);
+    if (s.depthWrite)
+        *dp = depthValue;
+}
+
+inline uint16_t* colorRow(const RasterTarget& t, int y)
+{
+    return reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.color) + ptrdiff_t(y) * t.colorPitch);
+}
+
+inline uint16_t* depthRow(const RasterTarget& t, int y)
+{
+    if (!t.depth)
+        return nullptr;
+    return reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.depth) + ptrdiff_t(y) * t.depthPitch);
+}
+
+Clip clipOf(const RasterTarget& t)
+{
+    int64_t x0 = t.viewport.x, y0 = t.viewport.y;
+    int64_t x1 = x0 + t.viewport.width, y1 = y0 + t.viewport.height;
+    Clip c;
+    c.x0 = int(x0 < 0 ? 0 : (x0 > t.width ? t.width : x0));
+    c.y0 = int(y0 < 0 ? 0 : (y0 > t.height ? t.height : y0));
+    c.x1 = int(x1 > t.width ? t.width : x1);
+    c.y1 = int(y1 > t.height ? t.height : y1);
+    if (c.x1 < c.x0)
+        c.x1 = c.x0;
+    if (c.y1 < c.y0)
+        c.y1 = c.y0;
+    return c;
+}
+
+bool usableTexture(const RasterTexture* t)
+{
+    return t && t->pixels && t->width > 0 && t->height > 0 && t->pitch >= 2 * t->width &&
+           (t->format == PixelFormat::RGB565 || t->format == PixelFormat::ARGB1555 ||
+            t->format == PixelFormat::ARGB4444);
+}
+
+bool finiteVertex(const TLVertex& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Converts the vertices of one primitive to screen-linear attributes.
+// Perspective division is only used when the rhw values differ and are all
+// positive and finite; otherwise u and v are interpolated as they stand.
+void toVtx(const TLVertex* const* in, int n, Vtx* out, bool& perspective)
+{
+    bool valid = true, differ = false;
+    for (int i = 0; i < n; ++i) {
+        float r = in[i]->rhw;
+        if (!(std::isfinite(r) && r > 0.0f))
+            valid = false;
+        if (r != in[0]->rhw)
+            differ = true;
+    }
+    perspective = valid && differ;
+    for (int i = 0; i < n; ++i) {
+        const TLVertex& v = *in[i];
+        Vtx& o = out[i];
+        o.x = v.x;
+        o.y = v.y;
+        o.at[A_Z] = v.z;
+        if (perspective) {
+            o.at[A_RHW] = v.rhw;
+            o.at[A_S] = v.u * v.rhw;
+            o.at[A_T] = v.v * v.rhw;
+        } else {
+            o.at[A_RHW] = 1.0f;
+            o.at[A_S] = v.u;
+            o.at[A_T] = v.v;
+        }
+        Argb c = unpackArgb(v.diffuse);
+        o.at[A_A] = float(c.a);
+        o.at[A_R] = float(c.r);
+        o.at[A_G] = float(c.g);
+        o.at[A_B] = float(c.b);
+    }
+}
+
+// ---- Triangles ----
+
+void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
+{
+    const Vtx* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = int64_t(std::floor(double(v[i]->x) * double(kSub) + 0.5));
+        Y[i] = int64_t(std::floor(double(v[i]->y) * double(kSub) + 0.5));
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+
+    // Attribute planes from the snapped positions.
+    const double x0 = double(X[0]) / kSub, y0 = double(Y[0]) / kSub;
+    const double ex1 = double(X[1] - X[0]) / kSub, ey1 = double(Y[1] - Y[0]) / kSub;
+    const double ex2 = double(X[2] - X[0]) / kSub, ey2 = double(Y[2] - Y[0]) / kSub;
+    const double inv = 1.0 / (ex1 * ey2 - ex2 * ey1);
+    double base[A_COUNT];
+    float ddx[A_COUNT], ddy[A_COUNT];
+    for (int k = 0; k < A_COUNT; ++k) {
+        double a0 = v[0]->at[k];
+        double d1 = double(v[1]->at[k]) - a0, d2 = double(v[2]->at[k]) - a0;
+        base[k] = a0;
+        ddx[k] = float((d1 * ey2 - d2 * ey1) * inv);
+        ddy[k] = float((d2 * ex1 - d1 * ex2) * inv);
+    }
+    double ddxd[A_COUNT], ddyd[A_COUNT];
+    for (int k = 0; k < A_COUNT; ++k) {
+        ddxd[k] = ddx[k];
+        ddyd[k] = ddy[k];
+    }
+
+    Setup local = s;
+    if (s.needTexture && s.texture && s.state->magFilter != s.state->minFilter) {
+        // Minifying when one pixel step covers more than one texel, judged at
+        // the first vertex.
+        double rhw = base[A_RHW] > 0.0 ? base[A_RHW] : 1.0;
+        double u = base[A_S] / rhw, vv = base[A_T] / rhw;
+        double dudx = (ddxd[A_S] - u * ddxd[A_RHW]) / rhw * s.texture->width;
+        double dvdx = (ddxd[A_T] - vv * ddxd[A_RHW]) / rhw * s.texture->height;
+        double dudy = (ddyd[A_S] - u * ddyd[A_RHW]) / rhw * s.texture->width;
+        double dvdy = (ddyd[A_T] - vv * ddyd[A_RHW]) / rhw * s.texture->height;
+        double rho = std::fmax(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        local.filter = rho > 1.0 ? s.state->minFilter : s.state->magFilter;
+    }
+
+    // Edges: inside when E > 0, or E == 0 on a top or left edge. For row y
+    // with centre py = 16y + 8 and px = 16x + 8, E = K - dy * px where
+    // K = dx * (py - ay) + dy * ax. Each edge bounds x from one side:
+    //   dy < 0: x >= ceil((bias - K - 8m) / 16m), m = -dy
+    //   dy > 0: x <= floor((K - 8dy - bias) / 16dy)
+    // Both are kept as floor(n / den) with n stepped exactly from row to row.
+    struct Bound {
+        int kind;        // -1 lower bound (negated floor), +1 upper bound, 0 horizontal edge
+        int64_t q, r;    // floor(n / den) and the remainder 0 <= r < den
+        int64_t qs, rs;  // the same for the per-row step of n
+        int64_t den;
+        int64_t hk, hkStep, hbias; // horizontal edge: the row is in while K >= bias
+    } bound[3];
+
+    int64_t minY = Y[0], maxY = Y[0];
+    for (int i = 1; i < 3; ++i) {
+        minY = Y[i] < minY ? Y[i] : minY;
+        maxY = Y[i] > maxY ? Y[i] : maxY;
+    }
+    const int64_t half = kSub / 2;
+    int64_t rowFirst = ceilDiv(minY - half, kSub);
+    int64_t rowLast = floorDiv(maxY - half, kSub);
+    if (rowFirst < s.clip.y0)
+        rowFirst = s.clip.y0;
+    if (rowLast > s.clip.y1 - 1)
+        rowLast = s.clip.y1 - 1;
+    if (rowFirst > rowLast)
+        return;
+
+    const int64_t py0 = rowFirst * kSub + half;
+    for (int k = 0; k < 3; ++k) {
+        const int j = (k + 1) % 3;
+        const int64_t dx = X[j] - X[k], dy = Y[j] - Y[k];
+        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        const int64_t bias = topLeft ? 0 : 1;
+        const int64_t K = dx * (py0 - Y[k]) + dy * X[k];
+        const int64_t kStep = dx * kSub;
+        Bound& b = bound[k];
+        b = Bound{};
+        int64_t n = 0, step = 0;
+        if (dy < 0) {
+            // ceil(a / d) = -floor(-a / d)
+            b.kind = -1;
+            b.den = -dy * kSub;
+            n = -(bias - K + half * dy);
+            step = kStep;
+        } else if (dy > 0) {
+            b.kind = 1;
+            b.den = dy * kSub;
+            n = K - half * dy - bias;
+            step = kStep;
+        } else {
+            b.kind = 0;
+            b.hk = K;
+            b.hkStep = kStep;
+            b.hbias = bias;
+            continue;
+        }
+        b.q = floorDiv(n, b.den);
+        b.r = n - b.q * b.den;
+        b.qs = floorDiv(step, b.den);
+        b.rs = step - b.qs * b.den;
+    }
+
+    float at[A_COUNT];
+    for (int64_t y = rowFirst; y <= rowLast; ++y) {
+        int64_t xl = s.clip.x0, xr = int64_t(s.clip.x1) - 1;
+        for (Bound& b : bound) {
+            if (b.kind < 0) {
+                xl = -b.q > xl ? -b.q : xl;
+            } else if (b.kind > 0) {
+                xr = b.q < xr ? b.q : xr;
+            } else if (b.hk < b.hbias) {
+                xr = xl - 1;
+            }
+            // On to the next row.
+            if (b.kind != 0) {
+                b.q += b.qs;
+                b.r += b.rs;
+                if (b.r >= b.den) {
+                    b.r -= b.den;
+                    ++b.q;
+                }
+            } else {
+                b.hk += b.hkStep;
+            }
+        }
+        if (xl > xr)
+            continue;
+        const double cx = double(xl) + 0.5 - x0, cy = double(y) + 0.5 - y0;
+        for (int k = 0; k < A_COUNT; ++k)
+            at[k] = float(base[k] + ddxd[k] * cx + ddyd[k] * cy);
+        uint16_t* cp = colorRow(*s.target, int(y)) + xl;
+        uint16_t* dr = depthRow(*s.target, int(y));
+        uint16_t* dp = dr ? dr + xl : nullptr;
+        for (int64_t x = xl; x <= xr; ++x) {
+            shadePixel(local, cp, dp, at);
+            ++cp;
+            if (dp)
+                ++dp;
+            for (int k = 0; k < A_COUNT; ++k)
+                at[k] += ddx[k];
+        }
+    }
+}
+
+// Cuts a polygon to the guard band; returns the vertex count left.
+int clipToGuard(const Vtx* in, int n, Vtx* out)
+{
+    Vtx bufA[10], bufB[10];
+    const Vtx* src = in;
+    int count = n;
+    Vtx* dstBuf[2] = {bufA, bufB};
+    int which = 0;
+    for (int plane = 0; plane < 4; ++plane) {
+        auto dist = [plane](const Vtx& v) -> float {
+            switch (plane) {
+            case 0: return v.x + kGuard;
+            case 1: return kGuard - v.x;
+            case 2: return v.y + kGuard;
+            default: return kGuard - v.y;
+            }
+        };
+        Vtx* dst = dstBuf[which];
+        int m = 0;
+        for (int i = 0; i < count && m < 9; ++i) {
+            const Vtx& a = src[i];
+            const Vtx& b = src[(i + 1) % count];
+            float da = dist(a), db = dist(b);
+            if (da >= 0.0f)
+                dst[m++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f) && m < 10) {
+                float t = da / (da - db);
+                Vtx c;
+                c.x = a.x + (b.x - a.x) * t;
+                c.y = a.y + (b.y - a.y) * t;
+                for (int k = 0; k < A_COUNT; ++k)
+                    c.at[k] = a.at[k] + (b.at[k] - a.at[k]) * t;
+                // Land exactly on the plane.
+                if (plane == 0)
+                    c.x = -kGuard;
+                else if (plane == 1)
+                    c.x = kGuard;
+                else if (plane == 2)
+                    c.y = -kGuard;
+                else
+                    c.y = kGuard;
+                dst[m++] = c;
+            }
+        }
+        count = m;
+        if (count < 3)
+            return 0;
+        src = dst;
+        which ^= 1;
+    }
+    for (int i = 0; i < count; ++i)
+        out[i] = src[i];
+    return count;
+}
+
+bool insideGuard(const Vtx& v)
+{
+    return v.x >= -kGuard && v.x <= kGuard && v.y >= -kGuard && v.y <= kGuard;
+}
+
+void drawTriangle(Setup& s, const TLVertex& a, const TLVertex& b, const TLVertex& c, const TLVertex& provoking)
+{
+    if (!finiteVertex(a) || !finiteVertex(b) || !finiteVertex(c))
+        return;
+    // Winding as seen on the screen (y down): positive cross product is clockwise.
+    double cross = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+    if (s.state->cullMode == CULL_CW && cross > 0.0)
+        return;
+    if (s.state->cullMode == CULL_CCW && cross < 0.0)
+        return;
+    const TLVertex* in[3] = {&a, &b, &c};
+    Vtx v[3];
+    toVtx(in, 3, v, s.perspective);
+    if (s.flat)
+        s.flatColor = unpackArgb(provoking.diffuse);
+    if (insideGuard(v[0]) && insideGuard(v[1]) && insideGuard(v[2])) {
+        rasterTriangle(s, v[0], v[1], v[2]);
+        return;
+    }
+    Vtx poly[10];
+    int n = clipToGuard(v, 3, poly);
+    for (int i = 1; i + 1 < n; ++i)
+        rasterTriangle(s, poly[0], poly[i], poly[i + 1]);
+}
+
+// ---- Lines ----
+
+void drawLine(Setup& s, const TLVertex& a, const TLVertex& b)
+{
+    if (!finiteVertex(a) || !finiteVertex(b))
+        return;
+    const TLVertex* in[2] = {&a, &b};
+    Vtx v[2];
+    toVtx(in, 2, v, s.perspective);
+    if (s.flat)
+        s.flatColor = unpackArgb(a.diffuse);
+    const double dx = double(v[1].x) - v[0].x, dy = double(v[1].y) - v[0].y;
+    if (dx == 0.0 && dy == 0.0)
+        return;
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    // Major axis: pixel centres from the start (inclusive) to the end (exclusive).
+    const double p0 = xMajor ? v[0].x : v[0].y, p1 = xMajor ? v[1].x : v[1].y;
+    const double q0 = xMajor ? v[0].y : v[0].x, dq = xMajor ? dy : dx;
+    const double dp = p1 - p0;
+    const int lo = xMajor ? s.clip.x0 : s.clip.y0, hi = (xMajor ? s.clip.x1 : s.clip.y1) - 1;
+    const int minorLo = xMajor ? s.clip.y0 : s.clip.x0, minorHi = (xMajor ? s.clip.y1 : s.clip.x1) - 1;
+    if (hi < lo || minorHi < minorLo)
+        return;
+    auto clampIdx = [](double d, double l, double h) { return d < l ? l : (d > h ? h : d); };
+    double first, last;
+    int step;
+    if (dp > 0.0) {
+        first = std::ceil(p0 - 0.5);
+        last = std::ceil(p1 - 0.5) - 1.0;
+        step = 1;
+        first = clampIdx(first, lo, double(hi) + 1.0);
+        last = clampIdx(last, double(lo) - 1.0, hi);
+    } else {
+        first = std::floor(p0 - 0.5);
+        last = std::floor(p1 - 0.5) + 1.0;
+        step = -1;
+        first = clampIdx(first, double(lo) - 1.0, hi);
+        last = clampIdx(last, lo, double(hi) + 1.0);
+    }
+    const int iFirst = int(first), iLast = int(last);
+    if ((step > 0 && iFirst > iLast) || (step < 0 && iFirst < iLast))
+        return;
+    float at[A_COUNT];
+    for (int i = iFirst;; i += step) {
+        const double t = (double(i) + 0.5 - p0) / dp;
+        const double q = q0 + dq * t;
+        const double minor = std::floor(q);
+        if (minor >= minorLo && minor <= minorHi) {
+            for (int k = 0; k < A_COUNT; ++k)
+                at[k] = float(double(v[0].at[k]) + (double(v[1].at[k]) - v[0].at[k]) * t);
+            const int px = xMajor ? i : int(minor), py = xMajor ? int(minor) : i;
+            uint16_t* dr = depthRow(*s.target, py);
+            shadePixel(s, colorRow(*s.target, py) + px, dr ? dr + px : nullptr, at);
+        }
+        if (i == iLast)
+            break;
+    }
+}
+
+} // namespace
+
+RasterState Raster_StateFrom(const uint32_t* rs, const uint32_t* ts)
+{
+    auto r = [rs](RenderState k) { return rs[static_cast<uint32_t>(k)]; };
+    auto t = [ts](TextureStageState k) { return ts[static_cast<uint32_t>(k)]; };
+    RasterState s;
+    s.cullMode = CullMode(r(RenderState::CullMode));
+    s.shadeMode = ShadeMode(r(RenderState::ShadeMode));
+    s.zEnable = r(RenderState::ZEnable) != 0;
+    s.zWriteEnable = r(RenderState::ZWriteEnable) != 0;
+    s.zFunc = CmpFunc(r(RenderState::ZFunc));
+    s.alphaBlendEnable = r(RenderState::AlphaBlendEnable) != 0;
+    s.srcBlend = Blend(r(RenderState::SrcBlend));
+    s.destBlend = Blend(r(RenderState::DestBlend));
+    s.colorKeyEnable = r(RenderState::ColorKeyEnable) != 0;
+    s.colorOp = TextureOp(t(TextureStageState::ColorOp));
+    s.colorArg1 = TextureArg(t(TextureStageState::ColorArg1));
+    s.colorArg2 = TextureArg(t(TextureStageState::ColorArg2));
+    s.alphaOp = TextureOp(t(TextureStageState::AlphaOp));
+    s.alphaArg1 = TextureArg(t(TextureStageState::AlphaArg1));
+    s.alphaArg2 = TextureArg(t(TextureStageState::AlphaArg2));
+    s.addressMode = TextureAddress(t(TextureStageState::AddressMode));
+    s.magFilter = TextureFilter(t(TextureStageState::MagFilter));
+    s.minFilter = TextureFilter(t(TextureStageState::MinFilter));
+    return s;
+}
+
+uint16_t Raster_PackRGB565(uint32_t argb)
+{
+    return pack565(int((argb >> 16) & 255), int((argb >> 8) & 255), int(argb & 255));
+}
+
+uint16_t Raster_DepthFromZ(float z)
+{
+    if (!(z > 0.0f))
+        return 0;
+    if (z >= 1.0f)
+        return 65535;
+    return uint16_t(z * 65535.0f + 0.5f);
+}
+
+void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+                 PrimitiveType type, const TLVertex* vertices, int count)
+{
+    if (!target.color || !vertices || count <= 0 || target.width <= 0 || target.height <= 0)
+        return;
+    Setup s{};
+    s.target = &target;
+    s.state = &state;
+    s.texture = usableTexture(texture) ? texture : nullptr;
+    s.clip = clipOf(target);
+    if (s.clip.x0 >= s.clip.x1 || s.clip.y0 >= s.clip.y1)
+        return;
+    s.needTexture = usesTexture(state.colorOp, state.colorArg1, state.colorArg2) ||
+                    usesTexture(state.alphaOp, state.alphaArg1, state.alphaArg2);
+    s.flat = state.shadeMode == SHADE_FLAT;
+    s.depthTest = state.zEnable && target.depth != nullptr;
+    s.depthWrite = s.depthTest && state.zWriteEnable;
+    s.filter = state.magFilter;
+
+    const TLVertex* v = vertices;
+    switch (type) {
+    case PrimitiveType::TriangleList:
+        for (int i = 0; i + 2 < count; i += 3)
+            drawTriangle(s, v[i], v[i + 1], v[i + 2], v[i]);
+        break;
+    case PrimitiveType::TriangleStrip:
+        for (int i = 0; i + 2 < count; ++i) {
+            // Every second triangle is taken in reverse so all keep the strip's winding.
+            if (i & 1)
+                drawTriangle(s, v[i + 1], v[i], v[i + 2], v[i]);
+            else
+                drawTriangle(s, v[i], v[i + 1], v[i + 2], v[i]);
+        }
+        break;
+    case PrimitiveType::TriangleFan:
+        for (int i = 0; i + 2 < count; ++i)
+            drawTriangle(s, v[0], v[i + 1], v[i + 2], v[i + 1]);
+        break;
+    case PrimitiveType::LineList:
+        for (int i = 0; i + 1 < count; i += 2)
+            drawLine(s, v[i], v[i + 1]);
+        break;
+    case PrimitiveType::LineStrip:
+        for (int i = 0; i + 1 < count; ++i)
+            drawLine(s, v[i], v[i + 1]);
+        break;
+    default:
+        break;
+    }
+}
+
+void Raster_Clear(const RasterTarget& target, const RasterRect* rects, int count, uint32_t flags, uint32_t argb,
+                  float z)
+{
+    if (target.width <= 0 || target.height <= 0)
+        return;
+    const Clip vp = clipOf(target);
+    const uint16_t color = Raster_PackRGB565(argb);
+    const uint16_t depth = Raster_DepthFromZ(z);
+    const int n = (rects && count > 0) ? count : 1;
+    for (int i = 0; i < n; ++i) {
+        Clip c = vp;
+        if (rects && count > 0) {
+            c.x0 = rects[i].x0 > vp.x0 ? rects[i].x0 : vp.x0;
+            c.y0 = rects[i].y0 > vp.y0 ? rects[i].y0 : vp.y0;
+            c.x1 = rects[i].x1 < vp.x1 ? rects[i].x1 : vp.x1;
+            c.y1 = rects[i].y1 < vp.y1 ? rects[i].y1 : vp.y1;
+        }
+        for (int y = c.y0; y < c.y1; ++y) {
+            if ((flags & RASTER_CLEAR_TARGET) && target.color) {
+                uint16_t* p = colorRow(target, y);
+                for (int x = c.x0; x < c.x1; ++x)
+                    p[x] = color;
+            }
+            if ((flags & RASTER_CLEAR_ZBUFFER) && target.depth) {
+                uint16_t* p = depthRow(target, y);
+                for (int x = c.x0; x < c.x1; ++x)
+                    p[x] = depth;
+            }
+        }
+    }
+}
+
+} // namespace plat

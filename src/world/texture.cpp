@@ -1,0 +1,128 @@
+#include "world/texture.h"
+
+#include <cstring>
+
+#include "base/debug.h"
+#include "base/mem.h"
+
+Texture* TextureHash[kTextureHashSize];
+
+namespace {
+
+int gIterBucket = kTextureHashSize;
+Texture* gIterNext;
+
+Texture* gTable[kTextureTableSize];
+uint32_t gFreeNext[kTextureTableSize]; // free-slot chain, 0 ends it
+uint32_t gFreeHead;
+uint32_t gUnused = 1; // slots from here on were never handed out
+
+} // namespace
+
+void Spool_InitTextureHash()
+{
+    for (Texture*& head : TextureHash)
+        head = nullptr;
+    gIterBucket = kTextureHashSize;
+    gIterNext = nullptr;
+}
+
+Texture* Spool_FindTexture(uint32_t checksum)
+{
+    for (Texture* t = TextureHash[checksum & 0x1FF]; t; t = t->pNext)
+        if (t->Checksum == checksum)
+            return t;
+    return nullptr;
+}
+
+Texture* Spool_NewTextureNode(uint32_t checksum)
+{
+    auto* t = static_cast<Texture*>(Mem_New(sizeof(Texture), 0, 1, nullptr));
+    if (!t)
+        return nullptr;
+    std::memset(t, 0, sizeof(Texture));
+    t->Checksum = checksum;
+    Texture*& head = TextureHash[checksum & 0x1FF];
+    t->pNext = head;
+    if (head)
+        head->pPrevious = t;
+    head = t;
+    return t;
+}
+
+void Spool_DeleteTextureNode(Texture* node)
+{
+    if (!node)
+        return;
+    // An iteration waiting on this node moves past it rather than read freed memory.
+    if (gIterNext == node)
+        gIterNext = node->pNext;
+    if (node->pPrevious)
+        node->pPrevious->pNext = node->pNext;
+    else if (TextureHash[node->Checksum & 0x1FF] == node)
+        TextureHash[node->Checksum & 0x1FF] = node->pNext;
+    if (node->pNext)
+        node->pNext->pPrevious = node->pPrevious;
+    Texture_DropRef(node);
+    Mem_Delete(node);
+}
+
+Texture* Spool_FirstTexture()
+{
+    gIterBucket = 0;
+    gIterNext = TextureHash[0];
+    return Spool_NextTexture();
+}
+
+Texture* Spool_NextTexture()
+{
+    while (!gIterNext) {
+        if (gIterBucket >= kTextureHashSize - 1) {
+            gIterBucket = kTextureHashSize;
+            return nullptr;
+        }
+        gIterNext = TextureHash[++gIterBucket];
+    }
+    Texture* current = gIterNext;
+    gIterNext = current->pNext;
+    return current;
+}
+
+uint32_t Texture_Ref(Texture* texture)
+{
+    if (!texture)
+        return 0;
+    uint32_t ref = texture->TableRef;
+    if (ref != 0 && ref < kTextureTableSize && gTable[ref] == texture)
+        return ref;
+    if (gFreeHead != 0) {
+        ref = gFreeHead;
+        gFreeHead = gFreeNext[ref];
+    } else if (gUnused < kTextureTableSize) {
+        ref = gUnused++;
+    } else {
+        ASSERT_HERE(false, "Texture table full");
+        return 0;
+    }
+    gTable[ref] = texture;
+    texture->TableRef = ref;
+    return ref;
+}
+
+Texture* Texture_FromRef(uint32_t ref)
+{
+    return ref < kTextureTableSize ? gTable[ref] : nullptr;
+}
+
+void Texture_DropRef(Texture* texture)
+{
+    if (!texture)
+        return;
+    uint32_t ref = texture->TableRef;
+    texture->TableRef = 0;
+    if (ref == 0 || ref >= kTextureTableSize || gTable[ref] != texture)
+        return;
+    gTable[ref] = nullptr;
+    gFreeNext[ref] = gFreeHead;
+    gFreeHead = ref;
+}
