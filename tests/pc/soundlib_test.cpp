@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -71,6 +71,29 @@ std::string bufferBytes(int slot)
     std::string bytes(static_cast<char*>(p1), n1);
     b->Unlock(p1, n1, p2, n2);
     return bytes;
+}
+
+// Whether `text` fits `pattern`, where '*' stands for any run of characters
+// other than blanks and line ends (a source path) and '#' for one or more digits.
+bool matches(const char* pattern, const char* text)
+{
+    if (*pattern == '\0')
+        return *text == '\0';
+    if (*pattern == '*' || *pattern == '#') {
+        const bool digits = *pattern == '#';
+        for (const char* t = text;; ++t) {
+            if ((!digits || t != text) && matches(pattern + 1, t))
+                return true;
+            if (*t == '\0' || (digits ? !std::isdigit(static_cast<unsigned char>(*t)) : (*t == ' ' || *t == '\n')))
+                return false;
+        }
+    }
+    return *pattern == *text && matches(pattern + 1, text + 1);
+}
+
+bool matches(const std::string& pattern, const std::string& text)
+{
+    return matches(pattern.c_str(), text.c_str());
 }
 
 int usedSlots()
@@ -192,11 +215,11 @@ TEST(SoundBanks, WithoutAnAudioFolderEveryLoadFailsAndTheGameGoesOn)
         ASSERT_EQ(SoundEffectMap[id], -1);
     const std::string log = env.newLog();
     const std::string path = env.soundPath("cess11");
-    const std::regex first("Load Sound " + path + "\nERROR: " + path + " at [^ ]*soundlib\\.cpp line [0-9]+\n" +
-                           "\t\tERROR!!!! Loading WAV file " + path + "!!!\r\n");
+    const std::string first = "Load Sound " + path + "\nERROR: " + path + " at *soundlib.cpp line #\n" +
+                              "\t\tERROR!!!! Loading WAV file " + path + "!!!\r\n";
     const size_t third = log.find('\n', log.find('\n', log.find('\n') + 1) + 1);
     ASSERT_NE(third, std::string::npos);
-    EXPECT_TRUE(std::regex_match(log.substr(0, third + 1), first)) << log.substr(0, 300);
+    EXPECT_TRUE(matches(first, log.substr(0, third + 1))) << log.substr(0, 300);
     size_t loads = 0;
     for (size_t p = log.find("Load Sound "); p != std::string::npos; p = log.find("Load Sound ", p + 1))
         ++loads;
@@ -256,8 +279,9 @@ TEST(SoundWav, AFullSlotTableRefusesTheNextLoad)
         ASSERT_EQ(SOUNDLIB_LoadWav(path.c_str()), i);
     env.newLog();
     EXPECT_EQ(SOUNDLIB_LoadWav(path.c_str()), -1);
-    const std::regex line("Load Sound " + path + "\nERROR: " + path + " at [^ ]*soundlib\\.cpp line [0-9]+\n");
-    EXPECT_TRUE(std::regex_match(env.newLog(), line));
+    const std::string line = "Load Sound " + path + "\nERROR: " + path + " at *soundlib.cpp line #\n";
+    const std::string log = env.newLog();
+    EXPECT_TRUE(matches(line, log)) << log;
     SOUNDLIB_FreeSlot(77);
     EXPECT_EQ(SOUNDLIB_LoadWav(path.c_str()), 77);
 }
@@ -413,8 +437,8 @@ TEST(SoundFill, ALostBufferIsRestoredOnceAndOtherFailuresEndTheProgram)
     }
     Sys_SetExitHook(previous);
     EXPECT_EQ(code, int(plat::DSERR_INVALIDPARAM));
-    const std::regex line("DS Error: \\[[^\\]]*soundlib\\.cpp\\], line [0-9]+: DSERR_INVALIDPARAM \\(88780018\\)\r\n");
-    EXPECT_TRUE(std::regex_match(env.newLog(), line));
+    const std::string log = env.newLog();
+    EXPECT_TRUE(matches("DS Error: [*soundlib.cpp], line #: DSERR_INVALIDPARAM (88780018)\r\n", log)) << log;
 }
 
 } // namespace
