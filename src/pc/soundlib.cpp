@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <initializer_list>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "base/debug.h"
@@ -47,7 +48,7 @@ constexpr SoundBank makeBank(std::initializer_list<BankLine> lines)
     return bank;
 }
 
-// Every entry effect 0 with no file: loading it loads nothing.
+// Every entry is effect 0 without a file: loading it loads nothing.
 constexpr SoundBank makeNamelessBank()
 {
     SoundBank bank{};
