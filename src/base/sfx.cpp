@@ -1,0 +1,126 @@
+#include "base/sfx.h"
+
+#include <cstring>
+
+#include "base/debug.h"
+#include "pc/soundlib.h"
+
+int SFX_GameBank = -1;
+int SFX_LevelBank = -1;
+
+namespace {
+
+struct NamedBank {
+    const char* name;
+    int bank;
+};
+
+const NamedBank kGameBanks[] = {
+    {"shell.vab", 0},
+    {"rokel7.vab", 1},
+    {"rokel7g.vab", 1},
+    {"rokel7p.vab", 3},
+};
+
+const NamedBank kLevelBanks[] = {
+    {"lvl4", 4}, {"lvl5", 5}, {"mar", 6}, {"lvl7", 7}, {"lvl8", 8}, {"lvl9", 9},
+};
+
+// Kept for the level clean-up, which clears it; nothing reads it here.
+uint8_t gStateFlag;
+
+template <size_t N>
+void lookUp(const NamedBank (&table)[N], const char* name, int* bank)
+{
+    for (const NamedBank& b : table)
+        if (std::strcmp(b.name, name) == 0)
+            *bank = b.bank;
+}
+
+} // namespace
+
+void SFX_OpenVAB(const char* name)
+{
+    lookUp(kGameBanks, name, &SFX_GameBank);
+    if (SFX_GameBank == -1) {
+        DEBUG_printf("\tATTEMPT TO OPEN VAB: %s\r\n", name);
+        return;
+    }
+    DEBUG_printf("\tVAB OPENED: %s, %i\r\n", name, SFX_GameBank);
+    SOUNDLIB_LoadBank(SFX_GameBank);
+}
+
+void SFX_OpenLevelVAB(const char* level)
+{
+    lookUp(kLevelBanks, level, &SFX_LevelBank);
+    if (SFX_LevelBank == -1) {
+        DEBUG_printf("\tATTEMPT TO OPEN VAB: %s.vab\r\n", level);
+        return;
+    }
+    DEBUG_printf("\tVAB OPENED: %s.vab, %i\r\n", level, SFX_LevelBank);
+    SOUNDLIB_LoadBank(SFX_LevelBank);
+}
+
+void SFX_CloseVAB()
+{
+    if (SFX_GameBank == -1)
+        return;
+    DEBUG_printf("\tVAB CLOSED: %i\r\n", SFX_GameBank);
+    SOUNDLIB_FreeBank(SFX_GameBank);
+    SFX_GameBank = -1;
+}
+
+void SFX_CloseLevelVAB()
+{
+    if (SFX_LevelBank == -1)
+        return;
+    DEBUG_printf("\tVAB CLOSED: %i\r\n", SFX_LevelBank);
+    SOUNDLIB_FreeBank(SFX_LevelBank);
+    SFX_LevelBank = -1;
+}
+
+int SFX_PlayX(int id, short volume, int pitch)
+{
+    if (id == -1)
+        return -1;
+    // Ids come from scripts and trigger files: anything outside the map is not loaded.
+    const int slot = id >= 0 && id < kSoundEffects ? SoundEffectMap[id] : -1;
+    if (slot == -1) {
+        DEBUG_printf("\t\tERROR: Attempt to play unloaded sound: %i\r\n", id);
+        return -1;
+    }
+    SOUNDLIB_PlayVolume(slot, volume, float(pitch / 100));
+    return slot;
+}
+
+void SFX_Stop(int handle)
+{
+    if (handle == -1)
+        return;
+    SOUNDLIB_Stop(handle);
+}
+
+void SFX_StopAll() { SOUNDLIB_StopAll(); }
+void SFX_PauseAll() { SOUNDLIB_PauseAll(); }
+void SFX_ResumeAll() { SOUNDLIB_ResumeAll(); }
+
+void SFX_Shutdown()
+{
+    SOUNDLIB_StopAll();
+    SFX_CloseVAB();
+}
+
+int SFX_PlayPositional(int, const CVector*, int) { return -1; }
+int SFX_PlayStereo(int, int, int, int) { return -1; }
+void SFX_UpdatePositional(int, const CVector*, int) {}
+void SFX_SetVolume(int, int, int) {}
+void SFX_SetPitch(int, int) {}
+int SFX_GetPitch(int) { return -1; }
+void SFX_Init() {}
+void SFX_SetLevelSoundMode(unsigned char) {}
+void SFX_TriggerSoundBlock(const void*) {}
+void SFX_TriggerSoundCmd(uint16_t) {}
+void SFX_ScriptSoundCmd1(uint16_t) {}
+void SFX_ScriptSoundCmd2(uint16_t) {}
+void SFX_HardReset() {}
+void SFX_ResetState() { gStateFlag = 0; }

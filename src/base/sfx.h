@@ -1,0 +1,40 @@
+// Sound effects for the game code: banks opened by name, effects played by
+// number. Positional, stereo and pitch control have no counterpart on this
+// platform and do nothing.
+#pragma once
+
+#include <cstdint>
+
+class CVector;
+
+// Library bank of the front end or of the running game, and of the loaded level; -1 for none.
+extern int SFX_GameBank;
+extern int SFX_LevelBank;
+
+void SFX_OpenVAB(const char* name);
+void SFX_OpenLevelVAB(const char* level);
+void SFX_CloseVAB();
+void SFX_CloseLevelVAB();
+
+// Plays effect `id` at `volume` (8192 is the usual level); the voice handle, or -1.
+int SFX_PlayX(int id, short volume, int pitch);
+void SFX_Stop(int handle);
+void SFX_StopAll();
+void SFX_PauseAll();
+void SFX_ResumeAll();
+void SFX_Shutdown();
+
+int SFX_PlayPositional(int id, const CVector* position, int flags);
+int SFX_PlayStereo(int id, int leftVolume, int rightVolume, int pitch);
+void SFX_UpdatePositional(int handle, const CVector* position, int flags);
+void SFX_SetVolume(int handle, int leftVolume, int rightVolume);
+void SFX_SetPitch(int handle, int pitch);
+int SFX_GetPitch(int handle);
+void SFX_Init();
+void SFX_SetLevelSoundMode(unsigned char mode);
+void SFX_TriggerSoundBlock(const void* operands);
+void SFX_TriggerSoundCmd(uint16_t operand);
+void SFX_ScriptSoundCmd1(uint16_t operand);
+void SFX_ScriptSoundCmd2(uint16_t operand);
+void SFX_HardReset();
+void SFX_ResetState();

@@ -1,0 +1,61 @@
+// The sound library: effects loaded in banks of WAV files, one static sound
+// buffer per loaded effect, played by slot number.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/audio.h"
+
+constexpr int kSoundSlots = 128;
+constexpr int kSoundBanks = 11;
+constexpr int kSoundBankEntries = 64;
+constexpr int kSoundEffects = 342;
+
+// Slot states: -1 free; otherwise bits.
+constexpr int SOUNDSLOT_FREE = -1;
+constexpr int SOUNDSLOT_PLAYING = 0x1; // started by a play and not stopped since
+constexpr int SOUNDSLOT_LOOPS = 0x2;
+
+struct SoundSlot {
+    plat::SoundBuffer* buffer;
+    int state;
+};
+
+struct SoundBankEntry {
+    int id;        // -1 ends the bank
+    char name[32]; // WAV base name; empty: not loaded
+    uint8_t loop;
+    int slot; // -1 when not loaded
+};
+
+// The sound device; null before SOUNDLIB_Init and after SOUNDLIB_Shutdown.
+extern plat::SoundDevice* SoundLibDevice;
+extern SoundSlot SoundSlots[kSoundSlots];
+// The built-in banks; only the slot fields change.
+using SoundBank = std::array<SoundBankEntry, kSoundBankEntries>;
+extern std::array<SoundBank, kSoundBanks> SoundBankTable;
+// Effect id -> slot, -1 when the effect is not loaded.
+extern int SoundEffectMap[kSoundEffects];
+
+// The window is accepted for the callers' sake; the device is not tied to one.
+void SOUNDLIB_Init(void* window);
+void SOUNDLIB_Shutdown();
+void SOUNDLIB_LoadBank(int bank);
+void SOUNDLIB_FreeBank(int bank);
+// Loads one WAV file into the lowest free slot; the slot, or -1.
+int SOUNDLIB_LoadWav(const char* path);
+void SOUNDLIB_FillBuffer(plat::SoundBuffer* buffer, uint32_t offset, const void* data, uint32_t size);
+void SOUNDLIB_FreeSlot(int slot);
+void SOUNDLIB_Play(int slot);
+// Volume 0..16384 (full level); the pitch has no effect.
+void SOUNDLIB_PlayVolume(int slot, short volume, float pitch);
+void SOUNDLIB_Stop(int slot);
+void SOUNDLIB_Pause(int slot);
+void SOUNDLIB_StopAll();
+void SOUNDLIB_PauseAll();
+void SOUNDLIB_ResumeAll();
+
+// Reads a WAV file's format and samples; false (samples empty) when it has none.
+bool SNDFILE_ReadWav(const char* path, plat::WaveFormat* format, std::vector<uint8_t>* samples);
