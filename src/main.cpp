@@ -8,7 +8,11 @@
 
 #include "pc/winmain.h"
 #include "platform/platform.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_input.h"
 
 int main(int argc, char** argv)
 {
@@ -27,6 +31,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "corvel: cannot start SDL: %s\n", error.c_str());
             return 2;
         }
+        // Sound and game controllers come from SDL too; headless runs stay silent.
+        plat::SetAudioDeviceOpener(plat::sdl::OpenAudioDevice, plat::sdl::CloseAudioDevice);
+        plat::SetInputProvider(plat::sdl::ControllerInput());
     }
     plat::SetBackend(backend.get());
 
@@ -38,5 +45,7 @@ int main(int argc, char** argv)
     }
     int code = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
     plat::SetBackend(nullptr);
+    if (platform == nullptr || std::strcmp(platform, "headless") != 0)
+        plat::sdl::ShutdownControllerInput();
     return code;
 }

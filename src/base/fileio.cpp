@@ -11,7 +11,7 @@
 #include "base/sysexit.h"
 #include "game/stubs_loadscreen.h"
 #include "pc/pchost.h"
-#include "pc/stubs_psxgpu.h"
+#include "pc/pclibgpu.h"
 
 std::int32_t FileIOStatus;
 std::uint8_t FileIOSpoolerActive;
@@ -204,7 +204,7 @@ void FileIO_Continue()
         }
     }
     if (error) {
-        RECT marks[2] = {{485, 18, 10, 10}, {485, 274, 10, 10}};
+        RECT16 marks[2] = {{485, 18, 10, 10}, {485, 274, 10, 10}};
         PSXSTUB_ClearRect(&marks[0], 255, 0, 0);
         PSXSTUB_ClearRect(&marks[1], 255, 0, 0);
     }

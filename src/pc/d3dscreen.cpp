@@ -8,6 +8,7 @@
 #include "pc/dxerror.h"
 #include "pc/pchost.h"
 #include "pc/shell_externs.h"
+#include "pc/soundlib.h"
 
 namespace {
 

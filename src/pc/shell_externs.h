@@ -8,10 +8,6 @@
 #include "pc/wintypes.h"
 #include "platform/display.h"
 
-// Sound library.
-void SOUNDLIB_Init(HWND window);
-void SOUNDLIB_Shutdown();
-
 // Primitive renderer.
 void D3DPOLY_Startup();
 void D3DPOLY_StartScene();

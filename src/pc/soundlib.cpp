@@ -1,22 +1,17 @@
 #include "pc/soundlib.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <initializer_list>
 #include <string>
-#include <strings.h>
-#include <sys/stat.h>
 
 #include "base/debug.h"
 #include "base/sysexit.h"
+#include "pc/d3dscreen.h"
+#include "pc/dxerror.h"
+#include "pc/pathmap.h"
 #include "pc/pchost.h"
 #include "platform/wav.h"
-
-// Error report of the DirectX layers and the display shut-down.
-void displayDSError(long code, const char* file, int line);
-void D3D_ShutDown(bool all);
 
 plat::SoundDevice* SoundLibDevice = nullptr;
 SoundSlot SoundSlots[kSoundSlots] = {};
@@ -356,51 +351,6 @@ bool usableSlot(int slot)
     return SoundLibDevice != nullptr && slot >= 0 && slot < kSoundSlots && SoundSlots[slot].buffer != nullptr;
 }
 
-// Host name of a file: `\` read as `/`, and each component matched without
-// regard to case when the exact name does not exist.
-// TODO(files): use the shared file-name mapping once it is in.
-std::string hostName(const char* path)
-{
-    std::string p(path);
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
-    struct stat st;
-    if (stat(p.c_str(), &st) == 0)
-        return p;
-    std::string resolved = p[0] == '/' ? "/" : "";
-    size_t pos = p[0] == '/' ? 1 : 0;
-    while (pos <= p.size()) {
-        size_t slash = p.find('/', pos);
-        if (slash == std::string::npos)
-            slash = p.size();
-        std::string part = p.substr(pos, slash - pos);
-        pos = slash + 1;
-        if (part.empty())
-            continue;
-        std::string match = part;
-        if (DIR* dir = opendir(resolved.empty() ? "." : resolved.c_str())) {
-            bool exact = false;
-            std::string folded;
-            while (dirent* d = readdir(dir)) {
-                if (part == d->d_name) {
-                    exact = true;
-                    break;
-                }
-                if (folded.empty() && strcasecmp(part.c_str(), d->d_name) == 0)
-                    folded = d->d_name;
-            }
-            closedir(dir);
-            if (!exact && !folded.empty())
-                match = folded;
-        }
-        if (!resolved.empty() && resolved.back() != '/')
-            resolved += '/';
-        resolved += match;
-    }
-    return resolved;
-}
-
 // Attenuation for a volume of 0..16384; volumes outside that range are held
 // to the buffer's range instead of being refused.
 int32_t volumeToHundredths(short volume)
@@ -593,7 +543,7 @@ void SOUNDLIB_ResumeAll()
 
 bool SNDFILE_ReadWav(const char* path, plat::WaveFormat* format, std::vector<uint8_t>* samples)
 {
-    const plat::WavStatus status = plat::ReadWavFile(hostName(path).c_str(), format, samples);
+    const plat::WavStatus status = plat::ReadWavFile(PC_MapPath(path).c_str(), format, samples);
     if (status == plat::WavStatus::CannotOpen)
         DEBUG_printf("ERROR: %s at %s line %d\n", path, __FILE__, __LINE__);
     return status == plat::WavStatus::Ok;

@@ -16,6 +16,7 @@
 #include "pc/pchost.h"
 #include "pc/pcinput.h"
 #include "pc/shell_externs.h"
+#include "pc/soundlib.h"
 #include "platform/keys.h"
 
 CmdSwitchStruct gCmdSwitch;

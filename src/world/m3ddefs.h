@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "world/stub_matrix_type.h"
+#include "base/gte.h"
 
 // The per-player render camera. The game camera and the preview screens write
 // position, focus, angles and the camera matrix; the render set-up fills the

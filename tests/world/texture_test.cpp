@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/gameheap.h"
+
 #include <set>
 #include <vector>
 
@@ -9,6 +11,7 @@ namespace {
 
 class TextureHashTest : public ::testing::Test {
 protected:
+    GameHeapScope heap;
     void SetUp() override { Spool_InitTextureHash(); }
     void TearDown() override
     {
