@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/matrix.h"
+#include "pc/d3dtimer.h"
 #include "stubs/objects_stub.h"
 
 namespace {
@@ -231,4 +232,12 @@ bool Utils_StrNEqualNoCase(const char* a, const char* b, int n)
             return true;
     }
     return true;
+}
+
+uint32_t Utils_WaitVblanks(unsigned n)
+{
+    const uint32_t target = Vblanks.load() + n;
+    while (static_cast<int32_t>(target - Vblanks.load()) > 0)
+        SimVblank();
+    return target;
 }

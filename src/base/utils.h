@@ -57,3 +57,8 @@ void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority);
 // True when both are null, or the strings match (A-Z folded to a-z) for n
 // characters or up to a common end; n <= 0 compares whole strings.
 bool Utils_StrNEqualNoCase(const char* a, const char* b, int n);
+
+// Busy-waits until Vblanks has advanced by n from its value at the call;
+// returns the target count. Advances the clock fallback while it waits, so
+// the wait also ends when no timer thread runs.
+uint32_t Utils_WaitVblanks(unsigned n);

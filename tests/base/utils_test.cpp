@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/d3dtimer.h"
+#include "platform/clock.h"
+
 #include <vector>
 
 #include "base/matrix.h"
@@ -331,3 +334,22 @@ TEST(UtilsMisc, LightListReplacesTheFirstLowerPriorityOnceFull)
 }
 
 } // namespace
+
+namespace {
+// A clock that moves 1/60 s on every read, as the headless backend's does.
+uint64_t gSteppedNow = 0;
+uint64_t steppedClock() { return gSteppedNow += 16667; }
+} // namespace
+
+TEST(UtilsWait, WaitVblanksEndsOnTheClockFallback)
+{
+    D3DTIMER_ResetForTest();
+    plat::SetProcessClockForTest(steppedClock);
+    SimVblank();
+    const uint32_t start = Vblanks.load();
+    EXPECT_EQ(Utils_WaitVblanks(5), start + 5);
+    EXPECT_GE(Vblanks.load(), start + 5);
+    EXPECT_EQ(Utils_WaitVblanks(0), Vblanks.load());
+    plat::SetProcessClockForTest(nullptr);
+    D3DTIMER_ResetForTest();
+}
