@@ -82,7 +82,7 @@ S_Pal* Pal_FindPaletteEntry(std::uint32_t checksum)
 
 S_Pal* Pal_LoadPalette(std::uint32_t checksum, std::uint16_t* colours, std::uint8_t flags, int remap)
 {
-    auto* pal = static_cast<S_Pal*>(Mem_New(sizeof(S_Pal), 0, 1, nullptr));
+    auto* pal = static_cast<S_Pal*>(Mem_NewAligned(sizeof(S_Pal), 0, 1));
     std::memset(pal, 0, sizeof *pal);
     pal->Checksum = checksum;
     pal->pNext = pPaletteList;
@@ -155,7 +155,7 @@ void Pal_RemoveUnusedPalettes()
                 pPaletteList = next;
             if (next != nullptr)
                 next->pPrevious = p->pPrevious;
-            Mem_Delete(p);
+            Mem_DeleteAligned(p);
         }
         p = next;
     }

@@ -37,7 +37,7 @@ Texture* Spool_FindTexture(uint32_t checksum)
 
 Texture* Spool_NewTextureNode(uint32_t checksum)
 {
-    auto* t = static_cast<Texture*>(Mem_New(sizeof(Texture), 0, 1, nullptr));
+    auto* t = static_cast<Texture*>(Mem_NewAligned(sizeof(Texture), 0, 1));
     if (!t)
         return nullptr;
     std::memset(t, 0, sizeof(Texture));
@@ -64,7 +64,7 @@ void Spool_DeleteTextureNode(Texture* node)
     if (node->pNext)
         node->pNext->pPrevious = node->pPrevious;
     Texture_DropRef(node);
-    Mem_Delete(node);
+    Mem_DeleteAligned(node);
 }
 
 Texture* Spool_FirstTexture()
