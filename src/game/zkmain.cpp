@@ -4,11 +4,59 @@
 #include <thread>
 
 #include "base/debug.h"
+#include "base/pad.h"
 #include "game/init.h"
+#include "game/padtrace.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
+#include "pc/pcinput.h"
 #include "pc/shell_externs.h"
 #include "pc/winmain.h"
+
+namespace {
+
+// The pads are read once a pass, after the frame's time step, as every frame
+// loop of the game does.
+void ReadPads(PadTraceMode mode)
+{
+    Pad_Update();
+    PadTrace_Pass(mode);
+}
+
+// A press of pad 0's Start since it was last taken; taking it clears pad 0's
+// press latches, as a front-end screen does after acting on a press.
+bool TakeStartPress()
+{
+    if (!Pad[0].Start.Triggered)
+        return false;
+    Pad_ClearTriggers(&Pad[0]);
+    return true;
+}
+
+// Stands in for the game flow until the front-end shell and the level loop
+// exist: pad 0's Start in the front end runs a level-style loop in play mode
+// (no 30 Hz wait) until Start is pressed again. False when the program is to
+// end.
+bool RunStandInLevel()
+{
+    PCINPUT_SetEscapeMode(0);
+    bool leave = false;
+    while (!leave) {
+        if (WinYield() != kWinYieldContinue)
+            return false;
+        SimVblank();
+        D3DTIMER_CalcSystemSpeed();
+        ReadPads(PadTraceMode::Play);
+        leave = TakeStartPress();
+        D3D_BeginScene();
+        D3D_ClearScene(255, 0, 0, 0);
+        D3D_EndSceneAndFlip();
+    }
+    PCINPUT_SetEscapeMode(1);
+    return true;
+}
+
+} // namespace
 
 int ZKMain()
 {
@@ -16,11 +64,13 @@ int ZKMain()
     D3D_ClearBuffers();
     if (Init_TakeGameBlock())
         Init_SetupHeaps(16);
+    Pad_InitAtStart();
     for (;;) {
         if (WinYield() != kWinYieldContinue)
             break;
         SimVblank();
         D3DTIMER_CalcSystemSpeed();
+        ReadPads(PadTraceMode::Front);
         uint32_t noted = Vblanks.load();
 
         D3D_BeginScene();
@@ -33,6 +83,8 @@ int ZKMain()
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         D3D_EndSceneAndFlip();
+        if (TakeStartPress() && !RunStandInLevel())
+            break;
     }
     Init_ReleaseGameBlock();
     return 0;

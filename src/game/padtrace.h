@@ -1,0 +1,12 @@
+// Observation hook of the stand-in frame loops: with CORVEL_PAD_TRACE=FILE in
+// the environment, every pass appends one line to FILE,
+//   "FRAME MODE PAD0 PAD1\n"
+// FRAME the frames flipped so far, MODE "front" or "play", the pad words in
+// four upper-case hex digits. Without the variable nothing is written. It goes
+// away with the stand-in loops.
+#pragma once
+
+enum class PadTraceMode { Front, Play };
+
+// Call once a pass, after the pads were read.
+void PadTrace_Pass(PadTraceMode mode);

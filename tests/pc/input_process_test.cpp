@@ -1,0 +1,162 @@
+// Runs the real program headless with scripted keys, joystick buttons and axes,
+// and follows the two pad words it builds, pass by pass, through the
+// CORVEL_PAD_TRACE hook: front-end mode feeds both pads, play mode only pad 0.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "support/tempdir.h"
+
+namespace {
+
+// Pad-word bits of the buttons, as the pad bit table lists them.
+constexpr uint16_t kL2 = 0x0001;
+constexpr uint16_t kR1 = 0x0008;
+constexpr uint16_t kTriangle = 0x0010;
+constexpr uint16_t kCross = 0x0040;
+constexpr uint16_t kStart = 0x0800;
+constexpr uint16_t kUp = 0x1000;
+constexpr uint16_t kRight = 0x2000;
+constexpr uint16_t kDown = 0x4000;
+constexpr uint16_t kLeft = 0x8000;
+
+struct TraceLine {
+    uint32_t frame = 0;
+    std::string mode;
+    uint16_t pad0 = 0;
+    uint16_t pad1 = 0;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string errors;
+    std::vector<TraceLine> trace;
+    std::string traceText;
+};
+
+RunResult runCorvel(const TempDir& dir, const std::string& script)
+{
+    dir.write("events.txt", script);
+    const std::string cmd = "CORVEL_PLATFORM=headless CORVEL_EVENTS=events.txt CORVEL_PAD_TRACE=pads.txt '" +
+                            std::string(CORVEL_EXE) + "' 2>stderr.txt";
+    const int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.errors = dir.read("stderr.txt");
+    r.traceText = dir.read("pads.txt");
+    std::istringstream in(r.traceText);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        TraceLine t;
+        unsigned p0 = 0, p1 = 0;
+        words >> t.frame >> t.mode >> std::hex >> p0 >> p1;
+        EXPECT_FALSE(words.fail()) << "unreadable trace line: " << line;
+        t.pad0 = uint16_t(p0);
+        t.pad1 = uint16_t(p1);
+        r.trace.push_back(t);
+    }
+    return r;
+}
+
+// From `frame` on (until the next step) the passes run in `mode` with these
+// pad words; `events` are the script lines due at `frame`.
+struct Step {
+    uint32_t frame;
+    std::vector<std::string> events;
+    const char* mode;
+    uint16_t pad0;
+    uint16_t pad1;
+};
+
+std::string scriptOf(const std::vector<Step>& steps, uint32_t endFrame)
+{
+    std::string s;
+    for (const Step& st : steps)
+        for (const std::string& e : st.events)
+            s += std::to_string(st.frame) + " " + e + "\n";
+    s += std::to_string(endFrame) + " key F12 down\n";
+    return s;
+}
+
+// One trace line per pass, one pass per flip, from the first pass up to the
+// frame F12 arrives at; before the first step nothing is pressed.
+void expectTrace(const RunResult& r, const std::vector<Step>& steps, uint32_t endFrame)
+{
+    ASSERT_EQ(r.trace.size(), size_t(endFrame)) << r.traceText;
+    size_t step = 0;
+    for (uint32_t f = 0; f < endFrame; ++f) {
+        while (step < steps.size() && steps[step].frame <= f)
+            ++step;
+        const TraceLine& t = r.trace[f];
+        SCOPED_TRACE("frame " + std::to_string(f));
+        EXPECT_EQ(t.frame, f);
+        if (step == 0) {
+            EXPECT_EQ(t.mode, "front");
+            EXPECT_EQ(t.pad0, 0);
+            EXPECT_EQ(t.pad1, 0);
+            continue;
+        }
+        const Step& s = steps[step - 1];
+        EXPECT_EQ(t.mode, s.mode);
+        EXPECT_EQ(t.pad0, s.pad0) << std::hex << "got " << t.pad0;
+        EXPECT_EQ(t.pad1, s.pad1) << std::hex << "got " << t.pad1;
+    }
+}
+
+TEST(InputProcess, KeysButtonsAndAxesReachThePadWordsInFrontEndAndPlayMode)
+{
+    const std::vector<Step> steps = {
+        // Front end: both pad words get the same input.
+        {10, {"key Up down"}, "front", kUp, kUp},
+        {12, {"key Up up", "key Left down"}, "front", kLeft, kLeft},
+        {14, {"key Left up", "key Escape down"}, "front", kTriangle, kTriangle},
+        {16, {"key Escape up", "key Return down"}, "front", kCross, kCross},
+        // Joystick button 6 is bound to both L2 and R1.
+        {18, {"key Return up", "button 6 down"}, "front", kL2 | kR1, kL2 | kR1},
+        // The stick needs more than 500 either way.
+        {20, {"button 6 up", "axis 0 -500"}, "front", 0, 0},
+        {22, {"axis 0 -501"}, "front", kLeft, kLeft},
+        {24, {"axis 0 0", "axis 1 501"}, "front", kDown, kDown},
+        // P is Start: the press enters play mode from the next pass.
+        {26, {"axis 1 0", "key A down", "key P down"}, "front", kStart | kLeft, kStart | kLeft},
+        // Play: only pad 0 follows; pad 1 keeps the word it had at the switch.
+        // Start still held is no new press, so play goes on.
+        {27, {}, "play", kStart | kLeft, kStart | kLeft},
+        {28, {"key P up", "key A up", "key Right down"}, "play", kRight, kStart | kLeft},
+        {30, {"key Right up", "button 6 down"}, "play", kL2 | kR1, kStart | kLeft},
+        {32, {"button 6 up", "axis 1 -501"}, "play", kUp, kStart | kLeft},
+        // Escape is Start in play mode and leaves it...
+        {34, {"axis 1 0", "key Escape down"}, "play", kStart, kStart | kLeft},
+        // ...and, still held, is triangle again on both pads in the front end.
+        {35, {}, "front", kTriangle, kTriangle},
+        {36, {"key Escape up"}, "front", 0, 0},
+    };
+    constexpr uint32_t kEnd = 38;
+    TempDir dir;
+    const RunResult r = runCorvel(dir, scriptOf(steps, kEnd));
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    expectTrace(r, steps, kEnd);
+}
+
+TEST(InputProcess, JoystickStartEntersPlayAndF12EndsThereCleanly)
+{
+    const std::vector<Step> steps = {
+        // Joystick button 9 is Start; the A key is left.
+        {5, {"button 9 down", "key A down"}, "front", kStart | kLeft, kStart | kLeft},
+        {6, {"button 9 up", "key A up"}, "play", 0, kStart | kLeft},
+        // Triangle from V reaches only pad 0 in play mode.
+        {8, {"key V down"}, "play", kTriangle, kStart | kLeft},
+    };
+    constexpr uint32_t kEnd = 10;
+    TempDir dir;
+    const RunResult r = runCorvel(dir, scriptOf(steps, kEnd));
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    expectTrace(r, steps, kEnd);
+}
+
+} // namespace
