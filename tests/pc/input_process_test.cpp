@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
-#include "support/tempdir.h"
+#include "support/corvel_process.h"
 
 namespace {
 
@@ -41,13 +39,10 @@ struct RunResult {
 
 RunResult runCorvel(const TempDir& dir, const std::string& script)
 {
-    dir.write("events.txt", script);
-    const std::string cmd = "CORVEL_PLATFORM=headless CORVEL_EVENTS=events.txt CORVEL_PAD_TRACE=pads.txt '" +
-                            std::string(CORVEL_EXE) + "' 2>stderr.txt";
-    const int status = std::system(cmd.c_str());
+    const CorvelRun run = RunCorvel(dir, script, "", "CORVEL_PAD_TRACE=pads.txt");
     RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.errors = dir.read("stderr.txt");
+    r.exitCode = run.exitCode;
+    r.errors = run.errors;
     r.traceText = dir.read("pads.txt");
     std::istringstream in(r.traceText);
     for (std::string line; std::getline(in, line);) {

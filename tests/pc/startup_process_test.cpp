@@ -1,33 +1,19 @@
 // Runs the real program headless in an empty folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
-#include "support/tempdir.h"
+#include "support/corvel_process.h"
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string log;
-    std::string errors;
-};
+using RunResult = CorvelRun;
 
 RunResult runCorvel(const TempDir& dir, const std::string& script, const std::string& args)
 {
-    dir.write("events.txt", script);
-    std::string cmd = "CORVEL_PLATFORM=headless CORVEL_EVENTS=events.txt '" + std::string(CORVEL_EXE) + "' " + args +
-                      " 2>stderr.txt";
-    int status = std::system(cmd.c_str());
-    RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.log = dir.read("ZKPCERR.LOG");
-    r.errors = dir.read("stderr.txt");
-    return r;
+    return RunCorvel(dir, script, args);
 }
 
 // Each text is found after the previous one.
