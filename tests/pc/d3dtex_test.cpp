@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,17 @@ protected:
     TempDir dir_;
     SysExitHook previous_;
     int baseSurfaces_ = 0;
+    // A zeroed Texture record that outlives the test's textures, as the
+    // hash's records outlive theirs.
+    Texture& record()
+    {
+        textures_.emplace_back();
+        return textures_.back();
+    }
+
     std::vector<std::string> records_;
     std::vector<std::vector<uint16_t>> palettes_;
+    std::deque<Texture> textures_{};
 };
 
 INSTANTIATE_TEST_SUITE_P(HardwareAndSoftware, TexTest, ::testing::Bool());
@@ -224,7 +234,7 @@ TEST_P(TexTest, AFourBitTextureShowsEveryTexelOfItsPalette)
     const std::vector<uint8_t> pixels = {1, 2, 3, 4, 0,  //
                                          0, 1, 2, 3, 4,  //
                                          4, 4, 1, 1, 2};
-    Texture t{};
+    Texture& t = record();
     t.Checksum = 0x00ABCDEF;
     D3DTextureListEntry* e = buildRecord(&t, 0xCAFE, 16, 5, 3, pixels);
     ASSERT_NE(e, nullptr);
@@ -245,12 +255,12 @@ TEST_P(TexTest, AFourBitTextureShowsEveryTexelOfItsPalette)
             EXPECT_EQ(texel(e, x, y), kColours[pixels[size_t(y * 5 + x)]].argb1555) << x << "," << y;
 
     // Without a texel whose bit 15 is clear the texture stays opaque.
-    Texture t2{};
+    Texture& t2 = record();
     D3DTextureListEntry* opaque = buildRecord(&t2, 0xCAFE, 16, 4, 1, {1, 2, 3, 6});
     ASSERT_NE(opaque, nullptr);
     EXPECT_EQ(opaque->isOpaque, 1);
     // Colour 5 (no opaque bit) makes it transparent too.
-    Texture t3{};
+    Texture& t3 = record();
     D3DTextureListEntry* seeThrough = buildRecord(&t3, 0xCAFE, 16, 2, 1, {1, 5});
     ASSERT_NE(seeThrough, nullptr);
     EXPECT_EQ(seeThrough->isOpaque, 0);
@@ -262,7 +272,7 @@ TEST_P(TexTest, AnEightBitTextureAndAGlyph)
     colours[7] = 0x801F;
     colours[200] = 0xFC00;
     addPalette(0x256, colours);
-    Texture t{};
+    Texture& t = record();
     D3DTextureListEntry* e = buildRecord(&t, 0x256, 256, 3, 2, {7, 200, 0, 200, 7, 7});
     ASSERT_NE(e, nullptr);
     const uint16_t want[] = {0xFC00, 0x801F, 0x8000, 0x801F, 0xFC00, 0xFC00};
@@ -273,7 +283,7 @@ TEST_P(TexTest, AnEightBitTextureAndAGlyph)
     // Glyph colours are used as they stand; 4-bit pixels, low nibble first.
     uint16_t clut[16] = {0x0000, 0x8123, 0x7ABC};
     char glyph[] = {char(0x21), char(0x00), char(0x10), char(0x00)};  // rows of (4 + 3 & ~3) / 2 = 2 bytes
-    Texture g{};
+    Texture& g = record();
     auto* ge = static_cast<D3DTextureListEntry*>(
         D3DTEX_AddToTextureList2(glyph, 2, 2, reinterpret_cast<char*>(clut), 16, &g));
     ASSERT_NE(ge, nullptr);
@@ -309,7 +319,7 @@ TEST_P(TexTest, SizesAreRoundedToTheDevicesRules)
         TexFormatSquare = c.square;
         TexFormatMaxWidth = TexFormatMaxHeight = c.limit;
         StartTestLog();
-        Texture t{};
+        Texture& t = record();
         D3DTextureListEntry* e = buildRecord(&t, 1, 256, c.w, c.h);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->width, c.width);
@@ -330,7 +340,7 @@ TEST_P(TexTest, AMissingPaletteChecksumFallsBackToTheFirstPalette)
 {
     addPalette(0x10, std::vector<uint16_t>(16, 0x801F));
     addPalette(0x20, std::vector<uint16_t>(16, 0x83E0));
-    Texture t{};
+    Texture& t = record();
     D3DTextureListEntry* e = buildRecord(&t, 0x77, 16, 2, 1, {3, 3});
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->palEntry, palFront);
@@ -369,7 +379,7 @@ TEST_P(TexTest, ABmpDownloadedToAnExistingEntryIsStretchedIntoItsSurface)
 {
     TexFormatPowerOf2 = 1;
     addPalette(1, std::vector<uint16_t>(256, 0x8000));
-    Texture t{};
+    Texture& t = record();
     t.Checksum = 0x42;
     D3DTextureListEntry* e = buildRecord(&t, 1, 256, 8, 4);
     ASSERT_NE(e, nullptr);
@@ -380,7 +390,7 @@ TEST_P(TexTest, ABmpDownloadedToAnExistingEntryIsStretchedIntoItsSurface)
     b.palette = {0, 0xF80000, 0x00F800};
     b.pixels = {1, 2, 1, 2, 2, 1, 2, 1};
     fixture::Bytes bmp = fixture::Bmp(b);
-    Texture other{};
+    Texture& other = record();
     D3DTEX_DownloadBMPToEntryBounded(e, bmp.data(), bmp.size(), &other);
     EXPECT_EQ(other.d3dTexture, e);
     EXPECT_EQ(e->sTexture, &other);
@@ -535,10 +545,10 @@ TEST_P(TexTest, AnImageWithinTheLimitIsOneSliceAndTheEntryStays)
 TEST_P(TexTest, FreeingUnlinksAndUnbindsFromStageZero)
 {
     addPalette(1, std::vector<uint16_t>(256, 0x8000));
-    Texture t[3] = {};
+    Texture* t[3] = {&record(), &record(), &record()};
     D3DTextureListEntry* e[3];
     for (int i = 0; i < 3; ++i)
-        e[i] = buildRecord(&t[i], 1, 256, 4, 4);
+        e[i] = buildRecord(t[i], 1, 256, 4, 4);
     EXPECT_EQ(texCount, 3);
     if (!software()) {
         ASSERT_EQ(lpDirect3DDevice7->SetTexture(0, e[1]->lpddsTexture), plat::OK);
@@ -549,7 +559,7 @@ TEST_P(TexTest, FreeingUnlinksAndUnbindsFromStageZero)
     } else {
         D3DTEX_FreeTextureEntry(e[1]);
     }
-    EXPECT_EQ(t[1].d3dTexture, nullptr);
+    EXPECT_EQ(t[1]->d3dTexture, nullptr);
     EXPECT_EQ(texCount, 2);
     EXPECT_EQ(texFront, e[0]);
     EXPECT_EQ(texEnd, e[2]);
@@ -560,12 +570,12 @@ TEST_P(TexTest, FreeingUnlinksAndUnbindsFromStageZero)
     GameIsDead = 1;
     D3DTEX_FreeTextureEntry(e[2]);
     GameIsDead = 0;
-    EXPECT_EQ(t[2].d3dTexture, e[2]);
+    EXPECT_EQ(t[2]->d3dTexture, e[2]);
     EXPECT_EQ(texEnd, e[0]);
     D3DTEX_ClearTextureList();
     EXPECT_EQ(texCount, 0);
     EXPECT_EQ(texEnd, nullptr);
-    EXPECT_EQ(t[0].d3dTexture, nullptr);
+    EXPECT_EQ(t[0]->d3dTexture, nullptr);
     EXPECT_EQ(plat::LiveSurfaceCount(), baseSurfaces_);
 }
 
@@ -581,14 +591,14 @@ TEST_P(TexTest, AReplacementFileTakesThePlaceOfTheTexture)
     dir_.write("newtex/00abcdef.bmp", fixture::Bmp(b));
     addPalette(1, std::vector<uint16_t>(256, 0x8000));
 
-    Texture off{};
+    Texture& off = record();
     off.Checksum = 0x00ABCDEF;
     D3DTextureListEntry* plain = buildRecord(&off, 1, 256, 2, 1);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->width, 2);  // TexHighRes is off: the file is not read
 
     TexHighRes = 1;
-    Texture t{};
+    Texture& t = record();
     t.Checksum = 0x00ABCDEF;
     D3DTextureListEntry* e = buildRecord(&t, 1, 256, 2, 1);
     ASSERT_NE(e, nullptr);
@@ -643,7 +653,7 @@ TEST_P(TexTest, AReplacementFileThatIsNotPlainTwentyFourBitIsRefused)
         SCOPED_TRACE(c.what);
         dir_.write("NEWTEX/00ABCDEF.BMP", fixture::Bmp(c.layout));
         StartTestLog();
-        Texture t{};
+        Texture& t = record();
         t.Checksum = 0x00ABCDEF;
         EXPECT_EQ(buildRecord(&t, 1, 256, 2, 1), nullptr);
         EXPECT_EQ(t.d3dTexture, nullptr);
@@ -661,7 +671,7 @@ TEST_P(TexTest, DumpsAreWrittenIntoTheTexFolder)
     colours[1] = 0x801F;  // red
     colours[2] = 0xFC00;  // blue
     addPalette(1, colours);
-    Texture t{};
+    Texture& t = record();
     t.Checksum = 0x0ABC0DEF;
     ASSERT_NE(buildRecord(&t, 1, 16, 5, 3, {1, 2, 2, 2, 2,  //
                                            2, 2, 2, 2, 2,  //
@@ -694,7 +704,7 @@ TEST_P(TexTest, ADumpWithoutTheTexFolderIsLoggedAndSkipped)
 {
     DumpTextures = 1;
     addPalette(1, std::vector<uint16_t>(16, 0x8000));
-    Texture t{};
+    Texture& t = record();
     t.Checksum = 0x12;
     ASSERT_NE(buildRecord(&t, 1, 16, 2, 2), nullptr);
     const std::string base = std::string(CurrentPath) + "\\TEX\\00000012";
@@ -777,7 +787,7 @@ TEST_P(TexTest, TextureRecordsWhoseSizesDoNotFitTheirDataAreRefused)
         ASSERT_GE(r.size(), c.keep);
         r.resize(c.keep);
         StartTestLog();
-        Texture t{};
+        Texture& t = record();
         EXPECT_EQ(D3DTEX_AddToTextureListBounded(r.data(), r.size(), 1, &t), nullptr);
         EXPECT_EQ(t.d3dTexture, nullptr);
         EXPECT_EQ(texCount, 0);
@@ -794,7 +804,7 @@ TEST_P(TexTest, WithoutAnyPaletteATextureIsRefused)
     l.colours = 16;
     l.width = l.height = 2;
     std::string r = fixture::TextureRecord(l);
-    Texture t{};
+    Texture& t = record();
     EXPECT_EQ(D3DTEX_AddToTextureListBounded(r.data(), r.size(), 5, &t), nullptr);
     EXPECT_EQ(texCount, 0);
     EXPECT_NE(TestLog().find("Palette Checksum not found 5\n"), std::string::npos);
@@ -803,12 +813,12 @@ TEST_P(TexTest, WithoutAnyPaletteATextureIsRefused)
 TEST_P(TexTest, TheViewerStepsOverTexturesWithAChecksum)
 {
     addPalette(1, std::vector<uint16_t>(16, 0x8000));
-    Texture t[4] = {};
-    t[1].Checksum = 0xA;
-    t[3].Checksum = 0xB;
+    Texture* t[4] = {&record(), &record(), &record(), &record()};
+    t[1]->Checksum = 0xA;
+    t[3]->Checksum = 0xB;
     D3DTextureListEntry* e[4];
     for (int i = 0; i < 4; ++i)
-        e[i] = buildRecord(&t[i], 1, 16, 1, 1);
+        e[i] = buildRecord(t[i], 1, 16, 1, 1);
     d3dtex_dbgEntry = nullptr;
     D3DTEX_DbgImg(D3DTEX_DBGIMG_NEXT);
     EXPECT_EQ(d3dtex_dbgEntry, e[1]);
