@@ -5,6 +5,7 @@
 #include "base/debug.h"
 #include "base/sysexit.h"
 #include "pc/d3dinit.h"
+#include "pc/d3dtex.h"
 #include "pc/dxerror.h"
 #include "pc/pchost.h"
 #include "pc/shell_externs.h"

@@ -13,10 +13,3 @@ void D3DPOLY_Startup();
 void D3DPOLY_StartScene();
 void D3DPOLY_EndScene();
 void D3DPOLY_ShutDown();
-
-// Texture manager.
-extern int d3dtex_debug;
-void D3DTEX_Init();
-void D3DTEX_ShutDown();
-void D3DTEX_SaveSurfaceAsBMP(const char* fileName, plat::Surface* surface, int width, int height);
-

@@ -12,6 +12,7 @@
 #include "game/zkmain.h"
 #include "net/netgame.h"
 #include "pc/d3dscreen.h"
+#include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
 #include "pc/pchost.h"
 #include "pc/pcinput.h"

@@ -70,4 +70,49 @@ Bytes Bmp(const BmpLayout& s)
     return b;
 }
 
+namespace {
+std::uint32_t get(const Bytes& b, std::size_t at, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | std::uint8_t(b[at + std::size_t(i)]);
+    return v;
+}
+} // namespace
+
+Bmp24Read ReadBmp24(const Bytes& b)
+{
+    Bmp24Read r;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
+        return r;
+    r.fileSize = get(b, 2, 4);
+    r.reserved = get(b, 6, 4);
+    r.dataOffset = get(b, 10, 4);
+    r.infoSize = get(b, 14, 4);
+    r.width = std::int32_t(get(b, 18, 4));
+    r.height = std::int32_t(get(b, 22, 4));
+    r.planes = std::uint16_t(get(b, 26, 2));
+    r.bits = std::uint16_t(get(b, 28, 2));
+    r.compression = get(b, 30, 4);
+    r.imageSize = get(b, 34, 4);
+    for (int i = 0; i < 4; ++i)
+        r.trailing[i] = get(b, 38 + std::size_t(i) * 4, 4);
+    if (r.bits != 24 || r.width < 0 || r.height < 0)
+        return r;
+    const std::size_t rowBytes = std::size_t(BmpRowBytes(r.width, 24));
+    if (std::size_t(r.dataOffset) + rowBytes * std::size_t(r.height) > b.size())
+        return r;
+    r.pixels.assign(std::size_t(r.width) * std::size_t(r.height), 0);
+    for (int y = 0; y < r.height; ++y) {
+        std::size_t row = r.dataOffset + std::size_t(r.height - 1 - y) * rowBytes;
+        for (int x = 0; x < r.width; ++x)
+            r.pixels[std::size_t(y) * std::size_t(r.width) + std::size_t(x)] = get(b, row + std::size_t(x) * 3, 3);
+        for (std::size_t pad = std::size_t(r.width) * 3; pad < rowBytes; ++pad)
+            if (b[row + pad] != 0)
+                r.paddingZero = false;
+    }
+    r.ok = true;
+    return r;
+}
+
 } // namespace fixture

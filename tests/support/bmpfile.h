@@ -34,4 +34,20 @@ Bytes Bmp(const BmpLayout& layout);
 // Bytes per stored row of an uncompressed BMP.
 int BmpRowBytes(int width, int bitsPerPixel);
 
+// A 24-bit BMP file as read back: every header field as stored, and the
+// pixels top-down as 0x00RRGGBB. `ok` is false when the file is too short for
+// its headers or rows, or is not 24 bits a pixel.
+struct Bmp24Read {
+    bool ok = false;
+    std::uint32_t fileSize = 0, reserved = 0, dataOffset = 0, infoSize = 0;
+    std::int32_t width = 0, height = 0;
+    std::uint16_t planes = 0, bits = 0;
+    std::uint32_t compression = 0, imageSize = 0;
+    std::uint32_t trailing[4] = {};  // resolution, colours used, colours important
+    bool paddingZero = true;         // every row's padding bytes are 0
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+Bmp24Read ReadBmp24(const Bytes& file);
+
 } // namespace fixture
