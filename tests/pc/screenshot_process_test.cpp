@@ -1,27 +1,22 @@
 // The real program, headless, saves the screen on numeric-keypad 0.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/bmpfile.h"
-#include "support/tempdir.h"
+#include "support/corvel_process.h"
 
 namespace {
 
 TEST(ScreenshotProcess, KeypadZeroWritesNumberedScreenSizedBmps)
 {
     TempDir dir;
-    dir.write("events.txt", "2 key KP0 down\n3 key KP0 up\n4 key KP0 down\n5 key KP0 up\n7 key F12 down\n");
-    std::string cmd = "CORVEL_PLATFORM=headless CORVEL_EVENTS=events.txt '" + std::string(CORVEL_EXE) +
-                      "' 2>stderr.txt";
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << dir.read("stderr.txt");
+    const CorvelRun run =
+        RunCorvel(dir, "2 key KP0 down\n3 key KP0 up\n4 key KP0 down\n5 key KP0 up\n7 key F12 down\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
 
-    const std::string log = dir.read("ZKPCERR.LOG");
+    const std::string& log = run.log;
     for (const char* name : {"SCR00000.bmp", "SCR00001.bmp"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(log.find("SCREENSHOT " + dir.path().string() + "/" + name + "\n"), std::string::npos) << log;
