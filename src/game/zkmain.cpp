@@ -7,8 +7,8 @@
 #include "game/init.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
-#include "pc/shell_externs.h"
 #include "pc/winmain.h"
+#include "render/db.h"
 
 int ZKMain()
 {
@@ -16,15 +16,14 @@ int ZKMain()
     D3D_ClearBuffers();
     if (Init_TakeGameBlock())
         Init_SetupHeaps(16);
+    Db_Init(0, 0);
     for (;;) {
         if (WinYield() != kWinYieldContinue)
             break;
         SimVblank();
         D3DTIMER_CalcSystemSpeed();
         uint32_t noted = Vblanks.load();
-
-        D3D_BeginScene();
-        D3D_ClearScene(255, 0, 0, 0);
+        Db_FlipClear();
 
         // At most 30 passes a second.
         while (Vblanks.load() - noted < 2) {
@@ -32,8 +31,11 @@ int ZKMain()
             if (D3DTIMER_IsRunning())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        D3D_BeginScene();
+        Db_DisplayDraw();
         D3D_EndSceneAndFlip();
     }
+    Db_FreeBuffers();
     Init_ReleaseGameBlock();
     return 0;
 }

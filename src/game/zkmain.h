@@ -1,5 +1,6 @@
-// The game's main entry. This stand-in runs a front-end style frame loop that
-// shows a black screen until a quit message arrives.
+// The game's main entry. This stand-in runs a front-end style frame loop
+// through the display buffers (an empty frame, cleared to the sky colour)
+// until a quit message arrives.
 #pragma once
 
 int ZKMain();

@@ -8,12 +8,6 @@
 #include "pc/wintypes.h"
 #include "platform/display.h"
 
-// Primitive renderer.
-void D3DPOLY_Startup();
-void D3DPOLY_StartScene();
-void D3DPOLY_EndScene();
-void D3DPOLY_ShutDown();
-
 // Texture manager.
 extern int d3dtex_debug;
 void D3DTEX_Init();

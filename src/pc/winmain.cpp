@@ -15,6 +15,7 @@
 #include "pc/d3dtimer.h"
 #include "pc/pchost.h"
 #include "pc/pcinput.h"
+#include "pc/d3dpoly.h"
 #include "pc/shell_externs.h"
 #include "pc/soundlib.h"
 #include "platform/keys.h"
