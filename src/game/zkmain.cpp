@@ -10,8 +10,8 @@
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
 #include "pc/pcinput.h"
-#include "pc/shell_externs.h"
 #include "pc/winmain.h"
+#include "render/db.h"
 
 namespace {
 
@@ -48,8 +48,9 @@ bool RunStandInLevel()
         D3DTIMER_CalcSystemSpeed();
         ReadPads(PadTraceMode::Play);
         leave = TakeStartPress();
+        Db_BeginFrame();
         D3D_BeginScene();
-        D3D_ClearScene(255, 0, 0, 0);
+        Db_EndFrame();
         D3D_EndSceneAndFlip();
     }
     PCINPUT_SetEscapeMode(1);
@@ -65,6 +66,7 @@ int ZKMain()
     if (Init_TakeGameBlock())
         Init_SetupHeaps(16);
     Pad_InitAtStart();
+    Db_Init(0, 0);
     for (;;) {
         if (WinYield() != kWinYieldContinue)
             break;
@@ -72,9 +74,7 @@ int ZKMain()
         D3DTIMER_CalcSystemSpeed();
         ReadPads(PadTraceMode::Front);
         uint32_t noted = Vblanks.load();
-
-        D3D_BeginScene();
-        D3D_ClearScene(255, 0, 0, 0);
+        Db_FlipClear();
 
         // At most 30 passes a second.
         while (Vblanks.load() - noted < 2) {
@@ -82,10 +82,13 @@ int ZKMain()
             if (D3DTIMER_IsRunning())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        D3D_BeginScene();
+        Db_DisplayDraw();
         D3D_EndSceneAndFlip();
         if (TakeStartPress() && !RunStandInLevel())
             break;
     }
+    Db_FreeBuffers();
     Init_ReleaseGameBlock();
     return 0;
 }

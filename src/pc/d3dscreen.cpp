@@ -6,15 +6,19 @@
 #include "base/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dtex.h"
+#include "pc/d3dpoly.h"
 #include "pc/dxerror.h"
 #include "pc/pchost.h"
-#include "pc/shell_externs.h"
 #include "pc/soundlib.h"
+#include "platform/raster.h"
 
 namespace {
 
-// Set by D3D_LockScreen, so that the frame's end unlocks only what was locked.
+// Set by D3D_LockScreen, so that the frame's end unlocks only what was locked;
+// the frame clear of software mode writes through the same lock.
 bool gScreenLocked = false;
+char* gLockedBits = nullptr;
+int32_t gLockedPitch = 0;
 
 // A failure inside the shut-down is reported and ends the process without a
 // second shut-down.
@@ -52,6 +56,7 @@ void D3D_EndSceneAndFlip()
     if (SoftwareRenderer) {
         if (gScreenLocked && lpBackBuffer != nullptr) {
             gScreenLocked = false;
+            gLockedBits = nullptr;
             D3D_CHECK(lpBackBuffer->Unlock());
         }
     } else if (lpDirect3DDevice7 != nullptr) {
@@ -66,6 +71,18 @@ void D3D_ClearScene(int a, int r, int g, int b)
     if (lpDirect3DDevice7 == nullptr)
         return;
     uint32_t colour = uint32_t(a) << 24 | uint32_t(r & 0xFF) << 16 | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF);
+    // A surface locked for the software rasteriser cannot be cleared by the
+    // device: fill the locked memory itself.
+    if (SoftwareRenderer && gScreenLocked && lpBackBuffer != nullptr) {
+        plat::RasterTarget target;
+        target.color = reinterpret_cast<uint16_t*>(gLockedBits);
+        target.colorPitch = gLockedPitch;
+        target.width = lpBackBuffer->Width();
+        target.height = lpBackBuffer->Height();
+        target.viewport = plat::Viewport{0, 0, uint32_t(target.width), uint32_t(target.height), 0.0f, 1.0f};
+        plat::Raster_Clear(target, nullptr, 0, plat::RASTER_CLEAR_TARGET, colour, 0.0f);
+        return;
+    }
     uint32_t flags = plat::CLEAR_TARGET;
     if (!SoftwareRenderer && lpDirect3DDevice7->DepthBuffer() != nullptr)
         flags |= plat::CLEAR_ZBUFFER;
@@ -80,6 +97,8 @@ void D3D_LockScreen(char** surface, int* width, int* height, int* pitch)
     int32_t rowPitch = 0;
     D3D_CHECK(lpBackBuffer->Lock(nullptr, &bits, &rowPitch));
     gScreenLocked = true;
+    gLockedBits = static_cast<char*>(bits);
+    gLockedPitch = rowPitch;
     *surface = static_cast<char*>(bits);
     *width = lpBackBuffer->Width();
     *height = lpBackBuffer->Height();
@@ -135,6 +154,7 @@ void D3D_ShutDown(bool all)
             failInShutDown(long(left), __FILE__, __LINE__);
     }
     gScreenLocked = false;
+    gLockedBits = nullptr;
     if (lpPrimaryBuffer && !lpPrimaryBuffer->IsLost())
         lpPrimaryBuffer->Fill(0);
     if (lpBackBuffer && !lpBackBuffer->IsLost())

@@ -16,7 +16,7 @@
 #include "pc/d3dtimer.h"
 #include "pc/pchost.h"
 #include "pc/pcinput.h"
-#include "pc/shell_externs.h"
+#include "pc/d3dpoly.h"
 #include "pc/soundlib.h"
 #include "platform/keys.h"
 

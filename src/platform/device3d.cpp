@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/raster.h"
+
 namespace plat {
 
 namespace {
 
-DrawPrimitiveHook gDrawHook = nullptr;
+DrawPrimitiveHook gDrawHook = RasterDrawPrimitive;
 
 const Device3DDesc* findDevice(DeviceKind kind)
 {
@@ -41,7 +43,52 @@ uint32_t toDepthValue(PixelFormat format, float z)
 
 } // namespace
 
-void SetDrawPrimitiveHook(DrawPrimitiveHook hook) { gDrawHook = hook; }
+void SetDrawPrimitiveHook(DrawPrimitiveHook hook) { gDrawHook = hook ? hook : RasterDrawPrimitive; }
+
+Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
+{
+    Surface* colour = device.RenderTarget();
+    if (colour == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (colour->IsLost())
+        return DDERR_SURFACELOST;
+    RasterTarget target;
+    target.color = reinterpret_cast<uint16_t*>(colour->Pixels());
+    target.colorPitch = colour->Pitch();
+    target.width = colour->Width();
+    target.height = colour->Height();
+    target.viewport = device.CurrentViewport();
+    // The rasteriser keeps 16-bit depth only; a deeper buffer is drawn as if absent.
+    Surface* depth = device.DepthBuffer();
+    if (depth && depth->Format() == PixelFormat::Depth16 && !depth->IsLost()) {
+        target.depth = reinterpret_cast<uint16_t*>(depth->Pixels());
+        target.depthPitch = depth->Pitch();
+    }
+
+    uint32_t renderStates[uint32_t(RenderState::Count)];
+    for (uint32_t i = 0; i < uint32_t(RenderState::Count); ++i)
+        renderStates[i] = device.RenderStateValue(RenderState(i));
+    uint32_t stageStates[uint32_t(TextureStageState::Count)];
+    for (uint32_t i = 0; i < uint32_t(TextureStageState::Count); ++i)
+        stageStates[i] = device.TextureStageValue(0, TextureStageState(i));
+    const RasterState state = Raster_StateFrom(renderStates, stageStates);
+
+    RasterTexture texture;
+    const RasterTexture* bound = nullptr;
+    Surface* t = device.Texture(0);
+    if (t && !t->IsLost() &&
+        (t->Format() == PixelFormat::RGB565 || t->Format() == PixelFormat::ARGB1555 ||
+         t->Format() == PixelFormat::ARGB4444)) {
+        texture.pixels = reinterpret_cast<const uint16_t*>(t->Pixels());
+        texture.pitch = t->Pitch();
+        texture.width = t->Width();
+        texture.height = t->Height();
+        texture.format = t->Format();
+        bound = &texture;
+    }
+    Raster_Draw(target, state, bound, type, vertices, int(std::min<uint32_t>(count, 0x7FFFFFFF)));
+    return OK;
+}
 
 // ---- Direct3D ----
 
@@ -257,6 +304,9 @@ Result Device3D::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
         return r;
     if ((count > 0 && rects == nullptr) || (flags & ~(CLEAR_TARGET | CLEAR_ZBUFFER)) != 0)
         return DDERR_INVALIDPARAMS;
+    // Like a blit, a clear cannot reach a surface that is locked for writing.
+    if ((flags & CLEAR_TARGET) && target_->Locked())
+        return DDERR_SURFACEBUSY;
     Surface* depth = DepthBuffer();
     if ((flags & CLEAR_ZBUFFER) && depth == nullptr)
         return D3DERR_ZBUFFER_NOTPRESENT;

@@ -80,11 +80,12 @@ public:
 
     // Clears the target (to ARGB `colour`, converted to the target format) and/or
     // the depth buffer (to `z` in 0..1), over `count` rectangles or, with none,
-    // the viewport. Rectangles are clipped to the viewport.
+    // the viewport. Rectangles are clipped to the viewport. A locked target
+    // cannot be cleared (DDERR_SURFACEBUSY).
     Result Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil);
 
-    // Draws pre-transformed vertices through the installed hook; without one,
-    // nothing is drawn and the call succeeds.
+    // Draws pre-transformed vertices through the installed hook (the software
+    // rasteriser unless a test put another in).
     Result DrawPrimitive(PrimitiveType type, const TLVertex* vertices, uint32_t count, uint32_t flags = 0);
 
     // Texture formats the device accepts; `callback` returns false to stop.
@@ -109,9 +110,13 @@ private:
     bool inScene_ = false;
 };
 
-// The drawing entry of the software rasteriser. It may read everything the
-// device holds (states, target, depth buffer, texture of stage 0).
+// The drawing entry of the device. It may read everything the device holds
+// (states, target, depth buffer, texture of stage 0).
 using DrawPrimitiveHook = Result (*)(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
+// Installs a drawing entry; nullptr puts the software rasteriser back.
 void SetDrawPrimitiveHook(DrawPrimitiveHook hook);
+// The default entry: builds the rasteriser's target, state and texture from
+// the device (16-bit depth buffers only) and draws. Allocates nothing.
+Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
 
 } // namespace plat

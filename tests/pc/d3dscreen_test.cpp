@@ -52,15 +52,9 @@ TEST_P(FrameCalls, AClearedFrameReachesTheScreen)
 {
     uint32_t flips = plat::FlipCount();
     D3D_BeginScene();
-    if (SoftwareRenderer) {
-        char* bits = nullptr;
-        int w = 0, h = 0, pitch = 0;
-        D3D_LockScreen(&bits, &w, &h, &pitch);
-        EXPECT_EQ(w, 320);
-        EXPECT_EQ(h, 240);
-        EXPECT_EQ(pitch, lpBackBuffer->Pitch());
-        EXPECT_TRUE(lpBackBuffer->Locked());
-    }
+    // Software mode: the renderer's frame start has locked the back buffer
+    // (D3D_LockScreen) for the rasteriser, and the clear writes through that lock.
+    EXPECT_EQ(lpBackBuffer->Locked(), SoftwareRenderer != 0);
     D3D_ClearScene(255, 0xFF, 0, 0);
     D3D_EndSceneAndFlip();
     EXPECT_FALSE(lpBackBuffer->Locked());

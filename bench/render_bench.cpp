@@ -1,0 +1,161 @@
+// Full-screen quads at 640 x 480 drawn through the primitive renderer and the
+// 3D device, beside a plain 16-bit fill of the same area. The ratio of each
+// quad to the fill is the figure to watch.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "pc/d3dinit.h"
+#include "pc/d3dpoly.h"
+#include "pc/d3dtex.h"
+#include "platform/display.h"
+#include "platform/window.h"
+#include "render/prim.h"
+#include "world/texture.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+// The display, device and one texture, set up without the start-up's logging.
+struct Scene {
+    plat::Surface* texture = nullptr;
+    D3DTextureListEntry entry{};
+    Texture record{};
+    alignas(8) uint8_t arena[256]{};
+    P_TAG ot[2]{};
+
+    Scene()
+    {
+        plat::ResetDisplayForTest();
+        plat::Display::Create(nullptr, &lpDirectDraw7);
+        lpDirectDraw7->SetCooperativeLevel(plat::COOP_EXCLUSIVE | plat::COOP_FULLSCREEN);
+        lpDirectDraw7->SetDisplayMode(kWidth, kHeight, 16);
+        lpDirectDraw7->CreatePrimarySurface(1, &lpPrimaryBuffer);
+        lpBackBuffer = lpPrimaryBuffer->AttachedBackBuffer();
+        plat::SurfaceDesc zd{plat::SurfaceKind::ZBuffer, kWidth, kHeight, plat::PixelFormat::Depth16, true};
+        lpDirectDraw7->CreateSurface(zd, &lpZBuffer);
+        lpBackBuffer->AttachZBuffer(lpZBuffer);
+        lpZBuffer->Release();
+        lpDirectDraw7->QueryDirect3D(&lpDirect3D7);
+        lpDirect3D7->CreateDevice(plat::DeviceKind::Hal, lpBackBuffer, &lpDirect3DDevice7);
+        ScreenWidth = kWidth;
+        ScreenHeight = kHeight;
+        SoftwareRenderer = 0;
+
+        plat::SurfaceDesc td{plat::SurfaceKind::Texture, 64, 64, plat::PixelFormat::ARGB1555, false};
+        lpDirectDraw7->CreateSurface(td, &texture);
+        for (int y = 0; y < 64; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(texture->Pixels() + y * texture->Pitch());
+            for (int x = 0; x < 64; ++x)
+                row[x] = uint16_t(0x8000 | ((uint32_t(y * 64 + x) * 2654435761u) >> 17));
+        }
+        entry.lpddsTexture = texture;
+        entry.sTexture = &record;
+        entry.orgWidth = entry.orgHeight = entry.width = entry.height = 64;
+        entry.isOpaque = 1;
+        record.d3dTexture = &entry;
+
+        D3DPOLY_Startup();
+        Prim_RegisterBlock(arena, sizeof arena);
+        Prim_RegisterBlock(ot, sizeof ot);
+        lpDirect3DDevice7->BeginScene();
+        D3DPOLY_StartScene();
+    }
+    ~Scene()
+    {
+        lpDirect3DDevice7->EndScene();
+        D3DPOLY_ShutDown();
+        Prim_UnregisterBlock(arena);
+        Prim_UnregisterBlock(ot);
+        Texture_DropRef(&record);
+        texture->Release();
+        lpDirect3DDevice7->Release();
+        lpDirect3D7->Release();
+        lpPrimaryBuffer->Release();
+        lpDirectDraw7->Release();
+        lpDirect3DDevice7 = nullptr;
+        lpDirect3D7 = nullptr;
+        lpPrimaryBuffer = lpBackBuffer = lpZBuffer = nullptr;
+        lpDirectDraw7 = nullptr;
+    }
+
+    template <class Quad> Quad* quad(uint8_t code)
+    {
+        auto* p = reinterpret_cast<Quad*>(arena);
+        std::memset(p, 0, sizeof *p);
+        setcode(p, code);
+        p->x0 = 0, p->y0 = 0, p->x1 = kWidth, p->y1 = 0;
+        p->x2 = 0, p->y2 = kHeight, p->x3 = kWidth, p->y3 = kHeight;
+        p->depth = 0.5f;
+        D3DPOLY_ClearOTagR(ot, 2);
+        addPrim(&ot[1], p);
+        return p;
+    }
+    void run(benchmark::State& st)
+    {
+        for (auto _ : st) {
+            D3DPOLY_DrawOTag(&ot[1]);
+            benchmark::ClobberMemory();
+        }
+        st.SetItemsProcessed(int64_t(st.iterations()) * kWidth * kHeight);
+    }
+};
+
+void BM_PlainFill16(benchmark::State& st)
+{
+    Scene s;
+    uint16_t value = 0;
+    for (auto _ : st) {
+        lpBackBuffer->Fill(value++);
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(int64_t(st.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_PlainFill16);
+
+void BM_TexturedQuad(benchmark::State& st)
+{
+    Scene s;
+    auto* p = s.quad<POLY_FT4>(0x2C);
+    setRGB0(p, 128, 128, 128);
+    p->u1 = p->u3 = 63, p->v2 = p->v3 = 63;
+    Prim_SetTexture(p, &s.record);
+    s.run(st);
+}
+BENCHMARK(BM_TexturedQuad);
+
+void BM_GouraudQuad(benchmark::State& st)
+{
+    Scene s;
+    auto* p = s.quad<POLY_G4>(0x38);
+    setRGB0(p, 255, 0, 0);
+    p->g1 = 255, p->b2 = 255, p->r3 = p->g3 = p->b3 = 128;
+    s.run(st);
+}
+BENCHMARK(BM_GouraudQuad);
+
+void BM_SemiTransparentQuad(benchmark::State& st)
+{
+    Scene s;
+    auto* p = s.quad<POLY_F4>(0x2A); // mode 0: half and half
+    setRGB0(p, 128, 64, 32);
+    s.run(st);
+}
+BENCHMARK(BM_SemiTransparentQuad);
+
+void BM_SemiTransparentTexturedGouraudQuad(benchmark::State& st)
+{
+    Scene s;
+    auto* p = s.quad<POLY_GT4>(0x3E);
+    setRGB0(p, 128, 128, 128);
+    p->r1 = p->g1 = p->b1 = p->r2 = p->g2 = p->b2 = p->r3 = p->g3 = p->b3 = 200;
+    p->u1 = p->u3 = 63, p->v2 = p->v3 = 63;
+    p->tpage = 1 << 5; // adds
+    Prim_SetTexture(p, &s.record);
+    s.run(st);
+}
+BENCHMARK(BM_SemiTransparentTexturedGouraudQuad);
+
+} // namespace

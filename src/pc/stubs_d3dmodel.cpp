@@ -1,0 +1,3 @@
+#include "pc/stubs_d3dmodel.h"
+
+void D3DMODEL_Startup() {}
