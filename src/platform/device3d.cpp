@@ -95,17 +95,6 @@ Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex*
 Direct3D::Direct3D() { detail::CountLiveObject(1); }
 Direct3D::~Direct3D() { detail::CountLiveObject(-1); }
 
-uint32_t Direct3D::AddRef() { return ++refs_; }
-
-uint32_t Direct3D::Release()
-{
-    if (refs_ == 0)
-        return 0;
-    if (--refs_ > 0)
-        return refs_;
-    delete this;
-    return 0;
-}
 
 Result Direct3D::EnumDevices(const std::function<bool(const Device3DDesc&)>& callback)
 {
@@ -193,17 +182,6 @@ Device3D::~Device3D()
     detail::CountLiveObject(-1);
 }
 
-uint32_t Device3D::AddRef() { return ++refs_; }
-
-uint32_t Device3D::Release()
-{
-    if (refs_ == 0)
-        return 0;
-    if (--refs_ > 0)
-        return refs_;
-    delete this;
-    return 0;
-}
 
 Result Device3D::SetViewport(const Viewport& v)
 {

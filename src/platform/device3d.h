@@ -8,19 +8,15 @@
 
 #include "platform/device3d_types.h"
 #include "platform/display.h"
+#include "platform/refcounted.h"
 #include "platform/result.h"
 
 namespace plat {
 
 class Device3D;
 
-class Direct3D {
+class Direct3D : public RefCounted {
 public:
-    Direct3D(const Direct3D&) = delete;
-    Direct3D& operator=(const Direct3D&) = delete;
-
-    uint32_t AddRef();
-    uint32_t Release();
 
     // Calls `callback` for each 3D device offered; it returns false to stop.
     Result EnumDevices(const std::function<bool(const Device3DDesc&)>& callback);
@@ -32,24 +28,16 @@ public:
 
     // Internal: made by Display::QueryDirect3D.
     Direct3D();
-    ~Direct3D();
-
-private:
-    uint32_t refs_ = 1;
+    ~Direct3D() override;
 };
 
 enum : uint32_t { CLEAR_TARGET = 0x1, CLEAR_ZBUFFER = 0x2 };
 
 constexpr int kTextureStages = 8;
 
-class Device3D {
+// At the last release the device lets go of its target and textures.
+class Device3D : public RefCounted {
 public:
-    Device3D(const Device3D&) = delete;
-    Device3D& operator=(const Device3D&) = delete;
-
-    uint32_t AddRef();
-    // Drops one reference; at 0 the device lets go of its target and textures.
-    uint32_t Release();
 
     DeviceKind Kind() const { return kind_; }
     const Device3DDesc& Desc() const { return desc_; }
@@ -96,10 +84,9 @@ public:
 
     // Internal: made by Direct3D::CreateDevice.
     Device3D(DeviceKind kind, const Device3DDesc& desc, Surface* target);
-    ~Device3D();
+    ~Device3D() override;
 
 private:
-    uint32_t refs_ = 1;
     DeviceKind kind_;
     Device3DDesc desc_;
     Surface* target_;

@@ -371,17 +371,6 @@ Result Display::Create(const Guid* id, Display** out)
 
 Display::~Display() { detail::CountLiveObject(-1); }
 
-uint32_t Display::AddRef() { return ++refs_; }
-
-uint32_t Display::Release()
-{
-    if (refs_ == 0)
-        return 0;
-    if (--refs_ > 0)
-        return refs_;
-    delete this;
-    return 0;
-}
 
 Result Display::SetCooperativeLevel(uint32_t flags)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device3d_types.h"
+#include "platform/refcounted.h"
 #include "platform/result.h"
 
 namespace plat {
@@ -152,17 +153,11 @@ enum : uint32_t {
 };
 
 // The display object (one per process at a time).
-class Display {
+class Display : public RefCounted {
 public:
     // Creates the display for the device with that identifier (null or all
     // zero: the primary display driver).
     static Result Create(const Guid* id, Display** out);
-
-    Display(const Display&) = delete;
-    Display& operator=(const Display&) = delete;
-
-    uint32_t AddRef();
-    uint32_t Release();
 
     Result SetCooperativeLevel(uint32_t flags);
     // Calls `callback` for each mode offered; it returns false to stop.
@@ -181,11 +176,10 @@ public:
     // The Direct3D object of this display (a new reference).
     Result QueryDirect3D(Direct3D** out);
 
-    ~Display();
+    ~Display() override;
 
 private:
     Display() = default;
-    uint32_t refs_ = 1;
     int width_ = 0;
     int height_ = 0;
     uint32_t coop_ = 0;
