@@ -12,6 +12,7 @@
 #include "net/netgame.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
+#include "support/input_state.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -37,12 +38,7 @@ class Pads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DEBUG_ResetForTest();
-        plat::ResetInputForTest();
-        PCINPUT_ResetForTest();
-        Pad_ResetForTest();
-        NetLocalPlayer = 0;
-        GAutoTest = 0;
+        ResetInputStateForTest();
         InitDirectInput(nullptr, nullptr);
         PCINPUT_SetEscapeMode(1);
         Pad_InitAtStart();

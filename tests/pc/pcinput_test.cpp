@@ -13,6 +13,7 @@
 #include "game/globals.h"
 #include "net/netgame.h"
 #include "platform/input_events.h"
+#include "support/input_state.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -37,12 +38,7 @@ class PcInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DEBUG_ResetForTest();
-        plat::ResetInputForTest();
-        PCINPUT_ResetForTest();
-        Pad_ResetForTest();
-        NetLocalPlayer = 0;
-        GAutoTest = 0;
+        ResetInputStateForTest();
     }
     void TearDown() override
     {
