@@ -82,7 +82,10 @@ std::string PC_MapPath(const char* name)
         return {};
 
     std::string path = base;
-    for (const std::string& part : parts)
-        path += "/" + resolveComponent(path, part);
+    for (const std::string& part : parts) {
+        const std::string name = resolveComponent(path, part);
+        path += '/';
+        path += name;
+    }
     return path;
 }
