@@ -6,7 +6,7 @@
 
 #include "base/matrix.h"
 #include "pc/d3dtimer.h"
-#include "stubs/objects_stub.h"
+#include "objects/stubs_objects.h"
 
 namespace {
 

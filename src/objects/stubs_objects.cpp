@@ -1,4 +1,4 @@
-#include "stubs/objects_stub.h"
+#include "objects/stubs_objects.h"
 
 // No object lists yet.
 void ObjectsStub_SignalExplosion() {}
