@@ -6,7 +6,8 @@
 #include <cstdint>
 
 struct D3DTextureListEntry; // the texture manager's entry
-struct S_Pal;               // a palette entry
+struct tag_S_Pal;           // a palette entry (render/pal.h)
+using S_Pal = tag_S_Pal;
 
 struct Texture {
     uint8_t u0, v0;   // top-left; 0, 0 here
