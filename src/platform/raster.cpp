@@ -31,20 +31,44 @@ struct Argb {
     int a, r, g, b;
 };
 
-// Everything constant over one primitive.
+// One texture stage: the operation and whether each argument is the texture
+// (anything else reads the diffuse colour).
+struct Stage {
+    TextureOp op;
+    bool arg1Tex, arg2Tex;
+};
+
+// A blend factor as a weight 0..255 applied with mul8:
+// w = base + src * source channel + alpha * source alpha + dst * target channel.
+struct BlendWeight {
+    int base, src, alpha, dst;
+};
+
+// Everything constant over one draw call, unpacked from the states so the
+// pixel loop reads plain values; flatColor, perspective and filter change per
+// primitive.
 struct Setup {
     const RasterTarget* target;
     const RasterState* state;
     const RasterTexture* texture; // nullptr = none or unusable
     Clip clip;
     bool needTexture;
-    bool needDiffuse;
     bool flat;
     Argb flatColor;
     bool depthTest;
     bool depthWrite;
     bool perspective;
     TextureFilter filter;
+    // Pixel stage, from the states.
+    unsigned zPass;  // bit 0: passes when less, bit 1: when equal, bit 2: when greater
+    bool keyDiscard; // colour keying on: alpha-0 texels are dropped
+    bool keyTexel;   // keying on and the texture has a key colour
+    uint16_t keyValue;
+    bool blend;
+    Stage colorStage, alphaStage;
+    BlendWeight srcWeight, dstWeight;
+    TextureAddress address;
+    float texW, texH;
 };
 
 inline int mul8(int a, int b)
@@ -77,22 +101,6 @@ Argb unpackArgb(uint32_t c)
     return Argb{int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
 }
 
-inline Argb texelToArgb(uint16_t t, PixelFormat f)
-{
-    switch (f) {
-    case PixelFormat::ARGB1555: {
-        int r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
-        return Argb{(t & 0x8000) ? 255 : 0, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)};
-    }
-    case PixelFormat::ARGB4444:
-        return Argb{((t >> 12) & 15) * 17, ((t >> 8) & 15) * 17, ((t >> 4) & 15) * 17, (t & 15) * 17};
-    default: {
-        int r = (t >> 11) & 31, g = (t >> 5) & 63, b = t & 31;
-        return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
-    }
-    }
-}
-
 inline Argb unpack565(uint16_t p)
 {
     int r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
@@ -102,20 +110,6 @@ inline Argb unpack565(uint16_t p)
 inline uint16_t pack565(int r, int g, int b)
 {
     return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
-inline bool depthPasses(CmpFunc f, uint16_t incoming, uint16_t stored)
-{
-    switch (f) {
-    case CMP_NEVER: return false;
-    case CMP_LESS: return incoming < stored;
-    case CMP_EQUAL: return incoming == stored;
-    case CMP_LESSEQUAL: return incoming <= stored;
-    case CMP_GREATER: return incoming > stored;
-    case CMP_NOTEQUAL: return incoming != stored;
-    case CMP_GREATEREQUAL: return incoming >= stored;
-    default: return true;
-    }
 }
 
 // Texel index along one axis for any integer coordinate.
@@ -157,44 +151,132 @@ inline int floorToInt(float c)
     return float(i) > c ? i - 1 : i;
 }
 
-inline Argb fetch(const RasterTexture& tex, int x, int y, bool keyed)
+template <PixelFormat F> inline Argb decodeTexel(uint16_t t)
 {
-    const uint16_t* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(tex.pixels) +
-                                                            ptrdiff_t(y) * tex.pitch);
-    uint16_t t = row[x];
-    if (keyed && tex.hasColorKey && t == tex.colorKey)
-        return Argb{0, 0, 0, 0};
-    return texelToArgb(t, tex.format);
+    if constexpr (F == PixelFormat::ARGB1555) {
+        int r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
+        return Argb{(t & 0x8000) ? 255 : 0, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)};
+    } else if constexpr (F == PixelFormat::ARGB4444) {
+        return Argb{((t >> 12) & 15) * 17, ((t >> 8) & 15) * 17, ((t >> 4) & 15) * 17, (t & 15) * 17};
+    } else {
+        int r = (t >> 11) & 31, g = (t >> 5) & 63, b = t & 31;
+        return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
+    }
 }
 
-Argb sample(const Setup& s, float u, float v)
+inline unsigned depthPassMask(CmpFunc f)
+{
+    switch (f) {
+    case CMP_NEVER: return 0;
+    case CMP_LESS: return 1;
+    case CMP_EQUAL: return 2;
+    case CMP_LESSEQUAL: return 3;
+    case CMP_GREATER: return 4;
+    case CMP_NOTEQUAL: return 5;
+    case CMP_GREATEREQUAL: return 6;
+    default: return 7;
+    }
+}
+
+BlendWeight blendWeight(Blend f)
+{
+    switch (f) {
+    case BLEND_ZERO: return {0, 0, 0, 0};
+    case BLEND_ONE: return {255, 0, 0, 0};
+    case BLEND_SRCCOLOR: return {0, 1, 0, 0};
+    case BLEND_INVSRCCOLOR: return {255, -1, 0, 0};
+    case BLEND_SRCALPHA: return {0, 0, 1, 0};
+    case BLEND_INVSRCALPHA: return {255, 0, -1, 0};
+    case BLEND_DESTALPHA: return {255, 0, 0, 0}; // the target has no alpha: reads as 1
+    case BLEND_INVDESTALPHA: return {0, 0, 0, 0};
+    case BLEND_DESTCOLOR: return {0, 0, 0, 1};
+    case BLEND_INVDESTCOLOR: return {255, 0, 0, -1};
+    default: return {255, 0, 0, 0};
+    }
+}
+
+Stage stageOf(TextureOp op, TextureArg a1, TextureArg a2)
+{
+    return Stage{op, a1 == TA_TEXTURE, a2 == TA_TEXTURE};
+}
+
+// Channels are 0..255, so mul8 by 255 gives the channel back and by 0 gives 0.
+inline int blendChannel(const BlendWeight& sw, const BlendWeight& dw, int src, int alpha, int dst)
+{
+    int ws = sw.base + sw.src * src + sw.alpha * alpha + sw.dst * dst;
+    int wd = dw.base + dw.src * src + dw.alpha * alpha + dw.dst * dst;
+    int v = mul8(src, ws) + mul8(dst, wd);
+    return v > 255 ? 255 : v;
+}
+
+inline int combine(const Stage& c, int tex, int diffuse)
+{
+    const int x = c.arg1Tex ? tex : diffuse, y = c.arg2Tex ? tex : diffuse;
+    switch (c.op) {
+    case TOP_SELECTARG1: return x;
+    case TOP_SELECTARG2: return y;
+    case TOP_MODULATE: return mul8(x, y);
+    case TOP_MODULATE2X: {
+        int m = mul8(x, y) * 2;
+        return m > 255 ? 255 : m;
+    }
+    case TOP_ADD: {
+        int m = x + y;
+        return m > 255 ? 255 : m;
+    }
+    default: return diffuse; // disabled stage passes the diffuse colour on
+    }
+}
+
+inline const uint16_t* texRow(const RasterTexture& tex, int y)
+{
+    return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(tex.pixels) + ptrdiff_t(y) * tex.pitch);
+}
+
+template <PixelFormat F> inline Argb fetch(const Setup& s, const uint16_t* row, int x)
+{
+    const uint16_t t = row[x];
+    if (s.keyTexel && t == s.keyValue)
+        return Argb{0, 0, 0, 0};
+    return decodeTexel<F>(t);
+}
+
+template <PixelFormat F> inline Argb samplePoint(const Setup& s, float u, float v)
 {
     const RasterTexture& tex = *s.texture;
-    const TextureAddress mode = s.state->addressMode;
-    const bool keyed = s.state->colorKeyEnable;
-    if (s.filter != TFILTER_LINEAR) {
-        int x = floorToInt(safeCoord(u * float(tex.width)));
-        int y = floorToInt(safeCoord(v * float(tex.height)));
-        return fetch(tex, addressTexel(x, tex.width, mode), addressTexel(y, tex.height, mode), keyed);
-    }
+    int x = floorToInt(safeCoord(u * s.texW));
+    int y = floorToInt(safeCoord(v * s.texH));
+    return fetch<F>(s, texRow(tex, addressTexel(y, tex.height, s.address)), addressTexel(x, tex.width, s.address));
+}
+
+template <PixelFormat F> inline Argb sampleLinear(const Setup& s, float u, float v)
+{
+    const RasterTexture& tex = *s.texture;
     // Texel centres sit at (i + 0.5) / size; weights in 1/256 steps.
-    float fu = safeCoord(u * float(tex.width) - 0.5f);
-    float fv = safeCoord(v * float(tex.height) - 0.5f);
+    float fu = safeCoord(u * s.texW - 0.5f);
+    float fv = safeCoord(v * s.texH - 0.5f);
     int x0 = floorToInt(fu), y0 = floorToInt(fv);
-    float flu = float(x0), flv = float(y0);
-    int wx = int((fu - flu) * 256.0f);
-    int wy = int((fv - flv) * 256.0f);
-    int ax = addressTexel(x0, tex.width, mode), ay = addressTexel(y0, tex.height, mode);
-    int bx, by;
-    if (mode == TADDRESS_WRAP) {
-        bx = ax + 1 == tex.width ? 0 : ax + 1;
-        by = ay + 1 == tex.height ? 0 : ay + 1;
+    int wx = int((fu - float(x0)) * 256.0f);
+    int wy = int((fv - float(y0)) * 256.0f);
+    int ax, ay, bx, by;
+    if (unsigned(x0) < unsigned(tex.width - 1) && unsigned(y0) < unsigned(tex.height - 1)) {
+        // All four texels inside: every address mode leaves them as they are.
+        ax = x0, bx = x0 + 1, ay = y0, by = y0 + 1;
     } else {
-        bx = addressTexel(x0 + 1, tex.width, mode);
-        by = addressTexel(y0 + 1, tex.height, mode);
+        const TextureAddress mode = s.address;
+        ax = addressTexel(x0, tex.width, mode), ay = addressTexel(y0, tex.height, mode);
+        if (mode == TADDRESS_WRAP) {
+            bx = ax + 1 == tex.width ? 0 : ax + 1;
+            by = ay + 1 == tex.height ? 0 : ay + 1;
+        } else {
+            bx = addressTexel(x0 + 1, tex.width, mode);
+            by = addressTexel(y0 + 1, tex.height, mode);
+        }
     }
-    Argb t00 = fetch(tex, ax, ay, keyed), t10 = fetch(tex, bx, ay, keyed);
-    Argb t01 = fetch(tex, ax, by, keyed), t11 = fetch(tex, bx, by, keyed);
+    const uint16_t* ra = texRow(tex, ay);
+    const uint16_t* rb = texRow(tex, by);
+    Argb t00 = fetch<F>(s, ra, ax), t10 = fetch<F>(s, ra, bx);
+    Argb t01 = fetch<F>(s, rb, ax), t11 = fetch<F>(s, rb, bx);
     auto mix = [&](int c00, int c10, int c01, int c11) {
         int top = c00 * (256 - wx) + c10 * wx;
         int bottom = c01 * (256 - wx) + c11 * wx;
@@ -204,44 +286,110 @@ Argb sample(const Setup& s, float u, float v)
                 mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b)};
 }
 
-inline int blendFactor(Blend f, int srcChannel, int srcAlpha, int dstChannel, int value)
+inline uint16_t depthFromZ(float z)
 {
-    switch (f) {
-    case BLEND_ZERO: return 0;
-    case BLEND_ONE: return value;
-    case BLEND_SRCCOLOR: return mul8(value, srcChannel);
-    case BLEND_INVSRCCOLOR: return mul8(value, 255 - srcChannel);
-    case BLEND_SRCALPHA: return mul8(value, srcAlpha);
-    case BLEND_INVSRCALPHA: return mul8(value, 255 - srcAlpha);
-    case BLEND_DESTALPHA: return value; // the target has no alpha: reads as 1
-    case BLEND_INVDESTALPHA: return 0;
-    case BLEND_DESTCOLOR: return mul8(value, dstChannel);
-    case BLEND_INVDESTCOLOR: return mul8(value, 255 - dstChannel);
-    default: return value;
+    if (!(z > 0.0f))
+        return 0;
+    if (z >= 1.0f)
+        return 65535;
+    return uint16_t(z * 65535.0f + 0.5f);
+}
+
+// Shades n pixels of one row through texture, combiners, colour key, depth and
+// blending. start holds the attributes at the first pixel centre; step is
+// added after every pixel. The texture path (none, point or linear; with or
+// without perspective; texel format) is fixed per instance, the rest is read
+// once per span. dp is only touched when depth is tested or written.
+using SpanFn = void (*)(const Setup&, uint16_t*, uint16_t*, int, const float*, const float*);
+
+enum { TEX_NONE, TEX_POINT, TEX_LINEAR };
+
+template <int Tex, bool Persp, PixelFormat F>
+void shadeSpan(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* start, const float* step)
+{
+    float at[A_COUNT];
+    for (int k = 0; k < A_COUNT; ++k)
+        at[k] = start[k];
+    const bool depthTest = s.depthTest, depthWrite = s.depthWrite, depthAny = depthTest || depthWrite;
+    const unsigned zPass = s.zPass;
+    const bool flat = s.flat, keyDiscard = s.keyDiscard, blend = s.blend;
+    const Argb flatColor = s.flatColor;
+    const Stage colorStage = s.colorStage, alphaStage = s.alphaStage;
+    const BlendWeight sw = s.srcWeight, dw = s.dstWeight;
+
+    for (int i = 0; i < n; ++i) {
+        do {
+            uint16_t depthValue = 0;
+            if (depthAny) {
+                depthValue = depthFromZ(at[A_Z]);
+                if (depthTest) {
+                    const uint16_t stored = dp[i];
+                    const unsigned rel = depthValue < stored ? 1u : (depthValue == stored ? 2u : 4u);
+                    if (!(zPass & rel))
+                        break;
+                }
+            }
+            Argb diffuse;
+            if (flat)
+                diffuse = flatColor;
+            else
+                diffuse = Argb{clamp255(at[A_A]), clamp255(at[A_R]), clamp255(at[A_G]), clamp255(at[A_B])};
+
+            Argb tex{255, 255, 255, 255};
+            if constexpr (Tex != TEX_NONE) {
+                float u, v;
+                if constexpr (Persp) {
+                    float rhw = at[A_RHW];
+                    float w = rhw > 1.0e-30f ? 1.0f / rhw : 1.0e30f;
+                    u = at[A_S] * w;
+                    v = at[A_T] * w;
+                } else {
+                    u = at[A_S];
+                    v = at[A_T];
+                }
+                if constexpr (Tex == TEX_LINEAR)
+                    tex = sampleLinear<F>(s, u, v);
+                else
+                    tex = samplePoint<F>(s, u, v);
+                if (keyDiscard && tex.a == 0)
+                    break;
+            }
+
+            const int a = combine(alphaStage, tex.a, diffuse.a);
+            int r = combine(colorStage, tex.r, diffuse.r);
+            int g = combine(colorStage, tex.g, diffuse.g);
+            int b = combine(colorStage, tex.b, diffuse.b);
+            if (blend) {
+                const Argb d = unpack565(cp[i]);
+                r = blendChannel(sw, dw, r, a, d.r);
+                g = blendChannel(sw, dw, g, a, d.g);
+                b = blendChannel(sw, dw, b, a, d.b);
+            }
+            cp[i] = pack565(r, g, b);
+            if (depthWrite)
+                dp[i] = depthValue;
+        } while (false);
+        for (int k = 0; k < A_COUNT; ++k)
+            at[k] += step[k];
     }
 }
 
-inline int argChannel(TextureArg arg, int tex, int diffuse)
+// The span function for the primitive's texture path.
+SpanFn spanFor(const Setup& s)
 {
-    return arg == TA_TEXTURE ? tex : diffuse;
-}
-
-inline int combine(TextureOp op, TextureArg a1, TextureArg a2, int tex, int diffuse)
-{
-    switch (op) {
-    case TOP_SELECTARG1: return argChannel(a1, tex, diffuse);
-    case TOP_SELECTARG2: return argChannel(a2, tex, diffuse);
-    case TOP_MODULATE: return mul8(argChannel(a1, tex, diffuse), argChannel(a2, tex, diffuse));
-    case TOP_MODULATE2X: {
-        int m = mul8(argChannel(a1, tex, diffuse), argChannel(a2, tex, diffuse)) * 2;
-        return m > 255 ? 255 : m;
-    }
-    case TOP_ADD: {
-        int m = argChannel(a1, tex, diffuse) + argChannel(a2, tex, diffuse);
-        return m > 255 ? 255 : m;
-    }
-    default: return diffuse; // disabled stage passes the diffuse colour on
-    }
+    if (!(s.needTexture && s.texture))
+        return shadeSpan<TEX_NONE, false, PixelFormat::RGB565>;
+    static constexpr SpanFn table[2][2][3] = {
+        {{shadeSpan<TEX_POINT, false, PixelFormat::RGB565>, shadeSpan<TEX_POINT, false, PixelFormat::ARGB1555>,
+          shadeSpan<TEX_POINT, false, PixelFormat::ARGB4444>},
+         {shadeSpan<TEX_POINT, true, PixelFormat::RGB565>, shadeSpan<TEX_POINT, true, PixelFormat::ARGB1555>,
+          shadeSpan<TEX_POINT, true, PixelFormat::ARGB4444>}},
+        {{shadeSpan<TEX_LINEAR, false, PixelFormat::RGB565>, shadeSpan<TEX_LINEAR, false, PixelFormat::ARGB1555>,
+          shadeSpan<TEX_LINEAR, false, PixelFormat::ARGB4444>},
+         {shadeSpan<TEX_LINEAR, true, PixelFormat::RGB565>, shadeSpan<TEX_LINEAR, true, PixelFormat::ARGB1555>,
+          shadeSpan<TEX_LINEAR, true, PixelFormat::ARGB4444>}}};
+    const int f = s.texture->format == PixelFormat::ARGB1555 ? 1 : (s.texture->format == PixelFormat::ARGB4444 ? 2 : 0);
+    return table[s.filter == TFILTER_LINEAR ? 1 : 0][s.perspective ? 1 : 0][f];
 }
 
 bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
@@ -254,59 +402,6 @@ bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
     case TOP_ADD: return a1 == TA_TEXTURE || a2 == TA_TEXTURE;
     default: return false;
     }
-}
-
-// One pixel through texture, combiners, colour key, depth and blending.
-// at holds the attributes at the pixel centre.
-inline void shadePixel(const Setup& s, uint16_t* cp, uint16_t* dp, const float* at)
-{
-    const RasterState& st = *s.state;
-    uint16_t depthValue = 0;
-    if (s.depthTest || s.depthWrite) {
-        depthValue = Raster_DepthFromZ(at[A_Z]);
-        if (s.depthTest && !depthPasses(st.zFunc, depthValue, *dp))
-            return;
-    }
-    Argb diffuse;
-    if (s.flat)
-        diffuse = s.flatColor;
-    else
-        diffuse = Argb{clamp255(at[A_A]), clamp255(at[A_R]), clamp255(at[A_G]), clamp255(at[A_B])};
-
-    Argb tex{255, 255, 255, 255};
-    if (s.needTexture && s.texture) {
-        float u, v;
-        if (s.perspective) {
-            float rhw = at[A_RHW];
-            float w = rhw > 1.0e-30f ? 1.0f / rhw : 1.0e30f;
-            u = at[A_S] * w;
-            v = at[A_T] * w;
-        } else {
-            u = at[A_S];
-            v = at[A_T];
-        }
-        tex = sample(s, u, v);
-        if (st.colorKeyEnable && tex.a == 0)
-            return;
-    }
-
-    int a = combine(st.alphaOp, st.alphaArg1, st.alphaArg2, tex.a, diffuse.a);
-    int r = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.r, diffuse.r);
-    int g = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.g, diffuse.g);
-    int b = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.b, diffuse.b);
-
-    if (st.alphaBlendEnable) {
-        Argb d = unpack565(*cp);
-        int rr = blendFactor(st.srcBlend, r, a, d.r, r) + blendFactor(st.destBlend, r, a, d.r, d.r);
-        int gg = blendFactor(st.srcBlend, g, a, d.g, g) + blendFactor(st.destBlend, g, a, d.g, d.g);
-        int bb = blendFactor(st.srcBlend, b, a, d.b, b) + blendFactor(st.destBlend, b, a, d.b, d.b);
-        r = rr > 255 ? 255 : rr;
-        g = gg > 255 ? 255 : gg;
-        b = bb > 255 ? 255 : bb;
-    }
-    *cp = pack565(r, g, b);
-    if (s.depthWrite)
-        *dp = depthValue;
 }
 
 inline uint16_t* colorRow(const RasterTarget& t, int y)
@@ -439,6 +534,7 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         double rho = std::fmax(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
         local.filter = rho > 1.0 ? s.state->minFilter : s.state->magFilter;
     }
+    const SpanFn span = spanFor(local);
 
     // Edges: inside when E > 0, or E == 0 on a top or left edge. For row y
     // with centre py = 16y + 8 and px = 16x + 8, E = K - dy * px where
@@ -534,15 +630,7 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
             at[k] = float(base[k] + ddxd[k] * cx + ddyd[k] * cy);
         uint16_t* cp = colorRow(*s.target, int(y)) + xl;
         uint16_t* dr = depthRow(*s.target, int(y));
-        uint16_t* dp = dr ? dr + xl : nullptr;
-        for (int64_t x = xl; x <= xr; ++x) {
-            shadePixel(local, cp, dp, at);
-            ++cp;
-            if (dp)
-                ++dp;
-            for (int k = 0; k < A_COUNT; ++k)
-                at[k] += ddx[k];
-        }
+        span(local, cp, dr ? dr + xl : nullptr, int(xr - xl + 1), at, ddx);
     }
 }
 
@@ -673,6 +761,8 @@ void drawLine(Setup& s, const TLVertex& a, const TLVertex& b)
     const int iFirst = int(first), iLast = int(last);
     if ((step > 0 && iFirst > iLast) || (step < 0 && iFirst < iLast))
         return;
+    const SpanFn span = spanFor(s);
+    const float noStep[A_COUNT] = {};
     float at[A_COUNT];
     for (int i = iFirst;; i += step) {
         const double t = (double(i) + 0.5 - p0) / dp;
@@ -683,7 +773,7 @@ void drawLine(Setup& s, const TLVertex& a, const TLVertex& b)
                 at[k] = float(double(v[0].at[k]) + (double(v[1].at[k]) - v[0].at[k]) * t);
             const int px = xMajor ? i : int(minor), py = xMajor ? int(minor) : i;
             uint16_t* dr = depthRow(*s.target, py);
-            shadePixel(s, colorRow(*s.target, py) + px, dr ? dr + px : nullptr, at);
+            span(s, colorRow(*s.target, py) + px, dr ? dr + px : nullptr, 1, at, noStep);
         }
         if (i == iLast)
             break;
@@ -725,11 +815,7 @@ uint16_t Raster_PackRGB565(uint32_t argb)
 
 uint16_t Raster_DepthFromZ(float z)
 {
-    if (!(z > 0.0f))
-        return 0;
-    if (z >= 1.0f)
-        return 65535;
-    return uint16_t(z * 65535.0f + 0.5f);
+    return depthFromZ(z);
 }
 
 void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
@@ -750,6 +836,18 @@ void Raster_Draw(const RasterTarget& target, const RasterState& state, const Ras
     s.depthTest = state.zEnable && target.depth != nullptr;
     s.depthWrite = s.depthTest && state.zWriteEnable;
     s.filter = state.magFilter;
+    s.zPass = depthPassMask(state.zFunc);
+    s.keyDiscard = state.colorKeyEnable;
+    s.keyTexel = state.colorKeyEnable && s.texture && s.texture->hasColorKey;
+    s.keyValue = s.texture ? s.texture->colorKey : 0;
+    s.blend = state.alphaBlendEnable;
+    s.colorStage = stageOf(state.colorOp, state.colorArg1, state.colorArg2);
+    s.alphaStage = stageOf(state.alphaOp, state.alphaArg1, state.alphaArg2);
+    s.srcWeight = blendWeight(state.srcBlend);
+    s.dstWeight = blendWeight(state.destBlend);
+    s.address = state.addressMode;
+    s.texW = s.texture ? float(s.texture->width) : 0.0f;
+    s.texH = s.texture ? float(s.texture->height) : 0.0f;
 
     const TLVertex* v = vertices;
     switch (type) {
