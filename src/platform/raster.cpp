@@ -31,6 +31,10 @@ struct Argb {
     int a, r, g, b;
 };
 
+// The pixel loop's helpers must land inside it: a call per pixel costs more
+// than the work.
+#define RASTER_INLINE inline __attribute__((always_inline))
+
 // One texture stage: the operation and whether each argument is the texture
 // (anything else reads the diffuse colour).
 struct Stage {
@@ -38,11 +42,9 @@ struct Stage {
     bool arg1Tex, arg2Tex;
 };
 
-// A blend factor as a weight 0..255 applied with mul8:
-// w = base + src * source channel + alpha * source alpha + dst * target channel.
-struct BlendWeight {
-    int base, src, alpha, dst;
-};
+// The blend factor pairs the game uses get their own arithmetic; the rest go
+// through the general factor switch.
+enum BlendKind { BK_GENERAL, BK_SRCALPHA_INVSRCALPHA, BK_SRCALPHA_ONE, BK_ONE_ONE, BK_ONE_ZERO, BK_ZERO_INVSRCCOLOR };
 
 // Everything constant over one draw call, unpacked from the states so the
 // pixel loop reads plain values; flatColor, perspective and filter change per
@@ -66,18 +68,19 @@ struct Setup {
     uint16_t keyValue;
     bool blend;
     Stage colorStage, alphaStage;
-    BlendWeight srcWeight, dstWeight;
+    BlendKind blendKind;
+    Blend srcBlend, destBlend;
     TextureAddress address;
     float texW, texH;
 };
 
-inline int mul8(int a, int b)
+RASTER_INLINE int mul8(int a, int b)
 {
     // a * b / 255, rounded, for 0..255 inputs.
     return ((a * b + 128) * 257) >> 16;
 }
 
-inline int clamp255(float f)
+RASTER_INLINE int clamp255(float f)
 {
     if (!(f > 0.0f))
         return 0;
@@ -101,19 +104,19 @@ Argb unpackArgb(uint32_t c)
     return Argb{int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
 }
 
-inline Argb unpack565(uint16_t p)
+RASTER_INLINE Argb unpack565(uint16_t p)
 {
     int r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
     return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
 }
 
-inline uint16_t pack565(int r, int g, int b)
+RASTER_INLINE uint16_t pack565(int r, int g, int b)
 {
     return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
 // Texel index along one axis for any integer coordinate.
-inline int addressTexel(int i, int n, TextureAddress mode)
+RASTER_INLINE int addressTexel(int i, int n, TextureAddress mode)
 {
     if (unsigned(i) < unsigned(n))
         return i;
@@ -134,7 +137,7 @@ inline int addressTexel(int i, int n, TextureAddress mode)
 }
 
 // Texel coordinate limited to a range where floor fits an int.
-inline float safeCoord(float c)
+RASTER_INLINE float safeCoord(float c)
 {
     if (!(c > -1.0e9f))
         return -1.0e9f;
@@ -145,13 +148,13 @@ inline float safeCoord(float c)
 
 // floor for values already limited by safeCoord; exact, and cheaper than a
 // library call on targets without a rounding instruction.
-inline int floorToInt(float c)
+RASTER_INLINE int floorToInt(float c)
 {
     int i = int(c);
     return float(i) > c ? i - 1 : i;
 }
 
-template <PixelFormat F> inline Argb decodeTexel(uint16_t t)
+template <PixelFormat F> RASTER_INLINE Argb decodeTexel(uint16_t t)
 {
     if constexpr (F == PixelFormat::ARGB1555) {
         int r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
@@ -178,20 +181,35 @@ inline unsigned depthPassMask(CmpFunc f)
     }
 }
 
-BlendWeight blendWeight(Blend f)
+BlendKind blendKindOf(Blend src, Blend dst)
+{
+    if (src == BLEND_SRCALPHA && dst == BLEND_INVSRCALPHA)
+        return BK_SRCALPHA_INVSRCALPHA;
+    if (src == BLEND_SRCALPHA && dst == BLEND_ONE)
+        return BK_SRCALPHA_ONE;
+    if (src == BLEND_ONE && dst == BLEND_ONE)
+        return BK_ONE_ONE;
+    if (src == BLEND_ONE && dst == BLEND_ZERO)
+        return BK_ONE_ZERO;
+    if (src == BLEND_ZERO && dst == BLEND_INVSRCCOLOR)
+        return BK_ZERO_INVSRCCOLOR;
+    return BK_GENERAL;
+}
+
+RASTER_INLINE int blendFactor(Blend f, int srcChannel, int srcAlpha, int dstChannel, int value)
 {
     switch (f) {
-    case BLEND_ZERO: return {0, 0, 0, 0};
-    case BLEND_ONE: return {255, 0, 0, 0};
-    case BLEND_SRCCOLOR: return {0, 1, 0, 0};
-    case BLEND_INVSRCCOLOR: return {255, -1, 0, 0};
-    case BLEND_SRCALPHA: return {0, 0, 1, 0};
-    case BLEND_INVSRCALPHA: return {255, 0, -1, 0};
-    case BLEND_DESTALPHA: return {255, 0, 0, 0}; // the target has no alpha: reads as 1
-    case BLEND_INVDESTALPHA: return {0, 0, 0, 0};
-    case BLEND_DESTCOLOR: return {0, 0, 0, 1};
-    case BLEND_INVDESTCOLOR: return {255, 0, 0, -1};
-    default: return {255, 0, 0, 0};
+    case BLEND_ZERO: return 0;
+    case BLEND_ONE: return value;
+    case BLEND_SRCCOLOR: return mul8(value, srcChannel);
+    case BLEND_INVSRCCOLOR: return mul8(value, 255 - srcChannel);
+    case BLEND_SRCALPHA: return mul8(value, srcAlpha);
+    case BLEND_INVSRCALPHA: return mul8(value, 255 - srcAlpha);
+    case BLEND_DESTALPHA: return value; // the target has no alpha: reads as 1
+    case BLEND_INVDESTALPHA: return 0;
+    case BLEND_DESTCOLOR: return mul8(value, dstChannel);
+    case BLEND_INVDESTCOLOR: return mul8(value, 255 - dstChannel);
+    default: return value;
     }
 }
 
@@ -200,16 +218,53 @@ Stage stageOf(TextureOp op, TextureArg a1, TextureArg a2)
     return Stage{op, a1 == TA_TEXTURE, a2 == TA_TEXTURE};
 }
 
-// Channels are 0..255, so mul8 by 255 gives the channel back and by 0 gives 0.
-inline int blendChannel(const BlendWeight& sw, const BlendWeight& dw, int src, int alpha, int dst)
+RASTER_INLINE int sat255(int v) { return v > 255 ? 255 : v; }
+
+// Source colour over the target pixel; channels are 0..255.
+RASTER_INLINE void blendPixel(const Setup& s, const Argb& d, int a, int& r, int& g, int& b)
 {
-    int ws = sw.base + sw.src * src + sw.alpha * alpha + sw.dst * dst;
-    int wd = dw.base + dw.src * src + dw.alpha * alpha + dw.dst * dst;
-    int v = mul8(src, ws) + mul8(dst, wd);
-    return v > 255 ? 255 : v;
+    switch (s.blendKind) {
+    case BK_SRCALPHA_INVSRCALPHA:
+        r = sat255(mul8(r, a) + mul8(d.r, 255 - a));
+        g = sat255(mul8(g, a) + mul8(d.g, 255 - a));
+        b = sat255(mul8(b, a) + mul8(d.b, 255 - a));
+        return;
+    case BK_SRCALPHA_ONE:
+        r = sat255(mul8(r, a) + d.r), g = sat255(mul8(g, a) + d.g), b = sat255(mul8(b, a) + d.b);
+        return;
+    case BK_ONE_ONE: r = sat255(r + d.r), g = sat255(g + d.g), b = sat255(b + d.b); return;
+    case BK_ONE_ZERO: return;
+    case BK_ZERO_INVSRCCOLOR:
+        r = sat255(mul8(d.r, 255 - r)), g = sat255(mul8(d.g, 255 - g)), b = sat255(mul8(d.b, 255 - b));
+        return;
+    default: {
+        const Blend sb = s.srcBlend, db = s.destBlend;
+        const int rr = blendFactor(sb, r, a, d.r, r) + blendFactor(db, r, a, d.r, d.r);
+        const int gg = blendFactor(sb, g, a, d.g, g) + blendFactor(db, g, a, d.g, d.g);
+        const int bb = blendFactor(sb, b, a, d.b, b) + blendFactor(db, b, a, d.b, d.b);
+        r = sat255(rr), g = sat255(gg), b = sat255(bb);
+        return;
+    }
+    }
 }
 
-inline int combine(const Stage& c, int tex, int diffuse)
+// The colour stage on all three channels with one decision on the operation.
+RASTER_INLINE void combineColor(const Stage& c, const Argb& tex, const Argb& diffuse, int& r, int& g, int& b)
+{
+    const Argb x = c.arg1Tex ? tex : diffuse, y = c.arg2Tex ? tex : diffuse;
+    switch (c.op) {
+    case TOP_SELECTARG1: r = x.r, g = x.g, b = x.b; return;
+    case TOP_SELECTARG2: r = y.r, g = y.g, b = y.b; return;
+    case TOP_MODULATE: r = mul8(x.r, y.r), g = mul8(x.g, y.g), b = mul8(x.b, y.b); return;
+    case TOP_MODULATE2X:
+        r = sat255(mul8(x.r, y.r) * 2), g = sat255(mul8(x.g, y.g) * 2), b = sat255(mul8(x.b, y.b) * 2);
+        return;
+    case TOP_ADD: r = sat255(x.r + y.r), g = sat255(x.g + y.g), b = sat255(x.b + y.b); return;
+    default: r = diffuse.r, g = diffuse.g, b = diffuse.b; return; // disabled stage passes the diffuse colour on
+    }
+}
+
+RASTER_INLINE int combine(const Stage& c, int tex, int diffuse)
 {
     const int x = c.arg1Tex ? tex : diffuse, y = c.arg2Tex ? tex : diffuse;
     switch (c.op) {
@@ -228,12 +283,12 @@ inline int combine(const Stage& c, int tex, int diffuse)
     }
 }
 
-inline const uint16_t* texRow(const RasterTexture& tex, int y)
+RASTER_INLINE const uint16_t* texRow(const RasterTexture& tex, int y)
 {
     return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(tex.pixels) + ptrdiff_t(y) * tex.pitch);
 }
 
-template <PixelFormat F> inline Argb fetch(const Setup& s, const uint16_t* row, int x)
+template <PixelFormat F> RASTER_INLINE Argb fetch(const Setup& s, const uint16_t* row, int x)
 {
     const uint16_t t = row[x];
     if (s.keyTexel && t == s.keyValue)
@@ -241,7 +296,7 @@ template <PixelFormat F> inline Argb fetch(const Setup& s, const uint16_t* row, 
     return decodeTexel<F>(t);
 }
 
-template <PixelFormat F> inline Argb samplePoint(const Setup& s, float u, float v)
+template <PixelFormat F> RASTER_INLINE Argb samplePoint(const Setup& s, float u, float v)
 {
     const RasterTexture& tex = *s.texture;
     int x = floorToInt(safeCoord(u * s.texW));
@@ -249,7 +304,7 @@ template <PixelFormat F> inline Argb samplePoint(const Setup& s, float u, float 
     return fetch<F>(s, texRow(tex, addressTexel(y, tex.height, s.address)), addressTexel(x, tex.width, s.address));
 }
 
-template <PixelFormat F> inline Argb sampleLinear(const Setup& s, float u, float v)
+template <PixelFormat F> RASTER_INLINE Argb sampleLinear(const Setup& s, float u, float v)
 {
     const RasterTexture& tex = *s.texture;
     // Texel centres sit at (i + 0.5) / size; weights in 1/256 steps.
@@ -286,7 +341,7 @@ template <PixelFormat F> inline Argb sampleLinear(const Setup& s, float u, float
                 mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b)};
 }
 
-inline uint16_t depthFromZ(float z)
+RASTER_INLINE uint16_t depthFromZ(float z)
 {
     if (!(z > 0.0f))
         return 0;
@@ -304,25 +359,27 @@ using SpanFn = void (*)(const Setup&, uint16_t*, uint16_t*, int, const float*, c
 
 enum { TEX_NONE, TEX_POINT, TEX_LINEAR };
 
-template <int Tex, bool Persp, PixelFormat F>
+enum { DEPTH_OFF, DEPTH_TEST, DEPTH_TEST_WRITE };
+
+template <int Tex, bool Persp, PixelFormat F, int Depth, bool Flat, bool Blend>
 void shadeSpan(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* start, const float* step)
 {
     float at[A_COUNT];
     for (int k = 0; k < A_COUNT; ++k)
         at[k] = start[k];
-    const bool depthTest = s.depthTest, depthWrite = s.depthWrite, depthAny = depthTest || depthWrite;
+    constexpr bool depthTest = Depth != DEPTH_OFF, depthWrite = Depth == DEPTH_TEST_WRITE, depthAny = depthTest;
     const unsigned zPass = s.zPass;
-    const bool flat = s.flat, keyDiscard = s.keyDiscard, blend = s.blend;
+    constexpr bool flat = Flat, blend = Blend;
+    const bool keyDiscard = s.keyDiscard;
     const Argb flatColor = s.flatColor;
     const Stage colorStage = s.colorStage, alphaStage = s.alphaStage;
-    const BlendWeight sw = s.srcWeight, dw = s.dstWeight;
 
     for (int i = 0; i < n; ++i) {
         do {
             uint16_t depthValue = 0;
-            if (depthAny) {
+            if constexpr (depthAny) {
                 depthValue = depthFromZ(at[A_Z]);
-                if (depthTest) {
+                if constexpr (depthTest) {
                     const uint16_t stored = dp[i];
                     const unsigned rel = depthValue < stored ? 1u : (depthValue == stored ? 2u : 4u);
                     if (!(zPass & rel))
@@ -330,7 +387,7 @@ void shadeSpan(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* s
                 }
             }
             Argb diffuse;
-            if (flat)
+            if constexpr (flat)
                 diffuse = flatColor;
             else
                 diffuse = Argb{clamp255(at[A_A]), clamp255(at[A_R]), clamp255(at[A_G]), clamp255(at[A_B])};
@@ -356,17 +413,13 @@ void shadeSpan(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* s
             }
 
             const int a = combine(alphaStage, tex.a, diffuse.a);
-            int r = combine(colorStage, tex.r, diffuse.r);
-            int g = combine(colorStage, tex.g, diffuse.g);
-            int b = combine(colorStage, tex.b, diffuse.b);
-            if (blend) {
-                const Argb d = unpack565(cp[i]);
-                r = blendChannel(sw, dw, r, a, d.r);
-                g = blendChannel(sw, dw, g, a, d.g);
-                b = blendChannel(sw, dw, b, a, d.b);
+            int r, g, b;
+            combineColor(colorStage, tex, diffuse, r, g, b);
+            if constexpr (blend) {
+                blendPixel(s, unpack565(cp[i]), a, r, g, b);
             }
             cp[i] = pack565(r, g, b);
-            if (depthWrite)
+            if constexpr (depthWrite)
                 dp[i] = depthValue;
         } while (false);
         for (int k = 0; k < A_COUNT; ++k)
@@ -374,22 +427,35 @@ void shadeSpan(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* s
     }
 }
 
-// The span function for the primitive's texture path.
+// The span function for the primitive's texture path and the draw's depth,
+// shading and blending.
+template <int Tex, bool Persp, PixelFormat F> SpanFn spanForPath(const Setup& s)
+{
+#define CORVEL_SPANS(D) {{shadeSpan<Tex, Persp, F, D, false, false>, shadeSpan<Tex, Persp, F, D, false, true>}, \
+                         {shadeSpan<Tex, Persp, F, D, true, false>, shadeSpan<Tex, Persp, F, D, true, true>}}
+    static constexpr SpanFn table[3][2][2] = {CORVEL_SPANS(DEPTH_OFF), CORVEL_SPANS(DEPTH_TEST),
+                                              CORVEL_SPANS(DEPTH_TEST_WRITE)};
+#undef CORVEL_SPANS
+    const int depth = s.depthWrite ? DEPTH_TEST_WRITE : (s.depthTest ? DEPTH_TEST : DEPTH_OFF);
+    return table[depth][s.flat ? 1 : 0][s.blend ? 1 : 0];
+}
+
+template <int Tex, bool Persp> SpanFn spanForFormat(const Setup& s)
+{
+    switch (s.texture->format) {
+    case PixelFormat::ARGB1555: return spanForPath<Tex, Persp, PixelFormat::ARGB1555>(s);
+    case PixelFormat::ARGB4444: return spanForPath<Tex, Persp, PixelFormat::ARGB4444>(s);
+    default: return spanForPath<Tex, Persp, PixelFormat::RGB565>(s);
+    }
+}
+
 SpanFn spanFor(const Setup& s)
 {
     if (!(s.needTexture && s.texture))
-        return shadeSpan<TEX_NONE, false, PixelFormat::RGB565>;
-    static constexpr SpanFn table[2][2][3] = {
-        {{shadeSpan<TEX_POINT, false, PixelFormat::RGB565>, shadeSpan<TEX_POINT, false, PixelFormat::ARGB1555>,
-          shadeSpan<TEX_POINT, false, PixelFormat::ARGB4444>},
-         {shadeSpan<TEX_POINT, true, PixelFormat::RGB565>, shadeSpan<TEX_POINT, true, PixelFormat::ARGB1555>,
-          shadeSpan<TEX_POINT, true, PixelFormat::ARGB4444>}},
-        {{shadeSpan<TEX_LINEAR, false, PixelFormat::RGB565>, shadeSpan<TEX_LINEAR, false, PixelFormat::ARGB1555>,
-          shadeSpan<TEX_LINEAR, false, PixelFormat::ARGB4444>},
-         {shadeSpan<TEX_LINEAR, true, PixelFormat::RGB565>, shadeSpan<TEX_LINEAR, true, PixelFormat::ARGB1555>,
-          shadeSpan<TEX_LINEAR, true, PixelFormat::ARGB4444>}}};
-    const int f = s.texture->format == PixelFormat::ARGB1555 ? 1 : (s.texture->format == PixelFormat::ARGB4444 ? 2 : 0);
-    return table[s.filter == TFILTER_LINEAR ? 1 : 0][s.perspective ? 1 : 0][f];
+        return spanForPath<TEX_NONE, false, PixelFormat::RGB565>(s);
+    if (s.filter == TFILTER_LINEAR)
+        return s.perspective ? spanForFormat<TEX_LINEAR, true>(s) : spanForFormat<TEX_LINEAR, false>(s);
+    return s.perspective ? spanForFormat<TEX_POINT, true>(s) : spanForFormat<TEX_POINT, false>(s);
 }
 
 bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
@@ -843,8 +909,9 @@ void Raster_Draw(const RasterTarget& target, const RasterState& state, const Ras
     s.blend = state.alphaBlendEnable;
     s.colorStage = stageOf(state.colorOp, state.colorArg1, state.colorArg2);
     s.alphaStage = stageOf(state.alphaOp, state.alphaArg1, state.alphaArg2);
-    s.srcWeight = blendWeight(state.srcBlend);
-    s.dstWeight = blendWeight(state.destBlend);
+    s.blendKind = blendKindOf(state.srcBlend, state.destBlend);
+    s.srcBlend = state.srcBlend;
+    s.destBlend = state.destBlend;
     s.address = state.addressMode;
     s.texW = s.texture ? float(s.texture->width) : 0.0f;
     s.texH = s.texture ? float(s.texture->height) : 0.0f;
