@@ -31,29 +31,56 @@ struct Argb {
     int a, r, g, b;
 };
 
-// Everything constant over one primitive.
+// The pixel loop's helpers must land inside it: a call per pixel costs more
+// than the work.
+#define RASTER_INLINE inline __attribute__((always_inline))
+
+// One texture stage: the operation and whether each argument is the texture
+// (anything else reads the diffuse colour).
+struct Stage {
+    TextureOp op;
+    bool arg1Tex, arg2Tex;
+};
+
+// The blend factor pairs the game uses get their own arithmetic; the rest go
+// through the general factor switch.
+enum BlendKind { BK_GENERAL, BK_SRCALPHA_INVSRCALPHA, BK_SRCALPHA_ONE, BK_ONE_ONE, BK_ONE_ZERO, BK_ZERO_INVSRCCOLOR };
+
+// Everything constant over one draw call, unpacked from the states so the
+// pixel loop reads plain values; flatColor, perspective and filter change per
+// primitive.
 struct Setup {
     const RasterTarget* target;
     const RasterState* state;
     const RasterTexture* texture; // nullptr = none or unusable
     Clip clip;
     bool needTexture;
-    bool needDiffuse;
     bool flat;
     Argb flatColor;
     bool depthTest;
     bool depthWrite;
     bool perspective;
     TextureFilter filter;
+    // Pixel stage, from the states.
+    unsigned zPass;  // bit 0: passes when less, bit 1: when equal, bit 2: when greater
+    bool keyDiscard; // colour keying on: alpha-0 texels are dropped
+    bool keyTexel;   // keying on and the texture has a key colour
+    uint16_t keyValue;
+    bool blend;
+    Stage colorStage, alphaStage;
+    BlendKind blendKind;
+    Blend srcBlend, destBlend;
+    TextureAddress address;
+    float texW, texH;
 };
 
-inline int mul8(int a, int b)
+RASTER_INLINE int mul8(int a, int b)
 {
     // a * b / 255, rounded, for 0..255 inputs.
     return ((a * b + 128) * 257) >> 16;
 }
 
-inline int clamp255(float f)
+RASTER_INLINE int clamp255(float f)
 {
     if (!(f > 0.0f))
         return 0;
@@ -77,49 +104,19 @@ Argb unpackArgb(uint32_t c)
     return Argb{int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
 }
 
-inline Argb texelToArgb(uint16_t t, PixelFormat f)
-{
-    switch (f) {
-    case PixelFormat::ARGB1555: {
-        int r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
-        return Argb{(t & 0x8000) ? 255 : 0, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)};
-    }
-    case PixelFormat::ARGB4444:
-        return Argb{((t >> 12) & 15) * 17, ((t >> 8) & 15) * 17, ((t >> 4) & 15) * 17, (t & 15) * 17};
-    default: {
-        int r = (t >> 11) & 31, g = (t >> 5) & 63, b = t & 31;
-        return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
-    }
-    }
-}
-
-inline Argb unpack565(uint16_t p)
+RASTER_INLINE Argb unpack565(uint16_t p)
 {
     int r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
     return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
 }
 
-inline uint16_t pack565(int r, int g, int b)
+RASTER_INLINE uint16_t pack565(int r, int g, int b)
 {
     return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
-inline bool depthPasses(CmpFunc f, uint16_t incoming, uint16_t stored)
-{
-    switch (f) {
-    case CMP_NEVER: return false;
-    case CMP_LESS: return incoming < stored;
-    case CMP_EQUAL: return incoming == stored;
-    case CMP_LESSEQUAL: return incoming <= stored;
-    case CMP_GREATER: return incoming > stored;
-    case CMP_NOTEQUAL: return incoming != stored;
-    case CMP_GREATEREQUAL: return incoming >= stored;
-    default: return true;
-    }
-}
-
 // Texel index along one axis for any integer coordinate.
-inline int addressTexel(int i, int n, TextureAddress mode)
+RASTER_INLINE int addressTexel(int i, int n, TextureAddress mode)
 {
     if (unsigned(i) < unsigned(n))
         return i;
@@ -140,7 +137,7 @@ inline int addressTexel(int i, int n, TextureAddress mode)
 }
 
 // Texel coordinate limited to a range where floor fits an int.
-inline float safeCoord(float c)
+RASTER_INLINE float safeCoord(float c)
 {
     if (!(c > -1.0e9f))
         return -1.0e9f;
@@ -151,60 +148,55 @@ inline float safeCoord(float c)
 
 // floor for values already limited by safeCoord; exact, and cheaper than a
 // library call on targets without a rounding instruction.
-inline int floorToInt(float c)
+RASTER_INLINE int floorToInt(float c)
 {
     int i = int(c);
     return float(i) > c ? i - 1 : i;
 }
 
-inline Argb fetch(const RasterTexture& tex, int x, int y, bool keyed)
+template <PixelFormat F> RASTER_INLINE Argb decodeTexel(uint16_t t)
 {
-    const uint16_t* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(tex.pixels) +
-                                                            ptrdiff_t(y) * tex.pitch);
-    uint16_t t = row[x];
-    if (keyed && tex.hasColorKey && t == tex.colorKey)
-        return Argb{0, 0, 0, 0};
-    return texelToArgb(t, tex.format);
-}
-
-Argb sample(const Setup& s, float u, float v)
-{
-    const RasterTexture& tex = *s.texture;
-    const TextureAddress mode = s.state->addressMode;
-    const bool keyed = s.state->colorKeyEnable;
-    if (s.filter != TFILTER_LINEAR) {
-        int x = floorToInt(safeCoord(u * float(tex.width)));
-        int y = floorToInt(safeCoord(v * float(tex.height)));
-        return fetch(tex, addressTexel(x, tex.width, mode), addressTexel(y, tex.height, mode), keyed);
-    }
-    // Texel centres sit at (i + 0.5) / size; weights in 1/256 steps.
-    float fu = safeCoord(u * float(tex.width) - 0.5f);
-    float fv = safeCoord(v * float(tex.height) - 0.5f);
-    int x0 = floorToInt(fu), y0 = floorToInt(fv);
-    float flu = float(x0), flv = float(y0);
-    int wx = int((fu - flu) * 256.0f);
-    int wy = int((fv - flv) * 256.0f);
-    int ax = addressTexel(x0, tex.width, mode), ay = addressTexel(y0, tex.height, mode);
-    int bx, by;
-    if (mode == TADDRESS_WRAP) {
-        bx = ax + 1 == tex.width ? 0 : ax + 1;
-        by = ay + 1 == tex.height ? 0 : ay + 1;
+    if constexpr (F == PixelFormat::ARGB1555) {
+        int r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
+        return Argb{(t & 0x8000) ? 255 : 0, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)};
+    } else if constexpr (F == PixelFormat::ARGB4444) {
+        return Argb{((t >> 12) & 15) * 17, ((t >> 8) & 15) * 17, ((t >> 4) & 15) * 17, (t & 15) * 17};
     } else {
-        bx = addressTexel(x0 + 1, tex.width, mode);
-        by = addressTexel(y0 + 1, tex.height, mode);
+        int r = (t >> 11) & 31, g = (t >> 5) & 63, b = t & 31;
+        return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
     }
-    Argb t00 = fetch(tex, ax, ay, keyed), t10 = fetch(tex, bx, ay, keyed);
-    Argb t01 = fetch(tex, ax, by, keyed), t11 = fetch(tex, bx, by, keyed);
-    auto mix = [&](int c00, int c10, int c01, int c11) {
-        int top = c00 * (256 - wx) + c10 * wx;
-        int bottom = c01 * (256 - wx) + c11 * wx;
-        return (top * (256 - wy) + bottom * wy + 32768) >> 16;
-    };
-    return Argb{mix(t00.a, t10.a, t01.a, t11.a), mix(t00.r, t10.r, t01.r, t11.r),
-                mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b)};
 }
 
-inline int blendFactor(Blend f, int srcChannel, int srcAlpha, int dstChannel, int value)
+inline unsigned depthPassMask(CmpFunc f)
+{
+    switch (f) {
+    case CMP_NEVER: return 0;
+    case CMP_LESS: return 1;
+    case CMP_EQUAL: return 2;
+    case CMP_LESSEQUAL: return 3;
+    case CMP_GREATER: return 4;
+    case CMP_NOTEQUAL: return 5;
+    case CMP_GREATEREQUAL: return 6;
+    default: return 7;
+    }
+}
+
+BlendKind blendKindOf(Blend src, Blend dst)
+{
+    if (src == BLEND_SRCALPHA && dst == BLEND_INVSRCALPHA)
+        return BK_SRCALPHA_INVSRCALPHA;
+    if (src == BLEND_SRCALPHA && dst == BLEND_ONE)
+        return BK_SRCALPHA_ONE;
+    if (src == BLEND_ONE && dst == BLEND_ONE)
+        return BK_ONE_ONE;
+    if (src == BLEND_ONE && dst == BLEND_ZERO)
+        return BK_ONE_ZERO;
+    if (src == BLEND_ZERO && dst == BLEND_INVSRCCOLOR)
+        return BK_ZERO_INVSRCCOLOR;
+    return BK_GENERAL;
+}
+
+RASTER_INLINE int blendFactor(Blend f, int srcChannel, int srcAlpha, int dstChannel, int value)
 {
     switch (f) {
     case BLEND_ZERO: return 0;
@@ -221,27 +213,249 @@ inline int blendFactor(Blend f, int srcChannel, int srcAlpha, int dstChannel, in
     }
 }
 
-inline int argChannel(TextureArg arg, int tex, int diffuse)
+Stage stageOf(TextureOp op, TextureArg a1, TextureArg a2)
 {
-    return arg == TA_TEXTURE ? tex : diffuse;
+    return Stage{op, a1 == TA_TEXTURE, a2 == TA_TEXTURE};
 }
 
-inline int combine(TextureOp op, TextureArg a1, TextureArg a2, int tex, int diffuse)
+RASTER_INLINE int sat255(int v) { return v > 255 ? 255 : v; }
+
+// Source colour over the target pixel; channels are 0..255.
+RASTER_INLINE void blendPixel(const Setup& s, const Argb& d, int a, int& r, int& g, int& b)
 {
-    switch (op) {
-    case TOP_SELECTARG1: return argChannel(a1, tex, diffuse);
-    case TOP_SELECTARG2: return argChannel(a2, tex, diffuse);
-    case TOP_MODULATE: return mul8(argChannel(a1, tex, diffuse), argChannel(a2, tex, diffuse));
+    switch (s.blendKind) {
+    case BK_SRCALPHA_INVSRCALPHA:
+        r = sat255(mul8(r, a) + mul8(d.r, 255 - a));
+        g = sat255(mul8(g, a) + mul8(d.g, 255 - a));
+        b = sat255(mul8(b, a) + mul8(d.b, 255 - a));
+        return;
+    case BK_SRCALPHA_ONE:
+        r = sat255(mul8(r, a) + d.r), g = sat255(mul8(g, a) + d.g), b = sat255(mul8(b, a) + d.b);
+        return;
+    case BK_ONE_ONE: r = sat255(r + d.r), g = sat255(g + d.g), b = sat255(b + d.b); return;
+    case BK_ONE_ZERO: return;
+    case BK_ZERO_INVSRCCOLOR:
+        r = sat255(mul8(d.r, 255 - r)), g = sat255(mul8(d.g, 255 - g)), b = sat255(mul8(d.b, 255 - b));
+        return;
+    default: {
+        const Blend sb = s.srcBlend, db = s.destBlend;
+        const int rr = blendFactor(sb, r, a, d.r, r) + blendFactor(db, r, a, d.r, d.r);
+        const int gg = blendFactor(sb, g, a, d.g, g) + blendFactor(db, g, a, d.g, d.g);
+        const int bb = blendFactor(sb, b, a, d.b, b) + blendFactor(db, b, a, d.b, d.b);
+        r = sat255(rr), g = sat255(gg), b = sat255(bb);
+        return;
+    }
+    }
+}
+
+// The colour stage on all three channels with one decision on the operation.
+RASTER_INLINE void combineColor(const Stage& c, const Argb& tex, const Argb& diffuse, int& r, int& g, int& b)
+{
+    const Argb x = c.arg1Tex ? tex : diffuse, y = c.arg2Tex ? tex : diffuse;
+    switch (c.op) {
+    case TOP_SELECTARG1: r = x.r, g = x.g, b = x.b; return;
+    case TOP_SELECTARG2: r = y.r, g = y.g, b = y.b; return;
+    case TOP_MODULATE: r = mul8(x.r, y.r), g = mul8(x.g, y.g), b = mul8(x.b, y.b); return;
+    case TOP_MODULATE2X:
+        r = sat255(mul8(x.r, y.r) * 2), g = sat255(mul8(x.g, y.g) * 2), b = sat255(mul8(x.b, y.b) * 2);
+        return;
+    case TOP_ADD: r = sat255(x.r + y.r), g = sat255(x.g + y.g), b = sat255(x.b + y.b); return;
+    default: r = diffuse.r, g = diffuse.g, b = diffuse.b; return; // disabled stage passes the diffuse colour on
+    }
+}
+
+RASTER_INLINE int combine(const Stage& c, int tex, int diffuse)
+{
+    const int x = c.arg1Tex ? tex : diffuse, y = c.arg2Tex ? tex : diffuse;
+    switch (c.op) {
+    case TOP_SELECTARG1: return x;
+    case TOP_SELECTARG2: return y;
+    case TOP_MODULATE: return mul8(x, y);
     case TOP_MODULATE2X: {
-        int m = mul8(argChannel(a1, tex, diffuse), argChannel(a2, tex, diffuse)) * 2;
+        int m = mul8(x, y) * 2;
         return m > 255 ? 255 : m;
     }
     case TOP_ADD: {
-        int m = argChannel(a1, tex, diffuse) + argChannel(a2, tex, diffuse);
+        int m = x + y;
         return m > 255 ? 255 : m;
     }
     default: return diffuse; // disabled stage passes the diffuse colour on
     }
+}
+
+RASTER_INLINE const uint16_t* texRow(const RasterTexture& tex, int y)
+{
+    return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(tex.pixels) + ptrdiff_t(y) * tex.pitch);
+}
+
+template <PixelFormat F> RASTER_INLINE Argb fetch(const Setup& s, const uint16_t* row, int x)
+{
+    const uint16_t t = row[x];
+    if (s.keyTexel && t == s.keyValue)
+        return Argb{0, 0, 0, 0};
+    return decodeTexel<F>(t);
+}
+
+template <PixelFormat F> RASTER_INLINE Argb samplePoint(const Setup& s, float u, float v)
+{
+    const RasterTexture& tex = *s.texture;
+    int x = floorToInt(safeCoord(u * s.texW));
+    int y = floorToInt(safeCoord(v * s.texH));
+    return fetch<F>(s, texRow(tex, addressTexel(y, tex.height, s.address)), addressTexel(x, tex.width, s.address));
+}
+
+template <PixelFormat F> RASTER_INLINE Argb sampleLinear(const Setup& s, float u, float v)
+{
+    const RasterTexture& tex = *s.texture;
+    // Texel centres sit at (i + 0.5) / size; weights in 1/256 steps.
+    float fu = safeCoord(u * s.texW - 0.5f);
+    float fv = safeCoord(v * s.texH - 0.5f);
+    int x0 = floorToInt(fu), y0 = floorToInt(fv);
+    int wx = int((fu - float(x0)) * 256.0f);
+    int wy = int((fv - float(y0)) * 256.0f);
+    int ax, ay, bx, by;
+    if (unsigned(x0) < unsigned(tex.width - 1) && unsigned(y0) < unsigned(tex.height - 1)) {
+        // All four texels inside: every address mode leaves them as they are.
+        ax = x0, bx = x0 + 1, ay = y0, by = y0 + 1;
+    } else {
+        const TextureAddress mode = s.address;
+        ax = addressTexel(x0, tex.width, mode), ay = addressTexel(y0, tex.height, mode);
+        if (mode == TADDRESS_WRAP) {
+            bx = ax + 1 == tex.width ? 0 : ax + 1;
+            by = ay + 1 == tex.height ? 0 : ay + 1;
+        } else {
+            bx = addressTexel(x0 + 1, tex.width, mode);
+            by = addressTexel(y0 + 1, tex.height, mode);
+        }
+    }
+    const uint16_t* ra = texRow(tex, ay);
+    const uint16_t* rb = texRow(tex, by);
+    Argb t00 = fetch<F>(s, ra, ax), t10 = fetch<F>(s, ra, bx);
+    Argb t01 = fetch<F>(s, rb, ax), t11 = fetch<F>(s, rb, bx);
+    auto mix = [&](int c00, int c10, int c01, int c11) {
+        int top = c00 * (256 - wx) + c10 * wx;
+        int bottom = c01 * (256 - wx) + c11 * wx;
+        return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+    };
+    return Argb{mix(t00.a, t10.a, t01.a, t11.a), mix(t00.r, t10.r, t01.r, t11.r),
+                mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b)};
+}
+
+RASTER_INLINE uint16_t depthFromZ(float z)
+{
+    if (!(z > 0.0f))
+        return 0;
+    if (z >= 1.0f)
+        return 65535;
+    return uint16_t(z * 65535.0f + 0.5f);
+}
+
+// Shades n pixels of one row through texture, combiners, colour key, depth and
+// blending. start holds the attributes at the first pixel centre; step is
+// added after every pixel. The texture path (none, point or linear; with or
+// without perspective; texel format) is fixed per instance, the rest is read
+// once per span. dp is only touched when depth is tested or written.
+using SpanFn = void (*)(const Setup&, uint16_t*, uint16_t*, int, const float*, const float*);
+
+enum { TEX_NONE, TEX_POINT, TEX_LINEAR };
+
+enum { DEPTH_OFF, DEPTH_TEST, DEPTH_TEST_WRITE };
+
+template <int Tex, bool Persp, PixelFormat F, int Depth, bool Flat, bool Blend>
+void shadeSpan(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* start, const float* step)
+{
+    float at[A_COUNT];
+    for (int k = 0; k < A_COUNT; ++k)
+        at[k] = start[k];
+    constexpr bool depthTest = Depth != DEPTH_OFF, depthWrite = Depth == DEPTH_TEST_WRITE, depthAny = depthTest;
+    const unsigned zPass = s.zPass;
+    constexpr bool flat = Flat, blend = Blend;
+    const bool keyDiscard = s.keyDiscard;
+    const Argb flatColor = s.flatColor;
+    const Stage colorStage = s.colorStage, alphaStage = s.alphaStage;
+
+    for (int i = 0; i < n; ++i) {
+        do {
+            uint16_t depthValue = 0;
+            if constexpr (depthAny) {
+                depthValue = depthFromZ(at[A_Z]);
+                if constexpr (depthTest) {
+                    const uint16_t stored = dp[i];
+                    const unsigned rel = depthValue < stored ? 1u : (depthValue == stored ? 2u : 4u);
+                    if (!(zPass & rel))
+                        break;
+                }
+            }
+            Argb diffuse;
+            if constexpr (flat)
+                diffuse = flatColor;
+            else
+                diffuse = Argb{clamp255(at[A_A]), clamp255(at[A_R]), clamp255(at[A_G]), clamp255(at[A_B])};
+
+            Argb tex{255, 255, 255, 255};
+            if constexpr (Tex != TEX_NONE) {
+                float u, v;
+                if constexpr (Persp) {
+                    float rhw = at[A_RHW];
+                    float w = rhw > 1.0e-30f ? 1.0f / rhw : 1.0e30f;
+                    u = at[A_S] * w;
+                    v = at[A_T] * w;
+                } else {
+                    u = at[A_S];
+                    v = at[A_T];
+                }
+                if constexpr (Tex == TEX_LINEAR)
+                    tex = sampleLinear<F>(s, u, v);
+                else
+                    tex = samplePoint<F>(s, u, v);
+                if (keyDiscard && tex.a == 0)
+                    break;
+            }
+
+            const int a = combine(alphaStage, tex.a, diffuse.a);
+            int r, g, b;
+            combineColor(colorStage, tex, diffuse, r, g, b);
+            if constexpr (blend) {
+                blendPixel(s, unpack565(cp[i]), a, r, g, b);
+            }
+            cp[i] = pack565(r, g, b);
+            if constexpr (depthWrite)
+                dp[i] = depthValue;
+        } while (false);
+        for (int k = 0; k < A_COUNT; ++k)
+            at[k] += step[k];
+    }
+}
+
+// The span function for the primitive's texture path and the draw's depth,
+// shading and blending.
+template <int Tex, bool Persp, PixelFormat F> SpanFn spanForPath(const Setup& s)
+{
+#define CORVEL_SPANS(D) {{shadeSpan<Tex, Persp, F, D, false, false>, shadeSpan<Tex, Persp, F, D, false, true>}, \
+                         {shadeSpan<Tex, Persp, F, D, true, false>, shadeSpan<Tex, Persp, F, D, true, true>}}
+    static constexpr SpanFn table[3][2][2] = {CORVEL_SPANS(DEPTH_OFF), CORVEL_SPANS(DEPTH_TEST),
+                                              CORVEL_SPANS(DEPTH_TEST_WRITE)};
+#undef CORVEL_SPANS
+    const int depth = s.depthWrite ? DEPTH_TEST_WRITE : (s.depthTest ? DEPTH_TEST : DEPTH_OFF);
+    return table[depth][s.flat ? 1 : 0][s.blend ? 1 : 0];
+}
+
+template <int Tex, bool Persp> SpanFn spanForFormat(const Setup& s)
+{
+    switch (s.texture->format) {
+    case PixelFormat::ARGB1555: return spanForPath<Tex, Persp, PixelFormat::ARGB1555>(s);
+    case PixelFormat::ARGB4444: return spanForPath<Tex, Persp, PixelFormat::ARGB4444>(s);
+    default: return spanForPath<Tex, Persp, PixelFormat::RGB565>(s);
+    }
+}
+
+SpanFn spanFor(const Setup& s)
+{
+    if (!(s.needTexture && s.texture))
+        return spanForPath<TEX_NONE, false, PixelFormat::RGB565>(s);
+    if (s.filter == TFILTER_LINEAR)
+        return s.perspective ? spanForFormat<TEX_LINEAR, true>(s) : spanForFormat<TEX_LINEAR, false>(s);
+    return s.perspective ? spanForFormat<TEX_POINT, true>(s) : spanForFormat<TEX_POINT, false>(s);
 }
 
 bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
@@ -254,59 +468,6 @@ bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
     case TOP_ADD: return a1 == TA_TEXTURE || a2 == TA_TEXTURE;
     default: return false;
     }
-}
-
-// One pixel through texture, combiners, colour key, depth and blending.
-// at holds the attributes at the pixel centre.
-inline void shadePixel(const Setup& s, uint16_t* cp, uint16_t* dp, const float* at)
-{
-    const RasterState& st = *s.state;
-    uint16_t depthValue = 0;
-    if (s.depthTest || s.depthWrite) {
-        depthValue = Raster_DepthFromZ(at[A_Z]);
-        if (s.depthTest && !depthPasses(st.zFunc, depthValue, *dp))
-            return;
-    }
-    Argb diffuse;
-    if (s.flat)
-        diffuse = s.flatColor;
-    else
-        diffuse = Argb{clamp255(at[A_A]), clamp255(at[A_R]), clamp255(at[A_G]), clamp255(at[A_B])};
-
-    Argb tex{255, 255, 255, 255};
-    if (s.needTexture && s.texture) {
-        float u, v;
-        if (s.perspective) {
-            float rhw = at[A_RHW];
-            float w = rhw > 1.0e-30f ? 1.0f / rhw : 1.0e30f;
-            u = at[A_S] * w;
-            v = at[A_T] * w;
-        } else {
-            u = at[A_S];
-            v = at[A_T];
-        }
-        tex = sample(s, u, v);
-        if (st.colorKeyEnable && tex.a == 0)
-            return;
-    }
-
-    int a = combine(st.alphaOp, st.alphaArg1, st.alphaArg2, tex.a, diffuse.a);
-    int r = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.r, diffuse.r);
-    int g = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.g, diffuse.g);
-    int b = combine(st.colorOp, st.colorArg1, st.colorArg2, tex.b, diffuse.b);
-
-    if (st.alphaBlendEnable) {
-        Argb d = unpack565(*cp);
-        int rr = blendFactor(st.srcBlend, r, a, d.r, r) + blendFactor(st.destBlend, r, a, d.r, d.r);
-        int gg = blendFactor(st.srcBlend, g, a, d.g, g) + blendFactor(st.destBlend, g, a, d.g, d.g);
-        int bb = blendFactor(st.srcBlend, b, a, d.b, b) + blendFactor(st.destBlend, b, a, d.b, d.b);
-        r = rr > 255 ? 255 : rr;
-        g = gg > 255 ? 255 : gg;
-        b = bb > 255 ? 255 : bb;
-    }
-    *cp = pack565(r, g, b);
-    if (s.depthWrite)
-        *dp = depthValue;
 }
 
 inline uint16_t* colorRow(const RasterTarget& t, int y)
@@ -439,6 +600,7 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         double rho = std::fmax(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
         local.filter = rho > 1.0 ? s.state->minFilter : s.state->magFilter;
     }
+    const SpanFn span = spanFor(local);
 
     // Edges: inside when E > 0, or E == 0 on a top or left edge. For row y
     // with centre py = 16y + 8 and px = 16x + 8, E = K - dy * px where
@@ -534,15 +696,7 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
             at[k] = float(base[k] + ddxd[k] * cx + ddyd[k] * cy);
         uint16_t* cp = colorRow(*s.target, int(y)) + xl;
         uint16_t* dr = depthRow(*s.target, int(y));
-        uint16_t* dp = dr ? dr + xl : nullptr;
-        for (int64_t x = xl; x <= xr; ++x) {
-            shadePixel(local, cp, dp, at);
-            ++cp;
-            if (dp)
-                ++dp;
-            for (int k = 0; k < A_COUNT; ++k)
-                at[k] += ddx[k];
-        }
+        span(local, cp, dr ? dr + xl : nullptr, int(xr - xl + 1), at, ddx);
     }
 }
 
@@ -673,6 +827,8 @@ void drawLine(Setup& s, const TLVertex& a, const TLVertex& b)
     const int iFirst = int(first), iLast = int(last);
     if ((step > 0 && iFirst > iLast) || (step < 0 && iFirst < iLast))
         return;
+    const SpanFn span = spanFor(s);
+    const float noStep[A_COUNT] = {};
     float at[A_COUNT];
     for (int i = iFirst;; i += step) {
         const double t = (double(i) + 0.5 - p0) / dp;
@@ -683,7 +839,7 @@ void drawLine(Setup& s, const TLVertex& a, const TLVertex& b)
                 at[k] = float(double(v[0].at[k]) + (double(v[1].at[k]) - v[0].at[k]) * t);
             const int px = xMajor ? i : int(minor), py = xMajor ? int(minor) : i;
             uint16_t* dr = depthRow(*s.target, py);
-            shadePixel(s, colorRow(*s.target, py) + px, dr ? dr + px : nullptr, at);
+            span(s, colorRow(*s.target, py) + px, dr ? dr + px : nullptr, 1, at, noStep);
         }
         if (i == iLast)
             break;
@@ -725,11 +881,7 @@ uint16_t Raster_PackRGB565(uint32_t argb)
 
 uint16_t Raster_DepthFromZ(float z)
 {
-    if (!(z > 0.0f))
-        return 0;
-    if (z >= 1.0f)
-        return 65535;
-    return uint16_t(z * 65535.0f + 0.5f);
+    return depthFromZ(z);
 }
 
 void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
@@ -750,6 +902,19 @@ void Raster_Draw(const RasterTarget& target, const RasterState& state, const Ras
     s.depthTest = state.zEnable && target.depth != nullptr;
     s.depthWrite = s.depthTest && state.zWriteEnable;
     s.filter = state.magFilter;
+    s.zPass = depthPassMask(state.zFunc);
+    s.keyDiscard = state.colorKeyEnable;
+    s.keyTexel = state.colorKeyEnable && s.texture && s.texture->hasColorKey;
+    s.keyValue = s.texture ? s.texture->colorKey : 0;
+    s.blend = state.alphaBlendEnable;
+    s.colorStage = stageOf(state.colorOp, state.colorArg1, state.colorArg2);
+    s.alphaStage = stageOf(state.alphaOp, state.alphaArg1, state.alphaArg2);
+    s.blendKind = blendKindOf(state.srcBlend, state.destBlend);
+    s.srcBlend = state.srcBlend;
+    s.destBlend = state.destBlend;
+    s.address = state.addressMode;
+    s.texW = s.texture ? float(s.texture->width) : 0.0f;
+    s.texH = s.texture ? float(s.texture->height) : 0.0f;
 
     const TLVertex* v = vertices;
     switch (type) {
