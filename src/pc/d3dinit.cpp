@@ -1,11 +1,13 @@
 #include "pc/d3dinit.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/debug.h"
 #include "base/sysexit.h"
 #include "pc/d3dscreen.h"
+#include "pc/d3dtex.h"
 #include "pc/dxerror.h"
 
 plat::Display* lpDirectDraw7 = nullptr;
@@ -25,7 +27,47 @@ int32_t TexFormatMaxHeight = 0;
 namespace {
 constexpr size_t kMaxDevices = 8;
 constexpr size_t kMaxModes = 64;
+
+const char* const kDriverChoices[] = {"Hardware", "Software"};
+const char* const kResolutionChoices[] = {"1024x768", "800x600", "640x480", "512x384", "320x240"};
+
+// The primary flipping surface of the current mode and its back buffer.
+void createFlippingSurfaces()
+{
+    D3D_CHECK(lpDirectDraw7->CreatePrimarySurface(1, &lpPrimaryBuffer));
+    lpBackBuffer = lpPrimaryBuffer->AttachedBackBuffer();
+    if (lpBackBuffer == nullptr)
+        D3D_FailAndExit(plat::DDERR_SURFACENOTATTACHED, __FILE__, __LINE__);
+}
+
+// Reads "WIDTHxHEIGHT"; false when the text is not of that form.
+bool parseResolution(const char* text, int32_t* width, int32_t* height)
+{
+    if (text == nullptr)
+        return false;
+    char* end = nullptr;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text || *end != 'x')
+        return false;
+    const char* rest = end + 1;
+    const long h = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0' || w <= 0 || h <= 0 || w > 4096 || h > 4096)
+        return false;
+    *width = int32_t(w);
+    *height = int32_t(h);
+    return true;
+}
 } // namespace
+
+VideoSetting VideoSettings[kVideoSettingCount] = {
+    {0, "RENDERING DRIVER ", kDriverChoices, 2},
+    {0, "SCREEN RESOLUTION ", kResolutionChoices, 5},
+    {0, nullptr, nullptr, 0},
+    {0, nullptr, nullptr, 0},
+    {0, nullptr, nullptr, 0},
+    {0, nullptr, nullptr, 0},
+    {0, nullptr, nullptr, 0},
+};
 
 void D3D_FailAndExit(long code, const char* file, int line)
 {
@@ -73,10 +115,7 @@ void InitDirectDraw7(HWND window)
     DEBUG_printf("Video Mode %ix%ix%ibpp\r\n", ScreenWidth, ScreenHeight, 16);
     D3D_CHECK(lpDirectDraw7->SetDisplayMode(ScreenWidth, ScreenHeight, 16));
 
-    D3D_CHECK(lpDirectDraw7->CreatePrimarySurface(1, &lpPrimaryBuffer));
-    lpBackBuffer = lpPrimaryBuffer->AttachedBackBuffer();
-    if (lpBackBuffer == nullptr)
-        D3D_FailAndExit(plat::DDERR_SURFACENOTATTACHED, __FILE__, __LINE__);
+    createFlippingSurfaces();
 
     D3D_CHECK(lpPrimaryBuffer->Fill(0));
     D3D_CHECK(lpBackBuffer->Fill(0));
@@ -206,3 +245,53 @@ void Direct3D_Init(bool wantZBuffer)
     D3D_CHECK(lpDirect3DDevice7->SetTextureStageState(0, TextureStageState::MagFilter, plat::TFILTER_LINEAR));
     D3D_CHECK(lpDirect3DDevice7->SetTextureStageState(0, TextureStageState::MinFilter, plat::TFILTER_LINEAR));
 }
+
+void WINMAIN_SetVideoConfig()
+{
+    bool rebuild = false;
+    bool resized = false;
+
+    // There is no way back to hardware rendering until the next start.
+    if (VideoSettings[0].value == 1) {
+        D3D_ShutDown(false);
+        SoftwareRenderer = 1;
+        rebuild = true;
+    }
+
+    // The screen keeps the index within its list; anything else keeps the mode.
+    const VideoSetting& res = VideoSettings[1];
+    const bool known = res.choices != nullptr && res.value >= 0 && res.value < res.choiceCount;
+    int32_t width = ScreenWidth, height = ScreenHeight;
+    const bool parsed = known && parseResolution(res.choices[res.value], &width, &height);
+    ASSERT_HERE(parsed, "Unknown screen resolution choice %i", int(res.value));
+
+    if (parsed && (width != ScreenWidth || height != ScreenHeight)) {
+        D3D_ShutDown(false);
+        ScreenWidth = width;
+        ScreenHeight = height;
+        DEBUG_printf("Video Mode %ix%ix%ibpp\r\n", ScreenWidth, ScreenHeight, 16);
+        D3D_CHECK(lpDirectDraw7->SetDisplayMode(ScreenWidth, ScreenHeight, 16));
+        // The back buffer and its z-buffer go with the primary surface.
+        lpPrimaryBuffer->Release();
+        lpPrimaryBuffer = nullptr;
+        lpBackBuffer = nullptr;
+        lpZBuffer = nullptr;
+        createFlippingSurfaces();
+        D3D_ClearBuffers();
+        rebuild = true;
+        resized = true;
+    }
+
+    TexHighRes = VideoSettings[2].value == 0 ? 1 : 0;
+
+    if (rebuild)
+        Direct3D_Init(resized);
+}
+
+void WINMAIN_LoadVideoConfig()
+{
+    for (int i = 0; i < 6; ++i)
+        VideoSettings[i].value = 0;
+}
+
+void WINMAIN_SaveVideoConfig() {}

@@ -30,6 +30,28 @@ void InitDirectDraw7(HWND window);
 void Direct3D_Init(bool wantZBuffer);
 void Direct3D_DumpDeviceDesc(const plat::Device3DDesc& desc);
 
+// One row of the video settings that the video-settings screen edits.
+struct VideoSetting {
+    int32_t value;                // index of the current choice
+    const char* caption;
+    const char* const* choices;   // null while the screen has not filled them
+    int32_t choiceCount;
+};
+
+// Row 0 the rendering driver ("Hardware", "Software"), row 1 the screen
+// resolution ("WIDTHxHEIGHT" texts), row 2 the replacement textures (choice 0
+// turns them on); the screen owns the captions and choices of the other rows.
+constexpr int kVideoSettingCount = 7;
+extern VideoSetting VideoSettings[kVideoSettingCount];
+
+// Applies the table: switches to the software rasteriser, changes the display
+// mode and sets the replacement-texture flag as the rows say.
+void WINMAIN_SetVideoConfig();
+// Sets rows 0 to 5 to their first choice; nothing is read from disk.
+void WINMAIN_LoadVideoConfig();
+// Video settings are not stored.
+void WINMAIN_SaveVideoConfig();
+
 // Reports a failed display call, shuts the display down and ends the process
 // with the code (only its low 8 bits survive as a Linux exit status).
 [[noreturn]] void D3D_FailAndExit(long code, const char* file, int line);
