@@ -17,19 +17,26 @@ struct GameHeaps {
     ~GameHeaps() { Init_ReleaseGameBlock(); }
 };
 
-// A heap-1 request and its free on a heap already holding `range(0)` live blocks
-// with holes between them, so the walks have a list to cross.
-void BM_MemNewDeleteBig(benchmark::State& state)
+// Leaves `blocks` live blocks in heap 1 with a hole after each, so the
+// free-list walks have a list to cross.
+void fragment(int blocks)
 {
-    GameHeaps heaps;
     std::vector<void*> keep;
-    for (int i = 0; i < state.range(0); i++) {
+    for (int i = 0; i < blocks; i++) {
         void* hole = Mem_New(64, BIGHEAP, 1, nullptr);
         keep.push_back(Mem_New(32, BIGHEAP, 1, nullptr));
         keep.push_back(hole);
     }
     for (size_t i = 1; i < keep.size(); i += 2)
         Mem_Delete(keep[i]);
+}
+
+// A heap-1 request and its free on a heap already holding `range(0)` live blocks
+// with holes between them, so the walks have a list to cross.
+void BM_MemNewDeleteBig(benchmark::State& state)
+{
+    GameHeaps heaps;
+    fragment(int(state.range(0)));
     for (auto _ : state) {
         void* p = Mem_New(128, BIGHEAP, 1, nullptr);
         benchmark::DoNotOptimize(p);
@@ -42,14 +49,7 @@ BENCHMARK(BM_MemNewDeleteBig)->Arg(0)->Arg(64)->Arg(1024);
 void BM_MemNewDeleteSmall(benchmark::State& state)
 {
     GameHeaps heaps;
-    std::vector<void*> keep;
-    for (int i = 0; i < state.range(0); i++) {
-        void* hole = Mem_New(64, BIGHEAP, 1, nullptr);
-        keep.push_back(Mem_New(32, BIGHEAP, 1, nullptr));
-        keep.push_back(hole);
-    }
-    for (size_t i = 1; i < keep.size(); i += 2)
-        Mem_Delete(keep[i]);
+    fragment(int(state.range(0)));
     for (auto _ : state) {
         void* p = Mem_New(48, SMALLHEAP, 1, nullptr);
         benchmark::DoNotOptimize(p);

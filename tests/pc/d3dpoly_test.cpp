@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/surface_pixels.h"
+
 #include <array>
 #include <cstring>
 #include <string>
@@ -86,9 +88,7 @@ protected:
     }
     static uint16_t pixel(int x, int y)
     {
-        uint16_t v;
-        std::memcpy(&v, lpPrimaryBuffer->Pixels() + y * lpPrimaryBuffer->Pitch() + x * 2, 2);
-        return v;
+        return SurfacePixel(lpPrimaryBuffer, x, y);
     }
 
     // An 8 by 8 ARGB1555 texture of one texel value, built on the device.

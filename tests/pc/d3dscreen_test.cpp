@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/surface_pixels.h"
+
 #include <cstring>
 
 #include "base/debug.h"
@@ -40,9 +42,7 @@ protected:
     }
     static uint16_t pixel(plat::Surface* s, int x, int y)
     {
-        uint16_t v;
-        std::memcpy(&v, s->Pixels() + y * s->Pitch() + x * 2, 2);
-        return v;
+        return SurfacePixel(s, x, y);
     }
     TempDir dir_;
     SysExitHook previous_;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/surface_pixels.h"
+
 #include <array>
 #include <cstring>
 #include <string>
@@ -168,9 +170,7 @@ public:
     }
     static uint16_t shown(int x, int y)
     {
-        uint16_t v;
-        std::memcpy(&v, lpPrimaryBuffer->Pixels() + y * lpPrimaryBuffer->Pitch() + x * 2, 2);
-        return v;
+        return SurfacePixel(lpPrimaryBuffer, x, y);
     }
     std::string log() const { return dir_.read("ZKPCERR.LOG"); }
 

@@ -1,6 +1,8 @@
 // Screenshots and the 24-bit BMP writer, read back pixel for pixel.
 #include <gtest/gtest.h>
 
+#include "support/surface_pixels.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -45,7 +47,7 @@ protected:
     }
     static void put(plat::Surface* s, int x, int y, uint16_t v)
     {
-        std::memcpy(s->Pixels() + y * s->Pitch() + x * 2, &v, 2);
+        SetSurfacePixel(s, x, y, v);
     }
     TempDir dir_;
     SysExitHook previous_;

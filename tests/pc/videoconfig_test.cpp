@@ -1,6 +1,8 @@
 // Applying the video settings table to a display that is up.
 #include <gtest/gtest.h>
 
+#include "support/surface_pixels.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -77,13 +79,11 @@ protected:
     }
     static uint16_t pixel(plat::Surface* s, int x, int y)
     {
-        uint16_t v;
-        std::memcpy(&v, s->Pixels() + y * s->Pitch() + x * 2, 2);
-        return v;
+        return SurfacePixel(s, x, y);
     }
     static void setPixel(plat::Surface* s, int x, int y, uint16_t v)
     {
-        std::memcpy(s->Pixels() + y * s->Pitch() + x * 2, &v, 2);
+        SetSurfacePixel(s, x, y, v);
     }
 
     TempDir dir_;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/surface_pixels.h"
+
 #include <cstring>
 #include <string>
 
@@ -77,9 +79,7 @@ protected:
     }
     static uint16_t shown(int x, int y)
     {
-        uint16_t v;
-        std::memcpy(&v, lpPrimaryBuffer->Pixels() + y * lpPrimaryBuffer->Pitch() + x * 2, 2);
-        return v;
+        return SurfacePixel(lpPrimaryBuffer, x, y);
     }
     std::string log() const { return dir_.read("ZKPCERR.LOG"); }
 
