@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include "support/gameheap.h"
 
 #include <cstring>
@@ -19,10 +21,6 @@
 
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
 class FileChannel : public ::testing::Test {
 protected:
     GameHeapScope heap;
@@ -31,7 +29,7 @@ protected:
         StartTestLog();
         FileIO_Init();
         FileIOSpoolerActive = 0;
-        previousHook = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previousHook = Sys_SetExitHook(ThrowExitCalled);
     }
     void TearDown() override
     {

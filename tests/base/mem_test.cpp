@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +21,6 @@
 #include "support/tempdir.h"
 
 namespace {
-
-struct ExitCalled {
-    int code;
-};
 
 struct FreeBlock {
     uint32_t offset; // from HBOT of the heap
@@ -44,7 +42,7 @@ protected:
     void SetUp() override
     {
         DEBUG_ResetForTest();
-        previousHook_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previousHook_ = Sys_SetExitHook(ThrowExitCalled);
     }
 
     void TearDown() override

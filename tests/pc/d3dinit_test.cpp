@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include <string>
 #include <vector>
 
@@ -13,10 +15,6 @@
 
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
 class DisplayDevices : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,7 +23,7 @@ protected:
         plat::ResetDisplayForTest();
         ScreenWidth = ScreenHeight = 0;
         SoftwareRenderer = 0;
-        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previous_ = Sys_SetExitHook(ThrowExitCalled);
         window_ = plat::CreateMainWindow("Corvel");
     }
     void TearDown() override

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include "support/surface_pixels.h"
 
 #include <array>
@@ -22,10 +24,6 @@
 
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
 constexpr uint16_t kBlack = 0;
 constexpr uint16_t kBackground60 = 0x39E7;  // grey 60 as the target holds it
 constexpr uint16_t kShaded128_64_255 = 0xA33F; // (128, 64, 255) through the curve
@@ -40,7 +38,7 @@ protected:
         SoftwareRenderer = 0;
         ScreenWidth = 640;
         ScreenHeight = 480;
-        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previous_ = Sys_SetExitHook(ThrowExitCalled);
         InitDirectDraw7(plat::CreateMainWindow("Corvel"));
         Direct3D_Init(true);
         D3DPOLY_Startup();

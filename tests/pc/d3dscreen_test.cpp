@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -14,10 +16,6 @@
 
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
 class FrameCalls : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -27,7 +25,7 @@ protected:
         SoftwareRenderer = GetParam() ? 1 : 0;
         ScreenWidth = 320;
         ScreenHeight = 240;
-        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previous_ = Sys_SetExitHook(ThrowExitCalled);
         InitDirectDraw7(plat::CreateMainWindow("Corvel"));
         Direct3D_Init(true);
     }

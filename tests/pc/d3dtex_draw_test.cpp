@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include "support/surface_pixels.h"
 
 #include <array>
@@ -31,10 +33,6 @@
 #include "world/texture.h"
 
 namespace {
-
-struct ExitCalled {
-    int code;
-};
 
 constexpr uint32_t kPaletteChecksum = 0x1A2B3C4D;
 constexpr uint32_t kTextureChecksum = 0x600DF00D;
@@ -71,7 +69,7 @@ protected:
         SoftwareRenderer = 0;
         ScreenWidth = 640;
         ScreenHeight = 480;
-        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previous_ = Sys_SetExitHook(ThrowExitCalled);
         InitDirectDraw7(plat::CreateMainWindow("Corvel"));
         Direct3D_Init(true);
         D3DPOLY_Startup();

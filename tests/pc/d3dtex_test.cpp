@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,10 +25,6 @@
 
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
 // The display up with a 3D device and the texture manager initialised, in a
 // fresh working folder; the parameter picks the software rasteriser. Limits
 // start without rounding so that texels can be compared one for one.
@@ -40,7 +38,7 @@ protected:
         SoftwareRenderer = GetParam() ? 1 : 0;
         ScreenWidth = 320;
         ScreenHeight = 240;
-        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previous_ = Sys_SetExitHook(ThrowExitCalled);
         InitDirectDraw7(plat::CreateMainWindow("Corvel"));
         Direct3D_Init(true);
         D3DTEX_Init();

@@ -1,6 +1,8 @@
 // Screenshots and the 24-bit BMP writer, read back pixel for pixel.
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -19,10 +21,6 @@
 
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
 class Screenshot : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,7 +30,7 @@ protected:
         plat::ResetDisplayForTest();
         ScreenWidth = 320;
         ScreenHeight = 240;
-        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previous_ = Sys_SetExitHook(ThrowExitCalled);
         InitDirectDraw7(plat::CreateMainWindow("Corvel"));
         Direct3D_Init(true);
         D3DTEX_Init();

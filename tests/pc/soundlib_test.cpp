@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include <cctype>
 #include <map>
 #include <set>
@@ -399,10 +401,6 @@ TEST(SoundPlay, SlotsWithoutABufferAreLeftAlone)
     EXPECT_EQ(env.newLog(), "");
 }
 
-struct ExitCalled {
-    int code;
-};
-
 TEST(SoundFill, ALostBufferIsRestoredOnceAndOtherFailuresEndTheProgram)
 {
     SoundEnv env;
@@ -428,7 +426,7 @@ TEST(SoundFill, ALostBufferIsRestoredOnceAndOtherFailuresEndTheProgram)
     EXPECT_EQ(bufferBytes(0), std::string("\x0b\x0c\x03\x04\x05\x06\x09\x0a", 8));
     EXPECT_EQ(env.newLog(), "");
 
-    auto previous = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+    auto previous = Sys_SetExitHook(ThrowExitCalled);
     int code = 0;
     try {
         SOUNDLIB_FillBuffer(buffer, 8, data, 2);

@@ -1,6 +1,8 @@
 // Applying the video settings table to a display that is up.
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include "support/surface_pixels.h"
 
 #include <algorithm>
@@ -18,10 +20,6 @@
 
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
 // Row 1 choices as the table offers them.
 enum { k1024 = 0, k800 = 1, k640 = 2, k512 = 3, k320 = 4 };
 
@@ -37,7 +35,7 @@ protected:
         ScreenWidth = ScreenHeight = 0;
         SoftwareRenderer = 0;
         TexHighRes = 0;
-        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previous_ = Sys_SetExitHook(ThrowExitCalled);
         InitDirectDraw7(plat::CreateMainWindow("Corvel"));
         Direct3D_Init(true);
     }

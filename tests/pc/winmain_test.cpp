@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -128,10 +130,6 @@ TEST(Options, SaveCreatesTheFileAndLoadReadsAnExistingOne)
     WINMAIN_LoadOptions();  // an over-long first line is read in pieces, never overrun
 }
 
-struct ExitCalled {
-    int code;
-};
-
 TEST(MessagePump, QuitStopsTheDrainAndKeepsTheRestQueued)
 {
     plat::ClearMessages();
@@ -150,7 +148,7 @@ TEST(WindowProc, F12AndCloseShutTheDisplayDownAndExitWithZero)
     DEBUG_ResetForTest();
     plat::ResetDisplayForTest();
     resetSwitches();
-    SysExitHook previous = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+    SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
     for (bool viaF12 : {true, false}) {
         SCOPED_TRACE(viaF12 ? "F12" : "close");
         gMainWindow = plat::CreateMainWindow("Corvel");

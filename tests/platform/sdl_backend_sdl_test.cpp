@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include <cstdlib>
 
 #include "base/debug.h"
@@ -15,10 +17,6 @@
 #include "support/tempdir.h"
 
 namespace {
-
-struct ExitCalled {
-    int code;
-};
 
 // Wraps the SDL backend; after a few presented frames it posts SDL_QUIT.
 class QuitAfterFrames final : public plat::Backend {
@@ -55,7 +53,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
     ASSERT_NE(sdl, nullptr) << error;
     QuitAfterFrames backend(std::move(sdl));
     plat::SetBackend(&backend);
-    SysExitHook previous = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+    SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
 
     int code = -1;
     try {

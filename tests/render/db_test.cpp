@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/exit_trap.h"
+
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -25,10 +27,6 @@
 
 namespace {
 
-struct ExitCalled {
-    int code;
-};
-
 constexpr uint16_t kBlack = 0, kRed = 0xF800, kSky102030 = 0x1106;
 
 class DisplayBuffers : public ::testing::Test {
@@ -40,7 +38,7 @@ protected:
         SoftwareRenderer = software ? 1 : 0;
         ScreenWidth = 640;
         ScreenHeight = 480;
-        previous_ = Sys_SetExitHook([](int code) { throw ExitCalled{code}; });
+        previous_ = Sys_SetExitHook(ThrowExitCalled);
         InitDirectDraw7(plat::CreateMainWindow("Corvel"));
         Direct3D_Init(true);
         D3DPOLY_Startup();
