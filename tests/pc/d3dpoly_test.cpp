@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/exit_trap.h"
+#include "support/headless_display.h"
 
 #include "support/surface_pixels.h"
 
@@ -34,13 +35,7 @@ protected:
     void SetUp() override
     {
         DEBUG_ResetForTest();
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = 0;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        previous_ = Sys_SetExitHook(ThrowExitCalled);
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
+        StartHeadlessDisplay(640, 480, false);
         D3DPOLY_Startup();
         Prim_RegisterBlock(arena_, sizeof arena_);
         Prim_RegisterBlock(ot_, sizeof ot_);
@@ -54,11 +49,7 @@ protected:
         }
         Prim_UnregisterBlock(arena_);
         Prim_UnregisterBlock(ot_);
-        D3D_ShutDown(true);
-        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
-        Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
-        ScreenWidth = ScreenHeight = 0;
+        StopHeadlessDisplay();
     }
 
     template <class Record> Record* take(uint8_t code)
@@ -138,7 +129,6 @@ protected:
     D3DTextureListEntry entry_{};
     Texture texture_{};
     TempDir dir_;
-    SysExitHook previous_;
 };
 
 TEST(BrightnessCurve, KnownValues)

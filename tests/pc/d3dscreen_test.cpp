@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/exit_trap.h"
+#include "support/headless_display.h"
 
 #include "support/surface_pixels.h"
 
@@ -21,29 +22,17 @@ protected:
     void SetUp() override
     {
         DEBUG_ResetForTest();
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = GetParam() ? 1 : 0;
-        ScreenWidth = 320;
-        ScreenHeight = 240;
-        previous_ = Sys_SetExitHook(ThrowExitCalled);
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
+        StartHeadlessDisplay(320, 240, GetParam());
     }
     void TearDown() override
     {
-        D3D_ShutDown(true);
-        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
-        Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = 0;
-        ScreenWidth = ScreenHeight = 0;
+        StopHeadlessDisplay();
     }
     static uint16_t pixel(plat::Surface* s, int x, int y)
     {
         return SurfacePixel(s, x, y);
     }
     TempDir dir_;
-    SysExitHook previous_;
 };
 
 TEST_P(FrameCalls, AClearedFrameReachesTheScreen)

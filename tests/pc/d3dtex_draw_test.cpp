@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/exit_trap.h"
+#include "support/headless_display.h"
 
 #include "support/surface_pixels.h"
 
@@ -65,13 +66,7 @@ class LevelTextureDraw : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = 0;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        previous_ = Sys_SetExitHook(ThrowExitCalled);
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
+        StartHeadlessDisplay(640, 480, false);
         D3DPOLY_Startup();
         D3DTEX_Init();
         Db_Init(0, 0);
@@ -84,16 +79,12 @@ protected:
     void TearDown() override
     {
         Db_FreeBuffers();
-        D3D_ShutDown(true);
-        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
+        StopHeadlessDisplay();
         if (node_)
             Spool_DeleteTextureNode(node_);
         Spool_InitTextureHash();
         Pal_RemoveUnusedPalettes();
         Pal_Cleanup();
-        Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
-        ScreenWidth = ScreenHeight = 0;
     }
 
 public:
@@ -176,7 +167,6 @@ protected:
     TempDir dir_;
     bool logReset_ = (DEBUG_ResetForTest(), true);
     GameHeapScope heap_;
-    SysExitHook previous_;
     int baseSurfaces_ = 0;
     std::array<uint16_t, 16> colours_{}; // the loaded file's palette, converted in place
     std::string record_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/exit_trap.h"
+#include "support/headless_display.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -34,13 +35,7 @@ protected:
     {
         StartTestLog();
         PCinit();
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = GetParam() ? 1 : 0;
-        ScreenWidth = 320;
-        ScreenHeight = 240;
-        previous_ = Sys_SetExitHook(ThrowExitCalled);
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
+        StartHeadlessDisplay(320, 240, GetParam());
         D3DTEX_Init();
         TexFormatPowerOf2 = 0;
         TexFormatSquare = 0;
@@ -49,15 +44,10 @@ protected:
     }
     void TearDown() override
     {
-        D3D_ShutDown(true);
+        StopHeadlessDisplay();
         EXPECT_EQ(texCount, 0);
         EXPECT_EQ(texFront, nullptr);
         EXPECT_EQ(palCount, 0);
-        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
-        Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = 0;
-        ScreenWidth = ScreenHeight = 0;
         TexHighRes = 0;
         DumpTextures = 0;
     }
@@ -105,7 +95,6 @@ protected:
     }
 
     TempDir dir_;
-    SysExitHook previous_;
     int baseSurfaces_ = 0;
     // A zeroed Texture record that outlives the test's textures, as the
     // hash's records outlive theirs.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/exit_trap.h"
+#include "support/headless_display.h"
 
 #include "support/surface_pixels.h"
 
@@ -34,13 +35,7 @@ protected:
     void SetUp() override { start(false); }
     void start(bool software)
     {
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = software ? 1 : 0;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
-        previous_ = Sys_SetExitHook(ThrowExitCalled);
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
+        StartHeadlessDisplay(640, 480, software);
         D3DPOLY_Startup();
         D3DTEX_Init();
         Db_Init(0, 0);
@@ -48,12 +43,7 @@ protected:
     void TearDown() override
     {
         Db_FreeBuffers();
-        D3D_ShutDown(true);
-        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
-        Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = 0;
-        ScreenWidth = ScreenHeight = 0;
+        StopHeadlessDisplay();
         GNumberOfPlayers = 1;
         LevelTable[0] = SLevelTableEntry{0, 0};
     }
@@ -85,7 +75,6 @@ protected:
     TempDir dir_;
     bool logReset_ = (DEBUG_ResetForTest(), true);
     GameHeapScope heap_;
-    SysExitHook previous_;
 };
 
 TEST_F(DisplayBuffers, SkyRectangleAndGouraudQuadReachTheScreen)
