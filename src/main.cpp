@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/init.h"
 #include "pc/winmain.h"
 #include "platform/platform.h"
 #include "platform/audio.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
             commandLine += ' ';
         commandLine += argv[i];
     }
+    Init_InstallLayerHooks();
     int code = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
     plat::SetBackend(nullptr);
     if (platform == nullptr || std::strcmp(platform, "headless") != 0)

@@ -9,7 +9,6 @@
 #include "base/pre.h"
 #include "base/pad.h"
 #include "base/sysexit.h"
-#include "game/stubs_loadscreen.h"
 #include "pc/pchost.h"
 #include "pc/pclibgpu.h"
 
@@ -31,6 +30,19 @@ constexpr int kExitCode = 1;
 char gPrefix[16];
 char gSubDir[kSubDirMax + 1];
 int gMode;
+SFileIOGameHooks gHooks;
+
+void updateLoadingBar()
+{
+    if (gHooks.updateLoadingBar)
+        gHooks.updateLoadingBar();
+}
+
+void stopMovie()
+{
+    if (gHooks.stopMovie)
+        gHooks.stopMovie();
+}
 
 struct Channel {
     char name[256];
@@ -148,7 +160,7 @@ void FileIO_Load(void* dest)
         return;
     }
     ASSERT_HERE(!FileIOSpoolerActive, "Can't call FileIO_Load, spooler is using it");
-    GameFMV_Stop();
+    stopMovie();
     ASSERT_HERE(FileIOStatus == 0, "Tried to start a new load before the last had finished");
     if (dest == nullptr) {
         // Nothing to read into: the load ends at once, as for a file that did not open.
@@ -183,7 +195,7 @@ void FileIO_Continue()
             FileIOStatus = 0;
             gCur.open = false;
             gCur.failedReads = 0;
-            LoadScreen_UpdateBar();
+            updateLoadingBar();
             return;
         } else {
             Pad_Update();
@@ -208,7 +220,7 @@ void FileIO_Continue()
         PSXSTUB_ClearRect(&marks[0], 255, 0, 0);
         PSXSTUB_ClearRect(&marks[1], 255, 0, 0);
     }
-    LoadScreen_UpdateBar();
+    updateLoadingBar();
 }
 
 void FileIO_Sync()
@@ -221,7 +233,7 @@ void FileIO_Sync()
     ASSERT_HERE(!FileIOSpoolerActive, "Can't call FileIO_Sync, spooler is using it");
     while (FileIOStatus != 0) {
         FileIO_Continue();
-        LoadScreen_UpdateBar();
+        updateLoadingBar();
     }
     FileIO_Continue();
 }
@@ -265,6 +277,8 @@ void FileIO_SetSubDir(const char* subdir)
 char* FileIO_GetSubDir() { return gSubDir; }
 
 void FileIO_SetMode(int mode) { gMode = mode; }
+
+void FileIO_SetGameHooks(const SFileIOGameHooks& hooks) { gHooks = hooks; }
 
 void FileIO_Close()
 {

@@ -4,12 +4,9 @@
 #include <cstring>
 
 #include "base/debug.h"
-#include "game/globals.h"
-#include "net/netgame.h"
+#include "base/globals.h"
+#include "pc/netgame.h"
 #include "pc/pcinput.h"
-
-// The 640 by 480 debug screen grab of the screen-element module.
-void ScreenGrab_Grab640x480();
 
 SControl Pad[NUMPADS];
 
@@ -18,6 +15,8 @@ int XMaxL = 255, YMaxL = 255, XMaxR = 255, YMaxR = 255;
 int XCenterL = 128, YCenterL = 128, XCenterR = 128, YCenterR = 128;
 
 namespace {
+
+PadScreenGrabHook gScreenGrab = nullptr;
 
 bool gPadsInitialised = false;
 
@@ -109,10 +108,12 @@ int Pad_AnalogueAxis(int raw, int min, int max, int centre)
 
 void Pad_ReadHardware() { PCINPUT_Poll(); }
 
+void Pad_SetScreenGrabHook(PadScreenGrabHook hook) { gScreenGrab = hook; }
+
 int Pad_Update()
 {
-    if (Pad[1].L1.IsDown && Pad[1].L2.IsDown && Pad[1].R2.IsDown)
-        ScreenGrab_Grab640x480();
+    if (Pad[1].L1.IsDown && Pad[1].L2.IsDown && Pad[1].R2.IsDown && gScreenGrab)
+        gScreenGrab();
 
     for (int pad = 0; pad < NUMPADS; ++pad) {
         for (int motor = 0; motor < MOTORSPERPAD; ++motor) {

@@ -79,6 +79,10 @@ bool Pad_AnythingPressed();
 void Pad_UpdateButton(SButton* b, int pressed);
 int Pad_AnalogueAxis(int raw, int min, int max, int centre);
 void Pad_ReadHardware();
+// The debug screen grab belongs to the screen-element module: it installs it
+// at start-up, and Pad_Update runs it while the second pad holds L1, L2 and R2.
+using PadScreenGrabHook = void (*)();
+void Pad_SetScreenGrabHook(PadScreenGrabHook hook);
 
 // Tests: forget that the pads were initialised and zero both records.
 void Pad_ResetForTest();

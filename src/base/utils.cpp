@@ -6,7 +6,6 @@
 
 #include "base/matrix.h"
 #include "pc/d3dtimer.h"
-#include "objects/stubs_objects.h"
 
 namespace {
 
@@ -201,6 +200,12 @@ SUtilsLight Utils_Lights[kUtilsMaxLights];
 
 void Utils_ClearLights() { Utils_LightCount = 0; }
 
+namespace {
+UtilsLightAddedHook gLightAddedHook = nullptr;
+}
+
+void Utils_SetLightAddedHook(UtilsLightAddedHook hook) { gLightAddedHook = hook; }
+
 void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority)
 {
     SUtilsLight* slot = nullptr;
@@ -217,7 +222,8 @@ void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority)
     if (!slot)
         return;
     *slot = {*pos, p1, p2, p3, priority};
-    ObjectsStub_SignalExplosion();
+    if (gLightAddedHook)
+        gLightAddedHook();
 }
 
 bool Utils_StrNEqualNoCase(const char* a, const char* b, int n)

@@ -53,6 +53,10 @@ extern int Utils_LightCount;
 extern SUtilsLight Utils_Lights[kUtilsMaxLights];
 void Utils_ClearLights();
 void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority);
+// A stored light is an explosion to the level's objects: the object lists
+// install this at start-up to flag their bodies.
+using UtilsLightAddedHook = void (*)();
+void Utils_SetLightAddedHook(UtilsLightAddedHook hook);
 
 // True when both are null, or the strings match (A-Z folded to a-z) for n
 // characters or up to a common end; n <= 0 compares whole strings.

@@ -4,6 +4,8 @@
 
 #include "base/debug.h"
 #include "base/mem.h"
+#include "game/zkmain.h"
+#include "pc/winmain.h"
 
 char* GameMemoryBlock;
 
@@ -35,4 +37,11 @@ void Init_ReleaseGameBlock()
     LowMemory = false;
     std::free(GameMemoryBlock);
     GameMemoryBlock = nullptr;
+}
+
+void Init_InstallLayerHooks()
+{
+    WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock});
+    // The loading screen, the movie player, the screen grab, the object lists
+    // and the level table install their own hooks when they exist.
 }

@@ -16,3 +16,8 @@ void Init_SetupHeaps(int smallHeapSize);
 // with it, so a stray free afterwards is refused instead of touching freed memory.
 // Safe to call when no block is held.
 void Init_ReleaseGameBlock();
+
+// Connects the calls that lower layers make into the game (WinMain's game entry
+// and the hooks of the file channel, the pads, the lights and the display
+// buffers) to the modules that answer them. The shell calls it before WinMain.
+void Init_InstallLayerHooks();

@@ -6,9 +6,9 @@
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
-#include "pc/stubs_d3dmodel.h"
-#include "pc/stubs_softrend.h"
-#include "world/texture.h"
+#include "pc/d3dmodel.h"
+#include "pc/softrend.h"
+#include "render/texref.h"
 
 using plat::PrimitiveType;
 using plat::RenderState;

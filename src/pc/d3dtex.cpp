@@ -13,7 +13,7 @@
 #include "pc/pathmap.h"
 #include "pc/pchost.h"
 #include "pc/winmain.h"
-#include "world/texture.h"
+#include "render/texref.h"
 
 D3DPixelFormat textureFormat;
 D3DTextureListEntry* texFront = nullptr;

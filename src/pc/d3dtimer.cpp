@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/debug.h"
-#include "game/globals.h"
+#include "base/globals.h"
 #include "platform/clock.h"
 
 std::atomic<uint32_t> Vblanks{0};

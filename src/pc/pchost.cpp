@@ -130,3 +130,5 @@ int PCclose(int handle)
     file->last = LastOp::None;
     return std::fclose(f) == 0 ? 0 : -1;
 }
+
+void PollHost() {}

@@ -26,3 +26,5 @@ int PCread(int handle, void* buffer, int count);
 int PCwrite(int handle, const void* buffer, int count);
 // Empties the slot and closes the stream; 0, or -1 for a free handle or a failed close.
 int PCclose(int handle);
+// The console polled its host file server once a frame; empty on this platform.
+void PollHost();

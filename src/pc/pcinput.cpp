@@ -6,8 +6,8 @@
 
 #include "base/debug.h"
 #include "base/pad.h"
-#include "game/globals.h"
-#include "net/netgame.h"
+#include "base/globals.h"
+#include "pc/netgame.h"
 
 KVXInput gInput;
 KVXKeyboard gKeyboard;

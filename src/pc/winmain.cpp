@@ -7,10 +7,8 @@
 #include "base/debug.h"
 #include "base/sysexit.h"
 #include "base/matrix.h"
-#include "game/globals.h"
-#include "game/init.h"
-#include "game/zkmain.h"
-#include "net/netgame.h"
+#include "base/globals.h"
+#include "pc/netgame.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
@@ -172,6 +170,12 @@ void WINMAIN_ScreenDimensions(long* width, long* height)
         *height = ScreenHeight;
 }
 
+namespace {
+SWinMainGameEntry gGameEntry;
+}
+
+void WINMAIN_SetGameEntry(const SWinMainGameEntry& entry) { gGameEntry = entry; }
+
 long WINMAIN_WindowProc(const plat::Message& message)
 {
     switch (message.kind) {
@@ -182,7 +186,8 @@ long WINMAIN_WindowProc(const plat::Message& message)
     case plat::MessageKind::Close:
         NETGAME_Shutdown();
         D3D_ShutDown(true);
-        Init_ReleaseGameBlock();
+        if (gGameEntry.releaseGameBlock)
+            gGameEntry.releaseGameBlock();
         plat::DestroyMainWindow(gMainWindow);
         WINMAIN_WindowProc({plat::MessageKind::Destroy, 0});
         // No frame loop runs again.
@@ -244,7 +249,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     DEBUG_printf("Running ZKMain\r\n");
     GameIsDead = 0;
     PCINPUT_SetEscapeMode(1);
-    ZKMain();
+    if (gGameEntry.main)
+        gGameEntry.main();
 
     GameIsDead = 1;
     NETGAME_Shutdown();

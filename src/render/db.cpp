@@ -2,14 +2,15 @@
 
 #include "base/debug.h"
 #include "base/mem.h"
-#include "game/stubs_gameflow.h"
+#include "base/globals.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
+#include "pc/pchost.h"
 #include "pc/pclibgpu.h"
 #include "world/m3ddefs.h"
-#include "world/stubs_m3d.h"
+#include "world/m3d.h"
 
 SDoubleBuffer DoubleBuffer[2];
 SDoubleBuffer* pDoubleBuffer = nullptr;
@@ -27,11 +28,11 @@ int gOTEntries = 0;
 
 SDoubleBuffer& other(SDoubleBuffer& b) { return &b == &DoubleBuffer[0] ? DoubleBuffer[1] : DoubleBuffer[0]; }
 
+DbLevelBufferHook gLevelBufferHook = nullptr;
+
 int wantedPolyBufferSize()
 {
-    int extra = 0;
-    if (GLevel >= 0 && GLevel < LevelTableCount)
-        extra = GNumberOfPlayers >= 2 ? LevelTable[GLevel].PolyBufferSize2 : LevelTable[GLevel].PolyBufferSize1;
+    const int extra = gLevelBufferHook ? gLevelBufferHook() : 0;
     return kPolyBufferBase + (extra > 0 ? extra : 0);
 }
 
@@ -78,6 +79,14 @@ void addRect(int x, int y, int w, int h, int r, int g, int b, bool semiTrans)
 }
 
 } // namespace
+
+void Db_SetLevelBufferHook(DbLevelBufferHook hook) { gLevelBufferHook = hook; }
+
+void CalcPolyBufferEnd()
+{
+    PolyBufferEnd = (pDoubleBuffer && pDoubleBuffer->PolyBuffer) ? pDoubleBuffer->PolyBuffer + Db_PolyBufferSize()
+                                                                 : nullptr;
+}
 
 int Db_GetOTSize() { return GNumberOfPlayers * 4096 + 2; }
 

@@ -54,6 +54,16 @@ void Db_DrawImmediate();
 void Db_InstallDrawSyncCallback();
 void Db_NoteFileOpen(const char* name, int line, const char* source);
 
+// Sets PolyBufferEnd to the end of the primitive buffer of the display buffer
+// being built; called after every reset of PolyBufferNext.
+void CalcPolyBufferEnd();
+
+// The level table lives with the game: it tells the buffers how many bytes its
+// current level needs beyond the base size, for the current player count.
+// Without a hook (or with a negative answer) no extra is taken.
+using DbLevelBufferHook = int (*)();
+void Db_SetLevelBufferHook(DbLevelBufferHook hook);
+
 // Overlay drawing in the 512 by 240 design space (depth -1.0).
 void Draw_Rect(int x, int y, int w, int h, int r, int g, int b);
 void Draw_TransRect(int x, int y, int w, int h, int r, int g, int b);

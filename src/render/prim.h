@@ -4,14 +4,14 @@
 // PC extension (depth, and a texture reference for textured kinds). Links and
 // texture references are 32-bit values: a link names a record inside a
 // registered link block (ordering tables, primitive buffers, static packets),
-// a texture reference a slot of the texture table (world/texture.h).
+// a texture reference a slot of the texture table (render/texref.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "world/texture.h"
+#include "render/texref.h"
 
 // ---- Code byte ----
 constexpr uint8_t PRIM_CODE_TGE = 0x01;     // raw texture: textured kinds drawn with white

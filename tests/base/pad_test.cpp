@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/debug.h"
-#include "game/globals.h"
-#include "net/netgame.h"
+#include "base/globals.h"
+#include "pc/netgame.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
 #include "support/input_state.h"

@@ -21,7 +21,7 @@
 
 #include "base/debug.h"
 #include "base/sysexit.h"
-#include "game/stubs_gameflow.h"
+#include "pc/pchost.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"

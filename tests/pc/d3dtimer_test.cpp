@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "base/debug.h"
-#include "game/globals.h"
+#include "base/globals.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"

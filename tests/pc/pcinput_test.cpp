@@ -10,8 +10,8 @@
 
 #include "base/debug.h"
 #include "base/pad.h"
-#include "game/globals.h"
-#include "net/netgame.h"
+#include "base/globals.h"
+#include "pc/netgame.h"
 #include "platform/input_events.h"
 #include "support/input_state.h"
 #include "support/tempdir.h"

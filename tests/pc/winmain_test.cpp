@@ -11,8 +11,8 @@
 
 #include "base/debug.h"
 #include "base/sysexit.h"
-#include "game/globals.h"
-#include "net/netgame.h"
+#include "base/globals.h"
+#include "pc/netgame.h"
 #include "pc/d3dscreen.h"
 #include "pc/pchost.h"
 #include "platform/display.h"

@@ -12,6 +12,7 @@
 #include "base/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dtimer.h"
+#include "game/init.h"
 #include "pc/winmain.h"
 #include "platform/display.h"
 #include "support/tempdir.h"
@@ -57,6 +58,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
 
     int code = -1;
     try {
+        Init_InstallLayerHooks();
         WinMain(nullptr, nullptr, "-R512,384", 1);
     } catch (const ExitCalled& e) {
         code = e.code;

@@ -16,7 +16,8 @@
 #include "base/debug.h"
 #include "base/mem.h"
 #include "base/sysexit.h"
-#include "game/stubs_gameflow.h"
+#include "base/globals.h"
+#include "pc/pchost.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
@@ -45,7 +46,7 @@ protected:
         Db_FreeBuffers();
         StopHeadlessDisplay();
         GNumberOfPlayers = 1;
-        LevelTable[0] = SLevelTableEntry{0, 0};
+        Db_SetLevelBufferHook(nullptr);
     }
 
     // The game's frame end as the level loop does it.
@@ -234,8 +235,10 @@ TEST_F(DisplayBuffers, LargerLevelOrMorePlayersGetBuffersOfTheirSize)
     EXPECT_EQ(Db_PolyBufferSize(), 307200);
 
     // Both grow while the buffers exist: new buffers of the new sizes.
+    // The game's level table asks for 50000 extra bytes with one player and
+    // 100000 with two.
     GNumberOfPlayers = 2;
-    LevelTable[0] = SLevelTableEntry{50000, 100000};
+    Db_SetLevelBufferHook([] { return GNumberOfPlayers >= 2 ? 100000 : 50000; });
     Db_Init(0, 0);
     EXPECT_EQ(Db_GetOTSize(), 8194);
     EXPECT_EQ(Db_PolyBufferSize(), 407200);
@@ -267,7 +270,7 @@ TEST_F(DisplayBuffers, LargerLevelOrMorePlayersGetBuffersOfTheirSize)
     // Smaller sizes keep the buffers there are.
     P_TAG* ot = DoubleBuffer[0].OT;
     GNumberOfPlayers = 1;
-    LevelTable[0] = SLevelTableEntry{0, 0};
+    Db_SetLevelBufferHook(nullptr);
     Db_Init(0, 0);
     EXPECT_EQ(DoubleBuffer[0].OT, ot);
     EXPECT_EQ(log().find("ASSERT!"), std::string::npos);

@@ -2,8 +2,8 @@
 
 #include "base/debug.h"
 #include "base/pad.h"
-#include "game/globals.h"
-#include "net/netgame.h"
+#include "base/globals.h"
+#include "pc/netgame.h"
 #include "pc/pcinput.h"
 #include "platform/input.h"
 

@@ -1,4 +1,4 @@
-#include "net/netgame.h"
+#include "pc/netgame.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,6 @@
-#include "pc/stubs_softrend.h"
+#include "pc/softrend.h"
+
+// Empty: software mode shows only its frame clears.
 
 void SOFTREND_Startup() {}
 void SOFTREND_ShutDown() {}

@@ -1,7 +1,9 @@
-#include "game/globals.h"
+#include "base/globals.h"
 
 std::atomic<int32_t> GPaused{0};
 std::atomic<int32_t> GFrozen{0};
 int32_t GAutoTest = 0;
 int32_t GAutoLevel = 0;
 uint8_t LiveForever = 0;
+int32_t GNumberOfPlayers = 1;
+int32_t GLevel = 0;

@@ -1,4 +1,4 @@
-// Game-wide globals that the platform layer reads.
+// Game-wide globals that several layers read; the game sets them.
 #pragma once
 
 #include <atomic>
@@ -15,3 +15,7 @@ extern int32_t GAutoTest;
 extern int32_t GAutoLevel;
 // The skater does not die (-I after an automatic mode).
 extern uint8_t LiveForever;
+
+// Players in this game (1 or 2) and the current level's index into the level table.
+extern int32_t GNumberOfPlayers;
+extern int32_t GLevel;

@@ -1,5 +1,5 @@
-// Stand-ins for the software rasteriser's entry points until it lands. They
-// draw nothing, so software mode shows only its frame clears for now.
+// The software rasteriser: draws the primitive renderer's polygons and lines
+// into the locked back buffer when software rendering is on.
 #pragma once
 
 #include "render/prim.h"

@@ -1,0 +1,4 @@
+// The Direct3D model path.
+#pragma once
+
+void D3DMODEL_Startup();
