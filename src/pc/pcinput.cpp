@@ -335,7 +335,7 @@ bool KVXInput::Create(void* instance, void* window)
     return true;
 }
 
-bool KVXInput::EnumCallback(const DeviceInstance* device, bool forceFeedback)
+bool KVXInput::EnumCallback(const KVXDeviceInstance* device, bool forceFeedback)
 {
     if (device != nullptr && (device->devType & 0xF) == kDeviceTypeJoystick) {
         if (forceFeedback)
@@ -347,9 +347,9 @@ bool KVXInput::EnumCallback(const DeviceInstance* device, bool forceFeedback)
         return false;
     ++mLastDevice;
     // The record's own size field says how much of it there is.
-    const uint32_t size = device->size < sizeof(DeviceInstance) ? device->size
-                                                                  : uint32_t(sizeof(DeviceInstance));
-    mDevices[mLastDevice] = DeviceInstance{};
+    const uint32_t size = device->size < sizeof(KVXDeviceInstance) ? device->size
+                                                                     : uint32_t(sizeof(KVXDeviceInstance));
+    mDevices[mLastDevice] = KVXDeviceInstance{};
     std::memcpy(&mDevices[mLastDevice], device, size);
     return true;
 }
@@ -359,7 +359,7 @@ bool KVXInput::Enumerate(EnumKind kind, const char* operation)
     if (!mDirectInput)
         return REPORT(operation, DIERR_NOTINITIALIZED);
 
-    DeviceInstance devices[3];
+    KVXDeviceInstance devices[3];
     int count = 0;
     const bool all = kind == EnumKind::All || kind == EnumKind::Attached;
     if (all) {
@@ -553,7 +553,7 @@ bool KVXJoystick::CreateDevice(KVXInput* owner, bool forceFeedback, const char* 
     mpOwner = owner;
     if (owner == nullptr || owner->mLastDevice < 0)
         return REPORT(operation, DIERR_DEVICENOTREG);
-    const DeviceInstance* found = nullptr;
+    const KVXDeviceInstance* found = nullptr;
     for (int i = 0; i <= owner->mLastDevice; ++i) {
         if ((owner->mDevices[i].devType & 0xF) == kDeviceTypeJoystick) {
             found = &owner->mDevices[i];

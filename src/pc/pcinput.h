@@ -105,8 +105,8 @@ constexpr int kDeviceTypeJoystick = 4;
 constexpr int kMaxDevices = 16;
 
 // One enumerated device, as the enumeration delivers it.
-struct DeviceInstance {
-    uint32_t size = sizeof(DeviceInstance);
+struct KVXDeviceInstance {
+    uint32_t size = sizeof(KVXDeviceInstance);
     uint32_t instanceId = 0;   // the platform's connection number for a joystick
     uint32_t productId = 0;
     uint32_t devType = 0;      // low four bits: the device class
@@ -131,7 +131,7 @@ public:
     KVXMouse* mpMouse = nullptr;
     void* mInstance = nullptr;
     void* mWindow = nullptr;
-    DeviceInstance mDevices[kMaxDevices];
+    KVXDeviceInstance mDevices[kMaxDevices];
     int mLastDevice = -1;
     bool mJoystickFound = false;
     bool mFFJoystickFound = false;
@@ -140,7 +140,7 @@ private:
     enum class EnumKind { Joysticks, FFJoysticks, Attached, All };
     bool Enumerate(EnumKind kind, const char* operation);
     // Stores one delivered device; false stops the enumeration.
-    bool EnumCallback(const DeviceInstance* device, bool forceFeedback);
+    bool EnumCallback(const KVXDeviceInstance* device, bool forceFeedback);
 };
 
 class KVXKeyboard {
