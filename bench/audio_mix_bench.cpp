@@ -9,7 +9,6 @@ namespace {
 
 void BM_MixBlock(benchmark::State& state)
 {
-    plat::SetAudioDeviceOpener(nullptr, nullptr);
     plat::SetMixRate(44100);
     plat::SoundDevice* device = nullptr;
     if (plat::CreateSoundDevice(&device) != plat::OK) {

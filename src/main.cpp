@@ -9,11 +9,7 @@
 #include "game/init.h"
 #include "pc/winmain.h"
 #include "platform/platform.h"
-#include "platform/audio.h"
-#include "platform/input.h"
-#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_input.h"
 
 int main(int argc, char** argv)
 {
@@ -27,16 +23,14 @@ int main(int argc, char** argv)
             return 2;
         }
     } else {
+        // Sound and game controllers come from SDL too; headless runs stay silent.
         backend = plat::sdl::CreateSdlBackend(&error);
         if (!backend) {
             std::fprintf(stderr, "corvel: cannot start SDL: %s\n", error.c_str());
             return 2;
         }
-        // Sound and game controllers come from SDL too; headless runs stay silent.
-        plat::SetAudioDeviceOpener(plat::sdl::OpenAudioDevice, plat::sdl::CloseAudioDevice);
-        plat::SetInputProvider(plat::sdl::ControllerInput());
     }
-    plat::SetBackend(backend.get());
+    plat::InstallBackend(*backend);
 
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
@@ -46,8 +40,6 @@ int main(int argc, char** argv)
     }
     Init_InstallLayerHooks();
     int code = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
-    plat::SetBackend(nullptr);
-    if (platform == nullptr || std::strcmp(platform, "headless") != 0)
-        plat::sdl::ShutdownControllerInput();
+    plat::UninstallBackend();
     return code;
 }

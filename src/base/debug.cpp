@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "pc/pathmap.h"
+
 char AssertFile[256];
 int AssertLine;
 
@@ -13,22 +15,20 @@ namespace {
 
 constexpr size_t kMessageBuffer = 512;
 bool gFirstMessage = true;
-std::string gLogPath;
+constexpr const char* kLogName = "ZKPCERR.LOG";
+// The folder the log lies in, fixed by the first message of the run.
+std::string gLogFolder;
 
-void fixLogPath()
+void fixLogFolder()
 {
     char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) == nullptr) {
-        cwd[0] = '.';
-        cwd[1] = '\0';
-    }
-    gLogPath = std::string(cwd) + "/ZKPCERR.LOG";
+    gLogFolder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
 }
 
 void startNewLog()
 {
-    fixLogPath();
-    if (FILE* f = std::fopen(gLogPath.c_str(), "w")) {
+    fixLogFolder();
+    if (FILE* f = PC_OpenFileIn(gLogFolder.c_str(), kLogName, "w")) {
         std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
@@ -46,7 +46,7 @@ void writeMessage(const char* text)
 {
     if (gFirstMessage)
         startNewLog();
-    if (FILE* f = std::fopen(gLogPath.c_str(), "a+")) {
+    if (FILE* f = PC_OpenFileIn(gLogFolder.c_str(), kLogName, "a+")) {
         std::fputs(text, f);
         std::fflush(f);
         std::fclose(f);
@@ -92,5 +92,5 @@ void DEBUG_SetAssertSite(const char* file, int line)
 void DEBUG_ResetForTest()
 {
     gFirstMessage = true;
-    gLogPath.clear();
+    gLogFolder.clear();
 }

@@ -14,6 +14,13 @@ using plat::PrimitiveType;
 using plat::RenderState;
 using plat::TextureStageState;
 
+// Internal routines of this layer, used before their definitions below.
+static bool cullPolySize(VERTEX* vertices, int n, bool textured);
+static void setAlphaOperation(int mode);
+static void setChromaKeyMode(int mode);
+static void setTexture(Texture* texture);
+static int setTransparentStates(DXPOLY* poly);
+
 namespace {
 
 using RenderFn = void (*)(void* record);
@@ -656,7 +663,9 @@ void D3DPOLY_SetDrawArea(int x, int y, int w, int h)
         D3D_FailAndExit(r, __FILE__, __LINE__);
 }
 
-bool cullPolySize(VERTEX* vertices, int n, bool textured)
+// True when the polygon spans more than 1024 pixels across or 512 down.
+// The stride is that of VERTEXUV when textured.
+static bool cullPolySize(VERTEX* vertices, int n, bool textured)
 {
     if (n <= 0)
         return false;
@@ -719,7 +728,8 @@ void setAlphaBlendMode(int mode)
     }
 }
 
-void setAlphaOperation(int mode)
+// 0 diffuse alpha, 1 texture x diffuse.
+static void setAlphaOperation(int mode)
 {
     if (mode == gAlphaOperation)
         return;
@@ -751,7 +761,8 @@ void setColorOperation(int mode)
     }
 }
 
-void setChromaKeyMode(int mode)
+// 1 on, else off.
+static void setChromaKeyMode(int mode)
 {
     if (mode == gChromaKeyMode)
         return;
@@ -761,7 +772,7 @@ void setChromaKeyMode(int mode)
     setRenderState(RenderState::ColorKeyEnable, mode == 1 ? 1 : 0);
 }
 
-void setTexture(Texture* texture)
+static void setTexture(Texture* texture)
 {
     D3DTextureListEntry* entry = texture ? texture->d3dTexture : nullptr;
     if (entry == gBoundTexture)
@@ -773,7 +784,8 @@ void setTexture(Texture* texture)
     device()->SetTexture(0, entry->lpddsTexture);
 }
 
-int setTransparentStates(DXPOLY* poly)
+// Sets the blend states of a DXPOLY and returns its alpha word.
+static int setTransparentStates(DXPOLY* poly)
 {
     uint32_t alpha = 0xFF000000u;
     if (poly->flags & 0x40) {

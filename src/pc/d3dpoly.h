@@ -20,20 +20,12 @@ void D3DPOLY_DrawPrim(void* record);
 // The device viewport rectangle in screen pixels (depth range kept).
 void D3DPOLY_SetDrawArea(int x, int y, int w, int h);
 
-// True when the polygon spans more than 1024 pixels across or 512 down.
-// The stride is that of VERTEXUV when textured.
-bool cullPolySize(VERTEX* vertices, int n, bool textured);
-
-// State setters; each skips the value it set last, and in software mode only
-// notes the value.
+// Internal state setters of the drawing layer, visible here for the tests of
+// its state cache; each skips the value it set last, and in software mode
+// only notes the value. The other setters are private to d3dpoly.cpp.
 void setZBufferMode(int mode);      // 0 off, 1 test only, 2 test and write
 void setAlphaBlendMode(int mode);   // 0..6, see the blend table
-void setAlphaOperation(int mode);   // 0 diffuse alpha, 1 texture x diffuse
 void setColorOperation(int mode);   // bit 0 gouraud, bit 1 modulate the texture
-void setChromaKeyMode(int mode);    // 1 on, else off
-void setTexture(Texture* texture);
-// Sets the blend states of a DXPOLY and returns its alpha word.
-int setTransparentStates(DXPOLY* poly);
 
 // The brightness curve: 0xRRGGBB of a colour as every vertex shows it.
 uint32_t D3DPOLY_Shade(uint8_t r, uint8_t g, uint8_t b);

@@ -8,7 +8,7 @@
 #include "pc/d3dtex.h"
 #include "pc/d3dpoly.h"
 #include "pc/dxerror.h"
-#include "pc/pchost.h"
+#include "pc/pathmap.h"
 #include "pc/soundlib.h"
 #include "platform/raster.h"
 
@@ -131,7 +131,7 @@ void D3D_ScreenShot()
     char name[kCurrentPathSize + 32];
     for (int n = 0;; ++n) {
         std::snprintf(name, sizeof name, "%s/SCR%05i.bmp", CurrentPath, n);
-        FILE* f = std::fopen(name, "rb");
+        FILE* f = PC_OpenFile(name, "rb");
         if (f == nullptr)
             break;
         std::fclose(f);

@@ -11,7 +11,6 @@
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/pathmap.h"
-#include "pc/pchost.h"
 #include "pc/winmain.h"
 #include "render/texref.h"
 
@@ -183,13 +182,7 @@ std::string dataName(const char* folder, uint32_t checksum, const char* suffix)
     return name;
 }
 
-FILE* openMapped(const char* name, const char* mode)
-{
-    std::string path = PC_MapPath(name);
-    return path.empty() ? nullptr : std::fopen(path.c_str(), mode);
-}
-
-FILE* openExternalTexture(uint32_t checksum) { return openMapped(dataName("NEWTEX", checksum, "").c_str(), "rb"); }
+FILE* openExternalTexture(uint32_t checksum) { return PC_OpenFile(dataName("NEWTEX", checksum, "").c_str(), "rb"); }
 
 // The header fields of a replacement file that decide whether it is used.
 struct Bmp24Header {
@@ -791,7 +784,7 @@ void D3DTEX_SaveSurfaceAsBMP(const char* fileName, plat::Surface* surface, int w
     width = std::clamp(width, 0, surface->Width());
     height = std::clamp(height, 0, surface->Height());
 
-    FILE* f = openMapped(fileName, "wb");
+    FILE* f = PC_OpenFile(fileName, "wb");
     if (f == nullptr) {
         DEBUG_printf("SaveSurfaceAsBMP(): Problems creating: %s...\r\n", fileName);
         return;

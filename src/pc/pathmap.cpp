@@ -1,11 +1,12 @@
 #include "pc/pathmap.h"
 
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <vector>
 
-#include "pc/pchost.h"
+char CurrentPath[kCurrentPathSize];
 
 namespace {
 
@@ -45,9 +46,8 @@ std::string resolveComponent(const std::string& dir, const std::string& componen
     return found ? best : component;
 }
 
-} // namespace
-
-std::string PC_MapPath(const char* name)
+// `name` mapped under the host folder `base`; a leading copy of `base` itself is dropped.
+std::string mapUnder(const std::string& base, bool dropBase, const char* name)
 {
     if (name == nullptr)
         return {};
@@ -56,10 +56,8 @@ std::string PC_MapPath(const char* name)
         if (c == '\\')
             c = '/';
 
-    const std::string base = CurrentPath[0] != '\0' ? std::string(CurrentPath) : std::string(".");
-    // Other modules build names from CurrentPath themselves; take those back to relative form.
-    if (CurrentPath[0] != '\0' && s.compare(0, base.size(), base) == 0
-        && (s.size() == base.size() || s[base.size()] == '/'))
+    // Other modules build names from the folder themselves; take those back to relative form.
+    if (dropBase && s.compare(0, base.size(), base) == 0 && (s.size() == base.size() || s[base.size()] == '/'))
         s.erase(0, base.size());
     else if (s.size() >= 2 && s[1] == ':'
              && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z')))
@@ -83,9 +81,37 @@ std::string PC_MapPath(const char* name)
 
     std::string path = base;
     for (const std::string& part : parts) {
-        const std::string name = resolveComponent(path, part);
+        const std::string entry = resolveComponent(path, part);
         path += '/';
-        path += name;
+        path += entry;
     }
     return path;
+}
+
+FILE* openPath(const std::string& path, const char* mode)
+{
+    if (path.empty() || mode == nullptr)
+        return nullptr;
+    return std::fopen(path.c_str(), mode);
+}
+
+} // namespace
+
+std::string PC_MapPath(const char* name)
+{
+    const bool recorded = CurrentPath[0] != '\0';
+    return mapUnder(recorded ? std::string(CurrentPath) : std::string("."), recorded, name);
+}
+
+FILE* PC_OpenFile(const char* name, const char* mode) { return openPath(PC_MapPath(name), mode); }
+
+FILE* PC_OpenFileIn(const char* folder, const char* name, const char* mode)
+{
+    if (folder == nullptr || folder[0] == '\0')
+        return nullptr;
+    std::string base(folder);
+    // A trailing separator would double up in front of the first component.
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return openPath(mapUnder(base, false, name), mode);
 }

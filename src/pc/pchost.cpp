@@ -3,13 +3,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
 #include "base/debug.h"
 #include "pc/pathmap.h"
-
-char CurrentPath[kCurrentPathSize];
 
 namespace {
 
@@ -37,10 +34,7 @@ int openWith(const char* name, const char* fmode)
         ++slot;
     if (slot == kPCHandles)
         return -1;
-    std::string path = PC_MapPath(name);
-    if (path.empty())
-        return -1;
-    FILE* f = std::fopen(path.c_str(), fmode);
+    FILE* f = PC_OpenFile(name, fmode);
     if (f == nullptr)
         return -1;
     std::setvbuf(f, nullptr, _IOFBF, BUFSIZ);

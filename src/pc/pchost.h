@@ -1,9 +1,8 @@
 // The host file server: files in the working folder.
 #pragma once
 
-// The working folder, recorded by PCinit: at most 256 characters.
-constexpr int kCurrentPathSize = 257;
-extern char CurrentPath[kCurrentPathSize];
+// CurrentPath, the working folder PCinit records, lives with the path mapper.
+#include "pc/pathmap.h"
 
 // Number of files the host server keeps open at once; a handle is a slot index.
 constexpr int kPCHandles = 10;

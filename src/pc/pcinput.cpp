@@ -280,39 +280,10 @@ uint8_t PCINPUT_KeyFromPlatform(plat::Key key)
 const char* PCINPUT_ResultName(int32_t result)
 {
     switch (result) {
-    case DI_OK: return "DI_OK";
-    case S_FALSE: return "S_FALSE";
-    case DI_POLLEDDEVICE: return "DI_POLLEDDEVICE";
-    case DI_DOWNLOADSKIPPED: return "DI_DOWNLOADSKIPPED";
-    case DI_EFFECTRESTARTED: return "DI_EFFECTRESTARTED";
-    case DI_TRUNCATED: return "DI_TRUNCATED";
-    case DI_TRUNCATEDANDRESTARTED: return "DI_TRUNCATEDANDRESTARTED";
-    case E_PENDING: return "E_PENDING";
-    case DIERR_UNSUPPORTED: return "DIERR_UNSUPPORTED";
-    case DIERR_NOINTERFACE: return "DIERR_NOINTERFACE";
-    case DIERR_GENERIC: return "DIERR_GENERIC";
-    case DIERR_NOAGGREGATION: return "DIERR_NOAGGREGATION";
-    case DIERR_DEVICENOTREG: return "DIERR_DEVICENOTREG";
-    case DIERR_DEVICEFULL: return "DIERR_DEVICEFULL";
-    case DIERR_MOREDATA: return "DIERR_MOREDATA";
-    case DIERR_NOTDOWNLOADED: return "DIERR_NOTDOWNLOADED";
-    case DIERR_HASEFFECTS: return "DIERR_HASEFFECTS";
-    case DIERR_NOTEXCLUSIVEACQUIRED: return "DIERR_NOTEXCLUSIVEACQUIRED";
-    case DIERR_INCOMPLETEEFFECT: return "DIERR_INCOMPLETEEFFECT";
-    case DIERR_NOTBUFFERED: return "DIERR_NOTBUFFERED";
-    case DIERR_EFFECTPLAYING: return "DIERR_EFFECTPLAYING";
-    case DIERR_NOTFOUND: return "DIERR_NOTFOUND";
-    case DIERR_HANDLEEXISTS: return "DIERR_HANDLEEXISTS";
-    case DIERR_NOTACQUIRED: return "DIERR_NOTACQUIRED";
-    case DIERR_OUTOFMEMORY: return "DIERR_OUTOFMEMORY";
-    case DIERR_NOTINITIALIZED: return "DIERR_NOTINITIALIZED";
-    case DIERR_INPUTLOST: return "DIERR_INPUTLOST";
-    case DIERR_INVALIDPARAM: return "DIERR_INVALIDPARAM";
-    case DIERR_BADDRIVERVER: return "DIERR_BADDRIVERVER";
-    case DIERR_ACQUIRED: return "DIERR_ACQUIRED";
-    case DIERR_OLDDIRECTINPUTVERSION: return "DIERR_OLDDIRECTINPUTVERSION";
-    case DIERR_BETADIRECTINPUTVERSION: return "DIERR_BETADIRECTINPUTVERSION";
-    case DIERR_ALREADYINITIALIZED: return "DIERR_ALREADYINITIALIZED";
+#define PCINPUT_RESULT_CASE(name, value) \
+    case name: return #name;
+        PCINPUT_RESULTS(PCINPUT_RESULT_CASE)
+#undef PCINPUT_RESULT_CASE
     default: return "Undefine Error";
     }
 }
@@ -364,7 +335,7 @@ bool KVXInput::Create(void* instance, void* window)
     return true;
 }
 
-bool KVXInput::EnumCallback(const DeviceInstance* device, bool forceFeedback)
+bool KVXInput::EnumCallback(const KVXDeviceInstance* device, bool forceFeedback)
 {
     if (device != nullptr && (device->devType & 0xF) == kDeviceTypeJoystick) {
         if (forceFeedback)
@@ -376,9 +347,9 @@ bool KVXInput::EnumCallback(const DeviceInstance* device, bool forceFeedback)
         return false;
     ++mLastDevice;
     // The record's own size field says how much of it there is.
-    const uint32_t size = device->size < sizeof(DeviceInstance) ? device->size
-                                                                  : uint32_t(sizeof(DeviceInstance));
-    mDevices[mLastDevice] = DeviceInstance{};
+    const uint32_t size = device->size < sizeof(KVXDeviceInstance) ? device->size
+                                                                     : uint32_t(sizeof(KVXDeviceInstance));
+    mDevices[mLastDevice] = KVXDeviceInstance{};
     std::memcpy(&mDevices[mLastDevice], device, size);
     return true;
 }
@@ -388,7 +359,7 @@ bool KVXInput::Enumerate(EnumKind kind, const char* operation)
     if (!mDirectInput)
         return REPORT(operation, DIERR_NOTINITIALIZED);
 
-    DeviceInstance devices[3];
+    KVXDeviceInstance devices[3];
     int count = 0;
     const bool all = kind == EnumKind::All || kind == EnumKind::Attached;
     if (all) {
@@ -582,7 +553,7 @@ bool KVXJoystick::CreateDevice(KVXInput* owner, bool forceFeedback, const char* 
     mpOwner = owner;
     if (owner == nullptr || owner->mLastDevice < 0)
         return REPORT(operation, DIERR_DEVICENOTREG);
-    const DeviceInstance* found = nullptr;
+    const KVXDeviceInstance* found = nullptr;
     for (int i = 0; i <= owner->mLastDevice; ++i) {
         if ((owner->mDevices[i].devType & 0xF) == kDeviceTypeJoystick) {
             found = &owner->mDevices[i];

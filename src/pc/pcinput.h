@@ -49,40 +49,46 @@ uint8_t PCINPUT_KeyFromPlatform(plat::Key key);
 
 // ---- Results of the device wrappers ----------------------------------------------
 
+// Every result once, with its value: the enum and PCINPUT_ResultName's table come from this list.
+#define PCINPUT_RESULTS(X) \
+    X(DI_OK, 0) \
+    X(S_FALSE, 1) \
+    X(DI_POLLEDDEVICE, 2) \
+    X(DI_DOWNLOADSKIPPED, 3) \
+    X(DI_EFFECTRESTARTED, 4) \
+    X(DI_TRUNCATED, 8) \
+    X(DI_TRUNCATEDANDRESTARTED, 12) \
+    X(E_PENDING, int32_t(0x8000000Au)) \
+    X(DIERR_UNSUPPORTED, int32_t(0x80004001u)) \
+    X(DIERR_NOINTERFACE, int32_t(0x80004002u)) \
+    X(DIERR_GENERIC, int32_t(0x80004005u)) \
+    X(DIERR_NOAGGREGATION, int32_t(0x80040110u)) \
+    X(DIERR_DEVICENOTREG, int32_t(0x80040154u)) \
+    X(DIERR_DEVICEFULL, int32_t(0x80040201u)) \
+    X(DIERR_MOREDATA, int32_t(0x80040202u)) \
+    X(DIERR_NOTDOWNLOADED, int32_t(0x80040203u)) \
+    X(DIERR_HASEFFECTS, int32_t(0x80040204u)) \
+    X(DIERR_NOTEXCLUSIVEACQUIRED, int32_t(0x80040205u)) \
+    X(DIERR_INCOMPLETEEFFECT, int32_t(0x80040206u)) \
+    X(DIERR_NOTBUFFERED, int32_t(0x80040207u)) \
+    X(DIERR_EFFECTPLAYING, int32_t(0x80040208u)) \
+    X(DIERR_NOTFOUND, int32_t(0x80070002u)) \
+    X(DIERR_HANDLEEXISTS, int32_t(0x80070005u)) \
+    X(DIERR_NOTACQUIRED, int32_t(0x8007000Cu)) \
+    X(DIERR_OUTOFMEMORY, int32_t(0x8007000Eu)) \
+    X(DIERR_NOTINITIALIZED, int32_t(0x80070015u)) \
+    X(DIERR_INPUTLOST, int32_t(0x8007001Eu)) \
+    X(DIERR_INVALIDPARAM, int32_t(0x80070057u)) \
+    X(DIERR_BADDRIVERVER, int32_t(0x80070077u)) \
+    X(DIERR_ACQUIRED, int32_t(0x800700AAu)) \
+    X(DIERR_OLDDIRECTINPUTVERSION, int32_t(0x8007047Eu)) \
+    X(DIERR_BETADIRECTINPUTVERSION, int32_t(0x80070481u)) \
+    X(DIERR_ALREADYINITIALIZED, int32_t(0x800704DFu))
+
 enum DIResult : int32_t {
-    DI_OK = 0,
-    S_FALSE = 1,
-    DI_POLLEDDEVICE = 2,
-    DI_DOWNLOADSKIPPED = 3,
-    DI_EFFECTRESTARTED = 4,
-    DI_TRUNCATED = 8,
-    DI_TRUNCATEDANDRESTARTED = 12,
-    E_PENDING = int32_t(0x8000000Au),
-    DIERR_UNSUPPORTED = int32_t(0x80004001u),
-    DIERR_NOINTERFACE = int32_t(0x80004002u),
-    DIERR_GENERIC = int32_t(0x80004005u),
-    DIERR_NOAGGREGATION = int32_t(0x80040110u),
-    DIERR_DEVICENOTREG = int32_t(0x80040154u),
-    DIERR_DEVICEFULL = int32_t(0x80040201u),
-    DIERR_MOREDATA = int32_t(0x80040202u),
-    DIERR_NOTDOWNLOADED = int32_t(0x80040203u),
-    DIERR_HASEFFECTS = int32_t(0x80040204u),
-    DIERR_NOTEXCLUSIVEACQUIRED = int32_t(0x80040205u),
-    DIERR_INCOMPLETEEFFECT = int32_t(0x80040206u),
-    DIERR_NOTBUFFERED = int32_t(0x80040207u),
-    DIERR_EFFECTPLAYING = int32_t(0x80040208u),
-    DIERR_NOTFOUND = int32_t(0x80070002u),
-    DIERR_HANDLEEXISTS = int32_t(0x80070005u),
-    DIERR_NOTACQUIRED = int32_t(0x8007000Cu),
-    DIERR_OUTOFMEMORY = int32_t(0x8007000Eu),
-    DIERR_NOTINITIALIZED = int32_t(0x80070015u),
-    DIERR_INPUTLOST = int32_t(0x8007001Eu),
-    DIERR_INVALIDPARAM = int32_t(0x80070057u),
-    DIERR_BADDRIVERVER = int32_t(0x80070077u),
-    DIERR_ACQUIRED = int32_t(0x800700AAu),
-    DIERR_OLDDIRECTINPUTVERSION = int32_t(0x8007047Eu),
-    DIERR_BETADIRECTINPUTVERSION = int32_t(0x80070481u),
-    DIERR_ALREADYINITIALIZED = int32_t(0x800704DFu),
+#define PCINPUT_RESULT_ENUMERATOR(name, value) name = value,
+    PCINPUT_RESULTS(PCINPUT_RESULT_ENUMERATOR)
+#undef PCINPUT_RESULT_ENUMERATOR
 };
 
 // The result's name as failure lines print it; "Undefine Error" for any other value.
@@ -99,8 +105,8 @@ constexpr int kDeviceTypeJoystick = 4;
 constexpr int kMaxDevices = 16;
 
 // One enumerated device, as the enumeration delivers it.
-struct DeviceInstance {
-    uint32_t size = sizeof(DeviceInstance);
+struct KVXDeviceInstance {
+    uint32_t size = sizeof(KVXDeviceInstance);
     uint32_t instanceId = 0;   // the platform's connection number for a joystick
     uint32_t productId = 0;
     uint32_t devType = 0;      // low four bits: the device class
@@ -125,7 +131,7 @@ public:
     KVXMouse* mpMouse = nullptr;
     void* mInstance = nullptr;
     void* mWindow = nullptr;
-    DeviceInstance mDevices[kMaxDevices];
+    KVXDeviceInstance mDevices[kMaxDevices];
     int mLastDevice = -1;
     bool mJoystickFound = false;
     bool mFFJoystickFound = false;
@@ -134,7 +140,7 @@ private:
     enum class EnumKind { Joysticks, FFJoysticks, Attached, All };
     bool Enumerate(EnumKind kind, const char* operation);
     // Stores one delivered device; false stops the enumeration.
-    bool EnumCallback(const DeviceInstance* device, bool forceFeedback);
+    bool EnumCallback(const KVXDeviceInstance* device, bool forceFeedback);
 };
 
 class KVXKeyboard {

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstddef>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 #include "base/debug.h"
@@ -10,7 +12,6 @@
 #include "pc/d3dscreen.h"
 #include "pc/dxerror.h"
 #include "pc/pathmap.h"
-#include "pc/pchost.h"
 #include "platform/wav.h"
 
 plat::SoundDevice* SoundLibDevice = nullptr;
@@ -541,10 +542,46 @@ void SOUNDLIB_ResumeAll()
             SOUNDLIB_Play(slot);
 }
 
+namespace {
+
+// The whole file, read through the path mapper. False when it cannot be
+// opened; a file that cannot be read whole (or held) leaves `bytes` empty.
+bool readWholeFile(const char* path, std::vector<uint8_t>* bytes)
+{
+    FILE* f = PC_OpenFile(path, "rb");
+    if (f == nullptr)
+        return false;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+        try {
+            bytes->resize(size_t(size));
+            if (std::fread(bytes->data(), 1, bytes->size(), f) != bytes->size())
+                bytes->clear();
+        } catch (const std::bad_alloc&) {
+            bytes->clear();
+        }
+    }
+    std::fclose(f);
+    return true;
+}
+
+} // namespace
+
 bool SNDFILE_ReadWav(const char* path, plat::WaveFormat* format, std::vector<uint8_t>* samples)
 {
-    const plat::WavStatus status = plat::ReadWavFile(PC_MapPath(path).c_str(), format, samples);
-    if (status == plat::WavStatus::CannotOpen)
+    samples->clear();
+    std::vector<uint8_t> file;
+    if (!readWholeFile(path, &file)) {
         DEBUG_printf("ERROR: %s at %s line %d\n", path, __FILE__, __LINE__);
-    return status == plat::WavStatus::Ok;
+        return false;
+    }
+    plat::WavLayout layout;
+    if (plat::ParseWav(file.data(), file.size(), &layout) != plat::WavStatus::Ok)
+        return false;
+    samples->assign(file.begin() + std::ptrdiff_t(layout.dataOffset),
+                    file.begin() + std::ptrdiff_t(layout.dataOffset + layout.dataBytes));
+    *format = layout.format;
+    return true;
 }

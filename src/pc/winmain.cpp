@@ -12,6 +12,7 @@
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
+#include "pc/pathmap.h"
 #include "pc/pchost.h"
 #include "pc/pcinput.h"
 #include "pc/d3dpoly.h"
@@ -131,10 +132,7 @@ FILE* WINMAIN_OpenFile(const char* folder, const char* name, const char* mode, l
     // A path that does not fit is refused, never cut into another name.
     if (n < 0 || size_t(n) >= sizeof path)
         return nullptr;
-    for (char* c = path; *c != '\0'; ++c)
-        if (*c == '\\')
-            *c = '/';
-    FILE* f = std::fopen(path, mode);
+    FILE* f = PC_OpenFile(path, mode);
     if (f == nullptr)
         return nullptr;
     std::setvbuf(f, nullptr, _IOFBF, size_t(bufferSize < 0 ? kDefaultFileBuffer : bufferSize));

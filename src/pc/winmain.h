@@ -38,8 +38,9 @@ long WINMAIN_WindowProc(const plat::Message& message);
 void WINMAIN_ParseCommandLine(const char* commandLine);
 void WINMAIN_LoadOptions();
 void WINMAIN_SaveOptions();
-// Opens folder/name (the working folder when `folder` is null) with full
-// buffering of `bufferSize` bytes (32768 when negative); null when it cannot
-// be opened or the path does not fit 256 characters.
+// Opens folder/name (the working folder when `folder` is null) through the
+// path mapper (PC_OpenFile) with full buffering of `bufferSize` bytes (32768
+// when negative); null when it cannot be opened or the path does not fit 256
+// characters.
 FILE* WINMAIN_OpenFile(const char* folder, const char* name, const char* mode, long bufferSize);
 void WINMAIN_ScreenDimensions(long* width, long* height);

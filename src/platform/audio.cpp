@@ -6,6 +6,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/platform.h"
+
 namespace plat {
 
 struct Mixer {
@@ -13,8 +15,8 @@ struct Mixer {
     SoundBuffer* head = nullptr; // every live buffer
     uint32_t rate = kDefaultMixRate;
     SoundDevice* device = nullptr;
-    AudioDeviceOpenFn open = nullptr;
-    AudioDeviceCloseFn close = nullptr;
+    // The backend whose output is pulling, so the one that opened it closes it.
+    Backend* output = nullptr;
 
     void link(SoundBuffer* b)
     {
@@ -146,7 +148,9 @@ Result CreateSoundDevice(SoundDevice** out)
         m.device = new SoundDevice;
     }
     // The opener starts the output thread, which takes the mutex itself.
-    m.device->hasOutput_ = m.open != nullptr && m.open();
+    Backend& backend = GetBackend();
+    m.device->hasOutput_ = backend.OpenAudio();
+    m.output = m.device->hasOutput_ ? &backend : nullptr;
     *out = m.device;
     return OK;
 }
@@ -185,8 +189,9 @@ Result SoundDevice::CreateSoundBuffer(const BufferDesc& desc, SoundBuffer** out)
 void SoundDevice::Release()
 {
     Mixer& m = mixer();
-    if (hasOutput_ && m.close)
-        m.close();
+    if (hasOutput_ && m.output != nullptr)
+        m.output->CloseAudio();
+    m.output = nullptr;
     SoundBuffer* list;
     {
         std::lock_guard lock(m.mutex);
@@ -376,13 +381,6 @@ uint32_t MixRate()
 {
     std::lock_guard lock(mixer().mutex);
     return mixer().rate;
-}
-
-void SetAudioDeviceOpener(AudioDeviceOpenFn open, AudioDeviceCloseFn close)
-{
-    std::lock_guard lock(mixer().mutex);
-    mixer().open = open;
-    mixer().close = close;
 }
 
 } // namespace plat

@@ -82,7 +82,7 @@ private:
     bool hasOutput_ = false;
 };
 
-// Creates the device and opens the output through the registered opener.
+// Creates the device and opens the output through the backend (Backend::OpenAudio).
 // DSERR_ALLOCATED while a device exists.
 Result CreateSoundDevice(SoundDevice** out);
 
@@ -149,11 +149,5 @@ void MixAudio(int16_t* out, size_t frames);
 // The output's frame rate; buffers are resampled to it.
 void SetMixRate(uint32_t framesPerSecond);
 uint32_t MixRate();
-
-// The backend's output device: the opener starts pulling from MixAudio and
-// says whether it could; the closer stops it. Without an opener the device is silent.
-using AudioDeviceOpenFn = bool (*)();
-using AudioDeviceCloseFn = void (*)();
-void SetAudioDeviceOpener(AudioDeviceOpenFn open, AudioDeviceCloseFn close);
 
 } // namespace plat

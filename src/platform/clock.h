@@ -11,10 +11,6 @@ uint64_t ProcessClockMicros();
 // Milliseconds since the process started (monotonic; never advances headless time).
 uint32_t MonotonicMillis();
 
-// Tests: replace the process clock (nullptr restores the backend's).
-using ClockSource = uint64_t (*)();
-void SetProcessClockForTest(ClockSource source);
-
 // Monotonic wall time in microseconds from an arbitrary start (real backends).
 uint64_t SteadyMicros();
 

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/platform.h"
 #include "platform/raster.h"
 
 namespace plat {
 
 namespace {
-
-DrawPrimitiveHook gDrawHook = RasterDrawPrimitive;
 
 const Device3DDesc* findDevice(DeviceKind kind)
 {
@@ -42,8 +41,6 @@ uint32_t toDepthValue(PixelFormat format, float z)
 }
 
 } // namespace
-
-void SetDrawPrimitiveHook(DrawPrimitiveHook hook) { gDrawHook = hook ? hook : RasterDrawPrimitive; }
 
 Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
 {
@@ -317,9 +314,7 @@ Result Device3D::DrawPrimitive(PrimitiveType type, const TLVertex* vertices, uin
         return DDERR_INVALIDPARAMS;
     if (uint32_t(type) < uint32_t(PrimitiveType::PointList) || uint32_t(type) > uint32_t(PrimitiveType::TriangleFan))
         return D3DERR_INVALIDPRIMITIVETYPE;
-    if (gDrawHook == nullptr)
-        return OK;
-    return gDrawHook(*this, type, vertices, count);
+    return GetBackend().DrawPrimitive(*this, type, vertices, count);
 }
 
 Result Device3D::EnumTextureFormats(const std::function<bool(const PixelFormatDesc&)>& callback)

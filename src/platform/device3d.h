@@ -1,6 +1,6 @@
 // The Direct3D object and the 3D device drawn on a back buffer: states stored
 // as set, viewport, scenes, clears, and a drawing entry that the software
-// rasteriser plugs into (SetDrawPrimitiveHook).
+// rasteriser plugs into (the backend's Backend::DrawPrimitive).
 #pragma once
 
 #include <cstdint>
@@ -97,12 +97,9 @@ private:
     bool inScene_ = false;
 };
 
-// The drawing entry of the device. It may read everything the device holds
-// (states, target, depth buffer, texture of stage 0).
-using DrawPrimitiveHook = Result (*)(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
-// Installs a drawing entry; nullptr puts the software rasteriser back.
-void SetDrawPrimitiveHook(DrawPrimitiveHook hook);
-// The default entry: builds the rasteriser's target, state and texture from
+// The drawing entry of the device is the backend's (Backend::DrawPrimitive);
+// it may read everything the device holds (states, target, depth buffer,
+// texture of stage 0). The default entry: builds the rasteriser's target, state and texture from
 // the device (16-bit depth buffers only) and draws. Allocates nothing.
 Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
 

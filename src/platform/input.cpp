@@ -1,8 +1,7 @@
 #include "platform/input.h"
 
-#include <chrono>
-
 #include "platform/input_events.h"
+#include "platform/platform.h"
 
 namespace plat {
 
@@ -15,8 +14,6 @@ bool gKeys[KEY_COUNT] = {};
 MouseEvent gMouseRing[kMouseBufferEvents];
 int gMouseHead = 0;   // oldest waiting event
 int gMouseCount = 0;
-
-const InputProvider* gProvider = nullptr;
 
 // The joystick the headless event script drives ("FLIP button N", "FLIP axis N").
 struct ScriptJoystick {
@@ -40,13 +37,8 @@ EffectSlot gEffects[kMaxJoystickEffects];
 bool gLastButtons[kJoystickButtons] = {};
 bool gRumbling = false;
 
-uint32_t SteadyMs()
-{
-    using namespace std::chrono;
-    return static_cast<uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-uint32_t (*gClock)() = SteadyMs;
+// The installed backend's controllers; null: the script joystick.
+const InputProvider* provider() { return GetBackend().Controllers(); }
 
 int ClampAxis(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -79,8 +71,8 @@ void OnInputEvent(const InputEvent& e)
 
 bool RawAttached()
 {
-    if (gProvider != nullptr)
-        return gProvider->attached != nullptr && gProvider->attached();
+    if (const InputProvider* p = provider())
+        return p->attached != nullptr && p->attached();
     return gScript.attached;
 }
 
@@ -94,8 +86,8 @@ void NoteAttachment()
 
 bool Rumble(uint16_t low, uint16_t high, uint32_t ms)
 {
-    if (gProvider != nullptr)
-        return gProvider->rumble != nullptr && gProvider->rumble(low, high, ms);
+    if (const InputProvider* p = provider())
+        return p->rumble != nullptr && p->rumble(low, high, ms);
     if (!gScript.attached || !gScript.canRumble)
         return false;
     gScript.rumble.low = low;
@@ -110,7 +102,7 @@ bool Rumble(uint16_t low, uint16_t high, uint32_t ms)
 // that a stalled game does not leave them running.
 void RunEffects(const JoystickState& state)
 {
-    const uint32_t now = gClock();
+    const uint32_t now = InputNowMs();
     for (EffectSlot& slot : gEffects) {
         if (!slot.used)
             continue;
@@ -205,8 +197,8 @@ bool JoystickCanRumble()
 {
     if (!JoystickAttached())
         return false;
-    if (gProvider != nullptr)
-        return gProvider->canRumble != nullptr && gProvider->canRumble();
+    if (const InputProvider* p = provider())
+        return p->canRumble != nullptr && p->canRumble();
     return gScript.canRumble;
 }
 
@@ -218,8 +210,9 @@ uint32_t JoystickConnection()
 
 void UpdateInputDevices()
 {
-    if (gProvider != nullptr && gProvider->poll != nullptr)
-        gProvider->poll();
+    const InputProvider* p = provider();
+    if (p != nullptr && p->poll != nullptr)
+        p->poll();
     NoteAttachment();
 }
 
@@ -229,8 +222,8 @@ bool PollJoystick(JoystickState& state)
     state = JoystickState{};
     if (!gWasAttached)
         return false;
-    if (gProvider != nullptr) {
-        if (gProvider->read == nullptr || !gProvider->read(state)) {
+    if (const InputProvider* p = provider()) {
+        if (p->read == nullptr || !p->read(state)) {
             state = JoystickState{};
             return false;
         }
@@ -304,15 +297,7 @@ uint16_t JoystickEffectStrength(int handle, uint32_t elapsedMs)
     return static_cast<uint16_t>(s * 65535 / 10000);
 }
 
-void SetInputProvider(const InputProvider* provider)
-{
-    gProvider = provider;
-    NoteAttachment();
-}
-
-uint32_t InputNowMs() { return gClock(); }
-
-void SetInputClock(uint32_t (*nowMs)()) { gClock = nowMs != nullptr ? nowMs : SteadyMs; }
+uint32_t InputNowMs() { return GetBackend().InputMillis(); }
 
 // ---- tests ---------------------------------------------------------------------
 
@@ -320,7 +305,6 @@ void ResetInputForTest()
 {
     ReleaseAllKeys();
     ClearMouseEvents();
-    gProvider = nullptr;
     gScript = ScriptJoystick{};
     gWasAttached = false;
     for (EffectSlot& slot : gEffects)
@@ -328,7 +312,6 @@ void ResetInputForTest()
     for (bool& b : gLastButtons)
         b = false;
     gRumbling = false;
-    gClock = SteadyMs;
 }
 
 void AttachScriptJoystick(bool canRumble)

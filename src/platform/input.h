@@ -1,7 +1,7 @@
 // Input devices of the platform layer: the keyboard by physical key, a buffered
 // mouse, and one joystick (a game controller, or headless the event script's).
 // Backends and scripts feed it through plat::DeliverInputEvent; a backend with
-// real controllers registers an InputProvider, so this file needs no SDL.
+// real controllers offers an InputProvider, so this file needs no SDL.
 #pragma once
 
 #include <cstdint>
@@ -115,17 +115,16 @@ struct InputProvider {
     bool (*rumble)(uint16_t low, uint16_t high, uint32_t ms);
 };
 
-// nullptr goes back to the script joystick.
-void SetInputProvider(const InputProvider* provider);
+// A backend with controllers returns its provider from Backend::Controllers;
+// without one the script joystick serves.
 
-// Milliseconds for effect playback; a monotonic clock unless a test sets one.
+// Milliseconds for effect playback: the backend's Backend::InputMillis.
 uint32_t InputNowMs();
-void SetInputClock(uint32_t (*nowMs)());
 
 // ---- Tests ----------------------------------------------------------------
 
-// Everything back to its start: keys up, no mouse events, no provider, the
-// script joystick unplugged, no effects, the real clock.
+// Everything back to its start: keys up, no mouse events, the script
+// joystick unplugged, no effects.
 void ResetInputForTest();
 // Plugs the script joystick in (as a first script button or axis event does).
 void AttachScriptJoystick(bool canRumble);

@@ -3,13 +3,13 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/device3d.h"
 
 namespace plat {
 
 namespace {
 
 Backend* gBackend = nullptr;
-ClockSource gTestClock = nullptr;
 
 Backend& defaultBackend()
 {
@@ -19,7 +19,21 @@ Backend& defaultBackend()
 
 } // namespace
 
-void SetBackend(Backend* backend) { gBackend = backend; }
+uint32_t Backend::InputMillis() { return uint32_t(SteadyMicros() / 1000u); }
+
+Result Backend::DrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
+{
+    return RasterDrawPrimitive(device, type, vertices, count);
+}
+
+void InstallBackend(Backend& backend) { gBackend = &backend; }
+
+void UninstallBackend()
+{
+    if (gBackend != nullptr)
+        gBackend->Shutdown();
+    gBackend = nullptr;
+}
 
 Backend& GetBackend() { return gBackend ? *gBackend : defaultBackend(); }
 
@@ -30,10 +44,8 @@ uint64_t SteadyMicros()
     return uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
 }
 
-uint64_t ProcessClockMicros() { return gTestClock ? gTestClock() : GetBackend().ProcessClockMicros(); }
+uint64_t ProcessClockMicros() { return GetBackend().ProcessClockMicros(); }
 
 uint32_t MonotonicMillis() { return uint32_t(GetBackend().NowMicros() / 1000u); }
-
-void SetProcessClockForTest(ClockSource source) { gTestClock = source; }
 
 } // namespace plat

@@ -1,14 +1,22 @@
 // The backend behind the platform layer: SDL2 (a real window) or headless
 // (no window, virtual time, scripted events). Services that are plain memory
 // (surfaces, the 3D device, the message queue) are shared by both; the
-// backend only presents flipped frames, pumps events and gives the clock.
+// backend presents flipped frames, pumps events, gives the clocks, and may
+// bring a sound output, game controllers and its own drawing entry. It is the
+// one thing a backend plugs in, with one install and one uninstall.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/device3d_types.h"
+#include "platform/result.h"
+
 namespace plat {
+
+class Device3D;
+struct InputProvider;
 
 class Backend {
 public:
@@ -31,14 +39,34 @@ public:
     virtual uint64_t ProcessClockMicros() = 0;
     // The current time in microseconds, without advancing virtual time.
     virtual uint64_t NowMicros() = 0;
+    // Milliseconds the joystick's effects are timed in (monotonic wall time).
+    virtual uint32_t InputMillis();
 
     // Whether a periodic timer thread may be started (headless: no).
     virtual bool TimerAvailable() const = 0;
+
+    // Sound output: starts pulling frames from MixAudio and says whether it
+    // could; without one everything plays silently. CloseAudio stops it.
+    virtual bool OpenAudio() { return false; }
+    virtual void CloseAudio() {}
+
+    // The backend's game controllers; null leaves the joystick the event script drives.
+    virtual const InputProvider* Controllers() { return nullptr; }
+
+    // The 3D device's drawing entry; the software rasteriser (RasterDrawPrimitive).
+    virtual Result DrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
+
+    // Lets go of what the backend started besides its window (controllers and
+    // the like); UninstallBackend calls it.
+    virtual void Shutdown() {}
 };
 
-// Installs the backend (the caller keeps ownership); nullptr restores the
-// built-in headless backend that serves until main() chooses.
-void SetBackend(Backend* backend);
+// Puts `backend` behind the platform layer (the caller keeps ownership and
+// keeps it alive until UninstallBackend).
+void InstallBackend(Backend& backend);
+// Shuts the installed backend's extras down and goes back to the built-in
+// headless backend that serves until main() chooses.
+void UninstallBackend();
 Backend& GetBackend();
 
 // Builds a headless backend. `eventScript` names the event-script file (may be

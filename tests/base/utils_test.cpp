@@ -4,6 +4,7 @@
 
 #include "pc/d3dtimer.h"
 #include "platform/clock.h"
+#include "platform/headless/headless_backend.h"
 
 #include <vector>
 
@@ -337,19 +338,22 @@ TEST(UtilsMisc, LightListReplacesTheFirstLowerPriorityOnceFull)
 
 namespace {
 // A clock that moves 1/60 s on every read, as the headless backend's does.
-uint64_t gSteppedNow = 0;
-uint64_t steppedClock() { return gSteppedNow += 16667; }
+struct SteppedClockBackend : plat::HeadlessBackend {
+    uint64_t ProcessClockMicros() override { return now += 16667; }
+    uint64_t now = 0;
+};
 } // namespace
 
 TEST(UtilsWait, WaitVblanksEndsOnTheClockFallback)
 {
     D3DTIMER_ResetForTest();
-    plat::SetProcessClockForTest(steppedClock);
+    SteppedClockBackend stepped;
+    plat::InstallBackend(stepped);
     SimVblank();
     const uint32_t start = Vblanks.load();
     EXPECT_EQ(Utils_WaitVblanks(5), start + 5);
     EXPECT_GE(Vblanks.load(), start + 5);
     EXPECT_EQ(Utils_WaitVblanks(0), Vblanks.load());
-    plat::SetProcessClockForTest(nullptr);
+    plat::UninstallBackend();
     D3DTIMER_ResetForTest();
 }

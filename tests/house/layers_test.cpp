@@ -41,12 +41,6 @@ const std::vector<Exception> kAllowedOpeners = {
     {"src/pc/pathmap.cpp", "", "the one way the game opens a file by name: PC_OpenFile maps it first"},
     {"src/platform/", "", "the operating-system layer opens host paths that its callers have mapped"},
     {"src/game/padtrace.cpp", "", "a developer's trace file, named by CORVEL_PAD_TRACE, not a game file"},
-    // Until every opener goes through PC_OpenFile.
-    {"src/pc/pchost.cpp", "", "host file server"},
-    {"src/pc/winmain.cpp", "", "options file"},
-    {"src/pc/d3dtex.cpp", "", "texture dumps and replacements"},
-    {"src/pc/d3dscreen.cpp", "", "screenshots"},
-    {"src/base/debug.cpp", "", "the log"},
 };
 
 Manifest readManifest(const std::string& path)

@@ -7,6 +7,7 @@
 #include "base/debug.h"
 #include "base/globals.h"
 #include "platform/clock.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "support/tempdir.h"
 
@@ -14,7 +15,10 @@ namespace {
 
 // A process clock the test steps by hand.
 uint64_t gNow = 0;
-uint64_t testClock() { return gNow; }
+struct HandClockBackend : plat::HeadlessBackend {
+    uint64_t ProcessClockMicros() override { return gNow; }
+};
+HandClockBackend gHandClock;
 
 class Timer : public ::testing::Test {
 protected:
@@ -25,11 +29,11 @@ protected:
         GPaused = 0;
         GFrozen = 0;
         gNow = 0;
-        plat::SetProcessClockForTest(testClock);
+        plat::InstallBackend(gHandClock);
     }
     void TearDown() override
     {
-        plat::SetProcessClockForTest(nullptr);
+        plat::UninstallBackend();
         D3DTIMER_ResetForTest();
         GPaused = 0;
         GFrozen = 0;
@@ -144,7 +148,8 @@ public:
     void CloseWindow() override {}
     void PumpEvents() override {}
     void Present(const uint16_t*, int, int, int) override {}
-    uint64_t ProcessClockMicros() override { return plat::SteadyMicros(); }
+    // The hand clock, so that a fallback that ran while the timer does would show.
+    uint64_t ProcessClockMicros() override { return gNow; }
     uint64_t NowMicros() override { return plat::SteadyMicros(); }
     bool TimerAvailable() const override { return true; }
 };
@@ -152,7 +157,7 @@ public:
 TEST_F(Timer, TheTimerThreadTicksUntilStopped)
 {
     TimerBackend backend;
-    plat::SetBackend(&backend);
+    plat::InstallBackend(backend);
     D3DTIMER_Init();
     ASSERT_TRUE(D3DTIMER_IsRunning());
     EXPECT_NE(dir_.read("ZKPCERR.LOG").find("D3DTIMER_Init 16  1,1000000 \n"), std::string::npos);
@@ -167,7 +172,7 @@ TEST_F(Timer, TheTimerThreadTicksUntilStopped)
     EXPECT_EQ(Vblanks.load(), held);
     D3DTIMER_Shutdown();
     EXPECT_FALSE(D3DTIMER_IsRunning());
-    plat::SetBackend(nullptr);
+    plat::InstallBackend(gHandClock); // the fixture's, until TearDown
 }
 
 } // namespace

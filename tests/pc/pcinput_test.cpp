@@ -12,6 +12,7 @@
 #include "base/pad.h"
 #include "base/globals.h"
 #include "pc/netgame.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/input_events.h"
 #include "support/input_state.h"
 #include "support/tempdir.h"
@@ -332,11 +333,16 @@ TEST_F(PcInput, JoystickPluggedInLaterIsPickedUpAndPullingItOutLetsItGo)
 // ---- force feedback ------------------------------------------------------------------------
 
 uint32_t gFakeNow = 0;
-uint32_t FakeClock() { return gFakeNow; }
+// Effects timed by the test's clock while it lives.
+struct FakeClockBackend : plat::HeadlessBackend {
+    FakeClockBackend() { plat::InstallBackend(*this); }
+    ~FakeClockBackend() override { plat::UninstallBackend(); }
+    uint32_t InputMillis() override { return gFakeNow; }
+};
 
 TEST_F(PcInput, ForceFeedbackJoystickGetsBothPresetsAndButtonZeroPlaysTheTwoSecondRumble)
 {
-    plat::SetInputClock(FakeClock);
+    FakeClockBackend clock;
     gFakeNow = 10000;
     plat::AttachScriptJoystick(true);
     InitDirectInput(nullptr, nullptr);

@@ -1,15 +1,13 @@
 // Screenshots and the 24-bit BMP writer, read back pixel for pixel.
 #include <gtest/gtest.h>
 
-#include "support/exit_trap.h"
-
+#include "support/headless_display.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "base/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
@@ -27,28 +25,15 @@ protected:
     {
         StartTestLog();
         PCinit();
-        plat::ResetDisplayForTest();
-        ScreenWidth = 320;
-        ScreenHeight = 240;
-        previous_ = Sys_SetExitHook(ThrowExitCalled);
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
+        StartHeadlessDisplay(320, 240, false);
         D3DTEX_Init();
     }
-    void TearDown() override
-    {
-        D3D_ShutDown(true);
-        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
-        Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
-        ScreenWidth = ScreenHeight = 0;
-    }
+    void TearDown() override { StopHeadlessDisplay(); }
     static void put(plat::Surface* s, int x, int y, uint16_t v)
     {
         SetSurfacePixel(s, x, y, v);
     }
     TempDir dir_;
-    SysExitHook previous_;
 };
 
 // An RGB565 pixel as the file shows it: each channel's bits at the top of its byte.
@@ -116,6 +101,12 @@ TEST_F(Screenshot, TheFirstFreeNumberIsTaken)
     D3D_ScreenShot();
     EXPECT_TRUE(fixture::ReadBmp24(dir_.read("SCR00002.bmp")).ok);
     EXPECT_EQ(dir_.read("SCR00005.bmp"), "x");
+
+    // Names are matched whatever their case on disk.
+    dir_.write("scr00003.BMP", "x");
+    D3D_ScreenShot();
+    EXPECT_EQ(dir_.read("scr00003.BMP"), "x");
+    EXPECT_TRUE(fixture::ReadBmp24(dir_.read("SCR00004.bmp")).ok);
 }
 
 // Odd widths pad their rows with zero bytes; a texture surface converts from

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/exit_trap.h"
+#include "support/headless_display.h"
 
 #include "support/surface_pixels.h"
 
@@ -31,23 +32,12 @@ protected:
     {
         std::copy(std::begin(VideoSettings), std::end(VideoSettings), std::begin(saved_));
         DEBUG_ResetForTest();
-        plat::ResetDisplayForTest();
-        ScreenWidth = ScreenHeight = 0;
-        SoftwareRenderer = 0;
         TexHighRes = 0;
-        previous_ = Sys_SetExitHook(ThrowExitCalled);
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
+        StartHeadlessDisplay(0, 0, false);
     }
     void TearDown() override
     {
-        D3D_ShutDown(true);
-        EXPECT_EQ(plat::LiveSurfaceCount(), 0);
-        EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
-        Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = 0;
-        ScreenWidth = ScreenHeight = 0;
+        StopHeadlessDisplay();
         TexHighRes = 0;
         std::copy(std::begin(saved_), std::end(saved_), std::begin(VideoSettings));
     }
@@ -85,7 +75,6 @@ protected:
     }
 
     TempDir dir_;
-    SysExitHook previous_;
     VideoSetting saved_[kVideoSettingCount];
 };
 

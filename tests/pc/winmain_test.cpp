@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/exit_trap.h"
+#include "support/headless_display.h"
 
 #include <climits>
 #include <cstring>
@@ -179,11 +180,8 @@ TEST(WindowProc, ActivationRestoresLostSurfacesBlack)
 {
     TempDir dir;
     DEBUG_ResetForTest();
-    plat::ResetDisplayForTest();
     resetSwitches();
-    gMainWindow = plat::CreateMainWindow("Corvel");
-    InitDirectDraw7(gMainWindow);
-    Direct3D_Init(true);
+    StartHeadlessDisplay(0, 0, false);
     plat::LoseAllSurfaces();
     WINMAIN_WindowProc({plat::MessageKind::ActivateApp, 0});
     EXPECT_TRUE(lpBackBuffer->IsLost());
@@ -191,7 +189,7 @@ TEST(WindowProc, ActivationRestoresLostSurfacesBlack)
     EXPECT_FALSE(lpPrimaryBuffer->IsLost());
     EXPECT_FALSE(lpBackBuffer->IsLost());
     EXPECT_FALSE(lpZBuffer->IsLost());
-    D3D_ShutDown(true);
+    StopHeadlessDisplay();
 }
 
 } // namespace

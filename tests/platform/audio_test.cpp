@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/headless/headless_backend.h"
+
 namespace {
 
 using namespace plat;
@@ -48,7 +50,6 @@ class Audio : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetAudioDeviceOpener(nullptr, nullptr);
         SetMixRate(44100);
         ASSERT_EQ(CreateSoundDevice(&device_), OK);
     }
@@ -324,21 +325,27 @@ TEST_F(Audio, RefusedRequests)
     EXPECT_EQ(volume, 0);
 }
 
-bool gOpenResult;
-int gOpens, gCloses;
-bool fakeOpen()
-{
-    ++gOpens;
-    return gOpenResult;
-}
-void fakeClose() { ++gCloses; }
+// An output that opens or not as told and counts its opens and closes.
+class CountingOutputBackend : public HeadlessBackend {
+public:
+    explicit CountingOutputBackend(bool opens) : opens_(opens) {}
+    bool OpenAudio() override
+    {
+        ++opens;
+        return opens_;
+    }
+    void CloseAudio() override { ++closes; }
+    int opens = 0, closes = 0;
+
+private:
+    bool opens_;
+};
 
 TEST(AudioDevice, WithoutAnOutputEverythingWorksSilently)
 {
     for (bool opens : {false, true}) {
-        gOpenResult = opens;
-        gOpens = gCloses = 0;
-        SetAudioDeviceOpener(fakeOpen, fakeClose);
+        CountingOutputBackend backend(opens);
+        InstallBackend(backend);
         SoundDevice* d = nullptr;
         ASSERT_EQ(CreateSoundDevice(&d), OK);
         EXPECT_EQ(d->HasOutput(), opens);
@@ -350,10 +357,10 @@ TEST(AudioDevice, WithoutAnOutputEverythingWorksSilently)
         ASSERT_EQ(d->CreateSoundBuffer(desc, &b), OK);
         EXPECT_EQ(b->Play(true), OK);
         d->Release(); // takes its remaining buffers with it
-        EXPECT_EQ(gOpens, 1);
-        EXPECT_EQ(gCloses, opens ? 1 : 0);
+        EXPECT_EQ(backend.opens, 1);
+        EXPECT_EQ(backend.closes, opens ? 1 : 0);
+        UninstallBackend();
     }
-    SetAudioDeviceOpener(nullptr, nullptr);
 }
 
 TEST(AudioDevice, TheOutputThreadMixesWhileTheGameChangesBuffers)

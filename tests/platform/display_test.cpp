@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/device3d.h"
+#include "platform/headless/headless_backend.h"
 
 namespace {
 
@@ -134,14 +135,20 @@ TEST_F(Surfaces, DeviceStoresStatesClearsAndHandsDrawingToTheHook)
     EXPECT_EQ(dev->BeginScene(), plat::D3DERR_SCENE_IN_SCENE);
     plat::TLVertex v[3] = {};
     EXPECT_EQ(dev->DrawPrimitive(plat::PrimitiveType::TriangleList, v, 3), plat::OK);
-    static int drawn = 0;
-    plat::SetDrawPrimitiveHook([](plat::Device3D& d, plat::PrimitiveType, const plat::TLVertex*, uint32_t count) {
-        drawn += int(count);
-        return d.RenderTarget() != nullptr ? plat::OK : plat::DDERR_GENERIC;
-    });
+    // A backend with its own drawing entry gets the device's draws.
+    struct CountingBackend : plat::HeadlessBackend {
+        plat::Result DrawPrimitive(plat::Device3D& d, plat::PrimitiveType, const plat::TLVertex*,
+                                   uint32_t count) override
+        {
+            drawn += int(count);
+            return d.RenderTarget() != nullptr ? plat::OK : plat::DDERR_GENERIC;
+        }
+        int drawn = 0;
+    } counting;
+    plat::InstallBackend(counting);
     EXPECT_EQ(dev->DrawPrimitive(plat::PrimitiveType::TriangleFan, v, 3), plat::OK);
-    plat::SetDrawPrimitiveHook(nullptr);
-    EXPECT_EQ(drawn, 3);
+    plat::UninstallBackend();
+    EXPECT_EQ(counting.drawn, 3);
     EXPECT_EQ(dev->EndScene(), plat::OK);
 
     // A bound texture holds a reference until it is unbound or the device goes.

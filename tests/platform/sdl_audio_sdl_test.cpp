@@ -7,10 +7,20 @@
 #include <thread>
 
 #include "platform/audio.h"
+#include "platform/headless/headless_backend.h"
 
 namespace {
 
 using namespace plat;
+
+// A headless backend with SDL's sound output, installed for the life of the object.
+class SdlSoundBackend : public HeadlessBackend {
+public:
+    SdlSoundBackend() { InstallBackend(*this); }
+    ~SdlSoundBackend() override { UninstallBackend(); }
+    bool OpenAudio() override { return sdl::OpenAudioDevice(); }
+    void CloseAudio() override { sdl::CloseAudioDevice(); }
+};
 
 WaveFormat mono16()
 {
@@ -27,7 +37,7 @@ WaveFormat mono16()
 TEST(SdlAudio, TheOutputPullsFromTheMixer)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SetAudioDeviceOpener(sdl::OpenAudioDevice, sdl::CloseAudioDevice);
+    SdlSoundBackend backend;
     SoundDevice* device = nullptr;
     ASSERT_EQ(CreateSoundDevice(&device), OK);
     ASSERT_TRUE(device->HasOutput());
@@ -49,7 +59,6 @@ TEST(SdlAudio, TheOutputPullsFromTheMixer)
     }
     EXPECT_GT(position, 0u);
     device->Release();
-    SetAudioDeviceOpener(nullptr, nullptr);
 }
 
 TEST(SdlAudio, NoUsableOutputMeansSilenceNotFailure)
@@ -58,7 +67,7 @@ TEST(SdlAudio, NoUsableOutputMeansSilenceNotFailure)
     EXPECT_FALSE(sdl::OpenAudioDevice());
     sdl::CloseAudioDevice(); // nothing open: nothing to do
 
-    SetAudioDeviceOpener(sdl::OpenAudioDevice, sdl::CloseAudioDevice);
+    SdlSoundBackend backend;
     SoundDevice* device = nullptr;
     ASSERT_EQ(CreateSoundDevice(&device), OK);
     EXPECT_FALSE(device->HasOutput());
@@ -70,7 +79,6 @@ TEST(SdlAudio, NoUsableOutputMeansSilenceNotFailure)
     ASSERT_EQ(device->CreateSoundBuffer(desc, &b), OK);
     EXPECT_EQ(b->Play(true), OK);
     device->Release();
-    SetAudioDeviceOpener(nullptr, nullptr);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
     auto sdl = plat::sdl::CreateSdlBackend(&error);
     ASSERT_NE(sdl, nullptr) << error;
     QuitAfterFrames backend(std::move(sdl));
-    plat::SetBackend(&backend);
+    plat::InstallBackend(backend);
     SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
 
     int code = -1;
@@ -73,7 +73,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
 
     D3DTIMER_Shutdown();
     Sys_SetExitHook(previous);
-    plat::SetBackend(nullptr);
+    plat::UninstallBackend();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "platform/headless/headless_backend.h"
 #include "platform/input.h"
 
 namespace {
@@ -28,7 +29,14 @@ int SDLCALL OnRumble(void*, Uint16 low, Uint16 high)
 }
 
 uint32_t gNow = 0;
-uint32_t Now() { return gNow; }
+
+// A headless backend with SDL's game controllers and the test's effect clock.
+struct ControllerBackend : plat::HeadlessBackend {
+    const plat::InputProvider* Controllers() override { return plat::sdl::ControllerInput(); }
+    uint32_t InputMillis() override { return gNow; }
+    void Shutdown() override { plat::sdl::ShutdownControllerInput(); }
+};
+ControllerBackend gBackend;
 
 class SdlController : public ::testing::Test {
 protected:
@@ -38,14 +46,14 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         plat::ResetInputForTest();
-        plat::SetInputProvider(plat::sdl::ControllerInput());
+        plat::InstallBackend(gBackend);
         gRumble = RumbleLog{};
     }
     void TearDown() override
     {
         Detach();
         plat::ResetInputForTest();
-        plat::sdl::ShutdownControllerInput();
+        plat::UninstallBackend();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 
@@ -198,7 +206,6 @@ TEST_F(SdlController, PullingOutAndPluggingInIsFollowed)
 
 TEST_F(SdlController, ButtonZeroEffectRumblesWhereTheControllerCan)
 {
-    plat::SetInputClock(Now);
     plat::JoystickEffect e;
     e.kind = plat::JoystickEffect::Kind::Sine;
     e.magnitude = 10000;

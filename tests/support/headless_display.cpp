@@ -28,6 +28,7 @@ void StopHeadlessDisplay()
 {
     D3D_ShutDown(true);
     EXPECT_EQ(plat::LiveSurfaceCount(), 0);
+    EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
     Sys_SetExitHook(std::move(gPreviousHook));
     plat::ResetDisplayForTest();
     SoftwareRenderer = 0;

@@ -10,7 +10,6 @@ SoundEnv::SoundEnv()
 {
     DEBUG_ResetForTest();
     PCinit();
-    plat::SetAudioDeviceOpener(nullptr, nullptr);
     plat::SetMixRate(44100);
     SOUNDLIB_Init(nullptr);
     SFX_GameBank = -1;

@@ -10,6 +10,8 @@
 
 #include "platform/clock.h"
 #include "platform/input_events.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/window.h"
 
 namespace plat::sdl {
@@ -117,6 +119,11 @@ public:
     uint64_t ProcessClockMicros() override { return SteadyMicros(); }
     uint64_t NowMicros() override { return SteadyMicros(); }
     bool TimerAvailable() const override { return true; }
+
+    bool OpenAudio() override { return OpenAudioDevice(); }
+    void CloseAudio() override { CloseAudioDevice(); }
+    const InputProvider* Controllers() override { return ControllerInput(); }
+    void Shutdown() override { ShutdownControllerInput(); }
 
 private:
     void key(const SDL_KeyboardEvent& k)

@@ -9,6 +9,7 @@
 namespace plat::sdl {
 
 // Starts SDL's video and events; nullptr with `error` set when SDL cannot start.
+// The backend brings SDL's sound output and game controllers too.
 std::unique_ptr<Backend> CreateSdlBackend(std::string* error);
 
 } // namespace plat::sdl

@@ -6,7 +6,7 @@
 
 namespace plat::sdl {
 
-// Register at start-up: plat::SetInputProvider(plat::sdl::ControllerInput());
+// The SDL backend offers it as its controllers (Backend::Controllers).
 const InputProvider* ControllerInput();
 
 // Lets go of the open controller and the SDL subsystems this file started.
