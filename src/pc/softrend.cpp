@@ -1,5 +1,6 @@
 #include "pc/softrend.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,6 +50,10 @@ inline int32_t truncInt(double f)
     return f > 0.0 ? INT32_MAX : INT32_MIN;
 }
 inline int32_t shl(int32_t v, int n) { return int32_t(uint32_t(v) << n); }
+
+// Positions that are not numbers (or not finite) have no pixels: such a
+// primitive is dropped before any of its arithmetic.
+bool finiteXY(const SoftVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 bool isTransparent(long flags) { return (flags & (SOFT_SEMITRANS | SOFT_HOLES)) != 0; }
 
@@ -283,9 +288,13 @@ void makeSpan(const SpanStyle& style, const SoftVertex& left, const SoftVertex& 
         s->firstX = 0;
     if (s->endX > gWidth)
         s->endX = gWidth;
+    if (s->endX < s->firstX) {
+        giveBack(s);
+        return;
+    }
     s->width = s->endX - s->firstX;
-    if (s->width <= 0) {
-        if (s->firstX < gWidth && s->width == 0) {
+    if (s->width == 0) {
+        if (s->firstX < gWidth) {
             s->width = 1;
             s->endX = s->firstX + 1;
         } else {
@@ -495,8 +504,11 @@ void drawPolygon(const Vertex* in, int n, float depth, long flags, D3DTextureLis
     if (!frameReady() || !in || n < 3 || n > MAXDXPOLYVERTS)
         return;
     SoftVertex v[kClipVerts];
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         v[i] = toSoft(in[i]);
+        if (!finiteXY(v[i]))
+            return;
+    }
     if (gouraud)
         flags |= SOFT_GOURAUD;
     if (texture) {
@@ -507,6 +519,9 @@ void drawPolygon(const Vertex* in, int n, float depth, long flags, D3DTextureLis
     n = clipPolygon(v, n, flags);
     if (n < 3)
         return;
+    for (int i = 0; i < n; ++i)
+        if (!finiteXY(v[i]))
+            return;
     if (!gouraud)
         v[0].colour = in[0].rgba;
     SpanStyle style{flags, depth, 0, texture, fill};
@@ -819,6 +834,8 @@ void SOFTREND_DrawLine(VERTEX* a, VERTEX* b, float depth, long flags)
     const bool gouraud = (flags & SOFT_GOURAUD) != 0;
     flags &= ~(SOFT_TEXTURED | SOFT_PERSPECTIVE | SOFT_HOLES);
     SoftVertex e[2] = {toSoft(*a), toSoft(*b)};
+    if (!finiteXY(e[0]) || !finiteXY(e[1]))
+        return;
     for (int plane = 0; plane < 4; ++plane) {
         const bool in0 = inside(e[0], plane), in1 = inside(e[1], plane);
         if (!in0 && !in1)
@@ -828,6 +845,8 @@ void SOFTREND_DrawLine(VERTEX* a, VERTEX* b, float depth, long flags)
         const int out = in0 ? 1 : 0;
         e[out] = crossing(e[out], e[1 - out], plane, flags & SOFT_GOURAUD);
     }
+    if (!finiteXY(e[0]) || !finiteXY(e[1]))
+        return;
     if (!gouraud)
         e[0].colour = a->rgba;
 

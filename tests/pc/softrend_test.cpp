@@ -233,17 +233,30 @@ TEST_F(SoftRend, BadInputIsDroppedNotDrawn)
     SOFTREND_DrawFlatPoly(two, 2, 1.0f, 0);
     VERTEX withNaN[3] = {{nan, nan, 1, 1, kWhite}, {30, 10, 1, 1, kWhite}, {20, 40, 1, 1, kWhite}};
     SOFTREND_DrawFlatPoly(withNaN, 3, 1.0f, 0);
-    VERTEX huge[3] = {{-1e30f, 1, 1, 1, kWhite}, {1e30f, 2, 1, 1, kWhite}, {5, 1e30f, 1, 1, kWhite}};
-    SOFTREND_DrawFlatPoly(huge, 3, 1.0f, 0);
+    VERTEX nanX[3] = {{10, 5, 1, 1, kWhite}, {nan, 20, 1, 1, kWhite}, {30, 30, 1, 1, kWhite}};
+    SOFTREND_DrawGouraudPoly(nanX, 3, 1.0f, 0);
+    VERTEX lineA{5, 5, 1, 1, kWhite}, lineB{nan, 40, 1, 1, kWhite};
+    SOFTREND_DrawLine(&lineA, &lineB, 1.0f, 0);
+    SOFTREND_DrawLine(&lineB, &lineA, 1.0f, 1);
     // A texture without texels, or none, is not drawn.
     D3DTextureListEntry empty{};
     VERTEXUV tv[3] = {{0, 0, 1, 1, kWhite, 0, 0}, {30, 0, 1, 1, kWhite, 1, 0}, {0, 30, 1, 1, kWhite, 0, 1}};
     SOFTREND_DrawTexturedFlatPoly(tv, 3, 1.0f, 0, &empty);
     SOFTREND_DrawTexturedGouraudPoly(tv, 3, 1.0f, 0, nullptr);
+    EXPECT_EQ(spanCount(), 0);
+    end();
+}
+
+TEST_F(SoftRend, HugePolygonStaysInsideTheRows)
+{
+    begin(64, 48);
+    VERTEX huge[3] = {{-1e30f, 1, 1, 1, kWhite}, {1e30f, 2, 1, 1, kWhite}, {5, 1e30f, 1, 1, kWhite}};
+    SOFTREND_DrawGouraudPoly(huge, 3, 1.0f, 0);
+    EXPECT_GT(spanCount(), 0);
     for (int y = 0; y < 48; ++y)
         for (const SoftSpan* s = SOFTREND_RowSpans(y, 0); s; s = s->next)
-            ASSERT_TRUE(s->firstX >= 0 && s->endX <= 64 && s->width == s->endX - s->firstX && s->width > 0);
-    end();
+            ASSERT_TRUE(s->firstX >= 0 && s->endX <= 64 && s->width == s->endX - s->firstX && s->width > 0) << y;
+    end(); // and the guard words past each row are untouched
 }
 
 TEST_F(SoftRend, ExhaustedSpanPoolDropsFurtherSpans)
