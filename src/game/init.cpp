@@ -4,6 +4,9 @@
 
 #include "base/debug.h"
 #include "base/mem.h"
+#include "base/redbook.h"
+#include "game/front.h"
+#include "game/gamefmv.h"
 #include "game/zkmain.h"
 #include "pc/winmain.h"
 
@@ -42,6 +45,7 @@ void Init_ReleaseGameBlock()
 void Init_InstallLayerHooks()
 {
     WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock});
-    // The loading screen, the movie player, the screen grab, the object lists
-    // and the level table install their own hooks when they exist.
+    Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, nullptr});
+    // The loading screen, the movie player, the screen grab, the object lists,
+    // the level table and the spool queue install their own hooks when they exist.
 }

@@ -5,6 +5,8 @@
 
 #include "base/debug.h"
 #include "base/pad.h"
+#include "base/redbook.h"
+#include "base/reloc.h"
 #include "game/init.h"
 #include "game/padtrace.h"
 #include "pc/d3dscreen.h"
@@ -63,9 +65,11 @@ int ZKMain()
 {
     DEBUG_printf("xxx main\n");
     D3D_ClearBuffers();
+    Reloc_Init();
     if (Init_TakeGameBlock())
         Init_SetupHeaps(16);
     Pad_InitAtStart();
+    Redbook_Init();
     Db_Init(0, 0);
     for (;;) {
         if (WinYield() != kWinYieldContinue)

@@ -600,12 +600,13 @@ TEST_F(Renderer, SoftwareModeLocksTheBackBufferForTheFrame)
     D3DPOLY_Startup();
     D3D_BeginScene();
     EXPECT_TRUE(lpBackBuffer->Locked());
-    // Records go to the software rasteriser, not to the device.
+    // Records go to the software rasteriser, which draws them at the frame's end.
     add(flatQuad(0, 0, 100, 100, 255, 0, 0));
     D3DPOLY_DrawOTag(&ot_[kEntries - 1]);
     D3D_EndSceneAndFlip();
     EXPECT_FALSE(lpBackBuffer->Locked());
-    EXPECT_EQ(pixel(50, 50), kBlack);
+    EXPECT_EQ(pixel(50, 50), 0xF800);
+    EXPECT_EQ(pixel(150, 50), kBlack);
     SoftwareRenderer = 0;
 }
 

@@ -1,0 +1,4 @@
+#include "game/front.h"
+
+// Kept here until the pause menu exists.
+SongPosition SavedSongPosition = {};
