@@ -5,3 +5,12 @@ std::atomic<int32_t> GFrozen{0};
 int32_t GAutoTest = 0;
 int32_t GAutoLevel = 0;
 uint8_t LiveForever = 0;
+
+void Globals_ResetForTest()
+{
+    GPaused.store(0);
+    GFrozen.store(0);
+    GAutoTest = 0;
+    GAutoLevel = 0;
+    LiveForever = 0;
+}

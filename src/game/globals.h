@@ -15,3 +15,6 @@ extern int32_t GAutoTest;
 extern int32_t GAutoLevel;
 // The skater does not die (-I after an automatic mode).
 extern uint8_t LiveForever;
+
+// Tests: every flag back to 0.
+void Globals_ResetForTest();

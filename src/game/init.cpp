@@ -36,3 +36,5 @@ void Init_ReleaseGameBlock()
     std::free(GameMemoryBlock);
     GameMemoryBlock = nullptr;
 }
+
+void Init_ResetForTest() { Init_ReleaseGameBlock(); }

@@ -16,3 +16,6 @@ void Init_SetupHeaps(int smallHeapSize);
 // with it, so a stray free afterwards is refused instead of touching freed memory.
 // Safe to call when no block is held.
 void Init_ReleaseGameBlock();
+
+// Tests: frees the game block and forgets the heaps in it.
+void Init_ResetForTest();

@@ -39,3 +39,6 @@ int setTransparentStates(DXPOLY* poly);
 uint32_t D3DPOLY_Shade(uint8_t r, uint8_t g, uint8_t b);
 // The semi-transparency mode (0..3) that untextured semi-transparent records use.
 int D3DPOLY_SemiTransMode();
+
+// Tests: no render table, colour curves or cached device states, as at program start.
+void D3DPOLY_ResetForTest();

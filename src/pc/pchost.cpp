@@ -130,3 +130,13 @@ int PCclose(int handle)
     file->last = LastOp::None;
     return std::fclose(f) == 0 ? 0 : -1;
 }
+
+void PCHOST_ResetForTest()
+{
+    for (HostFile& f : gFiles) {
+        if (f.stream != nullptr)
+            std::fclose(f.stream);
+        f = HostFile{};
+    }
+    CurrentPath[0] = '\0';
+}

@@ -26,3 +26,6 @@ int PCread(int handle, void* buffer, int count);
 int PCwrite(int handle, const void* buffer, int count);
 // Empties the slot and closes the stream; 0, or -1 for a free handle or a failed close.
 int PCclose(int handle);
+
+// Tests: closes every open handle and forgets the working folder.
+void PCHOST_ResetForTest();

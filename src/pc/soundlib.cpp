@@ -1,5 +1,6 @@
 #include "pc/soundlib.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -319,6 +320,11 @@ std::array<SoundBank, kSoundBanks> SoundBankTable = {
 };
 
 namespace {
+// The table as the program starts, for the tests' reset.
+const std::array<SoundBank, kSoundBanks> kSoundBankTableAtStart = SoundBankTable;
+} // namespace
+
+namespace {
 
 // Effects that nothing has loaded yet.
 struct EffectMapInit {
@@ -547,4 +553,17 @@ bool SNDFILE_ReadWav(const char* path, plat::WaveFormat* format, std::vector<uin
     if (status == plat::WavStatus::CannotOpen)
         DEBUG_printf("ERROR: %s at %s line %d\n", path, __FILE__, __LINE__);
     return status == plat::WavStatus::Ok;
+}
+
+void SOUNDLIB_ResetForTest()
+{
+    if (SoundLibDevice != nullptr)
+        SOUNDLIB_Shutdown();
+    for (SoundSlot& s : SoundSlots) {
+        if (s.buffer)
+            s.buffer->Release();
+        s = SoundSlot{};
+    }
+    SoundBankTable = kSoundBankTableAtStart;
+    std::fill(std::begin(SoundEffectMap), std::end(SoundEffectMap), 0);
 }

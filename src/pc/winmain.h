@@ -35,3 +35,6 @@ void WINMAIN_SaveOptions();
 // be opened or the path does not fit 256 characters.
 FILE* WINMAIN_OpenFile(const char* folder, const char* name, const char* mode, long bufferSize);
 void WINMAIN_ScreenDimensions(long* width, long* height);
+
+// Tests: the command-line switches and the window handle as at program start.
+void WINMAIN_ResetForTest();

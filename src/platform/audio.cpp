@@ -385,4 +385,12 @@ void SetAudioDeviceOpener(AudioDeviceOpenFn open, AudioDeviceCloseFn close)
     mixer().close = close;
 }
 
+void Audio_ResetForTest()
+{
+    std::lock_guard lock(mixer().mutex);
+    mixer().rate = kDefaultMixRate;
+    mixer().open = nullptr;
+    mixer().close = nullptr;
+}
+
 } // namespace plat

@@ -156,4 +156,8 @@ using AudioDeviceOpenFn = bool (*)();
 using AudioDeviceCloseFn = void (*)();
 void SetAudioDeviceOpener(AudioDeviceOpenFn open, AudioDeviceCloseFn close);
 
+// Tests: the default mix rate and no output device opener. Live buffers and
+// devices stay: their owners release them.
+void Audio_ResetForTest();
+
 } // namespace plat

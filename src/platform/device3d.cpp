@@ -45,6 +45,8 @@ uint32_t toDepthValue(PixelFormat format, float z)
 
 void SetDrawPrimitiveHook(DrawPrimitiveHook hook) { gDrawHook = hook ? hook : RasterDrawPrimitive; }
 
+void Device3D_ResetForTest() { gDrawHook = RasterDrawPrimitive; }
+
 Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
 {
     Surface* colour = device.RenderTarget();

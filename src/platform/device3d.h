@@ -102,6 +102,8 @@ private:
 using DrawPrimitiveHook = Result (*)(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
 // Installs a drawing entry; nullptr puts the software rasteriser back.
 void SetDrawPrimitiveHook(DrawPrimitiveHook hook);
+// Tests: the rasteriser draws again.
+void Device3D_ResetForTest();
 // The default entry: builds the rasteriser's target, state and texture from
 // the device (16-bit depth buffers only) and draws. Allocates nothing.
 Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);

@@ -316,7 +316,7 @@ void SetInputClock(uint32_t (*nowMs)()) { gClock = nowMs != nullptr ? nowMs : St
 
 // ---- tests ---------------------------------------------------------------------
 
-void ResetInputForTest()
+void Input_ResetForTest()
 {
     ReleaseAllKeys();
     ClearMouseEvents();
@@ -328,6 +328,7 @@ void ResetInputForTest()
     for (bool& b : gLastButtons)
         b = false;
     gRumbling = false;
+    gConnection = 0;
     gClock = SteadyMs;
 }
 

@@ -126,7 +126,7 @@ void SetInputClock(uint32_t (*nowMs)());
 
 // Everything back to its start: keys up, no mouse events, no provider, the
 // script joystick unplugged, no effects, the real clock.
-void ResetInputForTest();
+void Input_ResetForTest();
 // Plugs the script joystick in (as a first script button or axis event does).
 void AttachScriptJoystick(bool canRumble);
 void DetachScriptJoystick();

@@ -36,4 +36,10 @@ uint32_t MonotonicMillis() { return uint32_t(GetBackend().NowMicros() / 1000u); 
 
 void SetProcessClockForTest(ClockSource source) { gTestClock = source; }
 
+void Platform_ResetForTest()
+{
+    gBackend = nullptr;
+    gTestClock = nullptr;
+}
+
 } // namespace plat

@@ -126,3 +126,17 @@ void Texture_DropRef(Texture* texture)
     gFreeNext[ref] = gFreeHead;
     gFreeHead = ref;
 }
+
+void Texture_ResetForTest()
+{
+    for (Texture*& head : TextureHash)
+        head = nullptr;
+    gIterBucket = kTextureHashSize;
+    gIterNext = nullptr;
+    for (Texture*& t : gTable)
+        t = nullptr;
+    for (uint32_t& n : gFreeNext)
+        n = 0;
+    gFreeHead = 0;
+    gUnused = 1;
+}

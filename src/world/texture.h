@@ -54,3 +54,7 @@ uint32_t Texture_Ref(Texture* texture);
 Texture* Texture_FromRef(uint32_t ref);
 // Frees the record's slot; every record that had a reference calls this before it is freed.
 void Texture_DropRef(Texture* texture);
+
+// Tests: an empty hash and reference table, as at program start. The nodes lie in
+// the game heap and go with it.
+void Texture_ResetForTest();

@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::ResetInputForTest();
+        plat::Input_ResetForTest();
         PCINPUT_ResetForTest();
         Pad_ResetForTest();
     }

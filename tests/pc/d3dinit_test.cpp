@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         DEBUG_ResetForTest();
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
         ScreenWidth = ScreenHeight = 0;
         SoftwareRenderer = 0;
         previous_ = Sys_SetExitHook(ThrowExitCalled);
@@ -32,7 +32,7 @@ protected:
         EXPECT_EQ(plat::LiveSurfaceCount(), 0);
         EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
         Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
         SoftwareRenderer = 0;
     }
     // Brings the display up; returns the exit code of a fatal failure, or -1.

@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::ResetInputForTest();
+        plat::Input_ResetForTest();
         PCINPUT_ResetForTest();
         NetLocalPlayer = 0;
     }

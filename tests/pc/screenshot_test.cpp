@@ -27,7 +27,7 @@ protected:
     {
         StartTestLog();
         PCinit();
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
         ScreenWidth = 320;
         ScreenHeight = 240;
         previous_ = Sys_SetExitHook(ThrowExitCalled);
@@ -40,7 +40,7 @@ protected:
         D3D_ShutDown(true);
         EXPECT_EQ(plat::LiveSurfaceCount(), 0);
         Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
         ScreenWidth = ScreenHeight = 0;
     }
     static void put(plat::Surface* s, int x, int y, uint16_t v)

@@ -31,7 +31,7 @@ protected:
     {
         std::copy(std::begin(VideoSettings), std::end(VideoSettings), std::begin(saved_));
         DEBUG_ResetForTest();
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
         ScreenWidth = ScreenHeight = 0;
         SoftwareRenderer = 0;
         TexHighRes = 0;
@@ -45,7 +45,7 @@ protected:
         EXPECT_EQ(plat::LiveSurfaceCount(), 0);
         EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
         Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
         SoftwareRenderer = 0;
         ScreenWidth = ScreenHeight = 0;
         TexHighRes = 0;

@@ -146,7 +146,7 @@ TEST(WindowProc, F12AndCloseShutTheDisplayDownAndExitWithZero)
 {
     TempDir dir;
     DEBUG_ResetForTest();
-    plat::ResetDisplayForTest();
+    plat::Display_ResetForTest();
     resetSwitches();
     SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
     for (bool viaF12 : {true, false}) {
@@ -179,7 +179,7 @@ TEST(WindowProc, ActivationRestoresLostSurfacesBlack)
 {
     TempDir dir;
     DEBUG_ResetForTest();
-    plat::ResetDisplayForTest();
+    plat::Display_ResetForTest();
     resetSwitches();
     gMainWindow = plat::CreateMainWindow("Corvel");
     InitDirectDraw7(gMainWindow);

@@ -14,7 +14,7 @@ class Surfaces : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
         ASSERT_EQ(plat::Display::Create(nullptr, &display_), plat::OK);
         ASSERT_EQ(display_->SetDisplayMode(320, 240, 16), plat::OK);
     }
@@ -23,7 +23,7 @@ protected:
         display_->Release();
         EXPECT_EQ(plat::LiveSurfaceCount(), 0);
         EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
     }
     plat::Surface* make(plat::SurfaceKind kind, int w, int h, plat::PixelFormat f)
     {
@@ -134,7 +134,10 @@ TEST_F(Surfaces, DeviceStoresStatesClearsAndHandsDrawingToTheHook)
     EXPECT_EQ(dev->BeginScene(), plat::D3DERR_SCENE_IN_SCENE);
     plat::TLVertex v[3] = {};
     EXPECT_EQ(dev->DrawPrimitive(plat::PrimitiveType::TriangleList, v, 3), plat::OK);
-    static int drawn = 0;
+    // The hook is a plain function: it counts through a global, started afresh
+    // here so a repeated run sees only its own draw.
+    static int drawn;
+    drawn = 0;
     plat::SetDrawPrimitiveHook([](plat::Device3D& d, plat::PrimitiveType, const plat::TLVertex*, uint32_t count) {
         drawn += int(count);
         return d.RenderTarget() != nullptr ? plat::OK : plat::DDERR_GENERIC;

@@ -14,6 +14,7 @@
 #include "pc/d3dtimer.h"
 #include "pc/winmain.h"
 #include "platform/display.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -46,8 +47,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempDir dir;
-    DEBUG_ResetForTest();
-    plat::ResetDisplayForTest();
+    ResetAllForTest();
     std::string error;
     auto sdl = plat::sdl::CreateSdlBackend(&error);
     ASSERT_NE(sdl, nullptr) << error;
@@ -72,6 +72,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
     D3DTIMER_Shutdown();
     Sys_SetExitHook(previous);
     plat::SetBackend(nullptr);
+    ResetAllForTest();
 }
 
 } // namespace

@@ -37,14 +37,14 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        plat::ResetInputForTest();
+        plat::Input_ResetForTest();
         plat::SetInputProvider(plat::sdl::ControllerInput());
         gRumble = RumbleLog{};
     }
     void TearDown() override
     {
         Detach();
-        plat::ResetInputForTest();
+        plat::Input_ResetForTest();
         plat::sdl::ShutdownControllerInput();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }

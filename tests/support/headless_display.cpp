@@ -15,7 +15,7 @@ SysExitHook gPreviousHook;
 
 void StartHeadlessDisplay(int width, int height, bool software)
 {
-    plat::ResetDisplayForTest();
+    plat::Display_ResetForTest();
     SoftwareRenderer = software ? 1 : 0;
     ScreenWidth = width;
     ScreenHeight = height;
@@ -29,7 +29,7 @@ void StopHeadlessDisplay()
     D3D_ShutDown(true);
     EXPECT_EQ(plat::LiveSurfaceCount(), 0);
     Sys_SetExitHook(std::move(gPreviousHook));
-    plat::ResetDisplayForTest();
+    plat::Display_ResetForTest();
     SoftwareRenderer = 0;
     ScreenWidth = ScreenHeight = 0;
 }

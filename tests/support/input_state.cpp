@@ -10,7 +10,7 @@
 void ResetInputStateForTest()
 {
     DEBUG_ResetForTest();
-    plat::ResetInputForTest();
+    plat::Input_ResetForTest();
     PCINPUT_ResetForTest();
     Pad_ResetForTest();
     NetLocalPlayer = 0;

@@ -1,0 +1,7 @@
+// Puts every module back to its state at program start, so a test sees the
+// same world whether it runs first, after others or again.
+#pragma once
+
+// Calls each module's reset, the game's modules before the services they use.
+// Resets may close files and log; make the test's temporary folder current first.
+void ResetAllForTest();
