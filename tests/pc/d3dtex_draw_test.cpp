@@ -31,6 +31,7 @@
 #include "support/gameheap.h"
 #include "support/paletted.h"
 #include "support/tempdir.h"
+#include "support/reset.h"
 #include "world/texture.h"
 
 namespace {
@@ -165,8 +166,8 @@ public:
 
 protected:
     TempDir dir_;
-    bool logReset_ = (DEBUG_ResetForTest(), true);
-    GameHeapScope heap_;
+    ResetScope reset_;
+    GameHeapScope heap_{dir_};
     int baseSurfaces_ = 0;
     std::array<uint16_t, 16> colours_{}; // the loaded file's palette, converted in place
     std::string record_;

@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "support/gameheap.h"
 #include "support/tempdir.h"
+#include "support/reset.h"
 #include "world/m3ddefs.h"
 
 namespace {
@@ -73,8 +74,8 @@ protected:
 
     // The heap set-up logs: the log starts afresh in the temporary folder.
     TempDir dir_;
-    bool logReset_ = (DEBUG_ResetForTest(), true);
-    GameHeapScope heap_;
+    ResetScope reset_;
+    GameHeapScope heap_{dir_};
 };
 
 TEST_F(DisplayBuffers, SkyRectangleAndGouraudQuadReachTheScreen)
