@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "base/debug.h"
 #include "base/sysexit.h"
 #include "game/init.h"
+#include "support/logfile.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -106,13 +105,7 @@ protected:
         EXPECT_EQ(freeBytes + uint64_t(Used[heap]), heapSize);
     }
 
-    static std::string log()
-    {
-        std::ifstream in("ZKPCERR.LOG", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string log() { return ReadTestLog(); }
 
     static bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
 

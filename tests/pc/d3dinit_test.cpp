@@ -11,6 +11,7 @@
 #include "base/sysexit.h"
 #include "pc/d3dscreen.h"
 #include "platform/window.h"
+#include "support/logfile.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -46,7 +47,7 @@ protected:
         }
         return -1;
     }
-    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    static std::string log() { return ReadTestLog(); }
 
     TempDir dir_;
     SysExitHook previous_;

@@ -5,6 +5,7 @@
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
 
+#include "support/logfile.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -75,7 +76,7 @@ TEST_P(FrameCalls, AnyOtherFailureShutsDownAndExitsWithTheCode)
     }
     EXPECT_EQ(code, int(plat::DDERR_NOFLIPHW));
     EXPECT_EQ(lpDirectDraw7, nullptr);
-    EXPECT_NE(dir_.read("ZKPCERR.LOG").find("DDERR_NOFLIPHW (887600d4)\r\n"), std::string::npos);
+    EXPECT_NE(ReadTestLog().find("DDERR_NOFLIPHW (887600d4)\r\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(HardwareAndSoftware, FrameCalls, ::testing::Bool());

@@ -12,6 +12,7 @@
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
 
+#include "support/logfile.h"
 #include "support/surface_pixels.h"
 
 #include <array>
@@ -162,7 +163,7 @@ public:
     {
         return SurfacePixel(lpPrimaryBuffer, x, y);
     }
-    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    static std::string log() { return ReadTestLog(); }
 
 protected:
     TempDir dir_;

@@ -8,6 +8,7 @@
 #include "game/globals.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "support/logfile.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST_F(Timer, WithoutATimerTheFallbackRunsAndTheFailureIsLogged)
 {
     D3DTIMER_Init();  // the test's backend is headless: no timer
     EXPECT_FALSE(D3DTIMER_IsRunning());
-    EXPECT_NE(dir_.read("ZKPCERR.LOG").find("D3DTimer init error!"), std::string::npos);
+    EXPECT_NE(ReadTestLog().find("D3DTimer init error!"), std::string::npos);
 }
 
 // A backend that allows a timer thread, with the headless clock otherwise.
@@ -155,7 +156,7 @@ TEST_F(Timer, TheTimerThreadTicksUntilStopped)
     plat::SetBackend(&backend);
     D3DTIMER_Init();
     ASSERT_TRUE(D3DTIMER_IsRunning());
-    EXPECT_NE(dir_.read("ZKPCERR.LOG").find("D3DTIMER_Init 16  1,1000000 \n"), std::string::npos);
+    EXPECT_NE(ReadTestLog().find("D3DTIMER_Init 16  1,1000000 \n"), std::string::npos);
     // Waits for the first ticks to arrive (not a measurement of time).
     while (Vblanks.load() < 2)
         std::this_thread::yield();

@@ -3,6 +3,7 @@
 
 #include "support/exit_trap.h"
 
+#include "support/logfile.h"
 #include "support/surface_pixels.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ protected:
         }
         return -1;
     }
-    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    static std::string log() { return ReadTestLog(); }
     int count(const std::string& what) const
     {
         const std::string l = log();

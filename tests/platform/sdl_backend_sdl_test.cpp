@@ -14,6 +14,7 @@
 #include "pc/d3dtimer.h"
 #include "pc/winmain.h"
 #include "platform/display.h"
+#include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
 
@@ -64,7 +65,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
     EXPECT_EQ(code, 0);
     EXPECT_GE(backend.frames, 3);
     EXPECT_EQ(plat::LiveSurfaceCount(), 0);
-    std::string log = dir.read("ZKPCERR.LOG");
+    std::string log = ReadTestLog();
     EXPECT_NE(log.find("Video Mode 512x384x16bpp\r\n"), std::string::npos);
     EXPECT_NE(log.find("D3DTIMER_Init 16"), std::string::npos);
     EXPECT_NE(log.find("Running ZKMain\r\n"), std::string::npos);

@@ -8,6 +8,7 @@
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
 
+#include "support/logfile.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -70,7 +71,7 @@ protected:
     {
         return SurfacePixel(lpPrimaryBuffer, x, y);
     }
-    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    static std::string log() { return ReadTestLog(); }
 
     // The heap set-up logs: the log starts afresh in the temporary folder.
     TempDir dir_;

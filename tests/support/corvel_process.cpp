@@ -1,4 +1,5 @@
 #include "support/corvel_process.h"
+#include "support/logfile.h"
 
 #include <cstdlib>
 #include <sys/wait.h>
@@ -11,7 +12,7 @@ CorvelRun RunCorvel(const TempDir& dir, const std::string& script, const std::st
     const int status = std::system(cmd.c_str());
     CorvelRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.log = dir.read("ZKPCERR.LOG");
+    r.log = ReadTestLog(dir.path());
     r.errors = dir.read("stderr.txt");
     return r;
 }

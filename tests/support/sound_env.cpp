@@ -1,3 +1,4 @@
+#include "support/logfile.h"
 #include "support/sound_env.h"
 
 #include "base/debug.h"
@@ -27,7 +28,7 @@ SoundEnv::~SoundEnv()
 
 std::string SoundEnv::newLog()
 {
-    const std::string log = dir.read("ZKPCERR.LOG");
+    const std::string log = ReadTestLog(dir.path());
     const std::string fresh = log.size() > logSeen_ ? log.substr(logSeen_) : std::string();
     logSeen_ = log.size();
     return fresh;
