@@ -10,8 +10,8 @@
 #include "net/netgame.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
-#include "support/input_state.h"
 #include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -29,16 +29,9 @@ class Pads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetInputStateForTest();
         InitDirectInput(nullptr, nullptr);
         PCINPUT_SetEscapeMode(1);
         Pad_InitAtStart();
-    }
-    void TearDown() override
-    {
-        plat::Input_ResetForTest();
-        PCINPUT_ResetForTest();
-        Pad_ResetForTest();
     }
 
     // A level frame's pad read.
@@ -50,6 +43,7 @@ protected:
     }
 
     TempDir dir_;
+    ResetScope reset_;
 };
 
 struct ButtonView {

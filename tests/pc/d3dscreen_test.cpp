@@ -6,6 +6,7 @@
 #include "support/headless_display.h"
 
 #include "support/logfile.h"
+#include "support/reset.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -22,7 +23,6 @@ class FrameCalls : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        DEBUG_ResetForTest();
         StartHeadlessDisplay(320, 240, GetParam());
     }
     void TearDown() override
@@ -34,6 +34,7 @@ protected:
         return SurfacePixel(s, x, y);
     }
     TempDir dir_;
+    ResetScope reset_;
 };
 
 TEST_P(FrameCalls, AClearedFrameReachesTheScreen)

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -21,19 +22,8 @@ class Timer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DEBUG_ResetForTest();
-        D3DTIMER_ResetForTest();
-        GPaused = 0;
-        GFrozen = 0;
         gNow = 0;
         plat::SetProcessClockForTest(testClock);
-    }
-    void TearDown() override
-    {
-        plat::SetProcessClockForTest(nullptr);
-        D3DTIMER_ResetForTest();
-        GPaused = 0;
-        GFrozen = 0;
     }
     static void tick(int n)
     {
@@ -41,6 +31,7 @@ protected:
             D3DTIMER_Callback(&gD3DTimer);
     }
     TempDir dir_;
+    ResetScope reset_;
 };
 
 TEST_F(Timer, SixtyVerticalBlanksASecondAtTheSixteenMillisecondPeriod)

@@ -11,8 +11,8 @@
 #include "game/globals.h"
 #include "net/netgame.h"
 #include "platform/input_events.h"
-#include "support/input_state.h"
 #include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -27,17 +27,6 @@ constexpr uint16_t kL2 = 0x0001, kR2 = 0x0002, kL1 = 0x0004, kR1 = 0x0008, kTri 
 
 class PcInput : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetInputStateForTest();
-    }
-    void TearDown() override
-    {
-        plat::Input_ResetForTest();
-        PCINPUT_ResetForTest();
-        NetLocalPlayer = 0;
-    }
-
     static void KeyEvent(Key k, bool down)
     {
         plat::InputEvent e;
@@ -73,6 +62,7 @@ protected:
     }
 
     TempDir dir_;
+    ResetScope reset_;
 };
 
 // ---- keyboard to pad bits ------------------------------------------------------------

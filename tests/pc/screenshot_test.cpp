@@ -3,6 +3,7 @@
 
 #include "support/exit_trap.h"
 
+#include "support/reset.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -27,7 +28,6 @@ protected:
     {
         StartTestLog();
         PCinit();
-        plat::Display_ResetForTest();
         ScreenWidth = 320;
         ScreenHeight = 240;
         previous_ = Sys_SetExitHook(ThrowExitCalled);
@@ -40,14 +40,13 @@ protected:
         D3D_ShutDown(true);
         EXPECT_EQ(plat::LiveSurfaceCount(), 0);
         Sys_SetExitHook(previous_);
-        plat::Display_ResetForTest();
-        ScreenWidth = ScreenHeight = 0;
     }
     static void put(plat::Surface* s, int x, int y, uint16_t v)
     {
         SetSurfacePixel(s, x, y, v);
     }
     TempDir dir_;
+    ResetScope reset_;
     SysExitHook previous_;
 };
 

@@ -4,6 +4,7 @@
 #include "support/exit_trap.h"
 
 #include "support/logfile.h"
+#include "support/reset.h"
 #include "support/surface_pixels.h"
 
 #include <algorithm>
@@ -30,12 +31,6 @@ class VideoConfig : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::copy(std::begin(VideoSettings), std::end(VideoSettings), std::begin(saved_));
-        DEBUG_ResetForTest();
-        plat::Display_ResetForTest();
-        ScreenWidth = ScreenHeight = 0;
-        SoftwareRenderer = 0;
-        TexHighRes = 0;
         previous_ = Sys_SetExitHook(ThrowExitCalled);
         InitDirectDraw7(plat::CreateMainWindow("Corvel"));
         Direct3D_Init(true);
@@ -46,11 +41,6 @@ protected:
         EXPECT_EQ(plat::LiveSurfaceCount(), 0);
         EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
         Sys_SetExitHook(previous_);
-        plat::Display_ResetForTest();
-        SoftwareRenderer = 0;
-        ScreenWidth = ScreenHeight = 0;
-        TexHighRes = 0;
-        std::copy(std::begin(saved_), std::end(saved_), std::begin(VideoSettings));
     }
 
     // Sets rows 0 to 2 and applies the table; the exit code of a fatal
@@ -86,8 +76,8 @@ protected:
     }
 
     TempDir dir_;
+    ResetScope reset_;
     SysExitHook previous_;
-    VideoSetting saved_[kVideoSettingCount];
 };
 
 TEST_F(VideoConfig, TheSameResolutionWithHardwareChangesNothingOnTheDisplay)
