@@ -322,9 +322,6 @@ std::array<SoundBank, kSoundBanks> SoundBankTable = {
 namespace {
 // The table as the program starts, for the tests' reset.
 const std::array<SoundBank, kSoundBanks> kSoundBankTableAtStart = SoundBankTable;
-} // namespace
-
-namespace {
 
 // Effects that nothing has loaded yet.
 struct EffectMapInit {
@@ -562,8 +559,8 @@ void SOUNDLIB_ResetForTest()
     for (SoundSlot& s : SoundSlots) {
         if (s.buffer)
             s.buffer->Release();
-        s = SoundSlot{};
+        s = {nullptr, SOUNDSLOT_FREE};
     }
     SoundBankTable = kSoundBankTableAtStart;
-    std::fill(std::begin(SoundEffectMap), std::end(SoundEffectMap), 0);
+    std::fill(std::begin(SoundEffectMap), std::end(SoundEffectMap), -1);
 }

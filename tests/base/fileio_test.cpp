@@ -17,8 +17,8 @@
 #include "pc/pchost.h"
 #include "support/logfile.h"
 #include "support/prefile.h"
-#include "support/tempdir.h"
 #include "support/reset.h"
+#include "support/tempdir.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "base/sysexit.h"
 #include "game/init.h"
 #include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -38,20 +39,12 @@ std::ostream& operator<<(std::ostream& os, const FreeBlock& b)
 // occupies [o, o + c + 8) and hands out data at o + 4.
 class MemTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        DEBUG_ResetForTest();
-        previousHook_ = Sys_SetExitHook(ThrowExitCalled);
-    }
+    void SetUp() override { previousHook_ = Sys_SetExitHook(ThrowExitCalled); }
 
     void TearDown() override
     {
         Sys_SetExitHook(std::move(previousHook_));
-        for (int h = 0; h < kMemHeapCount; h++) {
-            HeapDefs[h] = {};
-            FirstFreeBlock[h] = nullptr;
-            Used[h] = 0;
-        }
+        Mem_ResetForTest();
         std::free(buffer_);
     }
 
@@ -110,6 +103,7 @@ protected:
     static bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
 
     TempDir dir_;
+    ResetScope reset_;
     char* buffer_ = nullptr;
     SysExitHook previousHook_;
 };

@@ -12,8 +12,8 @@
 #include "base/mem.h"
 #include "support/logfile.h"
 #include "support/prefile.h"
-#include "support/tempdir.h"
 #include "support/reset.h"
+#include "support/tempdir.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -343,13 +344,11 @@ uint64_t steppedClock() { return gSteppedNow += 16667; }
 
 TEST(UtilsWait, WaitVblanksEndsOnTheClockFallback)
 {
-    D3DTIMER_ResetForTest();
+    ResetScope reset;
     plat::SetProcessClockForTest(steppedClock);
     SimVblank();
     const uint32_t start = Vblanks.load();
     EXPECT_EQ(Utils_WaitVblanks(5), start + 5);
     EXPECT_GE(Vblanks.load(), start + 5);
     EXPECT_EQ(Utils_WaitVblanks(0), Vblanks.load());
-    plat::SetProcessClockForTest(nullptr);
-    D3DTIMER_ResetForTest();
 }

@@ -6,7 +6,6 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
-
 #include "support/reset.h"
 #include "support/surface_pixels.h"
 

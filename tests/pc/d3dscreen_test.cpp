@@ -4,7 +4,6 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
-
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/surface_pixels.h"

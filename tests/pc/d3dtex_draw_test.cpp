@@ -11,7 +11,6 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
-
 #include "support/logfile.h"
 #include "support/surface_pixels.h"
 
@@ -31,8 +30,8 @@
 #include "render/pal.h"
 #include "support/gameheap.h"
 #include "support/paletted.h"
-#include "support/tempdir.h"
 #include "support/reset.h"
+#include "support/tempdir.h"
 #include "world/texture.h"
 
 namespace {

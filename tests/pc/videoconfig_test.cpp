@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "support/exit_trap.h"
-
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/surface_pixels.h"

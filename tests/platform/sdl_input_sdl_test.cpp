@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/input.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -37,14 +38,14 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        plat::Input_ResetForTest();
+        ResetAllForTest();
         plat::SetInputProvider(plat::sdl::ControllerInput());
         gRumble = RumbleLog{};
     }
     void TearDown() override
     {
         Detach();
-        plat::Input_ResetForTest();
+        ResetAllForTest();
         plat::sdl::ShutdownControllerInput();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }

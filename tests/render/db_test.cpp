@@ -7,7 +7,6 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
-
 #include "support/logfile.h"
 #include "support/surface_pixels.h"
 
@@ -24,8 +23,8 @@
 #include "pc/d3dscreen.h"
 #include "platform/window.h"
 #include "support/gameheap.h"
-#include "support/tempdir.h"
 #include "support/reset.h"
+#include "support/tempdir.h"
 #include "world/m3ddefs.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "support/logfile.h"
 #include "support/paletted.h"
-#include "support/tempdir.h"
 #include "support/reset.h"
+#include "support/tempdir.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "support/corvel_process.h"
-#include "support/logfile.h"
 
 #include <cstdlib>
 #include <sys/wait.h>
+
+#include "support/logfile.h"
 
 CorvelRun RunCorvel(const TempDir& dir, const std::string& script, const std::string& args, const std::string& env)
 {
