@@ -45,8 +45,6 @@ protected:
     {
         Db_FreeBuffers();
         StopHeadlessDisplay();
-        GNumberOfPlayers = 1;
-        LevelTable[0] = SLevelTableEntry{0, 0};
     }
 
     // The game's frame end as the level loop does it.
