@@ -11,10 +11,13 @@ namespace {
 Backend* gBackend = nullptr;
 ClockSource gTestClock = nullptr;
 
+std::unique_ptr<Backend> gDefaultBackend;
+
 Backend& defaultBackend()
 {
-    static std::unique_ptr<Backend> b = CreateHeadlessBackend(nullptr, nullptr);
-    return *b;
+    if (!gDefaultBackend)
+        gDefaultBackend = CreateHeadlessBackend(nullptr, nullptr);
+    return *gDefaultBackend;
 }
 
 } // namespace
@@ -40,6 +43,7 @@ void Platform_ResetForTest()
 {
     gBackend = nullptr;
     gTestClock = nullptr;
+    gDefaultBackend.reset(); // its virtual clock starts again at 0
 }
 
 } // namespace plat

@@ -46,7 +46,8 @@ Backend& GetBackend();
 // the line and returns nullptr.
 std::unique_ptr<Backend> CreateHeadlessBackend(const char* eventScript, std::string* error);
 
-// Tests: the built-in headless backend and the real process clock again.
+// Tests: a fresh built-in headless backend (its clock back at 0) and the real
+// process clock again.
 void Platform_ResetForTest();
 
 } // namespace plat
