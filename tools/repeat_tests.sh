@@ -9,7 +9,7 @@ jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
-# One line per test program: its working folder, a tab, its path.
+# One line per test program (jq reads ctest's listing): its working folder, a tab, its path.
 ctest --test-dir "$build" --show-only=json-v1 |
   jq -r '.tests[] | [((.properties // [])[] | select(.name == "WORKING_DIRECTORY") | .value) // ".", .command[0]] | @tsv' |
   sort -u >"$logs/programs"
