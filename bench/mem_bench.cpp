@@ -1,12 +1,45 @@
 // Cost of the memory manager's linear free-list walks.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "base/debug.h"
 #include "base/mem.h"
 #include "game/init.h"
 
 namespace {
+
+// Setting up the heaps logs their sizes: the log goes to a temporary folder,
+// made current for the life of the heaps, never to the folder the benchmark runs in.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+        DEBUG_ResetForTest();
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
 
 struct GameHeaps {
     GameHeaps()
@@ -15,6 +48,7 @@ struct GameHeaps {
         Init_SetupHeaps(16);
     }
     ~GameHeaps() { Init_ReleaseGameBlock(); }
+    TempFolder folder; // made before the constructor body logs, gone after the heaps
 };
 
 // Leaves `blocks` live blocks in heap 1 with a hole after each, so the

@@ -28,7 +28,7 @@ struct Scene {
 
     Scene()
     {
-        plat::ResetDisplayForTest();
+        plat::Display_ResetForTest();
         plat::Display::Create(nullptr, &lpDirectDraw7);
         lpDirectDraw7->SetCooperativeLevel(plat::COOP_EXCLUSIVE | plat::COOP_FULLSCREEN);
         lpDirectDraw7->SetDisplayMode(kWidth, kHeight, 16);

@@ -93,4 +93,6 @@ void DEBUG_ResetForTest()
 {
     gFirstMessage = true;
     gLogFolder.clear();
+    AssertFile[0] = '\0';
+    AssertLine = 0;
 }

@@ -25,5 +25,6 @@ void ASSERTER(bool condition, const char* format, ...) __attribute__((format(pri
     } while (0)
 void DEBUG_SetAssertSite(const char* file, int line);
 
-// Tests: forget the log path and start a new file (with its header) at the next message.
+// Tests: forget the log path and start a new file (with its header) at the next
+// message, in the folder current then; no check site recorded.
 void DEBUG_ResetForTest();

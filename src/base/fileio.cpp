@@ -343,3 +343,15 @@ char* Str_ToLower(char* text)
 }
 
 bool Str_IsBlank(const char* p) { return *p == ' ' || *p == '\t'; }
+
+void FileIO_ResetForTest()
+{
+    closeHandle();
+    gCur = Channel{};
+    FileIOStatus = 0;
+    FileIOSpoolerActive = 0;
+    gPrefix[0] = '\0';
+    gSubDir[0] = '\0';
+    gMode = 0;
+    gHooks = SFileIOGameHooks{};
+}

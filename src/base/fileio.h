@@ -52,3 +52,6 @@ char* Str_FindNoCase(const char* text, const char* pattern);
 char* Str_ToLower(char* text);
 // True when the character at p is a space or a tab.
 bool Str_IsBlank(const char* p);
+
+// Tests: closes the open file and forgets the channel, its prefix and its folder.
+void FileIO_ResetForTest();

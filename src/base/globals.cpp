@@ -7,3 +7,14 @@ int32_t GAutoLevel = 0;
 uint8_t LiveForever = 0;
 int32_t GNumberOfPlayers = 1;
 int32_t GLevel = 0;
+
+void Globals_ResetForTest()
+{
+    GPaused.store(0);
+    GFrozen.store(0);
+    GAutoTest = 0;
+    GAutoLevel = 0;
+    LiveForever = 0;
+    GNumberOfPlayers = 1;
+    GLevel = 0;
+}

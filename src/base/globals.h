@@ -19,3 +19,6 @@ extern uint8_t LiveForever;
 // Players in this game (1 or 2) and the current level's index into the level table.
 extern int32_t GNumberOfPlayers;
 extern int32_t GLevel;
+
+// Tests: every flag back to 0.
+void Globals_ResetForTest();

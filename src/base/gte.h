@@ -308,3 +308,6 @@ inline void gte_MulMatrix0(const MATRIX* a, const MATRIX* b, MATRIX* out)
         gte_stclmv(out, k);
     }
 }
+
+// Tests: every register back to zero.
+void GTE_ResetForTest();

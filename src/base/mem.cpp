@@ -410,3 +410,17 @@ int Mem_InspectorShow()
     Mem_InspectorDraw();
     return 1;
 }
+
+void Mem_ResetForTest()
+{
+    for (int h = 0; h < kMemHeapCount; h++) {
+        HeapDefs[h] = {};
+        FirstFreeBlock[h] = nullptr;
+        Used[h] = 0;
+    }
+    LowMemory = false;
+    gLowMemoryThreshold = 0;
+    std::memset(gPicture, 0, sizeof gPicture);
+    gPictureCursor = 0;
+    gSamplePosition = 0;
+}

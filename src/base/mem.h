@@ -84,3 +84,6 @@ int Mem_InspectorShow();
 
 // The exit code of the out-of-memory stop.
 constexpr int kMemOutOfMemoryExitCode = 1;
+
+// Tests: no heaps and nothing used; the memory the heaps lay in is not touched.
+void Mem_ResetForTest();

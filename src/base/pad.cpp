@@ -250,4 +250,9 @@ void Pad_ResetForTest()
 {
     gPadsInitialised = false;
     std::memset(Pad, 0, sizeof(Pad));
+    XMinL = YMinL = XMinR = YMinR = 0;
+    XMaxL = YMaxL = XMaxR = YMaxR = 255;
+    XCenterL = YCenterL = XCenterR = YCenterR = 128;
+    std::memset(gRawSticks, 128, sizeof gRawSticks);
+    gScreenGrab = nullptr;
 }

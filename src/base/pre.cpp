@@ -210,3 +210,5 @@ void PRE_Check(const char* label)
         DEBUG_printf("Not all slots are empty!!!\n");
     DEBUG_printf("====================\n");
 }
+
+void PRE_ResetForTest() { gPREManager = nullptr; }

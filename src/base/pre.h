@@ -43,3 +43,6 @@ void PRE_CreateManager();
 void PRE_DeleteManager();
 // Debug report of the manager.
 void PRE_Check(const char* label);
+
+// Tests: no manager. Its memory lies in the game heap and goes with it.
+void PRE_ResetForTest();

@@ -224,3 +224,13 @@ void Redbook_SetSongPosition(const SongPosition* pos)
     Redbook_Stop();
     Redbook_PlayTrack(pos->group, pos->channel);
 }
+
+void Redbook_ResetForTest()
+{
+    gHooks = SRedbookGameHooks{};
+    Redbook_Init();
+    XAVolume = 255;
+    XAFading = 0;
+    XASeekDone = 0;
+    MusicVolume = 0;
+}

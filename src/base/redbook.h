@@ -65,3 +65,6 @@ void Redbook_StartFade();
 void Redbook_UpdateFade();
 void Redbook_GetSongPosition(SongPosition* pos);
 void Redbook_SetSongPosition(const SongPosition* pos);
+
+// Tests: no game hooks, and the state Redbook_Init leaves.
+void Redbook_ResetForTest();

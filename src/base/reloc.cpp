@@ -189,3 +189,5 @@ int Reloc_CallUserFunction(const char* name, int index, int a, int b)
     ASSERTER(false, "Bad user function call");
     return 0;
 }
+
+void Reloc_ResetForTest() { RelocModules = nullptr; }

@@ -47,3 +47,6 @@ int Reloc_CallUserFunction(const char* name, int index, int a, int b);
 // ending with 0xFFFFFFFF. A patch outside the image, or a list without its end
 // mark, is logged and refused: the image is then left as it was. True when applied.
 bool Reloc_Apply(const void* relocList, uint32_t listBytes, void* code, uint32_t codeBytes, uint32_t base);
+
+// Tests: no module recorded (the records lay in the game heap and go with it).
+void Reloc_ResetForTest();

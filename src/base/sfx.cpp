@@ -124,3 +124,10 @@ void SFX_ScriptSoundCmd1(uint16_t) {}
 void SFX_ScriptSoundCmd2(uint16_t) {}
 void SFX_HardReset() {}
 void SFX_ResetState() { gStateFlag = 0; }
+
+void SFX_ResetForTest()
+{
+    SFX_GameBank = -1;
+    SFX_LevelBank = -1;
+    gStateFlag = 0;
+}

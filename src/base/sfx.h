@@ -38,3 +38,6 @@ void SFX_ScriptSoundCmd1(uint16_t operand);
 void SFX_ScriptSoundCmd2(uint16_t operand);
 void SFX_HardReset();
 void SFX_ResetState();
+
+// Tests: no bank open.
+void SFX_ResetForTest();

@@ -20,3 +20,5 @@ SysExitHook Sys_SetExitHook(SysExitHook hook)
 {
     return std::exchange(gExitHook, std::move(hook));
 }
+
+void Sys_ResetForTest() { gExitHook = nullptr; }

@@ -11,3 +11,6 @@
 using SysExitHook = std::function<void(int code)>;
 // Installs a hook (an empty one removes it); returns the previous hook.
 SysExitHook Sys_SetExitHook(SysExitHook hook);
+
+// Tests: no hook; the exit function ends the process again.
+void Sys_ResetForTest();

@@ -247,3 +247,13 @@ uint32_t Utils_WaitVblanks(unsigned n)
         SimVblank();
     return target;
 }
+
+void Utils_ResetForTest()
+{
+    gMain = Generator{};
+    gSecond = seeded(kUtilsSecondSeed);
+    Utils_LightCount = 0;
+    for (SUtilsLight& light : Utils_Lights)
+        light = SUtilsLight{};
+    gLightAddedHook = nullptr;
+}

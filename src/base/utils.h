@@ -66,3 +66,6 @@ bool Utils_StrNEqualNoCase(const char* a, const char* b, int n);
 // returns the target count. Advances the clock fallback while it waits, so
 // the wait also ends when no timer thread runs.
 uint32_t Utils_WaitVblanks(unsigned n);
+
+// Tests: both random generators and the light list as at program start.
+void Utils_ResetForTest();

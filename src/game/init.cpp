@@ -49,3 +49,5 @@ void Init_InstallLayerHooks()
     // The loading screen, the movie player, the screen grab, the object lists,
     // the level table and the spool queue install their own hooks when they exist.
 }
+
+void Init_ResetForTest() { Init_ReleaseGameBlock(); }

@@ -21,3 +21,6 @@ void Init_ReleaseGameBlock();
 // and the hooks of the file channel, the pads, the lights and the display
 // buffers) to the modules that answer them. The shell calls it before WinMain.
 void Init_InstallLayerHooks();
+
+// Tests: frees the game block and forgets the heaps in it.
+void Init_ResetForTest();

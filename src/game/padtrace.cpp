@@ -9,13 +9,18 @@
 
 namespace {
 
+// Opened at the first pass, from the environment as it is then.
+FILE* gTraceFile = nullptr;
+bool gTraceOpened = false;
+
 FILE* TraceFile()
 {
-    static FILE* file = [] {
+    if (!gTraceOpened) {
+        gTraceOpened = true;
         const char* name = std::getenv("CORVEL_PAD_TRACE");
-        return (name != nullptr && *name != '\0') ? std::fopen(name, "a") : nullptr;
-    }();
-    return file;
+        gTraceFile = (name != nullptr && *name != '\0') ? std::fopen(name, "a") : nullptr;
+    }
+    return gTraceFile;
 }
 
 } // namespace
@@ -31,4 +36,12 @@ void PadTrace_Pass(PadTraceMode mode)
                  unsigned(words >> 16));
     // The program may end inside any later pass (a close request exits at once).
     std::fflush(file);
+}
+
+void PadTrace_ResetForTest()
+{
+    if (gTraceFile != nullptr)
+        std::fclose(gTraceFile);
+    gTraceFile = nullptr;
+    gTraceOpened = false;
 }

@@ -10,3 +10,6 @@ enum class PadTraceMode { Front, Play };
 
 // Call once a pass, after the pads were read.
 void PadTrace_Pass(PadTraceMode mode);
+
+// Tests: closes the trace; the next pass looks at the environment again.
+void PadTrace_ResetForTest();

@@ -1,5 +1,7 @@
 #include "pc/d3dinit.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -68,6 +70,11 @@ VideoSetting VideoSettings[kVideoSettingCount] = {
     {0, nullptr, nullptr, 0},
     {0, nullptr, nullptr, 0},
 };
+
+namespace {
+// The table as the program starts, for the tests' reset.
+const std::array<VideoSetting, kVideoSettingCount> kVideoSettingsAtStart = std::to_array(VideoSettings);
+} // namespace
 
 void D3D_FailAndExit(long code, const char* file, int line)
 {
@@ -295,3 +302,16 @@ void WINMAIN_LoadVideoConfig()
 }
 
 void WINMAIN_SaveVideoConfig() {}
+
+void D3DINIT_ResetForTest()
+{
+    lpDirectDraw7 = nullptr;
+    lpPrimaryBuffer = lpBackBuffer = lpZBuffer = nullptr;
+    lpDirect3D7 = nullptr;
+    lpDirect3DDevice7 = nullptr;
+    ScreenWidth = ScreenHeight = 0;
+    SoftwareRenderer = 0;
+    TexFormatPowerOf2 = TexFormatSquare = 0;
+    TexFormatMaxWidth = TexFormatMaxHeight = 0;
+    std::copy(kVideoSettingsAtStart.begin(), kVideoSettingsAtStart.end(), VideoSettings);
+}

@@ -62,3 +62,7 @@ void WINMAIN_SaveVideoConfig();
         if (d3dCheckResult_ != plat::OK)                           \
             D3D_FailAndExit(d3dCheckResult_, __FILE__, __LINE__);  \
     } while (0)
+
+// Tests: the screen globals and the video settings table as at program start.
+// The display objects are forgotten, not released: take the display down first.
+void D3DINIT_ResetForTest();

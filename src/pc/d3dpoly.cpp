@@ -1,5 +1,6 @@
 #include "pc/d3dpoly.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -805,3 +806,24 @@ static int setTransparentStates(DXPOLY* poly)
 
 uint32_t D3DPOLY_Shade(uint8_t r, uint8_t g, uint8_t b) { return shade(r, g, b); }
 int D3DPOLY_SemiTransMode() { return gSemiTransMode; }
+
+void D3DPOLY_ResetForTest()
+{
+    std::free(gReversedOT);
+    gReversedOT = nullptr;
+    for (RenderFn& f : gRenderTable)
+        f = nullptr;
+    std::fill(std::begin(gRedTable), std::end(gRedTable), 0u);
+    std::fill(std::begin(gGreenTable), std::end(gGreenTable), 0u);
+    std::fill(std::begin(gBlueTable), std::end(gBlueTable), 0u);
+    gAlphaWord = 0xFF000000u;
+    gRawTexture = 0;
+    gSemiTransMode = 0;
+    forgetStates();
+    for (VERTEX& v : gVerts)
+        v = VERTEX{};
+    for (VERTEXUV& v : gTexVerts)
+        v = VERTEXUV{};
+    for (plat::TLVertex& v : gDeviceVerts)
+        v = plat::TLVertex{};
+}

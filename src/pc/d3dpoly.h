@@ -31,3 +31,6 @@ void setColorOperation(int mode);   // bit 0 gouraud, bit 1 modulate the texture
 uint32_t D3DPOLY_Shade(uint8_t r, uint8_t g, uint8_t b);
 // The semi-transparency mode (0..3) that untextured semi-transparent records use.
 int D3DPOLY_SemiTransMode();
+
+// Tests: no render table, colour curves or cached device states, as at program start.
+void D3DPOLY_ResetForTest();

@@ -200,3 +200,10 @@ int D3D_CountLeadingZeroBits(unsigned mask)
     }
     return n;
 }
+
+void D3DSCREEN_ResetForTest()
+{
+    gScreenLocked = false;
+    gLockedBits = nullptr;
+    gLockedPitch = 0;
+}

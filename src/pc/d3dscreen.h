@@ -15,3 +15,6 @@ void D3D_ScreenShot();
 void D3D_ShutDown(bool all);
 int D3D_CountBits(unsigned mask);
 int D3D_CountLeadingZeroBits(unsigned mask);
+
+// Tests: the screen is not locked.
+void D3DSCREEN_ResetForTest();

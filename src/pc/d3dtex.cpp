@@ -883,3 +883,18 @@ void D3DTEX_DbgZoom(int mode)
     else if (mode == D3DTEX_DBGZOOM_OUT && d3dtex_zoom > 1.0f)
         d3dtex_zoom -= 1.0f;
 }
+
+void D3DTEX_ResetForTest()
+{
+    D3DTEX_ShutDown();
+    textureFormat = D3DPixelFormat{};
+    texFront = texEnd = nullptr;
+    texCount = 0;
+    palFront = palEnd = nullptr;
+    palCount = 0;
+    TexHighRes = 0;
+    InternalTextureWidth = InternalTextureHeight = 0;
+    d3dtex_debug = 0;
+    d3dtex_zoom = 1.0f;
+    d3dtex_dbgEntry = nullptr;
+}

@@ -114,3 +114,6 @@ void D3DTEX_SaveSurfaceAsBMP(const char* fileName, plat::Surface* surface, int w
 void D3DTEX_DbgShow();
 void D3DTEX_DbgImg(int mode);
 void D3DTEX_DbgZoom(int mode);
+
+// Tests: frees both lists and puts the texture globals back to their start values.
+void D3DTEX_ResetForTest();

@@ -67,3 +67,9 @@ void NETGAME_Shutdown()
     gNetGame.hosting = false;
     gNetGame.inSession = false;
 }
+
+void NETGAME_ResetForTest()
+{
+    gNetGame = NetGameState{};
+    NetLocalPlayer = 0;
+}

@@ -25,3 +25,6 @@ extern int NetLocalPlayer;
 void NETGAME_ParseOptions(const char* text);
 void NETGAME_Init(HINSTANCE instance);
 void NETGAME_Shutdown();
+
+// Tests: network play off, local player 0.
+void NETGAME_ResetForTest();

@@ -126,3 +126,13 @@ int PCclose(int handle)
 }
 
 void PollHost() {}
+
+void PCHOST_ResetForTest()
+{
+    for (HostFile& f : gFiles) {
+        if (f.stream != nullptr)
+            std::fclose(f.stream);
+        f = HostFile{};
+    }
+    CurrentPath[0] = '\0';
+}

@@ -27,3 +27,6 @@ int PCwrite(int handle, const void* buffer, int count);
 int PCclose(int handle);
 // The console polled its host file server once a frame; empty on this platform.
 void PollHost();
+
+// Tests: closes every open handle and forgets the working folder.
+void PCHOST_ResetForTest();

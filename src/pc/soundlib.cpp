@@ -1,5 +1,6 @@
 #include "pc/soundlib.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cstddef>
@@ -320,6 +321,8 @@ std::array<SoundBank, kSoundBanks> SoundBankTable = {
 };
 
 namespace {
+// The table as the program starts, for the tests' reset.
+const std::array<SoundBank, kSoundBanks> kSoundBankTableAtStart = SoundBankTable;
 
 // Effects that nothing has loaded yet.
 struct EffectMapInit {
@@ -584,4 +587,17 @@ bool SNDFILE_ReadWav(const char* path, plat::WaveFormat* format, std::vector<uin
                     file.begin() + std::ptrdiff_t(layout.dataOffset + layout.dataBytes));
     *format = layout.format;
     return true;
+}
+
+void SOUNDLIB_ResetForTest()
+{
+    if (SoundLibDevice != nullptr)
+        SOUNDLIB_Shutdown();
+    for (SoundSlot& s : SoundSlots) {
+        if (s.buffer)
+            s.buffer->Release();
+        s = {nullptr, SOUNDSLOT_FREE};
+    }
+    SoundBankTable = kSoundBankTableAtStart;
+    std::fill(std::begin(SoundEffectMap), std::end(SoundEffectMap), -1);
 }

@@ -59,3 +59,7 @@ void SOUNDLIB_ResumeAll();
 
 // Reads a WAV file's format and samples; false (samples empty) when it has none.
 bool SNDFILE_ReadWav(const char* path, plat::WaveFormat* format, std::vector<uint8_t>* samples);
+
+// Tests: shuts the library down if it is up, and puts the slots, the bank table and
+// the effect map back as at program start.
+void SOUNDLIB_ResetForTest();

@@ -256,3 +256,11 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     // Leaked heap blocks are reported by the sanitizer build.
     return 0;
 }
+
+void WINMAIN_ResetForTest()
+{
+    gCmdSwitch = CmdSwitchStruct{};
+    DumpTextures = 0;
+    GameIsDead = 0;
+    gMainWindow = nullptr;
+}

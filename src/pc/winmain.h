@@ -44,3 +44,6 @@ void WINMAIN_SaveOptions();
 // characters.
 FILE* WINMAIN_OpenFile(const char* folder, const char* name, const char* mode, long bufferSize);
 void WINMAIN_ScreenDimensions(long* width, long* height);
+
+// Tests: the command-line switches and the window handle as at program start.
+void WINMAIN_ResetForTest();

@@ -383,4 +383,10 @@ uint32_t MixRate()
     return mixer().rate;
 }
 
+void Audio_ResetForTest()
+{
+    std::lock_guard lock(mixer().mutex);
+    mixer().rate = kDefaultMixRate;
+}
+
 } // namespace plat

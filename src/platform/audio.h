@@ -150,4 +150,8 @@ void MixAudio(int16_t* out, size_t frames);
 void SetMixRate(uint32_t framesPerSecond);
 uint32_t MixRate();
 
+// Tests: the default mix rate. Live buffers and devices stay: their owners
+// release them.
+void Audio_ResetForTest();
+
 } // namespace plat

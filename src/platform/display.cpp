@@ -163,10 +163,11 @@ uint32_t FlipCount() { return gFlipCount; }
 
 void detail::CountLiveObject(int delta) { gLiveObjects += delta; }
 
-void ResetDisplayForTest()
+void Display_ResetForTest()
 {
     config() = DefaultDisplayConfig();
     ClearDisplayFailures();
+    gFlipCount = 0;
 }
 
 // ---- Surface ----

@@ -250,8 +250,8 @@ int LiveDisplayObjectCount();
 // Frames flipped since the process started.
 uint32_t FlipCount();
 
-// Tests: default configuration, no failures.
-void ResetDisplayForTest();
+// Tests: default configuration, no failures, flips counted from 0.
+void Display_ResetForTest();
 
 namespace detail {
 // Display, Direct3D and device objects count themselves here.

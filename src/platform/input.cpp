@@ -301,7 +301,7 @@ uint32_t InputNowMs() { return GetBackend().InputMillis(); }
 
 // ---- tests ---------------------------------------------------------------------
 
-void ResetInputForTest()
+void Input_ResetForTest()
 {
     ReleaseAllKeys();
     ClearMouseEvents();
@@ -312,6 +312,7 @@ void ResetInputForTest()
     for (bool& b : gLastButtons)
         b = false;
     gRumbling = false;
+    gConnection = 0;
 }
 
 void AttachScriptJoystick(bool canRumble)

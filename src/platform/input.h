@@ -125,7 +125,7 @@ uint32_t InputNowMs();
 
 // Everything back to its start: keys up, no mouse events, the script
 // joystick unplugged, no effects.
-void ResetInputForTest();
+void Input_ResetForTest();
 // Plugs the script joystick in (as a first script button or axis event does).
 void AttachScriptJoystick(bool canRumble);
 void DetachScriptJoystick();

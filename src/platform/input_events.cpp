@@ -14,4 +14,6 @@ void DeliverInputEvent(const InputEvent& event)
         gSink(event);
 }
 
+void InputEvents_ResetForTest() { gSink = nullptr; }
+
 } // namespace plat

@@ -26,4 +26,7 @@ using InputEventSink = void (*)(const InputEvent& event);
 void SetInputEventSink(InputEventSink sink);
 void DeliverInputEvent(const InputEvent& event);
 
+// Tests: no sink; events go nowhere.
+void InputEvents_ResetForTest();
+
 } // namespace plat

@@ -11,10 +11,13 @@ namespace {
 
 Backend* gBackend = nullptr;
 
+std::unique_ptr<Backend> gDefaultBackend;
+
 Backend& defaultBackend()
 {
-    static std::unique_ptr<Backend> b = CreateHeadlessBackend(nullptr, nullptr);
-    return *b;
+    if (!gDefaultBackend)
+        gDefaultBackend = CreateHeadlessBackend(nullptr, nullptr);
+    return *gDefaultBackend;
 }
 
 } // namespace
@@ -47,5 +50,11 @@ uint64_t SteadyMicros()
 uint64_t ProcessClockMicros() { return GetBackend().ProcessClockMicros(); }
 
 uint32_t MonotonicMillis() { return uint32_t(GetBackend().NowMicros() / 1000u); }
+
+void Platform_ResetForTest()
+{
+    gBackend = nullptr;
+    gDefaultBackend.reset(); // its virtual clock starts again at 0
+}
 
 } // namespace plat

@@ -74,4 +74,8 @@ Backend& GetBackend();
 // the line and returns nullptr.
 std::unique_ptr<Backend> CreateHeadlessBackend(const char* eventScript, std::string* error);
 
+// Tests: a fresh built-in headless backend (its clock back at 0) and the real
+// process clock again.
+void Platform_ResetForTest();
+
 } // namespace plat

@@ -74,4 +74,11 @@ void StopPeriodicTimer(uint32_t id)
     gTimer.id = 0;
 }
 
+void Timer_ResetForTest()
+{
+    StopPeriodicTimer(gTimer.id);
+    gTimer.stop = false;
+    gNextId = 1;
+}
+
 } // namespace plat

@@ -21,4 +21,7 @@ uint32_t StartPeriodicTimer(uint32_t periodMs, TimerCallback callback, void* use
 // Stops it and waits until its thread has ended; unknown ids are ignored.
 void StopPeriodicTimer(uint32_t id);
 
+// Tests: stops a running timer and numbers timers from 1 again.
+void Timer_ResetForTest();
+
 } // namespace plat

@@ -49,4 +49,11 @@ bool PeekMessage(Message* out)
 
 void ClearMessages() { gQueue.clear(); }
 
+void Window_ResetForTest()
+{
+    DestroyMainWindow(&gWindow);
+    gWindow = Window{};
+    gQueue.clear();
+}
+
 } // namespace plat

@@ -34,4 +34,7 @@ bool PeekMessage(Message* out);
 // Tests: drop every waiting message.
 void ClearMessages();
 
+// Tests: closes the window and drops every waiting message.
+void Window_ResetForTest();
+
 } // namespace plat

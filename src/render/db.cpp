@@ -330,3 +330,15 @@ void Draw_SetArea(int x, int y, int w, int h, bool deep)
 }
 
 void Draw_SetSpriteClut(const void*, int, int) {}
+
+void Db_ResetForTest()
+{
+    for (SDoubleBuffer& b : DoubleBuffer)
+        b = SDoubleBuffer{};
+    pDoubleBuffer = pLastDoubleBuffer = nullptr;
+    Db_SkyColor = 0;
+    gPolyBlock = nullptr;
+    gPolyBufferSize = 0;
+    gOTEntries = 0;
+    gLevelBufferHook = nullptr;
+}

@@ -69,3 +69,6 @@ void Draw_Rect(int x, int y, int w, int h, int r, int g, int b);
 void Draw_TransRect(int x, int y, int w, int h, int r, int g, int b);
 void Draw_SetArea(int x, int y, int w, int h, bool deep);
 void Draw_SetSpriteClut(const void* data, int row, int bits);
+
+// Tests: no buffers. Their memory lies in the game heap and goes with it.
+void Db_ResetForTest();

@@ -204,3 +204,13 @@ void Pal_ReportUsage()
     DEBUG_printf("8-bit palettes used: %d out of %d\n", used256, kPal256Rows);
     DEBUG_printf("4-bit palettes used: %d out of %d\n", used16, kPal16Rows);
 }
+
+void Pal_ResetForTest()
+{
+    pPaletteList = nullptr;
+    Pal256X = Pal256Y = Pal16X = Pal16Y = 0;
+    for (bool& row : gFree16)
+        row = false;
+    for (bool& row : gFree256)
+        row = false;
+}

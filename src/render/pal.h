@@ -56,3 +56,7 @@ void Pal_StoreFromMemory(S_Pal* pal, void* memory);
 std::uint16_t Copy256Clut(std::uint16_t clut);
 void Overload256Clut(std::uint16_t from, std::uint16_t to);
 void Pal_ReportUsage();
+
+// Tests: no palettes and no free rows, as before Pal_Init. The entries lie in the
+// game heap and go with it.
+void Pal_ResetForTest();

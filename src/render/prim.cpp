@@ -155,3 +155,11 @@ void* Prim_TakeRecord(unsigned size)
     PolyBufferNext += size;
     return p;
 }
+
+void Prim_ResetForTest()
+{
+    PolyBufferNext = PolyBufferEnd = nullptr;
+    for (Block& b : gBlocks)
+        b = Block{};
+    gLastHit = 0;
+}

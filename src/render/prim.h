@@ -377,3 +377,6 @@ extern char* PolyBufferEnd;
 // Takes a record of size bytes at PolyBufferNext and advances it; null, and
 // nothing taken, when the whole record would pass PolyBufferEnd.
 void* Prim_TakeRecord(unsigned size);
+
+// Tests: no record buffer and no registered blocks.
+void Prim_ResetForTest();

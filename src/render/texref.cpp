@@ -49,3 +49,13 @@ void Texture_DropRef(Texture* texture)
     gFreeNext[ref] = gFreeHead;
     gFreeHead = ref;
 }
+
+void TexRef_ResetForTest()
+{
+    for (Texture*& t : gTable)
+        t = nullptr;
+    for (uint32_t& n : gFreeNext)
+        n = 0;
+    gFreeHead = 0;
+    gUnused = 1;
+}

@@ -38,3 +38,6 @@ uint32_t Texture_Ref(Texture* texture);
 Texture* Texture_FromRef(uint32_t ref);
 // Frees the record's slot; every record that had a reference calls this before it is freed.
 void Texture_DropRef(Texture* texture);
+
+// Tests: every slot free, as at program start.
+void TexRef_ResetForTest();

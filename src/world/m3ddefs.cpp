@@ -6,5 +6,17 @@ SLight M3d_DefaultLight = {
     512, 512, 512,
 };
 
+namespace {
+// The light as the program starts, for the tests' reset.
+const SLight kDefaultLightAtStart = M3d_DefaultLight;
+} // namespace
+
 SCamera* pCurrentCamera = nullptr;
 SViewport* pCurrentViewport = nullptr;
+
+void M3d_ResetForTest()
+{
+    M3d_DefaultLight = kDefaultLightAtStart;
+    pCurrentCamera = nullptr;
+    pCurrentViewport = nullptr;
+}

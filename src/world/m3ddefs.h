@@ -57,3 +57,6 @@ static_assert(sizeof(SLight) == 48);
 extern SLight M3d_DefaultLight;
 extern SCamera* pCurrentCamera;
 extern SViewport* pCurrentViewport;
+
+// Tests: the default light as at program start, no camera and no viewport.
+void M3d_ResetForTest();

@@ -83,3 +83,9 @@ Texture* Spool_NextTexture()
     gIterNext = current->pNext;
     return current;
 }
+
+void Texture_ResetForTest()
+{
+    Spool_InitTextureHash();
+    TexRef_ResetForTest();
+}

@@ -20,3 +20,7 @@ void Spool_DeleteTextureNode(Texture* node);
 // before the next call. Null after the last.
 Texture* Spool_FirstTexture();
 Texture* Spool_NextTexture();
+
+// Tests: an empty hash and reference table, as at program start. The nodes lie in
+// the game heap and go with it.
+void Texture_ResetForTest();

@@ -3,28 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
+#include "support/logfile.h"
 #include "support/tempdir.h"
 
 namespace {
-
-std::string readLog()
-{
-    std::ifstream in("ZKPCERR.LOG", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string afterHeader(const std::string& log)
-{
-    auto pos = log.find("\n\n\n");
-    return pos == std::string::npos ? std::string() : log.substr(pos + 3);
-}
 
 TEST(DebugLog, HeaderThenMessagesAndANewFileEachRun)
 {
@@ -32,15 +17,15 @@ TEST(DebugLog, HeaderThenMessagesAndANewFileEachRun)
     DEBUG_ResetForTest();
     DEBUG_printf("first %d\r\n", 1);
     DEBUG_printf("second\n");
-    std::string log = readLog();
+    std::string log = ReadTestLog();
     ASSERT_EQ(log.rfind("LOG: ", 0), 0u);
     // "LOG: " + 24 characters of date and time + "\n\n\n".
     EXPECT_EQ(log.find("\n\n\n"), 5u + 24u);
-    EXPECT_EQ(afterHeader(log), "first 1\r\nsecond\n");
+    EXPECT_EQ(LogAfterHeader(log), "first 1\r\nsecond\n");
 
     DEBUG_ResetForTest();
     DEBUG_printf("another run\n");
-    EXPECT_EQ(afterHeader(readLog()), "another run\n");
+    EXPECT_EQ(LogAfterHeader(ReadTestLog()), "another run\n");
 }
 
 TEST(DebugLog, PercentSignsAndLongMessages)
@@ -50,7 +35,7 @@ TEST(DebugLog, PercentSignsAndLongMessages)
     DEBUG_printf("%s", "file%20name.bmp 100%");
     std::string longText(600, 'x');
     DEBUG_printf("%s", longText.c_str());
-    EXPECT_EQ(afterHeader(readLog()), "file%20name.bmp 100%" + std::string(511, 'x'));
+    EXPECT_EQ(LogAfterHeader(ReadTestLog()), "file%20name.bmp 100%" + std::string(511, 'x'));
 }
 
 TEST(DebugLog, FailedCheckNamesItsSite)
@@ -60,7 +45,7 @@ TEST(DebugLog, FailedCheckNamesItsSite)
     DEBUG_SetAssertSite("src/game/x.cpp", 42);
     ASSERTER(true, "never %d", 1);
     ASSERTER(false, "bad value %d", 7);
-    EXPECT_EQ(afterHeader(readLog()), "ASSERT!: src/game/x.cpp(42):\tbad value 7\n");
+    EXPECT_EQ(LogAfterHeader(ReadTestLog()), "ASSERT!: src/game/x.cpp(42):\tbad value 7\n");
 }
 
 } // namespace

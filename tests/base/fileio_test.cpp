@@ -17,13 +17,16 @@
 #include "pc/pchost.h"
 #include "support/logfile.h"
 #include "support/prefile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
 
 class FileChannel : public ::testing::Test {
 protected:
-    GameHeapScope heap;
+    TempDir dir;
+    ResetScope reset;
+    GameHeapScope heap{dir};
     void SetUp() override
     {
         StartTestLog();
@@ -60,7 +63,6 @@ protected:
         return std::string(buffer, size_t(size));
     }
     size_t lastSize = 0;
-    TempDir dir;
     SysExitHook previousHook;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/debug.h"
+#include "support/logfile.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -200,7 +201,7 @@ TEST(MatrixHelpers, NullMatricesAreReportedNotDereferenced)
     ZKSTUB_TransposeMatrix(&m, nullptr);
     ZKSTUB_IdentityMatrix(nullptr);
     expectRows(m.m, kIdentity);
-    const std::string log = dir.read("ZKPCERR.LOG");
+    const std::string log = ReadTestLog();
     EXPECT_NE(log.find("ASSERT!"), std::string::npos);
 }
 
@@ -314,7 +315,7 @@ TEST(MatrixHelpers, UnimplementedRenderLogs)
     ZKSTUB_SetupResolution();
     ZKSTUB_ClearOrderingTable(nullptr, 0);
     ZKSTUB_UnimplementedRender(1, 2);
-    const std::string log = dir.read("ZKPCERR.LOG");
+    const std::string log = ReadTestLog();
     EXPECT_NE(log.find("Unimplemented Function!  Line:"), std::string::npos);
     EXPECT_NE(log.find("matrix.cpp\n"), std::string::npos);
 }

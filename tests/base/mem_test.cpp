@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +16,8 @@
 #include "base/debug.h"
 #include "base/sysexit.h"
 #include "game/init.h"
+#include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -39,20 +39,12 @@ std::ostream& operator<<(std::ostream& os, const FreeBlock& b)
 // occupies [o, o + c + 8) and hands out data at o + 4.
 class MemTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        DEBUG_ResetForTest();
-        previousHook_ = Sys_SetExitHook(ThrowExitCalled);
-    }
+    void SetUp() override { previousHook_ = Sys_SetExitHook(ThrowExitCalled); }
 
     void TearDown() override
     {
         Sys_SetExitHook(std::move(previousHook_));
-        for (int h = 0; h < kMemHeapCount; h++) {
-            HeapDefs[h] = {};
-            FirstFreeBlock[h] = nullptr;
-            Used[h] = 0;
-        }
+        Mem_ResetForTest();
         std::free(buffer_);
     }
 
@@ -106,17 +98,12 @@ protected:
         EXPECT_EQ(freeBytes + uint64_t(Used[heap]), heapSize);
     }
 
-    static std::string log()
-    {
-        std::ifstream in("ZKPCERR.LOG", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string log() { return ReadTestLog(); }
 
     static bool logHas(const std::string& text) { return log().find(text) != std::string::npos; }
 
     TempDir dir_;
+    ResetScope reset_;
     char* buffer_ = nullptr;
     SysExitHook previousHook_;
 };

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/debug.h"
@@ -12,18 +10,11 @@
 #include "pc/netgame.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
-#include "support/input_state.h"
+#include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
-
-std::string ReadLog()
-{
-    std::ifstream in("ZKPCERR.LOG", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void KeyEvent(plat::Key k, bool down)
 {
@@ -38,16 +29,9 @@ class Pads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetInputStateForTest();
         InitDirectInput(nullptr, nullptr);
         PCINPUT_SetEscapeMode(1);
         Pad_InitAtStart();
-    }
-    void TearDown() override
-    {
-        plat::ResetInputForTest();
-        PCINPUT_ResetForTest();
-        Pad_ResetForTest();
     }
 
     // A level frame's pad read.
@@ -59,6 +43,7 @@ protected:
     }
 
     TempDir dir_;
+    ResetScope reset_;
 };
 
 struct ButtonView {
@@ -255,7 +240,7 @@ TEST_F(Pads, BadPadOrMotorNumbersAreReportedAndTouchNothing)
     Pad_ActuatorOff(0, 200);
     Pad_ActuatorOff(255, 255);
     EXPECT_EQ(std::memcmp(before, Pad, sizeof(Pad)), 0);
-    const std::string log = ReadLog();
+    const std::string log = ReadTestLog();
     EXPECT_NE(log.find("Bad index"), std::string::npos);
     EXPECT_NE(log.find("Bad motor"), std::string::npos);
 }
@@ -332,7 +317,7 @@ TEST_F(Pads, SecondInitIsReportedAndStillResetsThePads)
     Pad_Update();
     Pad[0].pFunction[0] = &Pad[0].Cross;
     Pad_InitAtStart();
-    EXPECT_NE(ReadLog().find("Control system already initialised"), std::string::npos);
+    EXPECT_NE(ReadTestLog().find("Control system already initialised"), std::string::npos);
     EXPECT_EQ(Pad[0].Cross.HeldFrames, 0);
     EXPECT_EQ(Pad[0].pFunction[0], &Pad[0].Triangle);
     EXPECT_EQ(Pad[1].pFunction[3], &Pad[1].Cross);

@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "support/logfile.h"
 #include "support/prefile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -21,7 +22,9 @@ using fixture::PreArchive;
 
 class Archives : public ::testing::Test {
 protected:
-    GameHeapScope heap;
+    TempDir dir;
+    ResetScope reset;
+    GameHeapScope heap{dir};
     void SetUp() override
     {
         StartTestLog();
@@ -49,9 +52,6 @@ public:
         void* data = gPREManager->FindFile(name, &size);
         return data == nullptr ? "<none>" : std::string(static_cast<char*>(data), size_t(size));
     }
-
-protected:
-    TempDir dir;
 };
 
 TEST_F(Archives, NamesAndDataArePaddedToWholeWords)

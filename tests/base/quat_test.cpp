@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "support/gameheap.h"
+#include "support/reset.h"
+#include "support/tempdir.h"
 
 #include <memory>
 
@@ -162,7 +164,9 @@ TEST(Quat, SlerpOfOppositeSignsStaysPut)
 
 TEST(Quat, AllocatedThroughClassOperators)
 {
-    GameHeapScope heap;
+    TempDir dir;
+    ResetScope reset;
+    GameHeapScope heap{dir};
     std::unique_ptr<CQuat> q(new CQuat(1, 2, 3, 4));
     CQuat copy(*q);
     expectQuat(copy, {1, 2, 3, 4});

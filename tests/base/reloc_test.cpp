@@ -111,7 +111,7 @@ TEST(RelocNameHash, KnownValuesKeepCase)
 
 class ModuleLoader : public Relocation {
 protected:
-    GameHeapScope heap_;
+    GameHeapScope heap_{dir_};
     void SetUp() override
     {
         Relocation::SetUp();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -346,7 +347,7 @@ struct SteppedClockBackend : plat::HeadlessBackend {
 
 TEST(UtilsWait, WaitVblanksEndsOnTheClockFallback)
 {
-    D3DTIMER_ResetForTest();
+    ResetScope reset;
     SteppedClockBackend stepped;
     plat::InstallBackend(stepped);
     SimVblank();
@@ -355,5 +356,4 @@ TEST(UtilsWait, WaitVblanksEndsOnTheClockFallback)
     EXPECT_GE(Vblanks.load(), start + 5);
     EXPECT_EQ(Utils_WaitVblanks(0), Vblanks.load());
     plat::UninstallBackend();
-    D3DTIMER_ResetForTest();
 }

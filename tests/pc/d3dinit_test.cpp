@@ -11,6 +11,8 @@
 #include "base/sysexit.h"
 #include "pc/d3dscreen.h"
 #include "platform/window.h"
+#include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -19,10 +21,6 @@ class DisplayDevices : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DEBUG_ResetForTest();
-        plat::ResetDisplayForTest();
-        ScreenWidth = ScreenHeight = 0;
-        SoftwareRenderer = 0;
         previous_ = Sys_SetExitHook(ThrowExitCalled);
         window_ = plat::CreateMainWindow("Corvel");
     }
@@ -32,8 +30,6 @@ protected:
         EXPECT_EQ(plat::LiveSurfaceCount(), 0);
         EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
         Sys_SetExitHook(previous_);
-        plat::ResetDisplayForTest();
-        SoftwareRenderer = 0;
     }
     // Brings the display up; returns the exit code of a fatal failure, or -1.
     int startUp()
@@ -46,9 +42,10 @@ protected:
         }
         return -1;
     }
-    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    static std::string log() { return ReadTestLog(); }
 
     TempDir dir_;
+    ResetScope reset_;
     SysExitHook previous_;
     plat::Window* window_ = nullptr;
 };

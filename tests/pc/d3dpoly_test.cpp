@@ -6,7 +6,7 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
-
+#include "support/reset.h"
 #include "support/surface_pixels.h"
 
 #include <array>
@@ -34,7 +34,6 @@ class Renderer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DEBUG_ResetForTest();
         StartHeadlessDisplay(640, 480, false);
         D3DPOLY_Startup();
         Prim_RegisterBlock(arena_, sizeof arena_);
@@ -129,6 +128,7 @@ protected:
     D3DTextureListEntry entry_{};
     Texture texture_{};
     TempDir dir_;
+    ResetScope reset_;
 };
 
 TEST(BrightnessCurve, KnownValues)

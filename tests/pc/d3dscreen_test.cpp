@@ -4,7 +4,8 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
-
+#include "support/logfile.h"
+#include "support/reset.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -21,7 +22,6 @@ class FrameCalls : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
-        DEBUG_ResetForTest();
         StartHeadlessDisplay(320, 240, GetParam());
     }
     void TearDown() override
@@ -33,6 +33,7 @@ protected:
         return SurfacePixel(s, x, y);
     }
     TempDir dir_;
+    ResetScope reset_;
 };
 
 TEST_P(FrameCalls, AClearedFrameReachesTheScreen)
@@ -75,7 +76,7 @@ TEST_P(FrameCalls, AnyOtherFailureShutsDownAndExitsWithTheCode)
     }
     EXPECT_EQ(code, int(plat::DDERR_NOFLIPHW));
     EXPECT_EQ(lpDirectDraw7, nullptr);
-    EXPECT_NE(dir_.read("ZKPCERR.LOG").find("DDERR_NOFLIPHW (887600d4)\r\n"), std::string::npos);
+    EXPECT_NE(ReadTestLog().find("DDERR_NOFLIPHW (887600d4)\r\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(HardwareAndSoftware, FrameCalls, ::testing::Bool());

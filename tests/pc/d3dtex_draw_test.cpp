@@ -11,7 +11,7 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
-
+#include "support/logfile.h"
 #include "support/surface_pixels.h"
 
 #include <array>
@@ -30,6 +30,7 @@
 #include "render/pal.h"
 #include "support/gameheap.h"
 #include "support/paletted.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/texture.h"
 
@@ -161,12 +162,12 @@ public:
     {
         return SurfacePixel(lpPrimaryBuffer, x, y);
     }
-    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    static std::string log() { return ReadTestLog(); }
 
 protected:
     TempDir dir_;
-    bool logReset_ = (DEBUG_ResetForTest(), true);
-    GameHeapScope heap_;
+    ResetScope reset_;
+    GameHeapScope heap_{dir_};
     int baseSurfaces_ = 0;
     std::array<uint16_t, 16> colours_{}; // the loaded file's palette, converted in place
     std::string record_;

@@ -21,6 +21,7 @@
 #include "support/bmpfile.h"
 #include "support/logfile.h"
 #include "support/paletted.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/texture.h"
 
@@ -48,8 +49,6 @@ protected:
         EXPECT_EQ(texCount, 0);
         EXPECT_EQ(texFront, nullptr);
         EXPECT_EQ(palCount, 0);
-        TexHighRes = 0;
-        DumpTextures = 0;
     }
     bool software() const { return GetParam(); }
 
@@ -95,6 +94,7 @@ protected:
     }
 
     TempDir dir_;
+    ResetScope reset_;
     int baseSurfaces_ = 0;
     // A zeroed Texture record that outlives the test's textures, as the
     // hash's records outlive theirs.

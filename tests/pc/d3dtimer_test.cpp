@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
+#include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -24,26 +26,17 @@ class Timer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DEBUG_ResetForTest();
-        D3DTIMER_ResetForTest();
-        GPaused = 0;
-        GFrozen = 0;
         gNow = 0;
         plat::InstallBackend(gHandClock);
     }
-    void TearDown() override
-    {
-        plat::UninstallBackend();
-        D3DTIMER_ResetForTest();
-        GPaused = 0;
-        GFrozen = 0;
-    }
+    void TearDown() override { plat::UninstallBackend(); }
     static void tick(int n)
     {
         for (int i = 0; i < n; ++i)
             D3DTIMER_Callback(&gD3DTimer);
     }
     TempDir dir_;
+    ResetScope reset_;
 };
 
 TEST_F(Timer, SixtyVerticalBlanksASecondAtTheSixteenMillisecondPeriod)
@@ -137,7 +130,7 @@ TEST_F(Timer, WithoutATimerTheFallbackRunsAndTheFailureIsLogged)
 {
     D3DTIMER_Init();  // the test's backend is headless: no timer
     EXPECT_FALSE(D3DTIMER_IsRunning());
-    EXPECT_NE(dir_.read("ZKPCERR.LOG").find("D3DTimer init error!"), std::string::npos);
+    EXPECT_NE(ReadTestLog().find("D3DTimer init error!"), std::string::npos);
 }
 
 // A backend that allows a timer thread, with the headless clock otherwise.
@@ -160,7 +153,7 @@ TEST_F(Timer, TheTimerThreadTicksUntilStopped)
     plat::InstallBackend(backend);
     D3DTIMER_Init();
     ASSERT_TRUE(D3DTIMER_IsRunning());
-    EXPECT_NE(dir_.read("ZKPCERR.LOG").find("D3DTIMER_Init 16  1,1000000 \n"), std::string::npos);
+    EXPECT_NE(ReadTestLog().find("D3DTIMER_Init 16  1,1000000 \n"), std::string::npos);
     // Waits for the first ticks to arrive (not a measurement of time).
     while (Vblanks.load() < 2)
         std::this_thread::yield();

@@ -4,15 +4,10 @@
 
 #include "base/debug.h"
 #include "platform/result.h"
+#include "support/logfile.h"
 #include "support/tempdir.h"
 
 namespace {
-
-std::string afterHeader(const std::string& log)
-{
-    auto pos = log.find("\n\n\n");
-    return pos == std::string::npos ? std::string() : log.substr(pos + 3);
-}
 
 TEST(DxError, NamesFromTheTablesOrUnknown)
 {
@@ -40,7 +35,7 @@ TEST(DxError, NamesFromTheTablesOrUnknown)
             displayDSError(c.code, "d3dinit.cpp", 42);
         else
             displayD3DError(c.code, "d3dinit.cpp", 42);
-        EXPECT_EQ(afterHeader(dir.read("ZKPCERR.LOG")), c.line);
+        EXPECT_EQ(TestLog(), c.line);
     }
 }
 

@@ -98,7 +98,7 @@ TEST_F(OpenFile, AGivenFolderTakesThePlaceOfTheWorkingFolder)
 
 TEST_F(OpenFile, TheDataChannelFindsItThroughItsSubFolder)
 {
-    GameHeapScope heap;
+    GameHeapScope heap{dir};
     FileIO_Init();
     FileIO_SetSubDir("Sub\\");
     ASSERT_EQ(FileIO_Open("File.BIN"), 5);

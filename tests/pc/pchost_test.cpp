@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -18,12 +19,8 @@ protected:
         StartTestLog();
         ASSERT_EQ(PCinit(), 0);
     }
-    void TearDown() override
-    {
-        for (int h = 0; h < kPCHandles; ++h)
-            PCclose(h);
-    }
     TempDir dir;
+    ResetScope reset; // closes every handle a test leaves open
 };
 
 TEST_F(HostFiles, CreatWriteThenOpenReadsItBackFromTheWorkingFolder)

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,8 @@
 #include "pc/netgame.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/input_events.h"
-#include "support/input_state.h"
+#include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -27,27 +26,8 @@ constexpr uint16_t kL2 = 0x0001, kR2 = 0x0002, kL1 = 0x0004, kR1 = 0x0008, kTri 
                    kStart = 0x0800, kUp = 0x1000, kRight = 0x2000, kDown = 0x4000,
                    kLeft = 0x8000;
 
-std::string ReadFile(const char* name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class PcInput : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetInputStateForTest();
-    }
-    void TearDown() override
-    {
-        plat::ResetInputForTest();
-        PCINPUT_ResetForTest();
-        NetLocalPlayer = 0;
-    }
-
     static void KeyEvent(Key k, bool down)
     {
         plat::InputEvent e;
@@ -83,6 +63,7 @@ protected:
     }
 
     TempDir dir_;
+    ResetScope reset_;
 };
 
 // ---- keyboard to pad bits ------------------------------------------------------------
@@ -311,7 +292,7 @@ TEST_F(PcInput, JoystickPluggedInLaterIsPickedUpAndPullingItOutLetsItGo)
 {
     InitDirectInput(nullptr, nullptr);
     PCINPUT_SetEscapeMode(1);
-    EXPECT_NE(ReadFile("ZKPCERR.LOG").find("No joystick attached on this system"),
+    EXPECT_NE(ReadTestLog().find("No joystick attached on this system"),
               std::string::npos);
     EXPECT_FALSE(gJoystick.IsPresent());
 
@@ -324,7 +305,7 @@ TEST_F(PcInput, JoystickPluggedInLaterIsPickedUpAndPullingItOutLetsItGo)
     EXPECT_FALSE(gJoystick.IsPresent());
     EXPECT_EQ(PCINPUT_JoystickButtonDown(), -1);
     // No failed poll is logged for a joystick that is gone.
-    EXPECT_EQ(ReadFile("ZKPCERR.LOG").find("Error polling joystick"), std::string::npos);
+    EXPECT_EQ(ReadTestLog().find("Error polling joystick"), std::string::npos);
 
     Button(0, true);
     EXPECT_EQ(Frame(), kSq);
@@ -612,7 +593,7 @@ TEST_F(PcInput, OptionsWrittenWithTheBuiltInBindingsWhenThereIsNoFile)
 {
     LoadOptionsFile("Zk2Opt.cfg");
     SaveOptionsFile("Zk2Opt.cfg");
-    EXPECT_EQ(ReadFile("Zk2Opt.cfg"), "[PCINPUT]\nJoyPad=1,3,2,0,4,6,6,7,9,8\n\n");
+    EXPECT_EQ(dir_.read("Zk2Opt.cfg"), "[PCINPUT]\nJoyPad=1,3,2,0,4,6,6,7,9,8\n\n");
 }
 
 TEST_F(PcInput, HandEditedBindingsAreReadBackUsedAndWrittenAgain)
@@ -630,7 +611,7 @@ TEST_F(PcInput, HandEditedBindingsAreReadBackUsedAndWrittenAgain)
     EXPECT_EQ(Frame(), kSel);
 
     SaveOptionsFile("Zk2Opt.cfg");
-    EXPECT_EQ(ReadFile("Zk2Opt.cfg"), "[PCINPUT]\nJoyPad=5,4,3,2,1,0,11,12,13,31\n\n");
+    EXPECT_EQ(dir_.read("Zk2Opt.cfg"), "[PCINPUT]\nJoyPad=5,4,3,2,1,0,11,12,13,31\n\n");
 }
 
 TEST_F(PcInput, JoyPadLinesOfEveryShape)

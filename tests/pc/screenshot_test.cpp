@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/headless_display.h"
+#include "support/reset.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -34,6 +35,7 @@ protected:
         SetSurfacePixel(s, x, y, v);
     }
     TempDir dir_;
+    ResetScope reset_;
 };
 
 // An RGB565 pixel as the file shows it: each channel's bits at the top of its byte.

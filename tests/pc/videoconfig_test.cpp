@@ -3,6 +3,8 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
+#include "support/logfile.h"
+#include "support/reset.h"
 
 #include "support/surface_pixels.h"
 
@@ -56,7 +58,7 @@ protected:
         }
         return -1;
     }
-    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    static std::string log() { return ReadTestLog(); }
     int count(const std::string& what) const
     {
         const std::string l = log();
@@ -76,6 +78,7 @@ protected:
 
     TempDir dir_;
     VideoSetting saved_[kVideoSettingCount];
+    ResetScope reset_;
 };
 
 TEST_F(VideoConfig, TheSameResolutionWithHardwareChangesNothingOnTheDisplay)

@@ -18,18 +18,10 @@
 #include "pc/pchost.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
-
-void resetSwitches()
-{
-    gCmdSwitch.numPlayers = 1;
-    GAutoTest = GAutoLevel = 0;
-    LiveForever = DumpTextures = SoftwareRenderer = 0;
-    ScreenWidth = ScreenHeight = 0;
-    gNetGame = NetGameState{};
-}
 
 struct CommandLineCase {
     const char* line;
@@ -65,7 +57,7 @@ TEST(CommandLine, SwitchesFillTheGlobals)
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.line);
-        resetSwitches();
+        ResetAllForTest();
         WINMAIN_ParseCommandLine(c.line);
         EXPECT_EQ(gCmdSwitch.numPlayers, c.players);
         EXPECT_EQ(GAutoTest, c.autoTest);
@@ -77,23 +69,22 @@ TEST(CommandLine, SwitchesFillTheGlobals)
         EXPECT_EQ(ScreenHeight, c.height);
         EXPECT_EQ(gNetGame.enabled, c.network);
     }
-    resetSwitches();
+    ResetAllForTest();
 }
 
 TEST(CommandLine, NetworkLettersStopAtWhiteSpace)
 {
-    resetSwitches();
+    ResetScope reset;
     WINMAIN_ParseCommandLine("-NhQ J");
     EXPECT_TRUE(gNetGame.host);
     EXPECT_TRUE(gNetGame.quiet);
     EXPECT_FALSE(gNetGame.join);
-    resetSwitches();
 }
 
 TEST(OpenFile, BuildsThePathInTheWorkingFolderAndRefusesLongOnes)
 {
     TempDir dir;
-    DEBUG_ResetForTest();
+    ResetScope reset;
     ASSERT_EQ(PCinit(), 0);
     dir.write("sub/a.txt", "hello");
     FILE* f = WINMAIN_OpenFile(nullptr, "sub\\a.txt", "r", 100);
@@ -121,7 +112,7 @@ TEST(OpenFile, BuildsThePathInTheWorkingFolderAndRefusesLongOnes)
 TEST(Options, SaveCreatesTheFileAndLoadReadsAnExistingOne)
 {
     TempDir dir;
-    DEBUG_ResetForTest();
+    ResetScope reset;
     ASSERT_EQ(PCinit(), 0);
     WINMAIN_LoadOptions();  // missing: nothing happens
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Zk2Opt.cfg"));
@@ -133,7 +124,7 @@ TEST(Options, SaveCreatesTheFileAndLoadReadsAnExistingOne)
 
 TEST(MessagePump, QuitStopsTheDrainAndKeepsTheRestQueued)
 {
-    plat::ClearMessages();
+    ResetScope reset;
     EXPECT_EQ(WinYield(), 117);
     plat::PostMessage({plat::MessageKind::KeyDown, plat::KEY_A});
     plat::PostQuitMessage(5);
@@ -146,9 +137,7 @@ TEST(MessagePump, QuitStopsTheDrainAndKeepsTheRestQueued)
 TEST(WindowProc, F12AndCloseShutTheDisplayDownAndExitWithZero)
 {
     TempDir dir;
-    DEBUG_ResetForTest();
-    plat::ResetDisplayForTest();
-    resetSwitches();
+    ResetScope reset;
     SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
     for (bool viaF12 : {true, false}) {
         SCOPED_TRACE(viaF12 ? "F12" : "close");
@@ -179,8 +168,7 @@ TEST(WindowProc, F12AndCloseShutTheDisplayDownAndExitWithZero)
 TEST(WindowProc, ActivationRestoresLostSurfacesBlack)
 {
     TempDir dir;
-    DEBUG_ResetForTest();
-    resetSwitches();
+    ResetScope reset;
     StartHeadlessDisplay(0, 0, false);
     plat::LoseAllSurfaces();
     WINMAIN_WindowProc({plat::MessageKind::ActivateApp, 0});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/reset.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -15,7 +16,7 @@ class Surfaces : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        plat::ResetDisplayForTest();
+        ResetAllForTest();
         ASSERT_EQ(plat::Display::Create(nullptr, &display_), plat::OK);
         ASSERT_EQ(display_->SetDisplayMode(320, 240, 16), plat::OK);
     }
@@ -24,7 +25,7 @@ protected:
         display_->Release();
         EXPECT_EQ(plat::LiveSurfaceCount(), 0);
         EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
-        plat::ResetDisplayForTest();
+        ResetAllForTest();
     }
     plat::Surface* make(plat::SurfaceKind kind, int w, int h, plat::PixelFormat f)
     {

@@ -15,6 +15,8 @@
 #include "game/init.h"
 #include "pc/winmain.h"
 #include "platform/display.h"
+#include "support/logfile.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -47,8 +49,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     TempDir dir;
-    DEBUG_ResetForTest();
-    plat::ResetDisplayForTest();
+    ResetAllForTest();
     std::string error;
     auto sdl = plat::sdl::CreateSdlBackend(&error);
     ASSERT_NE(sdl, nullptr) << error;
@@ -66,7 +67,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
     EXPECT_EQ(code, 0);
     EXPECT_GE(backend.frames, 3);
     EXPECT_EQ(plat::LiveSurfaceCount(), 0);
-    std::string log = dir.read("ZKPCERR.LOG");
+    std::string log = ReadTestLog();
     EXPECT_NE(log.find("Video Mode 512x384x16bpp\r\n"), std::string::npos);
     EXPECT_NE(log.find("D3DTIMER_Init 16"), std::string::npos);
     EXPECT_NE(log.find("Running ZKMain\r\n"), std::string::npos);
@@ -74,6 +75,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
     D3DTIMER_Shutdown();
     Sys_SetExitHook(previous);
     plat::UninstallBackend();
+    ResetAllForTest();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/input.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -45,15 +46,15 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        plat::ResetInputForTest();
+        ResetAllForTest();
         plat::InstallBackend(gBackend);
         gRumble = RumbleLog{};
     }
     void TearDown() override
     {
         Detach();
-        plat::ResetInputForTest();
         plat::UninstallBackend();
+        ResetAllForTest();
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
 

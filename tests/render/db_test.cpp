@@ -7,7 +7,7 @@
 
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
-
+#include "support/logfile.h"
 #include "support/surface_pixels.h"
 
 #include <cstring>
@@ -24,6 +24,7 @@
 #include "pc/d3dscreen.h"
 #include "platform/window.h"
 #include "support/gameheap.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/m3ddefs.h"
 
@@ -45,8 +46,6 @@ protected:
     {
         Db_FreeBuffers();
         StopHeadlessDisplay();
-        GNumberOfPlayers = 1;
-        Db_SetLevelBufferHook(nullptr);
     }
 
     // The game's frame end as the level loop does it.
@@ -70,12 +69,12 @@ protected:
     {
         return SurfacePixel(lpPrimaryBuffer, x, y);
     }
-    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    static std::string log() { return ReadTestLog(); }
 
     // The heap set-up logs: the log starts afresh in the temporary folder.
     TempDir dir_;
-    bool logReset_ = (DEBUG_ResetForTest(), true);
-    GameHeapScope heap_;
+    ResetScope reset_;
+    GameHeapScope heap_{dir_};
 };
 
 TEST_F(DisplayBuffers, SkyRectangleAndGouraudQuadReachTheScreen)

@@ -10,6 +10,7 @@
 
 #include "support/logfile.h"
 #include "support/paletted.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -18,7 +19,9 @@ using Colours = std::vector<std::uint16_t>;
 
 class Palettes : public ::testing::Test {
 protected:
-    GameHeapScope heap;
+    TempDir dir;
+    ResetScope reset;
+    GameHeapScope heap{dir};
     void SetUp() override
     {
         StartTestLog();
@@ -36,7 +39,6 @@ protected:
         first.resize(16, 0x0421);
         return first;
     }
-    TempDir dir;
 };
 
 TEST_F(Palettes, ColoursAreNormalisedForTransparency)

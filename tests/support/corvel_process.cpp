@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
+#include "support/logfile.h"
+
 CorvelRun RunCorvel(const TempDir& dir, const std::string& script, const std::string& args, const std::string& env)
 {
     dir.write("events.txt", script);
@@ -11,7 +13,7 @@ CorvelRun RunCorvel(const TempDir& dir, const std::string& script, const std::st
     const int status = std::system(cmd.c_str());
     CorvelRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.log = dir.read("ZKPCERR.LOG");
+    r.log = ReadTestLog(dir.path());
     r.errors = dir.read("stderr.txt");
     return r;
 }

@@ -1,12 +1,17 @@
 // The game's memory block with its two heaps set up, for the life of the object.
 #pragma once
 
+#include "base/debug.h"
 #include "game/init.h"
+#include "support/tempdir.h"
 
 class GameHeapScope {
 public:
-    GameHeapScope()
+    // Setting up the heaps logs their sizes: the log starts afresh in the
+    // temporary folder, which must be current (declare the TempDir first).
+    explicit GameHeapScope(const TempDir&)
     {
+        DEBUG_ResetForTest();
         if (Init_TakeGameBlock())
             Init_SetupHeaps(16);
     }

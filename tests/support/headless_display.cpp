@@ -15,7 +15,7 @@ SysExitHook gPreviousHook;
 
 void StartHeadlessDisplay(int width, int height, bool software)
 {
-    plat::ResetDisplayForTest();
+    plat::Display_ResetForTest();
     SoftwareRenderer = software ? 1 : 0;
     ScreenWidth = width;
     ScreenHeight = height;
@@ -30,7 +30,7 @@ void StopHeadlessDisplay()
     EXPECT_EQ(plat::LiveSurfaceCount(), 0);
     EXPECT_EQ(plat::LiveDisplayObjectCount(), 0);
     Sys_SetExitHook(std::move(gPreviousHook));
-    plat::ResetDisplayForTest();
+    plat::Display_ResetForTest();
     SoftwareRenderer = 0;
     ScreenWidth = ScreenHeight = 0;
 }

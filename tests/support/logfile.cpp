@@ -6,19 +6,29 @@
 
 #include "base/debug.h"
 
+namespace {
+constexpr const char* kLogName = "ZKPCERR.LOG";
+}
+
 void StartTestLog()
 {
     // A run that logs nothing must not show the previous run's lines.
-    std::remove("ZKPCERR.LOG");
+    std::remove(kLogName);
     DEBUG_ResetForTest();
 }
 
-std::string TestLog()
+std::string ReadTestLog(const std::filesystem::path& folder)
 {
-    std::ifstream in("ZKPCERR.LOG", std::ios::binary);
+    std::ifstream in(folder.empty() ? std::filesystem::path(kLogName) : folder / kLogName, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
-    std::string log = s.str();
+    return s.str();
+}
+
+std::string LogAfterHeader(const std::string& log)
+{
     auto pos = log.find("\n\n\n");
     return pos == std::string::npos ? std::string() : log.substr(pos + 3);
 }
+
+std::string TestLog() { return LogAfterHeader(ReadTestLog()); }

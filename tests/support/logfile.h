@@ -1,9 +1,15 @@
 // The log file as the tests see it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // Starts a fresh log in the current folder (call after making a TempDir).
 void StartTestLog();
-// Everything logged since, without the header.
+// The whole log file, header included, from `folder` (the current folder when
+// empty); empty when there is none.
+std::string ReadTestLog(const std::filesystem::path& folder = {});
+// The text after the log's header line and its blank lines.
+std::string LogAfterHeader(const std::string& log);
+// Everything logged in the current folder since the log started, without the header.
 std::string TestLog();

@@ -1,32 +1,29 @@
 #include "support/sound_env.h"
 
-#include "base/debug.h"
-#include "base/sfx.h"
 #include "pc/pchost.h"
 #include "pc/soundlib.h"
 #include "platform/audio.h"
+#include "support/logfile.h"
+#include "support/reset.h"
 
 SoundEnv::SoundEnv()
 {
-    DEBUG_ResetForTest();
+    ResetAllForTest();
     PCinit();
     plat::SetMixRate(44100);
     SOUNDLIB_Init(nullptr);
-    SFX_GameBank = -1;
-    SFX_LevelBank = -1;
     newLog();
 }
 
 SoundEnv::~SoundEnv()
 {
     SOUNDLIB_Shutdown();
-    SFX_GameBank = -1;
-    SFX_LevelBank = -1;
+    ResetAllForTest();
 }
 
 std::string SoundEnv::newLog()
 {
-    const std::string log = dir.read("ZKPCERR.LOG");
+    const std::string log = ReadTestLog(dir.path());
     const std::string fresh = log.size() > logSeen_ ? log.substr(logSeen_) : std::string();
     logSeen_ = log.size();
     return fresh;

@@ -12,7 +12,7 @@ public:
     // Records the temporary folder as the working folder, starts a new log and
     // brings the sound library up (with no output device: the mixer is pulled by the test).
     SoundEnv();
-    // Sound library down, bank numbers of the effect layer cleared.
+    // Sound library down, every module reset.
     ~SoundEnv();
 
     // Log text written since the previous call (or since start-up).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/gameheap.h"
+#include "support/reset.h"
+#include "support/tempdir.h"
 
 #include <set>
 #include <vector>
@@ -11,7 +13,9 @@ namespace {
 
 class TextureHashTest : public ::testing::Test {
 protected:
-    GameHeapScope heap;
+    TempDir dir;
+    ResetScope reset;
+    GameHeapScope heap{dir};
     void SetUp() override { Spool_InitTextureHash(); }
     void TearDown() override
     {
