@@ -7,9 +7,7 @@
 #include "game/globals.h"
 #include "net/netgame.h"
 #include "pc/pcinput.h"
-
-// The 640 by 480 debug screen grab of the screen-element module.
-void ScreenGrab_Grab640x480();
+#include "render/screenelement.h"
 
 SControl Pad[NUMPADS];
 

@@ -12,6 +12,7 @@
 #include "pc/pcinput.h"
 #include "pc/winmain.h"
 #include "render/db.h"
+#include "render/font.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int ZKMain()
     if (Init_TakeGameBlock())
         Init_SetupHeaps(16);
     Pad_InitAtStart();
+    FontManager::Init();
     Db_Init(0, 0);
     for (;;) {
         if (WinYield() != kWinYieldContinue)
