@@ -215,6 +215,12 @@ char* Font_NumberToString(int n)
 
 int Font_QueuedCount() { return gCursor; }
 
+void Font_SetGlyphsForTest(const SSpriteFrame* frames, uint32_t count)
+{
+    gSmallFont = frames;
+    gSmallFontFrames = frames != nullptr ? count : 0;
+}
+
 void Font_Display()
 {
     ASSERT_HERE(gSmallFont != nullptr, "Called Font_Display before font loaded");

@@ -31,3 +31,5 @@ char* Font_NumberToString(int n);
 void Font_Display();
 // Strings queued this frame.
 int Font_QueuedCount();
+// Tests: the glyph set as if Font_Init had found it.
+void Font_SetGlyphsForTest(const SSpriteFrame* frames, uint32_t count);
