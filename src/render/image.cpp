@@ -316,6 +316,8 @@ Sprite2::Sprite2(char* bmpImage, int addToVRAM, int sliceWidth, int sliceHeight,
     load(ok, width, height, depth, clut, addToVRAM, sliceWidth, sliceHeight);
 }
 
+Sprite2::Sprite2(const RECT16*, short) { DEBUG_printf("USING VRAM Based sprite!!!!!!!\n"); }
+
 void Sprite2::loadPixels(void* bmpImage) { loadPixelsBounded(static_cast<char*>(bmpImage), SIZE_MAX); }
 
 void Sprite2::loadPixelsBounded(char* bmpImage, size_t imageBytes)
@@ -339,6 +341,14 @@ RotateSprite::RotateSprite(char* bmpPath, int addToVRAM, int sliceWidth, int sli
 {
     mAspectMode = 1;
 }
+
+RotateSprite::RotateSprite(char* bmpImage, int addToVRAM, int sliceWidth, int sliceHeight, size_t imageBytes)
+    : Sprite2(bmpImage, addToVRAM, sliceWidth, sliceHeight, imageBytes)
+{
+    mAspectMode = 1;
+}
+
+RotateSprite::RotateSprite(const RECT16* vramRect, short clut) : Sprite2(vramRect, clut) { mAspectMode = 1; }
 
 void RotateSprite::draw(int x, int y, int angle)
 {
@@ -549,4 +559,20 @@ int ValidateBMPDimensions(char* bmpImage, int widthWords, int height, const char
     ASSERT_HERE(w == widthWords * 2, "Bad W in %s (%d instead of %d)", name, w, widthWords * 2);
     ASSERT_HERE(h == height, "Bad H in %s (%d instead of %d)", name, h, height);
     return bits == 8 && w == widthWords * 2 && h == height;
+}
+
+uint16_t Image_ConvertBMPColour(uint8_t blue, uint8_t green, uint8_t red)
+{
+    if (blue > 247 && red > 247 && green == 0)
+        return 0;
+    if (blue < 8 && green < 8 && red < 8)
+        return 0x8000;
+    return uint16_t((blue >> 3) << 10 | (green >> 3) << 5 | (red >> 3));
+}
+
+void Image_SetPaletteSemiTrans(uint16_t* palette)
+{
+    for (int i = 0; palette != nullptr && i < 256; ++i)
+        if (palette[i] != 0)
+            palette[i] |= 0x8000;
 }

@@ -13,6 +13,7 @@
 
 struct D3DTextureListEntry;
 struct P_TAG;
+struct RECT16;
 namespace plat {
 struct Rect;
 }
@@ -82,6 +83,8 @@ public:
     // From a BMP image already in memory; the caller keeps it. The image must
     // hold imageBytes bytes (the default trusts its headers).
     Sprite2(char* bmpImage, int addToVRAM, int sliceWidth, int sliceHeight, size_t imageBytes);
+    // A picture already in video memory: not available here; stays inert.
+    Sprite2(const RECT16* vramRect, short clut);
     // Replaces the picture by another BMP image (bmpImage) of the same size.
     void loadPixels(void* bmpImage) override;
     void loadPixelsBounded(char* bmpImage, size_t imageBytes);
@@ -94,6 +97,8 @@ protected:
 class RotateSprite : public Sprite2 {
 public:
     RotateSprite(char* bmpPath, int addToVRAM, int sliceWidth, int sliceHeight);
+    RotateSprite(char* bmpImage, int addToVRAM, int sliceWidth, int sliceHeight, size_t imageBytes);
+    RotateSprite(const RECT16* vramRect, short clut);
     using SlicedImage2::draw;
     // angle in 4096ths of a turn; counter-clockwise on the screen.
     void draw(int x, int y, int angle) override;
@@ -132,6 +137,12 @@ void AddLineF2(int x0, int y0, int x1, int y1, unsigned rgb);
 
 void Image_ReplaceTexture(unsigned checksum, char* bmpImage);
 void Image_ReplaceTextureBounded(unsigned checksum, char* bmpImage, size_t imageBytes);
+
+// A BMP palette entry as a console colour: magenta (blue and red above 247,
+// green 0) is transparent 0, a near-black colour 0x8000, else 15-bit BGR.
+uint16_t Image_ConvertBMPColour(uint8_t blue, uint8_t green, uint8_t red);
+// Sets the semi-transparency bit of every non-zero colour of a 256-colour palette.
+void Image_SetPaletteSemiTrans(uint16_t* palette);
 
 // An 8-bit texture BMP against an expected size given in 16-bit words (width x 2).
 int ValidateBMPDimensions(char* bmpImage, int widthWords, int height, const char* name);

@@ -194,3 +194,33 @@ bool Mess_Exists(const Message* m)
 }
 
 int Mess_GetWidth(const char* text) { return gMessFont.getWidth(text); }
+
+void CHermite::Set(int p0, int p1, int t0, int t1)
+{
+    mP0 = p0;
+    mP1 = p1;
+    mT0 = t0;
+    mT1 = t1;
+}
+
+void CHermite::Start(int n)
+{
+    mFrames = n;
+    mCount = 0;
+    mA6 = 6 * (2 * mP0 - 2 * mP1 + mT0 + mT1);
+    mB2 = 2 * (3 * mP1 - 3 * mP0 - 2 * mT0 - mT1);
+}
+
+int CHermite::Step()
+{
+    if (mCount < mFrames) {
+        const int64_t t = int64_t(mCount) * 4096 / mFrames;
+        int64_t v = mA6 / 6;
+        v = (v * t >> 12) + mB2 / 2;
+        v = (v * t >> 12) + mT0;
+        v = (v * t >> 12) + mP0;
+        mValue = int(v >> 12);
+        ++mCount;
+    }
+    return mValue;
+}

@@ -59,3 +59,22 @@ void Mess_SetCurrentFont(const char* name);
 bool Mess_Exists(const Message* m);
 // The message font's width of a text.
 int Mess_GetWidth(const char* text);
+
+// A cubic Hermite curve in 4.12 fixed point stepped over n frames: set with
+// two end values and two tangents, started with n, then one value a step.
+class CHermite {
+public:
+    void Set(int p0, int p1, int t0, int t1);
+    void Start(int n);
+    // The value at t = count / n (integer part), then counts on; once the
+    // count reaches n the last value stays.
+    int Step();
+    bool Done() const { return mCount >= mFrames; }
+    int Value() const { return mValue; }
+
+private:
+    int mP0 = 0, mP1 = 0, mT0 = 0, mT1 = 0;
+    int mA6 = 0; // 6 x the cubic coefficient
+    int mB2 = 0; // 2 x the square coefficient
+    int mFrames = 0, mCount = 0, mValue = 0;
+};

@@ -78,6 +78,20 @@ TEST(DesignScale, XRoundsDownAndYTruncates)
     ScreenHeight = h;
 }
 
+TEST(BmpPalette, ConsoleColours)
+{
+    EXPECT_EQ(Image_ConvertBMPColour(255, 0, 255), 0);      // magenta: transparent
+    EXPECT_EQ(Image_ConvertBMPColour(248, 0, 250), 0);
+    EXPECT_EQ(Image_ConvertBMPColour(247, 0, 255), 0x781F); // blue not above 247
+    EXPECT_EQ(Image_ConvertBMPColour(7, 7, 7), 0x8000);     // near black stays opaque
+    EXPECT_EQ(Image_ConvertBMPColour(8, 16, 255), 0x0440 | 31);
+    uint16_t pal[256] = {0, 1, 0x7FFF};
+    Image_SetPaletteSemiTrans(pal);
+    EXPECT_EQ(pal[0], 0);
+    EXPECT_EQ(pal[1], 0x8001);
+    EXPECT_EQ(pal[2], 0xFFFF);
+}
+
 TEST_F(Images, AnchorsAndScalePlaceTheQuad)
 {
     Sprite2* s = sprite("pic.bmp", halves(32, 16, 8));

@@ -199,4 +199,16 @@ TEST_F(Messages, ZeroDurationNullDeleteAndRainbow)
     GameVblanks = 0;
 }
 
+TEST(MessageCurve, HermiteStepsFromStartTowardEnd)
+{
+    CHermite h;
+    h.Set(0, 10 << 12, 0, 0);
+    h.Start(4);
+    std::vector<int> values;
+    while (!h.Done())
+        values.push_back(h.Step());
+    // -20 t^3 + 30 t^2 at t = 0, 1/4, 1/2, 3/4.
+    EXPECT_EQ(values, (std::vector<int>{0, 1, 5, 8}));
+}
+
 } // namespace
