@@ -131,6 +131,29 @@ TEST_F(Fonts, ColourEscapeColoursItsTextAndRestores)
     EXPECT_EQ(q[0]->x0, 0);
     EXPECT_EQ(q[1]->x0, Draw_ScaleX(11));
 
+    struct Escape {
+        char c;
+        int r, g, b;
+    };
+    const Escape escapes[] = {{'~', 64, 128, 64}, {'|', 128, 64, 64}, {'^', 100, 110, 120},
+                              {'<', 64, 64, 64},  {'{', 255, 128, 0}, {'[', 0, 128, 255}};
+    for (const Escape& e : escapes) {
+        for (char restore : {'>', ']', '}'}) {
+            SCOPED_TRACE(testing::Message() << e.c << restore);
+            Db_FlipClear();
+            const char text[] = {e.c, 'A', restore, 'B', '\0'};
+            f->print(0, 0, text, 0);
+            q = quads();
+            ASSERT_EQ(q.size(), 2u);
+            EXPECT_EQ(q[0]->tag.r0, e.r);
+            EXPECT_EQ(q[0]->tag.g0, e.g);
+            EXPECT_EQ(q[0]->tag.b0, e.b);
+            EXPECT_EQ(q[1]->tag.r0, 100);
+            EXPECT_EQ(q[1]->tag.g0, 110);
+            EXPECT_EQ(q[1]->tag.b0, 120);
+        }
+    }
+
     Db_FlipClear();
     f->print(0, 0, "A{B]C", 0);
     q = quads();
