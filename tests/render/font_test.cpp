@@ -269,7 +269,7 @@ TEST_F(Fonts, LyingFilesAreRefusedOrLeaveGlyphsBlank)
         {"negative count", font([](auto& f) { f.headerCount = -5; }), 0, -1, "refused"},
         {"width past its rows", font([](auto& f) { f.glyphs[1].headerWidth = 200; }), 3, 1, "does not fit"},
         {"negative height", font([](auto& f) { f.glyphs[1].headerHeight = -4; }), 3, 1, "does not fit"},
-        {"huge row length", font([](auto& f) { f.glyphs[1].rowWords = 0x40000000; }), 3, 1, "does not fit"},
+        {"huge row length", font([](auto& f) { f.glyphs[1].headerRowWords = 0x40000000; }), 3, 1, "does not fit"},
         {"pixels cut short", font([](auto& f) { f.truncateTo = 4 + 48 + 32 + 8; }), 3, 2, "does not fit"},
     };
     int n = 0;

@@ -7,7 +7,7 @@ Bytes Fnt(const FntLayout& s)
     Bytes b;
     put32(b, std::uint32_t(s.headerCount.value_or(std::int32_t(s.glyphs.size()))));
     for (const FntGlyph& g : s.glyphs) {
-        put32(b, std::uint32_t(g.rowWords.value_or((g.width + 3) / 4)));
+        put32(b, std::uint32_t(g.headerRowWords.value_or(g.rowWords.value_or((g.width + 3) / 4))));
         put32(b, std::uint32_t(g.headerHeight.value_or(g.height)));
         put32(b, std::uint32_t(g.headerAscent.value_or(g.ascent)));
         put32(b, std::uint32_t(g.headerWidth.value_or(g.width)));

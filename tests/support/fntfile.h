@@ -19,7 +19,7 @@ struct FntGlyph {
     // Top-down palette indices, width x height; missing ones are 0.
     std::vector<std::uint8_t> pixels;
     // Lying header fields: each replaces what the writer would put there.
-    std::optional<std::int32_t> headerWidth, headerHeight, headerAscent;
+    std::optional<std::int32_t> headerRowWords, headerWidth, headerHeight, headerAscent;
 };
 
 struct FntLayout {
