@@ -120,6 +120,26 @@ TEST_F(SpriteText, QuadsFromTheGlyphSet)
     EXPECT_EQ(q[3]->y0, Draw_ScaleY(65));
 }
 
+TEST_F(SpriteText, PrintedNumbersDrawTheirDigits)
+{
+    struct Case {
+        int n;
+        std::vector<int> frames; // '-' 30, '0'..'9' 31..40
+    };
+    const Case cases[] = {{-305, {30, 34, 31, 36}}, {0, {31}}, {1000000000, {32, 31, 31, 31, 31, 31, 31, 31, 31, 31}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        Db_FlipClear();
+        Font_Reset();
+        Font_PrintNumber(0, 0, c.n, 9, 9, 9, false);
+        Font_Display();
+        auto q = drawn(&pDoubleBuffer->OT[0]);
+        ASSERT_EQ(q.size(), c.frames.size());
+        for (size_t i = 0; i < q.size(); ++i)
+            EXPECT_EQ(Prim_GetTexture(q[i]), nodes_[size_t(c.frames[i])]) << i;
+    }
+}
+
 TEST_F(SpriteText, WorldStringsBehindTheNearPlaneAreSkipped)
 {
     SCamera cam{};
