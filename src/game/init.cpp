@@ -4,11 +4,13 @@
 
 #include "base/debug.h"
 #include "base/mem.h"
+#include "base/pad.h"
 #include "base/redbook.h"
 #include "game/front.h"
 #include "game/gamefmv.h"
 #include "game/zkmain.h"
 #include "pc/winmain.h"
+#include "render/screenelement.h"
 
 char* GameMemoryBlock;
 
@@ -45,8 +47,9 @@ void Init_ReleaseGameBlock()
 void Init_InstallLayerHooks()
 {
     WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock});
+    Pad_SetScreenGrabHook(ScreenGrab_Grab640x480);
     Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, nullptr});
-    // The loading screen, the movie player, the screen grab, the object lists,
+    // The loading screen, the movie player, the object lists,
     // the level table and the spool queue install their own hooks when they exist.
 }
 

@@ -14,6 +14,7 @@
 #include "pc/pcinput.h"
 #include "pc/winmain.h"
 #include "render/db.h"
+#include "render/font.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int ZKMain()
         Init_SetupHeaps(16);
     Pad_InitAtStart();
     Redbook_Init();
+    FontManager::Init();
     Db_Init(0, 0);
     for (;;) {
         if (WinYield() != kWinYieldContinue)

@@ -57,8 +57,8 @@ void drawTable(SDoubleBuffer& b)
 
 void clearScene(const SDoubleBuffer& b) { D3D_ClearScene(255, b.Draw.r0, b.Draw.g0, b.Draw.b0); }
 
-int16_t scaleX(int x) { return int16_t((int64_t(x) * ScreenWidth) >> 9); }
-int16_t scaleY(int y) { return int16_t((int64_t(y) * ScreenHeight) / 240); }
+int16_t scaleX(int x) { return Draw_ScaleX(x); }
+int16_t scaleY(int y) { return Draw_ScaleY(y); }
 
 void addRect(int x, int y, int w, int h, int r, int g, int b, bool semiTrans)
 {
@@ -305,6 +305,9 @@ void Db_DrawImmediate()
 void Db_InstallDrawSyncCallback() { PSXSTUB_SetDrawDoneCallback(Db_DrawSyncCallback); }
 
 void Db_NoteFileOpen(const char*, int, const char*) {}
+
+int16_t Draw_ScaleX(int x) { return int16_t((int64_t(x) * ScreenWidth) >> 9); }
+int16_t Draw_ScaleY(int y) { return int16_t((int64_t(y) * ScreenHeight) / 240); }
 
 void Draw_Rect(int x, int y, int w, int h, int r, int g, int b) { addRect(x, y, w, h, r, g, b, false); }
 

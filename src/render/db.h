@@ -64,6 +64,11 @@ void CalcPolyBufferEnd();
 using DbLevelBufferHook = int (*)();
 void Db_SetLevelBufferHook(DbLevelBufferHook hook);
 
+// Design space to screen: x arithmetic-shifted (rounds down), y divided
+// (truncates toward zero); the two differ for negative values.
+int16_t Draw_ScaleX(int x);
+int16_t Draw_ScaleY(int y);
+
 // Overlay drawing in the 512 by 240 design space (depth -1.0).
 void Draw_Rect(int x, int y, int w, int h, int r, int g, int b);
 void Draw_TransRect(int x, int y, int w, int h, int r, int g, int b);

@@ -1,0 +1,148 @@
+// Pictures in the 2D layer: BMP files become texture entries drawn as one
+// textured quad in the 512 by 240 design space (Image, SlicedImage2, Sprite2,
+// RotateSprite), full-screen backgrounds drawn as a grid of pre-transformed
+// quads (D3DSprite), the small 2D primitives sharing a running table position,
+// and the replacement of a level texture's pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/cclass.h"
+#include "world/texture.h"
+
+struct D3DTextureListEntry;
+struct P_TAG;
+struct RECT16;
+namespace plat {
+struct Rect;
+}
+
+// A freshly created texture entry on its way to the image that adopts it.
+extern D3DTextureListEntry* pPendingTextureEntry;
+
+// Entry of OT3D the next Draw2D_AddRect / Draw2D_AddArea goes to.
+extern int Draw2DOrder;
+
+class Image : public CClass {
+public:
+    Image() = default;
+    ~Image() override = default;
+    virtual void draw(int, int) {}
+
+    uint8_t mSemiTrans = 0;
+    uint8_t mShaded = 0;
+    int mBlendMode = 0;
+    uint8_t mR = 128, mG = 128, mB = 128;
+    uint8_t mXAlign = 0; // 0 left, 1 centre, other right
+    uint8_t mYAlign = 0; // 0 top, 1 centre, other bottom
+    int mScale = 4096;
+};
+
+class SlicedImage2 : public Image {
+public:
+    SlicedImage2();
+    SlicedImage2(void* pixels, int width, int height, int sliceWidth, int sliceHeight, unsigned char bpp, short clut);
+    ~SlicedImage2() override;
+
+    void init(void* pixels, int width, int height, int sliceWidth, int sliceHeight, unsigned char bpp, short clut);
+    // Adopts pPendingTextureEntry in place of the current entry; the argument is unused.
+    virtual void loadPixels(void* pixels);
+    using Image::draw;
+    virtual void draw(int x, int y, int far);
+
+    int getWidth() const { return mWidth * mScale >> 12; }
+    int getHeight() const { return mHeight * mScale >> 12; }
+    // Video-memory housekeeping of the console: nothing to do here.
+    void removeFromMemory() {}
+    void addToVRAM() {}
+    void removeFromVRAM() {}
+    void setInVRAM() {}
+
+    Texture mTexture{};
+    void* mpData = nullptr;
+    int16_t mWidth = 0, mHeight = 0;
+    int16_t mSliceWidth = 0, mSliceHeight = 0;
+    int16_t mVRAMX = 0, mVRAMY = 0;
+    uint8_t mInMemory = 0;
+    uint8_t mInVRAM = 0;
+    int mPixelShift = 0;
+    int16_t mClut = 0;
+
+protected:
+    // Fills a textured quad's common fields (texture coordinates, colour,
+    // code, page, palette, texture) for this picture.
+    void fillQuad(struct POLY_FT4* p);
+    void adopt();
+};
+
+class Sprite2 : public SlicedImage2 {
+public:
+    Sprite2() = default;
+    Sprite2(char* bmpPath, int addToVRAM, int sliceWidth, int sliceHeight);
+    // From a BMP image already in memory; the caller keeps it. The image must
+    // hold imageBytes bytes (the default trusts its headers).
+    Sprite2(char* bmpImage, int addToVRAM, int sliceWidth, int sliceHeight, size_t imageBytes);
+    // A picture already in video memory: not available here; stays inert.
+    Sprite2(const RECT16* vramRect, short clut);
+    // Replaces the picture by another BMP image (bmpImage) of the same size.
+    void loadPixels(void* bmpImage) override;
+    void loadPixelsBounded(char* bmpImage, size_t imageBytes);
+    void GrayClut();
+
+protected:
+    void load(bool ok, int width, int height, int depth, short clut, int addToVRAM, int sliceWidth, int sliceHeight);
+};
+
+class RotateSprite : public Sprite2 {
+public:
+    RotateSprite(char* bmpPath, int addToVRAM, int sliceWidth, int sliceHeight);
+    RotateSprite(char* bmpImage, int addToVRAM, int sliceWidth, int sliceHeight, size_t imageBytes);
+    RotateSprite(const RECT16* vramRect, short clut);
+    using SlicedImage2::draw;
+    // angle in 4096ths of a turn; counter-clockwise on the screen.
+    void draw(int x, int y, int angle) override;
+
+    uint8_t mAspectMode = 1;
+};
+
+class D3DSprite {
+public:
+    // bmpImage: an 8-bit BMP image in a memory-manager block, taken over and freed.
+    D3DSprite(char* bmpImage, bool doubleHeight, bool inFront);
+    ~D3DSprite();
+    D3DSprite(const D3DSprite&) = delete;
+    D3DSprite& operator=(const D3DSprite&) = delete;
+    void Draw(P_TAG* ot, float x, float y);
+
+    D3DTextureListEntry* mpTexEntry = nullptr;
+    D3DTextureListEntry* mpSlices = nullptr;
+    plat::Rect* mpRects = nullptr;
+    int mNumSlices = 0;
+    Texture* mpTextures = nullptr;
+    bool mDoubleHeight = false;
+    float mDepth = 0.02f;
+};
+
+// Loads a BMP file through the file channel into a pending texture entry.
+// Returns 1 on success; on failure 0 with zero sizes and no pending entry.
+int Image_LoadBMP(char* path, int* pixels, int* width, int* height, short* clut, int* depth);
+// The same from a BMP image of imageBytes bytes in memory.
+int Image_ReadBMP(const char* bmpImage, size_t imageBytes, int* width, int* height, short* clut, int* depth);
+
+void Draw2D_AddRect(int x, int y, int w, int h, int r, int g, int b);
+void Draw2D_AddArea(int x, int y, int w, int h);
+void Draw2D_ResetOrder();
+void AddLineF2(int x0, int y0, int x1, int y1, unsigned rgb);
+
+void Image_ReplaceTexture(unsigned checksum, char* bmpImage);
+void Image_ReplaceTextureBounded(unsigned checksum, char* bmpImage, size_t imageBytes);
+
+// A BMP palette entry as a console colour: magenta (blue and red above 247,
+// green 0) is transparent 0, a near-black colour 0x8000, else 15-bit BGR.
+uint16_t Image_ConvertBMPColour(uint8_t blue, uint8_t green, uint8_t red);
+// Sets the semi-transparency bit of every non-zero colour of a 256-colour palette.
+void Image_SetPaletteSemiTrans(uint16_t* palette);
+
+// An 8-bit texture BMP against an expected size given in 16-bit words (width x 2).
+int ValidateBMPDimensions(char* bmpImage, int widthWords, int height, const char* name);

@@ -1,0 +1,3 @@
+#include "world/spool.h"
+
+void* Spool_FindSequencerAnim(char*) { return nullptr; }
