@@ -6,7 +6,7 @@
 
 #include "base/matrix.h"
 #include "pc/d3dtimer.h"
-#include "objects/stubs_objects.h"
+#include "objects/ob.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority)
     if (!slot)
         return;
     *slot = {*pos, p1, p2, p3, priority};
-    ObjectsStub_SignalExplosion();
+    Ob_SignalExplosion();
 }
 
 bool Utils_StrNEqualNoCase(const char* a, const char* b, int n)

@@ -12,6 +12,8 @@
 #include "pc/pcinput.h"
 #include "pc/winmain.h"
 #include "render/db.h"
+#include "world/m3d.h"
+#include "world/spool.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ int ZKMain()
     D3D_ClearBuffers();
     if (Init_TakeGameBlock())
         Init_SetupHeaps(16);
+    M3d_Init();
+    Spool_Init();
     Pad_InitAtStart();
     Db_Init(0, 0);
     for (;;) {

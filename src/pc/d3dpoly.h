@@ -39,3 +39,6 @@ int setTransparentStates(DXPOLY* poly);
 uint32_t D3DPOLY_Shade(uint8_t r, uint8_t g, uint8_t b);
 // The semi-transparency mode (0..3) that untextured semi-transparent records use.
 int D3DPOLY_SemiTransMode();
+
+// The polygon viewer's switch-off; the model path's viewer is not built yet.
+void D3DPOLY_DbgOff();

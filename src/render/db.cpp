@@ -9,7 +9,7 @@
 #include "pc/d3dtimer.h"
 #include "pc/pclibgpu.h"
 #include "world/m3ddefs.h"
-#include "world/stubs_m3d.h"
+#include "world/m3d.h"
 
 SDoubleBuffer DoubleBuffer[2];
 SDoubleBuffer* pDoubleBuffer = nullptr;

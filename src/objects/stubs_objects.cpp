@@ -1,4 +1,0 @@
-#include "objects/stubs_objects.h"
-
-// No object lists yet.
-void ObjectsStub_SignalExplosion() {}
