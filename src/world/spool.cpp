@@ -423,10 +423,17 @@ bool CheckFile(const uint8_t* file, uint32_t size, const char* name, PsxLayout* 
     return c.Run(out);
 }
 
+// The layout each parsed file was checked with; parsing rewrites words the
+// check reads, so a parsed file is never checked again.
+PsxLayout gLayout[MAXPSXS];
+bool gHasLayout[MAXPSXS];
+
 bool Layout(int region, PsxLayout* out)
 {
-    const SPSXRegion& r = PSXRegions[region];
-    return r.pFile && CheckFile(r.pFile, r.FileSize, r.Name, out);
+    if (region < 0 || region >= MAXPSXS || !gHasLayout[region] || !PSXRegions[region].pFile)
+        return false;
+    *out = gLayout[region];
+    return true;
 }
 
 } // namespace
@@ -554,6 +561,7 @@ void ForgetSequencersIn(const uint8_t* block, uint32_t size)
 // Gives a refused or missing file's region back: no block, no name, no slot.
 void ReleaseRegion(int region)
 {
+    gHasLayout[region] = false;
     SPSXRegion& r = PSXRegions[region];
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
@@ -587,6 +595,8 @@ bool ProcessChecked(int region)
         ReleaseRegion(region);
         return false;
     }
+    gLayout[region] = l;
+    gHasLayout[region] = true;
     uint8_t* file = r.pFile;
 
     if (l.numItems > 0) {
@@ -1090,6 +1100,7 @@ void Spool_Init()
         q.Used = 0;
     SpoolQueueHead = SpoolQueueTail = 0;
     SpoolStep = 0;
+    std::fill(std::begin(gHasLayout), std::end(gHasLayout), false);
     for (SPSXRegion& r : PSXRegions) {
         if (r.pItems)
             delete[] r.pItems;
@@ -1123,6 +1134,7 @@ int Spool_NewRegion()
         return -1;
     PSXRegions[region] = SPSXRegion{};
     PSXRegions[region].Heap = 1;
+    gHasLayout[region] = false;
     return region;
 }
 
@@ -1272,6 +1284,7 @@ namespace {
 
 void FreeRegionData(SPSXRegion& r)
 {
+    gHasLayout[&r - PSXRegions] = false;
     if (r.pItems)
         delete[] r.pItems;
     if (r.pFile) {
@@ -1425,6 +1438,8 @@ void DefaultAnimations(int region, const int16_t* lists)
             wanted[*p] = true;
     }
 
+    // The block is rebuilt as animation data alone.
+    gHasLayout[region] = false;
     uint8_t* src = r.pAnims;
     const uint32_t len = r.AnimBytes;
     const int32_t id = int32_t(Psx_Read32(src - 8));
@@ -1552,6 +1567,9 @@ void Spool_ShrinkSkaterModel(int region)
     r.pAnims = r.pHierarchy = r.pTexWib = r.pPulse = nullptr;
     r.AnimBytes = r.HierarchyBytes = 0;
     w += keep;
+    gLayout[region].tailOff = uint32_t(reinterpret_cast<uint8_t*>(r.pModelChecksums) - file);
+    gLayout[region].textureListOff = gLayout[region].tailOff + 4 * (l.numModels + 1);
+    gLayout[region].numPal16 = gLayout[region].numPal256 = gLayout[region].numTexRecs = 0;
     uint32_t newSize = uint32_t(w - file);
     Mem_Shrink(file, newSize);
     r.FileSize = newSize;
