@@ -293,7 +293,17 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
         DECOMP_ASSERT(r.pHierarchy != nullptr, "Hierarchy required to decompress anim");
         if (!r.pHierarchy || !BuildOrder(s, r.pHierarchy, r.HierarchyBytes, parts))
             return nullptr;
-        s->mpDecompressedFrame = Mem_New(unsigned(parts * 24 + largest * parts * 12), BIGHEAP, 1, nullptr);
+        // The frame count comes from the file: a cache that cannot fit is
+        // refused here rather than ending the program.
+        const uint64_t bytes = uint64_t(parts) * 24 + uint64_t(largest) * parts * 12;
+        s->mpDecompressedFrame = Mem_New(unsigned(bytes), BIGHEAP, 0, nullptr);
+        if (!s->mpDecompressedFrame) {
+            DEBUG_printf("Animation cache of %llu bytes does not fit, region %s\n",
+                         static_cast<unsigned long long>(bytes), r.Name);
+            Mem_Delete(s->mpCalculationOrder);
+            s->mpCalculationOrder = nullptr;
+            return nullptr;
+        }
         decode = true;
     }
     if (s->mDecompressedAnim != s->mAnim || decode) {
