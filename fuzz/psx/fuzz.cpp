@@ -124,6 +124,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadBack(region, data, size);
 
     Spool_ClearAll();
+
+    // The same bytes as a skater's animation file, then as the model that
+    // joins those animations: the two loaders that rewrite blocks in place.
+    const int anims = Spool_LoadSkaterPSX("fuzz", 0);
+    if (anims >= 0) {
+        Check(PSXRegions[anims].State == 2, "animation region not data only");
+        Check(PSXRegions[anims].FileSize <= size, "animation block grew");
+        {
+            FILE* f = std::fopen("data/fuzzm.psx", "wb");
+            if (!f)
+                Fail("cannot write the input");
+            std::fwrite(data, 1, size, f);
+            std::fclose(f);
+        }
+        const int model = Spool_LoadModelWithAnims("fuzzm", anims);
+        if (model >= 0) {
+            Check(PSXRegions[model].FileSize <= size, "model block grew");
+            ReadBack(model, data, size);
+        }
+    }
+    Spool_ClearAll();
     Spool_FreeSequencerList();
     Pal_RemoveUnusedPalettes();
     EnviroReplaceSlot = 0;

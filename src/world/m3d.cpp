@@ -159,23 +159,31 @@ void M3d_PreprocessModels(int region)
 
 void M3d_SetupTexWibble(uint8_t* packet)
 {
+    // The packet's chunk length stands in the word before it.
+    M3d_SetupTexWibbleBounded(packet, packet ? Psx_Read32(packet - 4) : 0);
+}
+
+void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes)
+{
     DEBUG_SetAssertSite(__FILE__, __LINE__);
     ASSERTER(packet != nullptr, "NULL pTexWibItemInfo");
     if (!packet)
         return;
-    // The packet was proved to end with a zero ItemOffset inside its chunk.
-    uint8_t* p = packet;
-    while (int32_t(Psx_Read32(p)) != 0) {
-        auto* info = reinterpret_cast<STexWibItemInfo*>(p);
+    uint64_t at = 0;
+    while (at + 16 <= bytes && int32_t(Psx_Read32(packet + at)) != 0) {
+        auto* info = reinterpret_cast<STexWibItemInfo*>(packet + at);
         info->ZeroUAmplitudes = 1;
         info->ZeroVAmplitudes = 1;
-        auto* verts = reinterpret_cast<STexWibVertInfo*>(p + 16);
-        for (int k = 0; k < 4 * info->NumFaces; k++) {
+        const uint64_t faces = info->NumFaces;
+        if (at + 16 + 16 * faces > bytes)
+            break;
+        auto* verts = reinterpret_cast<STexWibVertInfo*>(packet + at + 16);
+        for (uint64_t k = 0; k < 4 * faces; k++) {
             if (verts[k].uAmpPhase >= 32)
                 info->ZeroUAmplitudes = 0;
             if (verts[k].vAmpPhase >= 32)
                 info->ZeroVAmplitudes = 0;
         }
-        p += 16 + 16 * info->NumFaces;
+        at += 16 + 16 * faces;
     }
 }

@@ -34,3 +34,5 @@ void M3d_SetPixelAspect(int width, int height);
 void M3d_SetFog(int ignored, int nearDistance, int range);
 void M3d_PreprocessModels(int region);
 void M3d_SetupTexWibble(uint8_t* packet);
+// The same within `bytes` of packet (the loader passes the chunk's length).
+void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes);

@@ -8,6 +8,14 @@ SZoneGrid ZoneGrid;
 
 void M3dZone_Build(int slot, uint32_t* data)
 {
+    // The chunk's length stands in the word before its data.
+    M3dZone_BuildBounded(slot, data, data ? data[-1] : 0);
+}
+
+void M3dZone_BuildBounded(int slot, uint32_t* data, uint32_t bytes)
+{
+    if (!data || bytes < 20)
+        return;
     DEBUG_SetAssertSite(__FILE__, __LINE__);
     ASSERTER(slot == 0, "EnvIndex not zero");
     // The grid holds environment slot 0 alone; another slot's chunk is not stored.
@@ -29,13 +37,16 @@ void M3dZone_Build(int slot, uint32_t* data)
     ZoneGrid.Height = height;
     ZoneGrid.CellSize = int32_t((int64_t(ZoneGrid.MaxX) - ZoneGrid.MinX) / width);
     ZoneGrid.Items = PSXRegions[EnviroRegion[0]].pItems;
+    ZoneGrid.NumItems = Spool_ItemCount(EnviroRegion[0]);
     ZoneGrid.Loaded = 1;
-    const uint32_t* p = data + 5;
+    const uint64_t words = bytes / 4;
+    uint64_t at = 5;
     for (int z = 0; z < height; z++)
         for (int x = 0; x < width; x++) {
-            p += 2;
-            ZoneGrid.Cells[x][z] = p;
-            p += 1 + p[0] + 1;
+            if (at + 3 > words || data[at + 2] > words - at - 3)
+                return; // the cells end with the chunk
+            ZoneGrid.Cells[x][z] = data + at + 2;
+            at += 3 + uint64_t(data[at + 2]) + 1;
         }
 }
 
@@ -59,5 +70,6 @@ CItem* M3dZone_CellItem(int x, int z, int k)
 {
     if (k < 0 || k >= M3dZone_CellCount(x, z) || !ZoneGrid.Items)
         return nullptr;
-    return &ZoneGrid.Items[ZoneGrid.Cells[x][z][1 + k]];
+    const uint32_t index = ZoneGrid.Cells[x][z][1 + k];
+    return index < uint32_t(ZoneGrid.NumItems) ? &ZoneGrid.Items[index] : nullptr;
 }

@@ -17,11 +17,14 @@ struct SZoneGrid {
     int16_t Width, Height;
     const uint32_t* Cells[kZoneMaxCells][kZoneMaxCells]; // [x][z]; null = no cell
     CItem* Items;                                        // the environment's item array
+    int32_t NumItems;
 };
 
 extern SZoneGrid ZoneGrid;
 
 void M3dZone_Build(int slot, uint32_t* data);
+// The same within `bytes` of data (the loader passes the chunk's length).
+void M3dZone_BuildBounded(int slot, uint32_t* data, uint32_t bytes);
 void M3dZone_Clear(int slot);
 void M3dZone_Reset();
 // Items of cell (x, z): 0 for a cell outside the grid or empty.

@@ -62,6 +62,14 @@ struct PsxLayout {
     uint32_t rgbCount = 0;
     uint32_t lowestModelEnd = 0;
     uint32_t highestModelEnd = 0;
+    // The chunks as checked; the parse walks these, never the words again.
+    struct Chunk {
+        int32_t id;
+        uint32_t off, len;
+    };
+    static constexpr int kMaxChunks = 256;
+    Chunk chunks[kMaxChunks];
+    int numChunks = 0;
 };
 
 class Checker {
@@ -92,12 +100,6 @@ private:
     uint32_t size_;
     const char* name_;
     PsxLayout l_;
-    struct Chunk {
-        int32_t id;
-        uint32_t off, len;
-    };
-    Chunk chunks_[256];
-    int numChunks_ = 0;
 };
 
 bool Checker::Run(PsxLayout* out)
@@ -129,7 +131,8 @@ bool Checker::Run(PsxLayout* out)
 bool Checker::Chunks()
 {
     uint32_t p = W(f_, 4);
-    if ((p & 3) != 0)
+    // The chunk list follows the header, the items and the model table.
+    if ((p & 3) != 0 || p < l_.modelCountOff + 4 + 4ull * l_.numModels)
         return Fail("chunk list offset", p);
     for (;;) {
         if (!Has(p, 4))
@@ -142,9 +145,9 @@ bool Checker::Chunks()
         uint32_t len = W(f_, p + 4);
         if ((len & 3) != 0 || !Has(p + 8, len))
             return Fail("chunk length", len);
-        if (numChunks_ == int(std::size(chunks_)))
-            return Fail("too many chunks", numChunks_);
-        chunks_[numChunks_++] = {id, p + 8, len};
+        if (l_.numChunks == PsxLayout::kMaxChunks)
+            return Fail("too many chunks", l_.numChunks);
+        l_.chunks[l_.numChunks++] = {id, p + 8, len};
         if (id == CHUNK_RGBS) {
             if (len / 4 > 256)
                 return Fail("colour table size", len / 4);
@@ -274,8 +277,8 @@ bool Checker::Face(const uint8_t* face, uint32_t bytesLeft, const SModel* m)
 
 bool Checker::ChunkContents()
 {
-    for (int i = 0; i < numChunks_; i++) {
-        const Chunk& c = chunks_[i];
+    for (int i = 0; i < l_.numChunks; i++) {
+        const PsxLayout::Chunk& c = l_.chunks[i];
         bool ok = true;
         switch (c.id) {
         case CHUNK_ZONES: ok = Zones(c.off, c.len); break;
@@ -583,6 +586,51 @@ bool HeadIsEnvironment()
     return q.Used && q.Type == 1;
 }
 
+// Registers a chunk-69 frame set of a checked file; every word is read again
+// under the chunk's bounds, as parsing may have rewritten words it shares.
+void AttachSequencer(uint8_t* file, const PsxLayout& l, uint8_t* data, uint32_t len)
+{
+    SPOOL_ASSERT(l.numItems == 0 && l.numModels == 0, "Sequencer PSX contains items or models!");
+    auto* node = static_cast<SSequencerNode*>(Mem_NewAligned(sizeof(SSequencerNode), SMALLHEAP, 1));
+    node->pData = data;
+    node->pNext = SequencerList;
+    SequencerList = node;
+    const uint32_t* list = TextureList(file, l);
+    const uint32_t anims = len >= 4 ? Psx_Read32(data) : 0;
+    bool whole = len >= 4;
+    uint64_t p = 4;
+    for (uint32_t a = 0; a < anims && whole; a++) {
+        if (p + 12 > len) {
+            whole = false;
+            break;
+        }
+        const uint32_t frames = Psx_Read32(data + p + 8);
+        p += 12;
+        if (frames > (len - p) / 8) {
+            whole = false;
+            break;
+        }
+        for (uint32_t k = 0; k < frames; k++, p += 8) {
+            const uint32_t index = Psx_Read32(data + p + 4);
+            const uint32_t ref = index < l.numTextures ? list[index] : 0;
+            Psx_Write32(data + p + 4, ref);
+            if (Texture* t = Texture_FromRef(ref)) {
+                t->tpage |= 0x20;
+                t->u1++;
+                t->v2++;
+                t->u3++;
+                t->v3++;
+            }
+        }
+    }
+    // The lookup walks the chunk by its own counts: only a chunk they keep
+    // inside is registered.
+    if (!whole) {
+        SequencerList = node->pNext;
+        Mem_DeleteAligned(node);
+    }
+}
+
 // The parse of a file that passed the check; false (region freed) when it did not.
 bool ProcessChecked(int region)
 {
@@ -632,7 +680,7 @@ bool ProcessChecked(int region)
         SFace* f = Model_FirstFace(model);
         for (int k = 0; k < model->NumFaces; k++, f = Face_Next(f))
             if (Face_Flags(f) & FACEFLAGS_TEXTURED)
-                f->Texture = list[f->Texture];
+                f->Texture = f->Texture < l.numTextures ? list[f->Texture] : 0; // words may share bytes
     }
 
     Spool_RemoveUnusedTextures();
@@ -659,29 +707,23 @@ bool ProcessChecked(int region)
 
     r.HasAnims = 0;
     r.pTexWib = r.pPulse = r.pRGBs = nullptr;
-    uint32_t p = Psx_Read32(file + 4);
-    for (;;) {
-        int32_t id = int32_t(Psx_Read32(file + p));
-        if (id == CHUNK_END)
-            break;
-        uint32_t len = Psx_Read32(file + p + 4);
-        uint8_t* data = file + p + 8;
-        switch (id) {
+    for (int i = 0; i < l.numChunks; i++) {
+        const uint32_t len = l.chunks[i].len;
+        uint8_t* data = file + l.chunks[i].off;
+        switch (l.chunks[i].id) {
         case CHUNK_TEXWIBBLE:
             r.pTexWib = data;
-            M3d_SetupTexWibble(data);
+            M3d_SetupTexWibbleBounded(data, len);
             break;
         case CHUNK_PULSE: r.pPulse = data; break;
-        case CHUNK_ZONES: M3dZone_Build(Spool_EnviroSlot(region), reinterpret_cast<uint32_t*>(data)); break;
+        case CHUNK_ZONES: M3dZone_BuildBounded(Spool_EnviroSlot(region), reinterpret_cast<uint32_t*>(data), len); break;
         case CHUNK_ANIMS:
         case CHUNK_ANIMS_PACKED:
             r.pAnims = data;
             r.AnimBytes = len;
             r.HasAnims = 1;
             break;
-        case CHUNK_SEQUENCER:
-            Spool_AttachSequencer(reinterpret_cast<uint32_t*>(file), reinterpret_cast<uint32_t*>(file + p));
-            break;
+        case CHUNK_SEQUENCER: AttachSequencer(file, l, data, len); break;
         case CHUNK_HIER:
             r.pHierarchy = data;
             r.HierarchyBytes = len;
@@ -689,7 +731,6 @@ bool ProcessChecked(int region)
         case CHUNK_RGBS: r.pRGBs = data; break;
         default: break;
         }
-        p += 8 + len;
     }
     r.State = 1;
     if (l.numModels > 0 && region != 2 && region != 3)
@@ -724,6 +765,10 @@ void Spool_DownloadTextures(int region, int defragment)
             SPOOL_ASSERT(false, "Bad value %d for NumColours in %s.PSX", int(colours), r.Name);
             continue;
         }
+        // Words here may share bytes with words the parse rewrote: prove them again.
+        const uint64_t pixelBytes = colours == 16 ? uint64_t(width) * height / 2 : uint64_t(width) * height;
+        if (index >= l.numTextures || uint64_t(off) + 20 + pixelBytes > r.FileSize)
+            continue;
         Texture* node = Texture_FromRef(list[index]);
         if (!node)
             continue;
@@ -1083,7 +1128,7 @@ void ProcessHeadRequest()
             AttachNewEnviro(region);
             int slot = Spool_EnviroSlot(region);
             if (slot >= 0)
-                EnviroChecksums[slot] = Spool_SkipChunks(reinterpret_cast<uint32_t*>(PSXRegions[region].pFile));
+                EnviroChecksums[slot] = PSXRegions[region].pModelChecksums;
         }
         break;
     case 2: break;
@@ -1438,8 +1483,12 @@ void DefaultAnimations(int region, const int16_t* lists)
             wanted[*p] = true;
     }
 
-    // The block is rebuilt as animation data alone.
+    // The block is rebuilt as animation data alone: nothing else in it stays valid.
     gHasLayout[region] = false;
+    ForgetSequencersIn(r.pFile, r.FileSize);
+    r.pModelTable = nullptr;
+    r.pModelChecksums = nullptr;
+    r.pRGBs = r.pTexWib = r.pPulse = nullptr;
     uint8_t* src = r.pAnims;
     const uint32_t len = r.AnimBytes;
     const int32_t id = int32_t(Psx_Read32(src - 8));
@@ -1550,9 +1599,11 @@ void Spool_ShrinkSkaterModel(int region)
     uint8_t* w = file + chunkList;
     uint8_t* rgbs = nullptr;
     if (r.pRGBs) {
-        uint32_t bytes = Psx_Read32(r.pRGBs - 4);
+        uint32_t bytes = l.rgbCount * 4;
         SPOOL_ASSERT(bytes / 4 >= 1 && bytes / 4 <= 256, "Bad Numcolors %d", int(bytes / 4));
-        std::memmove(w, r.pRGBs - 8, 8 + bytes);
+        std::memmove(w + 8, r.pRGBs, bytes);
+        Psx_Write32(w, uint32_t(CHUNK_RGBS));
+        Psx_Write32(w + 4, bytes);
         rgbs = w + 8;
         w += 8 + bytes;
     }
