@@ -166,6 +166,9 @@ bool Decomp_AnimFits(const uint8_t* chunk, uint32_t bytes, uint32_t k, int parts
         return false;
     const int frames = int(info & 0xFFFF);
     if (!packed) {
+        // Poses are read in place as 16-bit words.
+        if ((off & 3) != 0)
+            return false;
         const int step = int(info >> 16) + 1;
         const uint64_t stored = frames > 0 ? uint64_t((frames - 1) / step + 1) : 0;
         return stored * uint64_t(parts) * 24 <= bytes - off;

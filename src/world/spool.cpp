@@ -561,6 +561,30 @@ void ForgetSequencersIn(const uint8_t* block, uint32_t size)
     }
 }
 
+// A joined model and animation region point into each other's blocks: a
+// block about to be freed takes every such pointer with it.
+void ForgetPointersInto(const uint8_t* block, uint32_t size)
+{
+    auto inside = [&](const void* p) {
+        return p && static_cast<const uint8_t*>(p) >= block && static_cast<const uint8_t*>(p) < block + size;
+    };
+    for (SPSXRegion& other : PSXRegions) {
+        if (other.pFile == block)
+            continue;
+        if (inside(other.pAnims)) {
+            other.pAnims = nullptr;
+            other.AnimBytes = 0;
+            other.HasAnims = 0;
+        }
+        if (inside(other.pHierarchy)) {
+            other.pHierarchy = nullptr;
+            other.HierarchyBytes = 0;
+        }
+        if (inside(other.pModelTable))
+            other.pModelTable = nullptr;
+    }
+}
+
 // Gives a refused or missing file's region back: no block, no name, no slot.
 void ReleaseRegion(int region)
 {
@@ -568,6 +592,7 @@ void ReleaseRegion(int region)
     SPSXRegion& r = PSXRegions[region];
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
+        ForgetPointersInto(r.pFile, r.FileSize);
         Mem_Delete(r.pFile);
     }
     for (int s = 0; s < 2; s++)
@@ -1334,6 +1359,7 @@ void FreeRegionData(SPSXRegion& r)
         delete[] r.pItems;
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
+        ForgetPointersInto(r.pFile, r.FileSize);
         Mem_Delete(r.pFile);
     }
     r.pItems = nullptr;

@@ -175,6 +175,15 @@ TEST_F(Loaders, ModelJoinsItsAnimations)
     EXPECT_EQ(pose[1].t[0], 10);
     delete s;
     EXPECT_EQ(Spool_LoadModelWithAnims("skater", anims), model);
+    // Clearing the animations first leaves the model without them, not
+    // pointing into a freed block.
+    ClearRegion(anims, 1, 0);
+    EXPECT_EQ(m.pAnims, nullptr);
+    EXPECT_EQ(m.pHierarchy, nullptr);
+    CSuper* after = new CSuper;
+    after->mRegion = uint8_t(model);
+    EXPECT_EQ(Decomp_GetAnimTransform(after), nullptr);
+    delete after;
     ClearRegion(model, 1, 0);
     EXPECT_EQ(Spool_FindTexture(0xC0FFEE), nullptr);
     EXPECT_EQ(Spool_LoadModelWithAnims("missing", anims), -1);
@@ -231,4 +240,22 @@ TEST_F(Loaders, PartNamesFile)
     EXPECT_EQ(Spool_LoadPSH("ninechars", names, parts, &count, 8), nullptr);
     EXPECT_NE(TestLog().find("Filename is too long"), std::string::npos);
     EXPECT_EQ(Spool_LoadPSH("absent", names, parts, &count, 8), nullptr);
+}
+
+TEST_F(Loaders, RefusedOrMissingFilesGiveMinusOne)
+{
+    PsxBuilt bad = BuildPsx(AnimFile(2));
+    bad.Set32(bad.chunkAt[0] + 4, 0x7FFFFFF0);
+    Write("bad.psx", bad.bytes);
+    EXPECT_EQ(Spool_LoadSkaterPSX("bad", 0), -1);
+    EXPECT_EQ(Spool_FindRegion("bad"), -1);
+    EXPECT_NE(TestLog().find("PSX bad refused"), std::string::npos);
+    EXPECT_EQ(Spool_LoadSkaterPSX("nofile", 0), -1);
+    EXPECT_EQ(Spool_FindRegion("nofile"), -1);
+    EXPECT_EQ(Spool_LoadSkaterPSX("toolongname", 0), -1);
+    Write("skater.psx", BuildPsx(SkaterModel()).bytes);
+    EXPECT_EQ(Spool_LoadModelWithAnims("skater", -1), -1);
+    EXPECT_NE(TestLog().find("No anim region"), std::string::npos);
+    for (const SPSXRegion& r : PSXRegions)
+        EXPECT_EQ(r.pFile, nullptr);
 }
