@@ -13,6 +13,7 @@
 #include "support/logfile.h"
 #include "support/psxfile.h"
 #include "support/tempdir.h"
+#include "world/m3d.h"
 #include "world/m3dzone.h"
 
 using namespace fixture;
@@ -378,7 +379,10 @@ TEST_F(Spool, RichFileLoads)
     EXPECT_EQ(PSXRegions[region].State, 1);
     EXPECT_EQ(Spool_RGBCount(region), 2);
     EXPECT_NE(PSXRegions[region].pPulse, nullptr);
-    EXPECT_NE(PSXRegions[region].pTexWib, nullptr);
+    ASSERT_NE(PSXRegions[region].pTexWib, nullptr);
+    const auto* wibble = reinterpret_cast<const STexWibItemInfo*>(PSXRegions[region].pTexWib);
+    EXPECT_EQ(wibble->ZeroUAmplitudes, 0) << "phases of 40 move the texture";
+    EXPECT_EQ(wibble->ZeroVAmplitudes, 0);
     EXPECT_NE(PSXRegions[region].pHierarchy, nullptr);
 }
 
@@ -442,4 +446,44 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
         EXPECT_NE(TestLog().find("PSX hostile refused"), std::string::npos) << TestLog();
         EXPECT_EQ(Spool_FirstTexture(), nullptr);
     }
+}
+
+TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
+{
+    PsxFile f = MinimalPsx();
+    f.textureChecksums = {0x256, 0x16};
+    std::vector<std::uint16_t> c256(256, 0x0421), c16(16, 0x0421);
+    c256[3] = 0x7C1F; // the key colour at 3 moves to 0
+    c16[5] = 0x7C1F;
+    f.palettes256.push_back(PaletteRecord(0xA256, c256));
+    f.palettes16.push_back(PaletteRecord(0xA016, c16));
+    TextureRecordLayout t;
+    t.colours = 256;
+    t.paletteChecksum = 0xA256;
+    t.width = 4;
+    t.height = 1;
+    t.pixels = {0, 3, 7, 3};
+    f.textures.push_back(t);
+    t.colours = 16;
+    t.paletteChecksum = 0xA016;
+    t.index = 1;
+    t.pixels = {5, 0, 2, 5};
+    f.textures.push_back(t);
+    PsxBuilt b = BuildPsx(f);
+    int region = Load("remap", b.bytes);
+    ASSERT_EQ(PSXRegions[region].State, 1);
+    const uint8_t* p256 = PSXRegions[region].pFile + b.textureRecordAt[0] + 20;
+    EXPECT_EQ(std::vector<int>(p256, p256 + 4), (std::vector<int>{3, 0, 7, 0}));
+    // 16 colours: left pixel in the low nibble; both nibbles exchanged.
+    const uint8_t* p16 = PSXRegions[region].pFile + b.textureRecordAt[1] + 20;
+    EXPECT_EQ(p16[0], 0x50);
+    EXPECT_EQ(p16[1], 0x02);
+    Texture* tex = Spool_FindTexture(0x256);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->tpage & 0x80, 0x80);
+    EXPECT_EQ(tex->u1, 3);
+    EXPECT_EQ(tex->v2, 0);
+    EXPECT_EQ(tex->pPalette, Pal_FindPaletteEntry(0xA256));
+    EXPECT_EQ(tex->pPalette->Usage, 1);
+    EXPECT_EQ(Spool_FindTexture(0x16)->tpage & 0x80, 0);
 }
