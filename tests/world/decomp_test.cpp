@@ -193,7 +193,7 @@ TEST_F(Anims, CompressedAnimationBuildsPartsFromTheirParents)
     PackedAnim a;
     a.frames = 3;
     auto constant = [](int16_t v) { return EncodeChannel({v}, 14, 1); };
-    // Part 0 (root): turned a quarter about y, at (10, 20, 30).
+    // The root (model part 0): turned a quarter about y, at (10, 20, 30).
     a.channels = {constant(0), constant(1024), constant(0), constant(10), constant(20), constant(30)};
     // Part 1: offset 4096 along x from its parent, moving in y over the frames.
     a.channels.push_back(constant(0));

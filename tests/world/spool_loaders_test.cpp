@@ -11,6 +11,7 @@
 #include "game/player.h"
 #include "objects/ob.h"
 #include "render/pal.h"
+#include "skater/pelko.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
@@ -258,4 +259,43 @@ TEST_F(Loaders, RefusedOrMissingFilesGiveMinusOne)
     EXPECT_NE(TestLog().find("No anim region"), std::string::npos);
     for (const SPSXRegion& r : PSXRegions)
         EXPECT_EQ(r.pFile, nullptr);
+}
+
+TEST_F(Loaders, BoardTextureOfTheSkatersPartSixteen)
+{
+    PsxFile f = SkaterModel();
+    f.chunks.pop_back(); // the two-part hierarchy would not fit 17 parts
+    while (f.models.size() < 17) {
+        f.models.push_back(FlatModel());
+        f.items.push_back({0, 0, 0, 0, uint16_t(f.models.size() - 1)});
+    }
+    for (uint32_t t = 0; t < 2; t++) {
+        PsxFace face = Quad(0, 1, 2, 3);
+        face.flags |= 1;
+        face.texture = t;
+        f.models[16].faces.push_back(face);
+    }
+    f.textures[1].pixels = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    Write("skater.psx", BuildPsx(f).bytes);
+    int region = Spool_PSX("skater", 0, 0, 1);
+    SpoolSync();
+    ASSERT_EQ(PSXRegions[region].State, 1);
+    CPelko* skater = new CPelko;
+    skater->mRegion = uint8_t(region);
+    EXPECT_EQ(Spool_FindBoardTexture(skater), 0xC0FFEEu);
+    skater->mSkaterNumber = 13;
+    EXPECT_EQ(Spool_FindBoardTexture(skater), 0u) << "the custom skater has no board search";
+    delete skater;
+}
+
+TEST_F(Loaders, ClearAllWaitsForPendingLoads)
+{
+    Write("pending.psx", BuildPsx(AnimFile(1)).bytes);
+    int region = Spool_PSX("pending", 0, 0, 1);
+    ASSERT_GE(region, 0);
+    EXPECT_TRUE(Spool_IsBusy());
+    Spool_ClearAll();
+    EXPECT_FALSE(Spool_IsBusy());
+    EXPECT_EQ(PSXRegions[region].Name[0], 0);
+    EXPECT_EQ(PSXRegions[region].pFile, nullptr);
 }
