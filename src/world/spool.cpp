@@ -668,6 +668,14 @@ bool ProcessChecked(int region)
         ReleaseRegion(region);
         return false;
     }
+    // The item count comes from the file: an array that cannot fit the heap
+    // refuses the file instead of ending the program.
+    const uint64_t itemBytes = uint64_t(l.numItems) * sizeof(CItem) + 64;
+    if (l.numItems > 0 && itemBytes > uint64_t(std::max(Mem_GetFree(BIGHEAP), 0))) {
+        DEBUG_printf("PSX file %s refused: %u items do not fit, region %d left free\n", r.Name, l.numItems, region);
+        ReleaseRegion(region);
+        return false;
+    }
     gLayout[region] = l;
     gHasLayout[region] = true;
     uint8_t* file = r.pFile;

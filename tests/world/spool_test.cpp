@@ -487,3 +487,14 @@ TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
     EXPECT_EQ(tex->pPalette->Usage, 1);
     EXPECT_EQ(Spool_FindTexture(0x16)->tpage & 0x80, 0);
 }
+
+TEST_F(Spool, ItemArrayThatCannotFitRefusesTheFile)
+{
+    PsxFile f;
+    f.models.push_back(FlatModel());
+    f.items.resize(45000); // a 1.6 MB file whose items would need more than the rest of the heap
+    int region = Load("crowded", BuildPsx(f).bytes);
+    EXPECT_EQ(PSXRegions[region].pFile, nullptr);
+    EXPECT_EQ(Spool_FindRegion("crowded"), -1);
+    EXPECT_NE(TestLog().find("45000 items do not fit"), std::string::npos);
+}
