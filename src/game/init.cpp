@@ -6,9 +6,11 @@
 #include "base/mem.h"
 #include "base/pad.h"
 #include "base/redbook.h"
+#include "base/utils.h"
 #include "game/front.h"
 #include "game/gamefmv.h"
 #include "game/zkmain.h"
+#include "objects/ob.h"
 #include "pc/winmain.h"
 #include "render/screenelement.h"
 
@@ -48,8 +50,9 @@ void Init_InstallLayerHooks()
 {
     WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock});
     Pad_SetScreenGrabHook(ScreenGrab_Grab640x480);
+    Utils_SetLightAddedHook(Ob_SignalExplosion);
     Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, nullptr});
-    // The loading screen, the movie player, the object lists,
+    // The loading screen, the movie player,
     // the level table and the spool queue install their own hooks when they exist.
 }
 

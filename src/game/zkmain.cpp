@@ -15,6 +15,8 @@
 #include "pc/winmain.h"
 #include "render/db.h"
 #include "render/font.h"
+#include "world/m3d.h"
+#include "world/spool.h"
 
 namespace {
 
@@ -69,6 +71,8 @@ int ZKMain()
     Reloc_Init();
     if (Init_TakeGameBlock())
         Init_SetupHeaps(16);
+    M3d_Init();
+    Spool_Init();
     Pad_InitAtStart();
     Redbook_Init();
     FontManager::Init();

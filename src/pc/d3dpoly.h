@@ -34,3 +34,6 @@ int D3DPOLY_SemiTransMode();
 
 // Tests: no render table, colour curves or cached device states, as at program start.
 void D3DPOLY_ResetForTest();
+
+// The polygon viewer's switch-off; the model path's viewer is not built yet.
+void D3DPOLY_DbgOff();

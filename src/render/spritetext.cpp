@@ -135,14 +135,14 @@ bool drawString(const SStringSlot& s, int x, int y, bool world, int z)
 
 void Font_Init()
 {
-    gSmallFont = static_cast<const SSpriteFrame*>(Spool_FindSequencerAnim(const_cast<char*>("Fontsmll")));
+    gSmallFont = reinterpret_cast<const SSpriteFrame*>(Spool_FindSequencerAnim("Fontsmll"));
     gSmallFontFrames = 0;
     if (gSmallFont != nullptr) {
         uint32_t count;
         std::memcpy(&count, reinterpret_cast<const char*>(gSmallFont) - 4, 4);
         gSmallFontFrames = count;
     }
-    gBigFont = static_cast<const SSpriteFrame*>(Spool_FindSequencerAnim(const_cast<char*>("Font")));
+    gBigFont = reinterpret_cast<const SSpriteFrame*>(Spool_FindSequencerAnim("Font"));
     (void)gBigFont;
 }
 

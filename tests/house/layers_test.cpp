@@ -33,8 +33,12 @@ struct Exception {
     std::string reason;
 };
 
-// Upward includes the game really makes. Each says why it cannot be a hook.
-const std::vector<Exception> kAllowedUpward = {};
+// Upward includes the game really makes. Each says why it is not a hook.
+const std::vector<Exception> kAllowedUpward = {
+    {"src/world/spool.cpp", "src/game/player.h",
+     "the skater loaders read the chosen skater's animation lists from the player selection state; "
+     "it is data, read at every skater load, not a call a hook could stand for"},
+};
 
 // Files allowed to open files by name, and why.
 const std::vector<Exception> kAllowedOpeners = {

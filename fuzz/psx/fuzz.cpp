@@ -1,0 +1,160 @@
+// Loader harness: every input is a level file loaded as an environment through
+// the load queue, read back, then cleared. Nothing may outlive the input.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/fileio.h"
+#include "base/mem.h"
+#include "game/init.h"
+#include "objects/ob.h"
+#include "render/pal.h"
+#include "world/decomp.h"
+#include "world/m3dzone.h"
+#include "world/spool.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "psx fuzz: %s\n", what);
+    std::abort();
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok)
+        Fail(what);
+}
+
+struct Environment {
+    std::filesystem::path dir;
+    Environment()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-psxfuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            Fail("no temporary folder");
+        dir = pattern;
+        std::filesystem::current_path(dir);
+        std::filesystem::create_directories(dir / "data");
+        if (!Init_TakeGameBlock())
+            Fail("no game block");
+        Init_SetupHeaps(16);
+        FileIO_Init();
+        Pal_Init();
+        Spool_Init();
+    }
+    ~Environment()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(dir.parent_path(), ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+void ReadBack(int region, const uint8_t* data, size_t size)
+{
+    const SPSXRegion& r = PSXRegions[region];
+    const int items = Spool_ItemCount(region);
+    Check(size >= 12 && uint32_t(items) == Psx_Read32(data + 8), "item count differs from the input");
+    int chained = 0;
+    for (CItem* it = r.pItems; it && chained <= items; it = it->mNextItem, chained++) {
+        Check(it == &r.pItems[chained], "items chained out of order");
+        Check(it->mRegion == region, "item region");
+        Check(Spool_GetItemModel(it) != nullptr, "item model");
+    }
+    Check(chained == items, "item chain length");
+    for (int m = 0; m < Spool_ModelCount(region); m++) {
+        SModel* model = Spool_Model(region, m);
+        Check(reinterpret_cast<uint8_t*>(model) + sizeof(SModel) <= r.pFile + r.FileSize, "model outside the file");
+        SFace* f = Model_FirstFace(model);
+        for (int k = 0; k < model->NumFaces; k++, f = Face_Next(f)) {
+            Check(reinterpret_cast<uint8_t*>(f) + Face_Bytes(f) <= r.pFile + r.FileSize, "face outside the file");
+            for (int c = 0; c < 4; c++)
+                Check(f->Vert[c] < model->NumVerts, "face vertex");
+            if (Face_Flags(f) & FACEFLAGS_TEXTURED)
+                Check(f->Texture == 0 || Face_Texture(f) != nullptr, "face texture");
+        }
+    }
+    for (int x = 0; x < kZoneMaxCells; x++)
+        for (int z = 0; z < kZoneMaxCells; z++)
+            for (int k = 0; k < M3dZone_CellCount(x, z); k++) {
+                CItem* it = M3dZone_CellItem(x, z, k);
+                Check(it >= r.pItems && it < r.pItems + items, "zone item outside the items");
+            }
+    Spool_FindSequencerAnim("font");
+    if (r.pAnims) {
+        CSuper* s = new CSuper;
+        s->mRegion = uint8_t(region);
+        const uint32_t count = Psx_Read32(r.pAnims);
+        for (uint32_t a = 0; a < count && a < 4; a++) {
+            s->mAnim = uint16_t(a);
+            s->mFrame = 0;
+            Decomp_GetAnimTransform(s);
+            s->mFrame = 1;
+            Decomp_GetAnimTransform(s);
+        }
+        delete s;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Environment env;
+    if (size > 1 << 20)
+        return 0;
+    {
+        FILE* f = std::fopen("data/fuzz.psx", "wb");
+        if (!f)
+            Fail("cannot write the input");
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    const int used0 = Used[0], used1 = Used[1];
+    int region = Spool_PSX("fuzz", 1, 0, 1);
+    SpoolSync();
+    if (size == 0)
+        Check(region < 0 || PSXRegions[region].Name[0] == 0, "an empty file was kept");
+    if (region >= 0 && PSXRegions[region].State == 1)
+        ReadBack(region, data, size);
+
+    Spool_ClearAll();
+
+    // The same bytes as a skater's animation file, then as the model that
+    // joins those animations: the two loaders that rewrite blocks in place.
+    const int anims = Spool_LoadSkaterPSX("fuzz", 0);
+    if (anims >= 0) {
+        Check(PSXRegions[anims].State == 2, "animation region not data only");
+        Check(PSXRegions[anims].FileSize <= size, "animation block grew");
+        {
+            FILE* f = std::fopen("data/fuzzm.psx", "wb");
+            if (!f)
+                Fail("cannot write the input");
+            std::fwrite(data, 1, size, f);
+            std::fclose(f);
+        }
+        const int model = Spool_LoadModelWithAnims("fuzzm", anims);
+        if (model >= 0) {
+            Check(PSXRegions[model].FileSize <= size, "model block grew");
+            ReadBack(model, data, size);
+        }
+    }
+    Spool_ClearAll();
+    Spool_FreeSequencerList();
+    Pal_RemoveUnusedPalettes();
+    EnviroReplaceSlot = 0;
+    Check(Spool_FirstTexture() == nullptr, "texture records left behind");
+    Check(pPaletteList == nullptr, "palettes left behind");
+    for (const SPSXRegion& r : PSXRegions)
+        Check(r.Name[0] == 0 && r.pFile == nullptr, "a region left behind");
+    Check(EnviroItemList == nullptr && EnviroRegion[0] == -1 && EnviroRegion[1] == -1, "environment left behind");
+    Check(ZoneGrid.Loaded == 0, "zone grid left behind");
+    Check(SequencerList == nullptr, "frame sets left behind");
+    Check(Used[0] == used0 && Used[1] == used1, "game-heap bytes left behind");
+    return 0;
+}

@@ -1,0 +1,92 @@
+// Seed level and model files for the loader harness, built from code.
+#include <cstdint>
+#include <vector>
+
+#include "support/psxfile.h"
+
+using namespace fixture;
+
+namespace {
+
+std::vector<std::uint8_t> Out(const PsxFile& f)
+{
+    const Bytes b = BuildPsx(f).bytes;
+    return std::vector<std::uint8_t>(b.begin(), b.end());
+}
+
+PsxFile Environment()
+{
+    PsxFile f = MinimalPsx();
+    f.items.push_back({0x0020, 4096, 0, 4096, 0});
+    f.models[0].faces.push_back(Triangle(0, 1, 2));
+    PsxFace coloured = Quad(0, 1, 2, 3);
+    coloured.flags |= 0x0800;
+    coloured.colour = 0x00000100;
+    f.models[0].faces.push_back(coloured);
+    PsxFace textured = Quad(0, 1, 2, 3);
+    textured.flags |= 0x0023;
+    f.models[0].faces.push_back(textured);
+    PsxModel lod = FlatModel(2);
+    f.models[0].nextLOD = 1;
+    f.models.push_back(lod);
+    f.textureChecksums = {0x31, 0x32};
+    f.palettes16.push_back(PaletteRecord(0x16, std::vector<std::uint16_t>(16, 0x0421)));
+    f.palettes256.push_back(PaletteRecord(0x55, std::vector<std::uint16_t>(256, 0x0421)));
+    TextureRecordLayout t;
+    t.colours = 256;
+    t.paletteChecksum = 0x55;
+    t.width = t.height = 2;
+    t.pixels = {0, 1, 2, 3};
+    f.textures.push_back(t);
+    t.colours = 16;
+    t.paletteChecksum = 0x16;
+    t.index = 1;
+    f.textures.push_back(t);
+    f.chunks.push_back(RgbsChunk({0x102030, 0x405060}));
+    f.chunks.push_back(ZoneChunk(0, 0, 8192, 8192, 2, 2, {{{0}, {1}}, {{0, 1}, {}}}));
+    f.chunks.push_back(PulseChunk({{1, {10, 20, 30, 4, 40, 50, 60, 8}}}));
+    f.chunks.push_back(WibbleChunk({{0, 1, 1, 3, std::vector<std::uint8_t>(16, 40)}}));
+    return f;
+}
+
+PsxFile Animated(bool packed)
+{
+    PsxFile f;
+    for (int i = 0; i < 3; i++) {
+        f.models.push_back(FlatModel());
+        f.items.push_back({0, 0, 0, 0, std::uint16_t(i)});
+    }
+    if (packed) {
+        PackedAnim a;
+        a.frames = 5;
+        for (int c = 0; c < 18; c++)
+            a.channels.push_back(EncodeChannel({0, 3, 1, -2, 7}, c % 16, 1 + c % 3));
+        f.chunks.push_back(PackedAnimChunk({a, a}));
+    } else {
+        RawAnim a;
+        a.frames = 3;
+        a.keyStep = 2;
+        a.poses.resize(6);
+        RawAnim b;
+        b.frames = 2;
+        b.poses.resize(6);
+        f.chunks.push_back(RawAnimChunk({a, b}));
+    }
+    f.chunks.push_back(HierChunk({0, 0, 1}));
+    return f;
+}
+
+PsxFile Sequencer()
+{
+    PsxFile f;
+    f.textureChecksums = {0x900, 0x901};
+    f.chunks.push_back(SequencerChunk({{"Font", {{7, 0}, {8, 1}}}, {"SMOKE", {{1, 1}}}}));
+    return f;
+}
+
+} // namespace
+
+std::vector<std::vector<std::uint8_t>> FuzzSeeds()
+{
+    return {Out(MinimalPsx()), Out(Environment()), Out(Animated(false)), Out(Animated(true)), Out(Sequencer())};
+}

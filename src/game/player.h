@@ -1,0 +1,13 @@
+// Which skater each player has chosen.
+#pragma once
+
+#include <cstdint>
+
+// The skater id of the player (1 selects player 2, any other value player 1).
+// Also prepares the player's tables, among them the animation lists.
+int Get_Selected_Skater(int p);
+
+// The player's animation lists the skater loader keeps: the default list,
+// ended by -1, then the extra list, ended by -1.
+constexpr int kSkaterAnimListSize = 364;
+extern int16_t SkaterAnimList[kSkaterAnimListSize];

@@ -1,0 +1,5 @@
+#include "skater/pelko.h"
+
+// The render order arrives with the skater object; until then parts are
+// their own index.
+int CPelko::FindPart(int part) { return part; }

@@ -1,0 +1,21 @@
+// Poses of hierarchical objects from raw ('*') and compressed (',') animations.
+#pragma once
+
+#include <cstdint>
+
+#include "base/matrix.h"
+
+class CSuper;
+
+// Poses, one per part, of the object's current animation and frame; null when
+// the object's animation data is refused (reported).
+SMatrix* Decomp_GetAnimTransform(CSuper* super);
+// Decodes one channel of `frames` values to out, out + stride, ...; returns
+// the byte after the channel.
+const uint8_t* Decomp_DecodeChannel(const uint8_t* stream, int16_t* out, int stride, int frames);
+// Bytes one channel takes for `frames` values, counting the decoder's reach
+// of two bytes past a delta's first byte; -1 when it passes `end`.
+int Decomp_ChannelBytes(const uint8_t* stream, const uint8_t* end, int frames);
+// True when animation k of a chunk (data and length) lies inside the chunk
+// for a model of `parts` parts.
+bool Decomp_AnimFits(const uint8_t* chunk, uint32_t bytes, uint32_t k, int parts, bool packed);

@@ -1,0 +1,32 @@
+// The zone grid: the environment's ground plan in at most 20 x 20 cells, each
+// listing the items that reach into it.
+#pragma once
+
+#include <cstdint>
+
+class CItem;
+
+constexpr int kZoneMaxCells = 20;
+
+// A cell as the environment file holds it: the item count, then that many
+// item indexes into the environment's item array.
+struct SZoneGrid {
+    int32_t Loaded;
+    int32_t MinX, MinZ, MaxX, MaxZ; // 20.12
+    int32_t CellSize;
+    int16_t Width, Height;
+    const uint32_t* Cells[kZoneMaxCells][kZoneMaxCells]; // [x][z]; null = no cell
+    CItem* Items;                                        // the environment's item array
+    int32_t NumItems;
+};
+
+extern SZoneGrid ZoneGrid;
+
+void M3dZone_Build(int slot, uint32_t* data);
+// The same within `bytes` of data (the loader passes the chunk's length).
+void M3dZone_BuildBounded(int slot, uint32_t* data, uint32_t bytes);
+void M3dZone_Clear(int slot);
+void M3dZone_Reset();
+// Items of cell (x, z): 0 for a cell outside the grid or empty.
+int M3dZone_CellCount(int x, int z);
+CItem* M3dZone_CellItem(int x, int z, int k);

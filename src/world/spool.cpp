@@ -1,0 +1,1903 @@
+#include "world/spool.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/mem.h"
+#include "game/player.h"
+#include "objects/ob.h"
+#include "pc/d3dpoly.h"
+#include "pc/d3dtex.h"
+#include "pc/pclibgpu.h"
+#include "render/pack.h"
+#include "render/pal.h"
+#include "render/prim.h"
+#include "skater/pelko.h"
+#include "world/m3d.h"
+#include "world/decomp.h"
+#include "world/m3dzone.h"
+
+#define SPOOL_ASSERT(cond, ...)                                                                                        \
+    do {                                                                                                               \
+        DEBUG_SetAssertSite(__FILE__, __LINE__);                                                                       \
+        ASSERTER((cond), __VA_ARGS__);                                                                                 \
+    } while (0)
+
+SPSXRegion PSXRegions[MAXPSXS];
+SSpoolRequest SpoolQueue[kSpoolQueueSize];
+int SpoolQueueHead = 0;
+int SpoolQueueTail = 0;
+int SpoolStep = 0;
+int EnviroRegion[2] = {-1, -1};
+CItem* EnviroItemList = nullptr;
+int EnviroReplaceSlot = 0;
+uint32_t* EnviroChecksums[2] = {nullptr, nullptr};
+int32_t SpoolChecksumOffset = 0;
+SSequencerNode* SequencerList = nullptr;
+
+namespace {
+
+constexpr uint32_t kTileAlwaysA = 0xCCE0187Cu;
+constexpr uint32_t kTileAlwaysB = 0x68B7B136u;
+
+uint32_t W(const uint8_t* file, uint64_t off) { return Psx_Read32(file + off); }
+
+bool ValidRegion(int region) { return region >= 0 && region < MAXPSXS; }
+
+// Where the parts of a checked file lie.
+struct PsxLayout {
+    uint32_t numItems = 0;
+    uint32_t modelCountOff = 0;
+    uint32_t numModels = 0;
+    uint32_t tailOff = 0;      // model checksums
+    uint32_t numTextures = 0;
+    uint32_t textureListOff = 0;
+    uint32_t pal16Off = 0, numPal16 = 0;
+    uint32_t pal256Off = 0, numPal256 = 0;
+    uint32_t texRecTableOff = 0, numTexRecs = 0;
+    uint32_t rgbCount = 0;
+    uint32_t lowestModelEnd = 0;
+    uint32_t highestModelEnd = 0;
+    // The chunks as checked; the parse walks these, never the words again.
+    struct Chunk {
+        int32_t id;
+        uint32_t off, len;
+    };
+    static constexpr int kMaxChunks = 256;
+    Chunk chunks[kMaxChunks];
+    int numChunks = 0;
+};
+
+class Checker {
+public:
+    Checker(const uint8_t* file, uint32_t size, const char* name) : f_(file), size_(size), name_(name ? name : "") {}
+
+    bool Run(PsxLayout* out);
+
+private:
+    bool Fail(const char* what, uint64_t value = 0)
+    {
+        DEBUG_printf("PSX %s refused: %s (%llu)\n", name_, what, static_cast<unsigned long long>(value));
+        return false;
+    }
+    bool Has(uint64_t off, uint64_t len) const { return off <= size_ && len <= size_ - off; }
+    bool Chunks();
+    bool Tail();
+    bool Models();
+    bool Face(const uint8_t* face, uint32_t bytesLeft, const SModel* m);
+    bool ChunkContents();
+    bool Zones(uint32_t off, uint32_t len);
+    bool Anims(uint32_t off, uint32_t len, bool packed);
+    bool Wibble(uint32_t off, uint32_t len);
+    bool Pulse(uint32_t off, uint32_t len);
+    bool Sequencer(uint32_t off, uint32_t len);
+
+    const uint8_t* f_;
+    uint32_t size_;
+    const char* name_;
+    PsxLayout l_;
+};
+
+bool Checker::Run(PsxLayout* out)
+{
+    if (!f_ || size_ < 16 || (reinterpret_cast<uintptr_t>(f_) & 3) != 0)
+        return Fail("file too short", size_);
+    l_.numItems = W(f_, 8);
+    if (!Has(12, uint64_t(l_.numItems) * kPsxItemBytes + 4))
+        return Fail("item count", l_.numItems);
+    if (l_.numItems > 0xFFFF)
+        return Fail("item count", l_.numItems);
+    l_.modelCountOff = 12 + l_.numItems * kPsxItemBytes;
+    l_.numModels = W(f_, l_.modelCountOff);
+    if (l_.numModels >= 10000 || !Has(l_.modelCountOff + 4, uint64_t(l_.numModels) * 4))
+        return Fail("model count", l_.numModels);
+    if (!Chunks() || !Tail() || !Models())
+        return false;
+    for (uint32_t i = 0; i < l_.numItems; i++) {
+        uint16_t model = Psx_Read16(f_ + 12 + i * kPsxItemBytes + 22);
+        if (model >= l_.numModels)
+            return Fail("item model index", model);
+    }
+    if (!ChunkContents())
+        return false;
+    *out = l_;
+    return true;
+}
+
+bool Checker::Chunks()
+{
+    uint32_t p = W(f_, 4);
+    // The chunk list follows the header, the items and the model table.
+    if ((p & 3) != 0 || p < l_.modelCountOff + 4 + 4ull * l_.numModels)
+        return Fail("chunk list offset", p);
+    for (;;) {
+        if (!Has(p, 4))
+            return Fail("chunk list runs past the file", p);
+        int32_t id = int32_t(W(f_, p));
+        if (id == CHUNK_END)
+            break;
+        if (!Has(p, 8))
+            return Fail("chunk header", p);
+        uint32_t len = W(f_, p + 4);
+        if ((len & 3) != 0 || !Has(p + 8, len))
+            return Fail("chunk length", len);
+        if (l_.numChunks == PsxLayout::kMaxChunks)
+            return Fail("too many chunks", l_.numChunks);
+        l_.chunks[l_.numChunks++] = {id, p + 8, len};
+        if (id == CHUNK_RGBS) {
+            if (len / 4 > 256)
+                return Fail("colour table size", len / 4);
+            l_.rgbCount = len / 4;
+        }
+        p += 8 + len;
+    }
+    l_.tailOff = p + 4;
+    return true;
+}
+
+bool Checker::Tail()
+{
+    uint64_t p = l_.tailOff;
+    if (!Has(p, uint64_t(l_.numModels) * 4 + 4))
+        return Fail("model checksums", l_.numModels);
+    p += uint64_t(l_.numModels) * 4;
+    l_.numTextures = W(f_, p);
+    if (l_.numTextures > uint32_t(kMaxTextureChecksums)) {
+        DEBUG_printf("Bad Numchecksums %d, region %s\n", int(l_.numTextures), name_);
+        return Fail("texture checksum count", l_.numTextures);
+    }
+    l_.textureListOff = uint32_t(p + 4);
+    p += 4 + uint64_t(l_.numTextures) * 4;
+    if (!Has(p, 4))
+        return Fail("palette count");
+    l_.numPal16 = W(f_, p);
+    l_.pal16Off = uint32_t(p + 4);
+    if (!Has(p + 4, uint64_t(l_.numPal16) * 36 + 4))
+        return Fail("16-colour palettes", l_.numPal16);
+    p += 4 + uint64_t(l_.numPal16) * 36;
+    l_.numPal256 = W(f_, p);
+    l_.pal256Off = uint32_t(p + 4);
+    if (!Has(p + 4, uint64_t(l_.numPal256) * 516 + 4))
+        return Fail("256-colour palettes", l_.numPal256);
+    p += 4 + uint64_t(l_.numPal256) * 516;
+    l_.numTexRecs = W(f_, p);
+    l_.texRecTableOff = uint32_t(p + 4);
+    if (!Has(p + 4, uint64_t(l_.numTexRecs) * 4))
+        return Fail("texture record count", l_.numTexRecs);
+    for (uint32_t i = 0; i < l_.numTexRecs; i++) {
+        uint32_t r = W(f_, l_.texRecTableOff + 4ull * i);
+        if (!Has(r, 20))
+            return Fail("texture record offset", r);
+        uint32_t colours = W(f_, r + 4);
+        uint32_t index = W(f_, r + 12);
+        uint64_t w = Psx_Read16(f_ + r + 16), h = Psx_Read16(f_ + r + 18);
+        if (index >= l_.numTextures)
+            return Fail("texture record index", index);
+        // The colour-index exchange walks width x height pixels (or their halves).
+        uint64_t pixels = colours == 16 ? (w * h) / 2 : w * h;
+        if (!Has(r + 20ull, pixels))
+            return Fail("texture record pixels", pixels);
+    }
+    return true;
+}
+
+bool Checker::Models()
+{
+    l_.lowestModelEnd = 0;
+    for (uint32_t i = 0; i < l_.numModels; i++) {
+        uint32_t o = W(f_, l_.modelCountOff + 4 + 4ull * i);
+        if ((o & 3) != 0 || !Has(o, sizeof(SModel)))
+            return Fail("model offset", o);
+        const SModel* m = reinterpret_cast<const SModel*>(f_ + o);
+        uint64_t p = o + sizeof(SModel);
+        if (!Has(p, (uint64_t(m->NumVerts) + m->NumNormals) * 8))
+            return Fail("model vertices", i);
+        if (m->NextLOD != 0xFFFF && m->NextLOD >= l_.numModels)
+            return Fail("next level of detail", m->NextLOD);
+        const SVertex* v = reinterpret_cast<const SVertex*>(f_ + p);
+        for (int k = 0; k < m->NumVerts; k++) {
+            if ((v[k].flags & VERTFLAGS_GHOST) && (v[k].y < 0 || v[k].y >= kMaxStitchedVerts))
+                return Fail("ghost vertex index", uint16_t(v[k].y));
+            if ((v[k].flags & VERTFLAGS_FACING) &&
+                (v[k].x < 0 || v[k].y < 0 || v[k].x / 8 >= m->NumVerts || v[k].y / 8 >= m->NumVerts))
+                return Fail("screen-facing vertex", k);
+        }
+        p += (uint64_t(m->NumVerts) + m->NumNormals) * 8;
+        for (int k = 0; k < m->NumFaces; k++) {
+            if (!Has(p, 4))
+                return Fail("face runs past the file", k);
+            if (!Face(f_ + p, uint32_t(size_ - p), m))
+                return false;
+            p += Psx_Read32(f_ + p) >> 16;
+        }
+        l_.highestModelEnd = std::max<uint32_t>(l_.highestModelEnd, uint32_t(p));
+    }
+    // Levels of detail end: a chain longer than the model count has a cycle.
+    for (uint32_t i = 0; i < l_.numModels; i++) {
+        uint32_t at = i;
+        for (uint32_t steps = 0;; steps++) {
+            if (steps > l_.numModels)
+                return Fail("level-of-detail cycle", i);
+            const SModel* m = reinterpret_cast<const SModel*>(f_ + W(f_, l_.modelCountOff + 4 + 4ull * at));
+            if (m->NextLOD == 0xFFFF)
+                break;
+            at = m->NextLOD;
+        }
+    }
+    return true;
+}
+
+bool Checker::Face(const uint8_t* face, uint32_t bytesLeft, const SModel* m)
+{
+    uint32_t w0 = Psx_Read32(face);
+    uint32_t flags = w0 & 0xFFFF, bytes = w0 >> 16;
+    if (bytes == 0) {
+        DEBUG_printf("Zero face length\n");
+        return Fail("zero face length");
+    }
+    if ((bytes & 3) != 0 || bytes < Face_MinBytes(flags) || bytes > bytesLeft)
+        return Fail("face length", bytes);
+    int corners = (flags & FACEFLAGS_TRIANGLE) ? 3 : 4;
+    for (int c = 0; c < corners; c++) {
+        if (face[4 + c] >= m->NumVerts)
+            return Fail("face vertex index", face[4 + c]);
+        if ((flags & FACEFLAGS_VERTEXCOLOURS) && face[8 + c] >= l_.rgbCount)
+            return Fail("face colour index", face[8 + c]);
+    }
+    if (Psx_Read16(face + 12) >= m->NumNormals)
+        return Fail("face normal index", Psx_Read16(face + 12));
+    if ((flags & FACEFLAGS_TEXTURED) && Psx_Read32(face + 16) >= l_.numTextures)
+        return Fail("face texture index", Psx_Read32(face + 16));
+    return true;
+}
+
+bool Checker::ChunkContents()
+{
+    for (int i = 0; i < l_.numChunks; i++) {
+        const PsxLayout::Chunk& c = l_.chunks[i];
+        bool ok = true;
+        switch (c.id) {
+        case CHUNK_ZONES: ok = Zones(c.off, c.len); break;
+        case CHUNK_ANIMS: ok = Anims(c.off, c.len, false); break;
+        case CHUNK_ANIMS_PACKED: ok = Anims(c.off, c.len, true); break;
+        case CHUNK_TEXWIBBLE: ok = Wibble(c.off, c.len); break;
+        case CHUNK_PULSE: ok = Pulse(c.off, c.len); break;
+        case CHUNK_SEQUENCER: ok = Sequencer(c.off, c.len); break;
+        case CHUNK_HIER:
+            if (l_.numItems > 0 && !Spool_CheckHierarchy(f_ + c.off, c.len, int(l_.numItems)))
+                ok = Fail("hierarchy");
+            break;
+        default: break;
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool Checker::Zones(uint32_t off, uint32_t len)
+{
+    if (len < 20)
+        return Fail("zone header", len);
+    int32_t minX = int32_t(W(f_, off)), maxX = int32_t(W(f_, off + 8));
+    int16_t width = int16_t(W(f_, off + 16) & 0xFFFF), height = int16_t(W(f_, off + 16) >> 16);
+    if (width < 1 || width > 20 || height < 1 || height > 20)
+        return Fail("zone grid size", uint32_t(W(f_, off + 16)));
+    if ((int64_t(maxX) - minX) / width < 1)
+        return Fail("zone cell size", uint64_t(int64_t(maxX) - minX));
+    uint64_t p = off, end = uint64_t(off) + len;
+    p += 20;
+    for (int n = 0; n < width * height; n++) {
+        if (p + 12 > end)
+            return Fail("zone cell", n);
+        uint32_t count = W(f_, p + 8);
+        p += 12;
+        if (count > (end - p) / 4 || (end - p) / 4 - count < 1)
+            return Fail("zone cell item count", count);
+        for (uint32_t k = 0; k < count; k++)
+            if (W(f_, p + 4ull * k) >= l_.numItems)
+                return Fail("zone item index", W(f_, p + 4ull * k));
+        p += 4ull * count + 4;
+    }
+    return true;
+}
+
+bool Checker::Anims(uint32_t off, uint32_t len, bool packed)
+{
+    if (len < 4)
+        return Fail("animation table", len);
+    uint32_t n = W(f_, off);
+    if (n > (len - 4) / 8)
+        return Fail("animation count", n);
+    int parts = int(l_.numItems);
+    for (uint32_t k = 0; k < n; k++) {
+        uint32_t at = W(f_, off + 4 + 8ull * k), info = W(f_, off + 8 + 8ull * k);
+        if (info == 0)
+            continue;
+        if (at > len)
+            return Fail("animation offset", at);
+        // Animation files carry no items; their bodies are proved against the
+        // model that plays them.
+        if (parts == 0)
+            continue;
+        if (!Decomp_AnimFits(f_ + off, len, k, parts, packed))
+            return Fail("animation body", k);
+    }
+    return true;
+}
+
+bool Checker::Wibble(uint32_t off, uint32_t len)
+{
+    uint64_t p = off, end = uint64_t(off) + len;
+    for (;;) {
+        if (p + 4 > end)
+            return Fail("wibble list end");
+        int32_t itemOffset = int32_t(W(f_, p));
+        if (itemOffset == 0)
+            return true;
+        if (p + 16 > end)
+            return Fail("wibble entry");
+        uint32_t faces = Psx_Read16(f_ + p + 12);
+        if (itemOffset < 12 || (itemOffset - 12) % kPsxItemBytes != 0 ||
+            uint32_t((itemOffset - 12) / kPsxItemBytes) >= l_.numItems)
+            return Fail("wibble item", uint32_t(itemOffset));
+        uint32_t item = uint32_t((itemOffset - 12) / kPsxItemBytes);
+        uint16_t model = Psx_Read16(f_ + 12 + item * kPsxItemBytes + 22);
+        const SModel* m = reinterpret_cast<const SModel*>(f_ + W(f_, l_.modelCountOff + 4 + 4ull * model));
+        if (faces > m->NumFaces || p + 16 + 16ull * faces > end)
+            return Fail("wibble faces", faces);
+        p += 16 + 16ull * faces;
+    }
+}
+
+bool Checker::Pulse(uint32_t off, uint32_t len)
+{
+    uint64_t p = off, end = uint64_t(off) + len;
+    while (p < end) {
+        if (p + 4 > end)
+            return Fail("pulse entry");
+        uint8_t colour = f_[p], keys = f_[p + 1], current = f_[p + 2];
+        if (keys == 0 || current >= keys || colour >= l_.rgbCount || p + 4 + 4ull * keys > end)
+            return Fail("pulse entry", keys);
+        for (int k = 0; k < keys; k++)
+            if (f_[p + 4 + 4 * k + 3] < 1)
+                return Fail("pulse interval");
+        p += 4 + 4ull * keys;
+    }
+    return true;
+}
+
+bool Checker::Sequencer(uint32_t off, uint32_t len)
+{
+    if (len < 4)
+        return Fail("sequencer");
+    uint32_t anims = W(f_, off);
+    if (anims >= 200) {
+        DEBUG_printf("Got a vast number of anims in sequencer PSX\n");
+        return Fail("sequencer animations", anims);
+    }
+    uint64_t p = off + 4ull, end = uint64_t(off) + len;
+    for (uint32_t a = 0; a < anims; a++) {
+        if (p + 12 > end)
+            return Fail("sequencer record", a);
+        uint32_t frames = W(f_, p + 8);
+        if (frames >= 1000) {
+            DEBUG_printf("Got a vast number of frames in sequencer PSX\n");
+            return Fail("sequencer frames", frames);
+        }
+        p += 12;
+        if (p + 8ull * frames > end)
+            return Fail("sequencer frames", frames);
+        for (uint32_t k = 0; k < frames; k++)
+            if (W(f_, p + 8 * k + 4) >= l_.numTextures)
+                return Fail("sequencer texture index", W(f_, p + 8 * k + 4));
+        p += 8ull * frames;
+    }
+    return true;
+}
+
+bool CheckFile(const uint8_t* file, uint32_t size, const char* name, PsxLayout* out)
+{
+    Checker c(file, size, name);
+    return c.Run(out);
+}
+
+// The layout each parsed file was checked with; parsing rewrites words the
+// check reads, so a parsed file is never checked again.
+PsxLayout gLayout[MAXPSXS];
+bool gHasLayout[MAXPSXS];
+
+bool Layout(int region, PsxLayout* out)
+{
+    if (region < 0 || region >= MAXPSXS || !gHasLayout[region] || !PSXRegions[region].pFile)
+        return false;
+    *out = gLayout[region];
+    return true;
+}
+
+} // namespace
+
+uint32_t Face_MinBytes(uint32_t flags)
+{
+    if (!(flags & FACEFLAGS_TEXTURED))
+        return 16;
+    if ((flags & (FACEFLAGS_RELATIVEUVS | FACEFLAGS_TILED)) == (FACEFLAGS_RELATIVEUVS | FACEFLAGS_TILED))
+        return 32;
+    return 28;
+}
+
+void Model_GetBox(const SModel* m, int16_t min[3], int16_t max[3])
+{
+    for (int a = 0; a < 3; a++) {
+        int16_t p = m->Box[2 * a], q = m->Box[2 * a + 1];
+        min[a] = std::min(p, q);
+        max[a] = std::max(p, q);
+    }
+}
+
+bool Spool_CheckPSX(const uint8_t* file, uint32_t size, const char* name)
+{
+    PsxLayout l;
+    return CheckFile(file, size, name, &l);
+}
+
+bool Spool_CheckHierarchy(const uint8_t* hier, uint32_t bytes, int parts)
+{
+    if (!hier || parts < 1 || parts > kMaxHierarchyParts || bytes / 2 < uint32_t(parts))
+        return false;
+    int root = -1;
+    uint16_t parent[kMaxHierarchyParts];
+    for (int p = 0; p < parts; p++) {
+        parent[p] = Psx_Read16(hier + 2 * p);
+        if (parent[p] >= parts)
+            return false;
+        if (parent[p] == p) {
+            if (root >= 0)
+                return false;
+            root = p;
+        }
+    }
+    if (root < 0)
+        return false;
+    // Every part reaches the root within `parts` steps.
+    for (int p = 0; p < parts; p++) {
+        int at = p;
+        for (int steps = 0; at != root; steps++) {
+            if (steps >= parts)
+                return false;
+            at = parent[at];
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Region accessors.
+
+int Spool_ItemCount(int region)
+{
+    if (!ValidRegion(region) || !PSXRegions[region].pFile || PSXRegions[region].FileSize < 12)
+        return 0;
+    return int(Psx_Read32(PSXRegions[region].pFile + 8));
+}
+
+int Spool_ModelCount(int region)
+{
+    if (!ValidRegion(region) || !PSXRegions[region].pModelTable)
+        return 0;
+    return int(PSXRegions[region].pModelTable[-1]);
+}
+
+SModel* Spool_Model(int region, int index)
+{
+    if (index < 0 || index >= Spool_ModelCount(region))
+        return nullptr;
+    return reinterpret_cast<SModel*>(PSXRegions[region].pFile + PSXRegions[region].pModelTable[index]);
+}
+
+int Spool_TextureCount(int region)
+{
+    if (!ValidRegion(region) || !PSXRegions[region].pModelChecksums)
+        return 0;
+    return int(PSXRegions[region].pModelChecksums[Spool_ModelCount(region)]);
+}
+
+Texture* Spool_RegionTexture(int region, int index)
+{
+    if (index < 0 || index >= Spool_TextureCount(region))
+        return nullptr;
+    return Texture_FromRef(PSXRegions[region].pModelChecksums[Spool_ModelCount(region) + 1 + index]);
+}
+
+int Spool_RGBCount(int region)
+{
+    if (!ValidRegion(region) || !PSXRegions[region].pRGBs)
+        return 0;
+    return int(Psx_Read32(PSXRegions[region].pRGBs - 4) / 4);
+}
+
+// ---------------------------------------------------------------------------
+// The parse.
+
+namespace {
+
+uint32_t* TextureList(uint8_t* file, const PsxLayout& l) { return reinterpret_cast<uint32_t*>(file + l.textureListOff); }
+
+void ForgetSequencersIn(const uint8_t* block, uint32_t size)
+{
+    SSequencerNode** link = &SequencerList;
+    while (*link) {
+        SSequencerNode* n = *link;
+        if (n->pData >= block && n->pData < block + size) {
+            *link = n->pNext;
+            Mem_DeleteAligned(n);
+        } else {
+            link = &n->pNext;
+        }
+    }
+}
+
+// A joined model and animation region point into each other's blocks: a
+// block about to be freed takes every such pointer with it.
+void ForgetPointersInto(const uint8_t* block, uint32_t size)
+{
+    auto inside = [&](const void* p) {
+        return p && static_cast<const uint8_t*>(p) >= block && static_cast<const uint8_t*>(p) < block + size;
+    };
+    for (SPSXRegion& other : PSXRegions) {
+        if (other.pFile == block)
+            continue;
+        if (inside(other.pAnims)) {
+            other.pAnims = nullptr;
+            other.AnimBytes = 0;
+            other.HasAnims = 0;
+        }
+        if (inside(other.pHierarchy)) {
+            other.pHierarchy = nullptr;
+            other.HierarchyBytes = 0;
+        }
+        if (inside(other.pModelTable))
+            other.pModelTable = nullptr;
+    }
+}
+
+// Gives a refused or missing file's region back: no block, no name, no slot.
+void ReleaseRegion(int region)
+{
+    gHasLayout[region] = false;
+    SPSXRegion& r = PSXRegions[region];
+    if (r.pFile) {
+        ForgetSequencersIn(r.pFile, r.FileSize);
+        ForgetPointersInto(r.pFile, r.FileSize);
+        Mem_Delete(r.pFile);
+    }
+    for (int s = 0; s < 2; s++)
+        if (EnviroRegion[s] == region) {
+            M3dZone_Clear(s);
+            EnviroRegion[s] = -1;
+            EnviroChecksums[s] = nullptr;
+        }
+    r = SPSXRegion{};
+    r.Heap = 1;
+}
+
+bool HeadIsEnvironment()
+{
+    const SSpoolRequest& q = SpoolQueue[SpoolQueueHead];
+    return q.Used && q.Type == 1;
+}
+
+// Registers a chunk-69 frame set of a checked file; every word is read again
+// under the chunk's bounds, as parsing may have rewritten words it shares.
+void AttachSequencer(uint8_t* file, const PsxLayout& l, uint8_t* data, uint32_t len)
+{
+    SPOOL_ASSERT(l.numItems == 0 && l.numModels == 0, "Sequencer PSX contains items or models!");
+    auto* node = static_cast<SSequencerNode*>(Mem_NewAligned(sizeof(SSequencerNode), SMALLHEAP, 1));
+    node->pData = data;
+    node->pNext = SequencerList;
+    SequencerList = node;
+    const uint32_t* list = TextureList(file, l);
+    const uint32_t anims = len >= 4 ? Psx_Read32(data) : 0;
+    bool whole = len >= 4;
+    uint64_t p = 4;
+    for (uint32_t a = 0; a < anims && whole; a++) {
+        if (p + 12 > len) {
+            whole = false;
+            break;
+        }
+        const uint32_t frames = Psx_Read32(data + p + 8);
+        p += 12;
+        if (frames > (len - p) / 8) {
+            whole = false;
+            break;
+        }
+        for (uint32_t k = 0; k < frames; k++, p += 8) {
+            const uint32_t index = Psx_Read32(data + p + 4);
+            const uint32_t ref = index < l.numTextures ? list[index] : 0;
+            Psx_Write32(data + p + 4, ref);
+            if (Texture* t = Texture_FromRef(ref)) {
+                t->tpage |= 0x20;
+                t->u1++;
+                t->v2++;
+                t->u3++;
+                t->v3++;
+            }
+        }
+    }
+    // The lookup walks the chunk by its own counts: only a chunk they keep
+    // inside is registered.
+    if (!whole) {
+        SequencerList = node->pNext;
+        Mem_DeleteAligned(node);
+    }
+}
+
+// The parse of a file that passed the check; false (region freed) when it did not.
+bool ProcessChecked(int region)
+{
+    if (!ValidRegion(region))
+        return false;
+    SPSXRegion& r = PSXRegions[region];
+    PsxLayout l;
+    if (!r.pFile || !CheckFile(r.pFile, r.FileSize, r.Name, &l)) {
+        DEBUG_printf("PSX file %s refused, region %d left free\n", r.Name, region);
+        ReleaseRegion(region);
+        return false;
+    }
+    // The item count comes from the file: an array that cannot fit the heap
+    // refuses the file instead of ending the program.
+    const uint64_t itemBytes = uint64_t(l.numItems) * sizeof(CItem) + 64;
+    if (l.numItems > 0 && itemBytes > uint64_t(std::max(Mem_GetFree(BIGHEAP), 0))) {
+        DEBUG_printf("PSX file %s refused: %u items do not fit, region %d left free\n", r.Name, l.numItems, region);
+        ReleaseRegion(region);
+        return false;
+    }
+    gLayout[region] = l;
+    gHasLayout[region] = true;
+    uint8_t* file = r.pFile;
+
+    if (l.numItems > 0) {
+        r.pItems = new CItem[l.numItems];
+        for (uint32_t i = 0; i < l.numItems; i++) {
+            const uint8_t* rec = file + 12 + i * kPsxItemBytes;
+            CItem& it = r.pItems[i];
+            it.mFlags = Psx_Read16(rec);
+            it.mPos.vx = int32_t(Psx_Read32(rec + 4));
+            it.mPos.vy = int32_t(Psx_Read32(rec + 8));
+            it.mPos.vz = int32_t(Psx_Read32(rec + 12));
+            it.mModel = Psx_Read16(rec + 22);
+        }
+    }
+    if (HeadIsEnvironment() && l.numItems == 0) {
+        DEBUG_SetAssertSite(__FILE__, __LINE__);
+        ASSERTER(false, "Environmental PSX has no geometry");
+    }
+    r.pModelTable = reinterpret_cast<uint32_t*>(file + l.modelCountOff + 4);
+    r.pModelChecksums = reinterpret_cast<uint32_t*>(file + l.tailOff);
+
+    uint32_t* list = TextureList(file, l);
+    for (uint32_t i = 0; i < l.numTextures; i++) {
+        uint32_t checksum = list[i] + uint32_t(SpoolChecksumOffset);
+        Texture* t = Spool_FindTexture(checksum);
+        if (!t)
+            t = Spool_NewTextureNode(checksum);
+        t->Usage++;
+        list[i] = Texture_Ref(t);
+    }
+    for (uint32_t m = 0; m < l.numModels; m++) {
+        SModel* model = reinterpret_cast<SModel*>(file + r.pModelTable[m]);
+        SFace* f = Model_FirstFace(model);
+        for (int k = 0; k < model->NumFaces; k++, f = Face_Next(f))
+            if (Face_Flags(f) & FACEFLAGS_TEXTURED)
+                f->Texture = f->Texture < l.numTextures ? list[f->Texture] : 0; // words may share bytes
+    }
+
+    Spool_RemoveUnusedTextures();
+    Pal_RemoveUnusedPalettes();
+
+    for (int kind = 0; kind < 2; kind++) {
+        const uint32_t count = kind == 0 ? l.numPal16 : l.numPal256;
+        const uint32_t recBytes = kind == 0 ? 36 : 516;
+        const int colours = kind == 0 ? 16 : 256;
+        uint8_t* rec = file + (kind == 0 ? l.pal16Off : l.pal256Off);
+        for (uint32_t i = 0; i < count; i++, rec += recBytes) {
+            uint32_t checksum = Psx_Read32(rec) + uint32_t(SpoolChecksumOffset);
+            if (Pal_FindPaletteEntry(checksum))
+                continue;
+            auto* c = reinterpret_cast<uint16_t*>(rec + 4);
+            if (Pal_LoadPaletteBounded(checksum, c, recBytes - 4, uint8_t(kind + 1), 1))
+                D3DTEX_AddToPaletteList(checksum, c, colours);
+        }
+    }
+
+    r.TexturesInRAM = 1;
+    Spool_DownloadTextures(region, 0);
+    M3d_PreprocessModels(region);
+
+    r.HasAnims = 0;
+    r.pTexWib = r.pPulse = r.pRGBs = nullptr;
+    for (int i = 0; i < l.numChunks; i++) {
+        const uint32_t len = l.chunks[i].len;
+        uint8_t* data = file + l.chunks[i].off;
+        switch (l.chunks[i].id) {
+        case CHUNK_TEXWIBBLE:
+            r.pTexWib = data;
+            M3d_SetupTexWibbleBounded(data, len);
+            break;
+        case CHUNK_PULSE: r.pPulse = data; break;
+        case CHUNK_ZONES: M3dZone_BuildBounded(Spool_EnviroSlot(region), reinterpret_cast<uint32_t*>(data), len); break;
+        case CHUNK_ANIMS:
+        case CHUNK_ANIMS_PACKED:
+            r.pAnims = data;
+            r.AnimBytes = len;
+            r.HasAnims = 1;
+            break;
+        case CHUNK_SEQUENCER: AttachSequencer(file, l, data, len); break;
+        case CHUNK_HIER:
+            r.pHierarchy = data;
+            r.HierarchyBytes = len;
+            break;
+        case CHUNK_RGBS: r.pRGBs = data; break;
+        default: break;
+        }
+    }
+    r.State = 1;
+    if (l.numModels > 0 && region != 2 && region != 3)
+        D3DPOLY_DbgOff();
+    return true;
+}
+
+} // namespace
+
+void Spool_ProcessPSX(int region) { ProcessChecked(region); }
+
+void Spool_DownloadTextures(int region, int defragment)
+{
+    if (!ValidRegion(region))
+        return;
+    SPSXRegion& r = PSXRegions[region];
+    SPOOL_ASSERT(r.TexturesInRAM, "Textures not in RAM");
+    PsxLayout l;
+    if (!r.TexturesInRAM || !Layout(region, &l))
+        return;
+    if (defragment)
+        Pack_DefragmentFully();
+    uint8_t* file = r.pFile;
+    uint32_t* list = TextureList(file, l);
+    for (uint32_t i = 0; i < l.numTexRecs; i++) {
+        uint32_t off = Psx_Read32(file + l.texRecTableOff + 4 * i);
+        uint8_t* rec = file + off;
+        uint32_t flags = Psx_Read32(rec), colours = Psx_Read32(rec + 4), palChecksum = Psx_Read32(rec + 8);
+        uint32_t index = Psx_Read32(rec + 12);
+        int width = Psx_Read16(rec + 16), height = Psx_Read16(rec + 18);
+        if (colours != 16 && colours != 256) {
+            SPOOL_ASSERT(false, "Bad value %d for NumColours in %s.PSX", int(colours), r.Name);
+            continue;
+        }
+        // Words here may share bytes with words the parse rewrote: prove them again.
+        const uint64_t pixelBytes = colours == 16 ? uint64_t(width) * height / 2 : uint64_t(width) * height;
+        if (index >= l.numTextures || uint64_t(off) + 20 + pixelBytes > r.FileSize)
+            continue;
+        Texture* node = Texture_FromRef(list[index]);
+        if (!node)
+            continue;
+        S_Pal* pal = Pal_FindPaletteEntry(palChecksum + uint32_t(SpoolChecksumOffset));
+        bool tiled = (flags & 1) != 0;
+        if (node->InVRAM) {
+            SPOOL_ASSERT(!(tiled && !node->IsTiling),
+                         "Duplicate texture not tiled in first usage, but is in second\n   Checksum =%lx",
+                         static_cast<unsigned long>(node->Checksum));
+            continue;
+        }
+        if (node->Checksum == kTileAlwaysA || node->Checksum == kTileAlwaysB)
+            tiled = true;
+        D3DTEX_AddToTextureListBounded(reinterpret_cast<char*>(rec), r.FileSize - off, palChecksum, node);
+        int x = 0, y = 0;
+        uint8_t* pixels = rec + 20;
+        RECT16 rect{};
+        if (colours == 256) {
+            Pack_Pack(0, (width + 1) & ~1, height, &x, &y, 8, tiled ? 2 : 0, int(node->Checksum));
+            if (pal && pal->RemapIndex != 0) {
+                const uint8_t remap = pal->RemapIndex;
+                for (long k = 0; k < long(width) * height; k++) {
+                    if (pixels[k] == 0)
+                        pixels[k] = remap;
+                    else if (pixels[k] == remap)
+                        pixels[k] = 0;
+                }
+            }
+            rect = {int16_t(x), int16_t(y), int16_t(width / 2), int16_t(height)};
+        } else {
+            Pack_Pack(0, (width + 3) & ~3, height, &x, &y, 4, tiled ? 2 : 0, int(node->Checksum));
+            if (pal && pal->RemapIndex >= 16) {
+                SPOOL_ASSERT(false, "Illegal 16 color remap (%d)", pal->RemapIndex);
+            } else if (pal && pal->RemapIndex != 0) {
+                const uint8_t remap = pal->RemapIndex;
+                auto swap = [remap](uint8_t v) -> uint8_t { return v == 0 ? remap : v == remap ? 0 : v; };
+                for (long k = 0; k < long(width) * height / 2; k++)
+                    pixels[k] = uint8_t(swap(pixels[k] >> 4) << 4 | swap(pixels[k] & 0xF));
+            }
+            rect = {int16_t(x), int16_t(y), int16_t(width / 4), int16_t(height)};
+        }
+        PSXSTUB_UploadRect(&rect, pixels);
+        if (pal)
+            pal->Usage++;
+        node->pPalette = pal;
+        node->clut = pal ? pal->Clut : 0;
+        node->x = uint16_t(x);
+        node->y = uint16_t(y);
+        node->tpage = uint16_t((colours == 256 ? 0x80 : 0) | ((y & 0x100) >> 4) | ((x & 0x3FF) >> 6) | ((y & 0x200) << 2));
+        node->u0 = node->v0 = 0;
+        node->u1 = uint8_t(width - 1);
+        node->v1 = 0;
+        node->u2 = 0;
+        node->v2 = uint8_t(height - 1);
+        node->u3 = node->u1;
+        node->v3 = node->v2;
+        const uint16_t w16 = uint16_t(-width), h16 = uint16_t(-height);
+        node->TexWin = 0xE2000000u | ((node->v0 & 0xF8u) << 12) | ((node->u0 & 0xF8u) << 7) | ((h16 & 0xF8u) << 2) |
+                       ((w16 & 0xF8u) >> 3);
+        node->InVRAM = 1;
+        node->IsTiling = tiled ? 1 : 0;
+    }
+}
+
+uint32_t* Spool_SkipChunks(uint32_t* file)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(file);
+    uint32_t p = Psx_Read32(bytes + 4);
+    while (int32_t(Psx_Read32(bytes + p)) != CHUNK_END)
+        p += 8 + Psx_Read32(bytes + p + 4);
+    return reinterpret_cast<uint32_t*>(bytes + p + 4);
+}
+
+uint32_t* Spool_FindRGBsChunk(uint32_t* chunk)
+{
+    for (;;) {
+        int32_t id = int32_t(chunk[0]);
+        if (id == CHUNK_END)
+            return nullptr;
+        if (id == CHUNK_RGBS)
+            return chunk + 2;
+        chunk += 2 + chunk[1] / 4;
+    }
+}
+
+void DecrementTextureUsage(int region)
+{
+    SPOOL_ASSERT(ValidRegion(region), "Bad Region number %d in DecrementTextureUsage", region);
+    if (!ValidRegion(region))
+        return;
+    SPSXRegion& r = PSXRegions[region];
+    SPOOL_ASSERT(r.Name[0] != 0, "Region %d has null filename", region);
+    SPOOL_ASSERT(r.State != 0, "Region %d (%s) not usable\n  Maybe SpoolSync Missing? ", region, r.Name);
+    if (r.State != 1 || !r.pModelChecksums)
+        return;
+    int models = Spool_ModelCount(region);
+    SPOOL_ASSERT(models < 10000, "Illegal NumModels (%d) in Decrement Texture Usage", models);
+    int count = Spool_TextureCount(region);
+    if (count > kMaxTextureChecksums) {
+        SPOOL_ASSERT(false, "Bad Numchecksums %d, region %s", count, r.Name);
+        return;
+    }
+    for (int i = 0; i < count; i++) {
+        Texture* t = Spool_RegionTexture(region, i);
+        if (!t)
+            continue;
+        SPOOL_ASSERT(t->Usage < 10, "Too much texture usage");
+        SPOOL_ASSERT(t->Usage != 0, "Tried to decrement zero usage");
+        if (t->Usage > 0)
+            t->Usage--;
+    }
+}
+
+void Spool_RemoveUnusedTextures()
+{
+    for (Texture* t = Spool_FirstTexture(); t; t = Spool_NextTexture()) {
+        if (t->Usage != 0)
+            continue;
+        if (t->InVRAM) {
+            if (t->pPalette) {
+                SPOOL_ASSERT(t->pPalette->Usage != 0, "Palette usage counter error!");
+                if (t->pPalette->Usage > 0)
+                    t->pPalette->Usage--;
+            }
+            Pack_Unpack(short(t->x), short(t->y));
+        }
+        if (t->d3dTexture)
+            D3DTEX_FreeTextureEntry(t->d3dTexture);
+        Spool_DeleteTextureNode(t);
+    }
+}
+
+int Spool_GetModel(uint32_t checksum, int region)
+{
+    SPOOL_ASSERT(ValidRegion(region), "Bad region number sent to Spool_GetModel");
+    if (!ValidRegion(region))
+        return -1;
+    SPOOL_ASSERT(PSXRegions[region].State != 0, "PSX not usable in call to Spool_GetModel");
+    if (PSXRegions[region].State == 0 || !PSXRegions[region].pModelChecksums)
+        return -1;
+    int models = Spool_ModelCount(region);
+    for (int i = 0; i < models; i++)
+        if (PSXRegions[region].pModelChecksums[i] == checksum)
+            return i;
+    SPOOL_ASSERT(false, "Model checksum not found in call to Spool_GetModel");
+    return -1;
+}
+
+uint32_t Spool_ItemModelChecksum(CItem* item)
+{
+    int region = item->mRegion;
+    if (!ValidRegion(region) || !PSXRegions[region].pModelChecksums || item->mModel >= Spool_ModelCount(region))
+        return 0;
+    return PSXRegions[region].pModelChecksums[item->mModel];
+}
+
+CItem* Spool_FindEnvItemByModel(uint32_t checksum)
+{
+    int lastRegion = -1;
+    const uint32_t* sums = nullptr;
+    int models = 0;
+    for (CItem* it = EnviroItemList; it; it = it->mNextItem) {
+        if (it->mRegion != lastRegion) {
+            lastRegion = it->mRegion;
+            sums = ValidRegion(lastRegion) ? PSXRegions[lastRegion].pModelChecksums : nullptr;
+            models = Spool_ModelCount(lastRegion);
+        }
+        if (sums && it->mModel < models && sums[it->mModel] == checksum)
+            return it;
+    }
+    return nullptr;
+}
+
+SModel* Spool_GetItemModel(CItem* item)
+{
+    int region = item->mRegion;
+    if (!ValidRegion(region))
+        return nullptr;
+    SPOOL_ASSERT(PSXRegions[region].State != 0, "Tried to get model pointer when PSX was still spooling");
+    SPOOL_ASSERT(PSXRegions[region].pModelTable != nullptr, "No model table");
+    if (PSXRegions[region].State == 0)
+        return nullptr;
+    return Spool_Model(region, item->mModel);
+}
+
+// ---------------------------------------------------------------------------
+// 2D frame sets.
+
+void Spool_AttachSequencer(uint32_t* file, uint32_t* chunk)
+{
+    SPOOL_ASSERT(file[2] == 0 && file[3] == 0, "Sequencer PSX contains items or models!");
+    auto* node = static_cast<SSequencerNode*>(Mem_NewAligned(sizeof(SSequencerNode), SMALLHEAP, 1));
+    uint8_t* data = reinterpret_cast<uint8_t*>(chunk + 2);
+    node->pData = data;
+    node->pNext = SequencerList;
+    SequencerList = node;
+
+    uint32_t* sums = Spool_SkipChunks(file);
+    uint32_t models = Psx_Read32(reinterpret_cast<uint8_t*>(file) + 12 + 36ull * file[2]);
+    uint32_t* list = sums + models + 1;
+    uint32_t anims = Psx_Read32(data);
+    SPOOL_ASSERT(anims < 200, "Got a vast number of anims in sequencer PSX");
+    uint8_t* p = data + 4;
+    for (uint32_t a = 0; a < anims; a++) {
+        uint32_t frames = Psx_Read32(p + 8);
+        SPOOL_ASSERT(frames < 1000, "Got a vast number of frames in sequencer PSX");
+        p += 12;
+        for (uint32_t k = 0; k < frames; k++, p += 8) {
+            uint32_t ref = list[Psx_Read32(p + 4)];
+            Psx_Write32(p + 4, ref);
+            if (Texture* t = Texture_FromRef(ref)) {
+                t->tpage |= 0x20;
+                t->u1++;
+                t->v2++;
+                t->u3++;
+                t->v3++;
+            }
+        }
+    }
+}
+
+uint32_t* Spool_FindSequencerAnim(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (SSequencerNode* n = SequencerList; n; n = n->pNext) {
+        uint32_t anims = Psx_Read32(n->pData);
+        uint8_t* p = n->pData + 4;
+        for (uint32_t a = 0; a < anims; a++) {
+            bool match = true;
+            for (int i = 0; i < 8; i++) {
+                char x = name[i], y = char(p[i]);
+                if (x == 0 || y == 0) {
+                    match = x == 0 && y == 0;
+                    break;
+                }
+                if ((x & ~0x20) != (y & ~0x20)) {
+                    match = false;
+                    break;
+                }
+            }
+            if (match)
+                return reinterpret_cast<uint32_t*>(p + 12);
+            p += 12 + 8ull * Psx_Read32(p + 8);
+        }
+    }
+    return nullptr;
+}
+
+void Spool_FreeSequencerList()
+{
+    while (SequencerList) {
+        SSequencerNode* n = SequencerList;
+        SequencerList = n->pNext;
+        Mem_DeleteAligned(n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Regions, the load queue and the environment slots.
+
+namespace {
+
+void* gMemorized[MAXPSXS];
+
+bool NameFits(const char* name) { return name && name[0] != 0 && std::strlen(name) <= 8; }
+
+void SetName(SPSXRegion& r, const char* name)
+{
+    std::memset(r.Name, 0, sizeof r.Name);
+    std::strncpy(r.Name, name, 8);
+}
+
+// Reads a whole file into a new block of the region; false (reported) when the
+// file is missing.
+bool LoadWhole(int region, const char* fileName, int heap)
+{
+    int size = FileIO_Open(fileName);
+    if (size <= 0) {
+        DEBUG_printf("Spool: file %s not found\n", fileName);
+        return false;
+    }
+    SPSXRegion& r = PSXRegions[region];
+    r.pFile = static_cast<uint8_t*>(Mem_New(unsigned(size), heap, 1, nullptr));
+    r.FileSize = uint32_t(size);
+    FileIO_Load(r.pFile);
+    FileIO_Sync();
+    return true;
+}
+
+void FinishHeadRequest()
+{
+    SpoolQueue[SpoolQueueHead].Used = 0;
+    SpoolQueueHead = (SpoolQueueHead + 1) % kSpoolQueueSize;
+    SpoolStep = 0;
+}
+
+void StartHeadRequest()
+{
+    SSpoolRequest& q = SpoolQueue[SpoolQueueHead];
+    if (q.Type > 2) {
+        SPOOL_ASSERT(false, "Unknown file type in spool queue");
+        FinishHeadRequest();
+        return;
+    }
+    int size = FileIO_Open(q.FileName);
+    if (size <= 0) {
+        // Nothing to read: the request goes and its region stays free.
+        DEBUG_printf("Spool: file %s not found\n", q.FileName);
+        ReleaseRegion(q.Region);
+        FinishHeadRequest();
+        return;
+    }
+    int region = q.Region;
+    if (q.Type == 1) {
+        const uint8_t heap = PSXRegions[region].Heap;
+        if (EnviroRegion[0] != -1 && EnviroRegion[1] != -1) {
+            // The slot being replaced keeps its region; the one reserved at
+            // queue time is given back.
+            int slot = EnviroReplaceSlot & 1;
+            int replaced = EnviroRegion[slot];
+            if (replaced != region)
+                ReleaseRegion(region);
+            ClearRegion(replaced, 0, 0);
+            EnviroRegion[slot] = replaced;
+            region = replaced;
+            q.Region = uint8_t(region);
+        } else {
+            EnviroRegion[EnviroRegion[0] == -1 ? 0 : 1] = region;
+        }
+        const char* dot = std::strchr(q.FileName, '.');
+        size_t len = dot ? size_t(dot - q.FileName) : std::strlen(q.FileName);
+        SPOOL_ASSERT(len <= 8, "Env PSX file name too long");
+        std::memset(PSXRegions[region].Name, 0, sizeof PSXRegions[region].Name);
+        std::memcpy(PSXRegions[region].Name, q.FileName, std::min<size_t>(len, 8));
+        PSXRegions[region].Heap = heap;
+    }
+    SPSXRegion& r = PSXRegions[region];
+    SPOOL_ASSERT(r.Heap == 0 || r.Heap == 1, "Uninitialized heap type");
+    if (r.Heap > 1)
+        r.Heap = 1;
+    r.pFile = static_cast<uint8_t*>(Mem_New(unsigned(size), r.Heap, 1, nullptr));
+    r.FileSize = uint32_t(size);
+    FileIO_Load(r.pFile);
+    r.KeepTexturesInRAM = q.KeepTextures;
+    SpoolStep = 1;
+}
+
+void ProcessHeadRequest()
+{
+    SSpoolRequest& q = SpoolQueue[SpoolQueueHead];
+    int region = q.Region;
+    switch (q.Type) {
+    case 0: ProcessChecked(region); break;
+    case 1:
+        if (ProcessChecked(region)) {
+            AttachNewEnviro(region);
+            int slot = Spool_EnviroSlot(region);
+            if (slot >= 0)
+                EnviroChecksums[slot] = PSXRegions[region].pModelChecksums;
+        }
+        break;
+    case 2: break;
+    default: SPOOL_ASSERT(false, "Unknown file type for pre-processing"); break;
+    }
+    FinishHeadRequest();
+}
+
+} // namespace
+
+void Spool_Init()
+{
+    for (SSpoolRequest& q : SpoolQueue)
+        q.Used = 0;
+    SpoolQueueHead = SpoolQueueTail = 0;
+    SpoolStep = 0;
+    std::fill(std::begin(gHasLayout), std::end(gHasLayout), false);
+    for (SPSXRegion& r : PSXRegions) {
+        if (r.pItems)
+            delete[] r.pItems;
+        r = SPSXRegion{};
+        r.Heap = 1;
+    }
+    Spool_InitTextureHash();
+    SequencerList = nullptr;
+    EnviroRegion[0] = EnviroRegion[1] = -1;
+    EnviroChecksums[0] = EnviroChecksums[1] = nullptr;
+    EnviroItemList = nullptr;
+    EnviroReplaceSlot = 0;
+    std::fill(std::begin(gMemorized), std::end(gMemorized), nullptr);
+    D3DTEX_ClearTextureList();
+    D3DTEX_ClearPaletteList();
+}
+
+int Spool_FindFreeRegion()
+{
+    for (int i = 0; i < MAXPSXS; i++)
+        if (PSXRegions[i].Name[0] == 0)
+            return i;
+    SPOOL_ASSERT(false, "Too many PSX files loaded, increase MAXPSXS in spool");
+    return -1;
+}
+
+int Spool_NewRegion()
+{
+    int region = Spool_FindFreeRegion();
+    if (region < 0)
+        return -1;
+    PSXRegions[region] = SPSXRegion{};
+    PSXRegions[region].Heap = 1;
+    gHasLayout[region] = false;
+    return region;
+}
+
+int Spool_FindRegion(const char* name)
+{
+    if (!name)
+        return -1;
+    for (int i = 0; i < MAXPSXS; i++) {
+        const char* a = PSXRegions[i].Name;
+        if (a[0] == 0)
+            continue;
+        int k = 0;
+        for (; a[k] && name[k]; k++) {
+            char x = a[k], y = name[k];
+            if (x >= 'A' && x <= 'Z')
+                x = char(x + 32);
+            if (y >= 'A' && y <= 'Z')
+                y = char(y + 32);
+            if (x != y)
+                break;
+        }
+        if (k < 9 && a[k] == 0 && name[k] == 0)
+            return i;
+    }
+    return -1;
+}
+
+int Spool_PSX(const char* name, int type, int keepTextures, int heap)
+{
+    if (!name || !name[0])
+        return -1;
+    int loaded = Spool_FindRegion(name);
+    if (loaded >= 0)
+        return loaded;
+    const size_t len = std::strlen(name);
+    for (const SSpoolRequest& q : SpoolQueue)
+        if (q.Used && std::strncmp(q.FileName, name, len) == 0 && q.FileName[len] == '.')
+            return q.Region;
+    if (len > 8) {
+        SPOOL_ASSERT(false, "File name too long in Spool_PSX");
+        return -1;
+    }
+    int region = Spool_FindFreeRegion();
+    if (region < 0)
+        return -1;
+    SPSXRegion& r = PSXRegions[region];
+    // Every request names its region at once, environments too, so a request
+    // queued behind it cannot be handed the same region.
+    r = SPSXRegion{};
+    SetName(r, name);
+    r.Heap = uint8_t(heap);
+    if (SpoolQueue[SpoolQueueTail].Used) {
+        SPOOL_ASSERT(false, "Spool queue overflow");
+        r = SPSXRegion{};
+        r.Heap = 1;
+        return -1;
+    }
+    SSpoolRequest& q = SpoolQueue[SpoolQueueTail];
+    std::snprintf(q.FileName, sizeof q.FileName, "%s.psx", name);
+    q.Type = uint8_t(type == 0 || type == 2 ? type : 1);
+    q.Region = uint8_t(region);
+    q.KeepTextures = uint8_t(keepTextures);
+    q.Used = 1;
+    SpoolQueueTail = (SpoolQueueTail + 1) % kSpoolQueueSize;
+    return region;
+}
+
+void Spool_Update()
+{
+    if (!SpoolQueue[SpoolQueueHead].Used)
+        return;
+    switch (SpoolStep) {
+    case 0: StartHeadRequest(); break;
+    case 1:
+        if (FileIOStatus == 0)
+            SpoolStep = 2;
+        break;
+    case 2: ProcessHeadRequest(); break;
+    default: SPOOL_ASSERT(false, "Bad spooling mode"); break;
+    }
+}
+
+void SpoolSync()
+{
+    while (SpoolQueue[SpoolQueueHead].Used || FileIOStatus != 0) {
+        Spool_Update();
+        FileIO_Continue();
+    }
+}
+
+bool Spool_IsBusy() { return FileIOStatus != 0 || SpoolQueue[SpoolQueueHead].Used; }
+
+int Spool_EnviroSlot(int region)
+{
+    if (region < 0)
+        return -1;
+    if (EnviroRegion[0] == region)
+        return 0;
+    if (EnviroRegion[1] == region)
+        return 1;
+    return -1;
+}
+
+void AttachNewEnviro(int region)
+{
+    if (Spool_EnviroSlot(region) < 0) {
+        SPOOL_ASSERT(false, "Bad region sent to AttachNewEnviro");
+        return;
+    }
+    int n = Spool_ItemCount(region);
+    CItem* items = PSXRegions[region].pItems;
+    if (!items || n <= 0)
+        return;
+    items[n - 1].mNextItem = EnviroItemList;
+    EnviroItemList = &items[0];
+}
+
+void Spool_DetachEnviro(int slot)
+{
+    if (slot != 0 && slot != 1) {
+        SPOOL_ASSERT(false, "Bad index");
+        return;
+    }
+    if (EnviroRegion[slot] == -1) {
+        SPOOL_ASSERT(false, "Trying to detach void enviro");
+        return;
+    }
+    CItem* mine = PSXRegions[EnviroRegion[slot]].pItems;
+    int otherRegion = EnviroRegion[slot ^ 1];
+    CItem* other = otherRegion == -1 ? nullptr : PSXRegions[otherRegion].pItems;
+    if (!other) {
+        EnviroItemList = nullptr;
+    } else if (mine && EnviroItemList == mine) {
+        EnviroItemList = other;
+    } else if (mine) {
+        SPOOL_ASSERT(other == EnviroItemList, "Confused enviro lists");
+        SPOOL_ASSERT(false, "Pathicng Enviro list, when there should never be 2 enviros");
+        for (CItem* it = EnviroItemList; it; it = it->mNextItem)
+            if (it->mNextItem == mine) {
+                it->mNextItem = nullptr;
+                break;
+            }
+    }
+}
+
+namespace {
+
+void FreeRegionData(SPSXRegion& r)
+{
+    gHasLayout[&r - PSXRegions] = false;
+    if (r.pItems)
+        delete[] r.pItems;
+    if (r.pFile) {
+        ForgetSequencersIn(r.pFile, r.FileSize);
+        ForgetPointersInto(r.pFile, r.FileSize);
+        Mem_Delete(r.pFile);
+    }
+    r.pItems = nullptr;
+    r.pFile = nullptr;
+    r.FileSize = 0;
+    std::memset(r.Name, 0, sizeof r.Name);
+    r.State = 0;
+}
+
+} // namespace
+
+void ClearRegion(int region, int removeUnused, int keepData)
+{
+    if (region == -1)
+        return;
+    if (!ValidRegion(region)) {
+        SPOOL_ASSERT(false, "Bad region number sent to ClearRegion");
+        return;
+    }
+    SPSXRegion& r = PSXRegions[region];
+    if (r.Name[0] == 0)
+        return;
+    if (r.State == 2) {
+        // A data-only region holds no texture references.
+        FreeRegionData(r);
+        return;
+    }
+    DecrementTextureUsage(region);
+    if (!keepData) {
+        int slot = Spool_EnviroSlot(region);
+        if (slot >= 0) {
+            M3dZone_Clear(slot);
+            Spool_DetachEnviro(slot);
+            EnviroRegion[slot] = -1;
+            EnviroChecksums[slot] = nullptr;
+        }
+        r.pAnims = r.pPulse = r.pTexWib = r.pHooks = r.pHierarchy = r.pRGBs = nullptr;
+        r.pModelTable = nullptr;
+        r.pModelChecksums = nullptr;
+        r.AnimBytes = r.HierarchyBytes = 0;
+        r.Persistent = 0;
+        r.TexturesInRAM = 0;
+        r.KeepTexturesInRAM = 0;
+        r.Heap = 1;
+        FreeRegionData(r);
+    }
+    if (removeUnused) {
+        Spool_RemoveUnusedTextures();
+        Pal_RemoveUnusedPalettes();
+    }
+}
+
+void Spool_ClearRegionByName(const char* name)
+{
+    int region = Spool_FindRegion(name);
+    if (region >= 0 && PSXRegions[region].State != 0)
+        ClearRegion(region, 1, 0);
+}
+
+void Spool_ClearEnviros()
+{
+    for (int s = 0; s < 2; s++)
+        if (EnviroRegion[s] != -1)
+            ClearRegion(EnviroRegion[s], 0, 0);
+    EnviroRegion[0] = EnviroRegion[1] = -1;
+    Spool_RemoveUnusedTextures();
+    EnviroReplaceSlot = 0;
+}
+
+void Spool_ClearAll()
+{
+    SpoolSync();
+    Spool_ClearEnviros();
+    for (int i = 0; i < MAXPSXS; i++)
+        if (!PSXRegions[i].Persistent)
+            ClearRegion(i, 1, 0);
+    Spool_RemoveUnusedTextures();
+}
+
+void Spool_ClearUnusedRegions()
+{
+    for (int i = 0; i < MAXPSXS; i++)
+        if (PSXRegions[i].pFile && Spool_EnviroSlot(i) < 0 && !PSXRegions[i].Persistent)
+            ClearRegion(i, 0, 0);
+    Spool_RemoveUnusedTextures();
+}
+
+int Spool_LoadSkaterPSX(const char* name, int isPlayer)
+{
+    int region = Spool_FindRegion(name);
+    if (region < 0) {
+        if (!NameFits(name)) {
+            SPOOL_ASSERT(false, "File name too long in Spool_PSX");
+            return -1;
+        }
+        region = Spool_NewRegion();
+        if (region < 0)
+            return -1;
+        SPSXRegion& r = PSXRegions[region];
+        SPOOL_ASSERT(r.pFile == nullptr, "Possible memory leak");
+        SetName(r, name);
+        char fileName[16];
+        std::snprintf(fileName, sizeof fileName, "%s.psx", name);
+        if (!LoadWhole(region, fileName, isPlayer ? 1 : 0)) {
+            ReleaseRegion(region);
+            return -1;
+        }
+        if (!ProcessChecked(region))
+            return -1;
+    }
+    static const int16_t otherSkater[] = {0, 1, -1, -1};
+    const int16_t* lists = otherSkater;
+    if (isPlayer) {
+        Get_Selected_Skater(-1);
+        lists = SkaterAnimList;
+    }
+    DefaultAnimations(region, lists);
+    PSXRegions[region].State = 2;
+    return region;
+}
+
+void DefaultAnimations(int region, const int16_t* lists)
+{
+    SPOOL_ASSERT(lists != nullptr, "No list of default animations");
+    if (!lists || !ValidRegion(region) || PSXRegions[region].State == 2)
+        return;
+    SPSXRegion& r = PSXRegions[region];
+    DecrementTextureUsage(region);
+    Spool_RemoveUnusedTextures();
+    Pal_RemoveUnusedPalettes();
+    if (!r.pAnims || !r.pFile)
+        return;
+
+    bool wanted[512] = {};
+    const int16_t* p = lists;
+    for (; *p != -1; p++) {
+        if (*p < 0 || *p >= 512)
+            SPOOL_ASSERT(false, "Bad Anim number in DefaultAnimations");
+        else
+            wanted[*p] = true;
+    }
+    for (p++; *p != -1; p++) {
+        if (*p < 0 || *p >= 512)
+            SPOOL_ASSERT(false, "Bad Anim number %d in Extra Animations (Pointer is %lx)", *p,
+                         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+        else
+            wanted[*p] = true;
+    }
+
+    // The block is rebuilt as animation data alone: nothing else in it stays valid.
+    gHasLayout[region] = false;
+    ForgetSequencersIn(r.pFile, r.FileSize);
+    r.pModelTable = nullptr;
+    r.pModelChecksums = nullptr;
+    r.pRGBs = r.pTexWib = r.pPulse = nullptr;
+    uint8_t* src = r.pAnims;
+    const uint32_t len = r.AnimBytes;
+    const int32_t id = int32_t(Psx_Read32(src - 8));
+    const uint32_t count = Psx_Read32(src);
+    struct Entry {
+        uint32_t off, info;
+    };
+    Entry* table = static_cast<Entry*>(std::malloc(sizeof(Entry) * (count ? count : 1)));
+    for (uint32_t k = 0; k < count; k++)
+        table[k] = {Psx_Read32(src + 4 + 8 * k), Psx_Read32(src + 8 + 8 * k)};
+    // Bodies are contiguous in table order; the last runs to the chunk's end.
+    uint32_t expected = 4 + 8 * count;
+    for (uint32_t k = 0; k < count; k++) {
+        if (table[k].info == 0)
+            continue;
+        if (table[k].off != expected) {
+            SPOOL_ASSERT(false, "pSourceBytes %lx not matching %lx calculated ", static_cast<unsigned long>(table[k].off),
+                         static_cast<unsigned long>(expected));
+            std::free(table);
+            return;
+        }
+        uint32_t end = len;
+        for (uint32_t j = k + 1; j < count; j++)
+            if (table[j].info != 0) {
+                end = table[j].off;
+                break;
+            }
+        if (end < table[k].off || end > len) {
+            SPOOL_ASSERT(false, "pSourceBytes %lx not matching %lx calculated ", static_cast<unsigned long>(end),
+                         static_cast<unsigned long>(table[k].off));
+            std::free(table);
+            return;
+        }
+        expected = end;
+    }
+
+    // The hierarchy moves last; keep it aside in case it lay before the bodies.
+    uint8_t* hierCopy = nullptr;
+    if (r.pHierarchy) {
+        hierCopy = static_cast<uint8_t*>(std::malloc(r.HierarchyBytes ? r.HierarchyBytes : 1));
+        std::memcpy(hierCopy, r.pHierarchy, r.HierarchyBytes);
+    }
+    uint8_t* base = r.pFile;
+    uint8_t* dst = base + 12;
+    uint8_t* newData = dst + 8;
+    uint32_t at = 4 + 8 * count;
+    Psx_Write32(newData, count);
+    for (uint32_t k = 0; k < count; k++) {
+        uint32_t newOff = 0, newInfo = 0;
+        if (table[k].info != 0 && k < 512 && wanted[k]) {
+            uint32_t end = len;
+            for (uint32_t j = k + 1; j < count; j++)
+                if (table[j].info != 0) {
+                    end = table[j].off;
+                    break;
+                }
+            uint32_t bytes = end - table[k].off;
+            std::memmove(newData + at, src + table[k].off, bytes);
+            newOff = at;
+            newInfo = table[k].info;
+            at += bytes;
+        }
+        Psx_Write32(newData + 4 + 8 * k, newOff);
+        Psx_Write32(newData + 8 + 8 * k, newInfo);
+    }
+    std::free(table);
+    at = (at + 3) & ~3u;
+    Psx_Write32(dst, uint32_t(id));
+    Psx_Write32(dst + 4, at);
+    uint8_t* hier = newData + at;
+    if (hierCopy) {
+        std::memcpy(hier, hierCopy, r.HierarchyBytes);
+        std::free(hierCopy);
+        r.pHierarchy = hier;
+    }
+    r.pAnims = newData;
+    r.AnimBytes = at;
+    uint32_t newSize = uint32_t(hier - base) + (r.pHierarchy ? r.HierarchyBytes : 0);
+    Mem_Shrink(base, newSize);
+    r.FileSize = newSize;
+}
+
+void Spool_ShrinkSkaterModel(int region)
+{
+    if (!ValidRegion(region) || !PSXRegions[region].pFile || PSXRegions[region].State != 1)
+        return;
+    SPSXRegion& r = PSXRegions[region];
+    uint8_t* file = r.pFile;
+    const uint32_t chunkList = Psx_Read32(file + 4);
+    SPOOL_ASSERT(!r.pHierarchy || file + chunkList < r.pHierarchy, "Anim %lx after Hierachy %lx in skater model",
+                 static_cast<unsigned long>(chunkList),
+                 static_cast<unsigned long>(r.pHierarchy ? r.pHierarchy - file : 0));
+    uint32_t* after = Spool_SkipChunks(reinterpret_cast<uint32_t*>(file));
+    SPOOL_ASSERT(int32_t(after[-1]) == CHUNK_END, "Can't find Packet terminator");
+    SPOOL_ASSERT(r.pModelChecksums == after, "Model Checksums not after packets");
+    if (r.KeepTexturesInRAM) {
+        // Dropping the texture records would take data the region must keep.
+        SPOOL_ASSERT(false, "Trying to shrink textures that are supposed to be kept in RAM");
+        return;
+    }
+    PsxLayout l;
+    if (!Layout(region, &l))
+        return;
+    if (l.highestModelEnd > chunkList) {
+        DEBUG_printf("Spool: models of %s lie past its chunk list; not shrunk\n", r.Name);
+        return;
+    }
+    uint8_t* w = file + chunkList;
+    uint8_t* rgbs = nullptr;
+    if (r.pRGBs) {
+        uint32_t bytes = l.rgbCount * 4;
+        SPOOL_ASSERT(bytes / 4 >= 1 && bytes / 4 <= 256, "Bad Numcolors %d", int(bytes / 4));
+        std::memmove(w + 8, r.pRGBs, bytes);
+        Psx_Write32(w, uint32_t(CHUNK_RGBS));
+        Psx_Write32(w + 4, bytes);
+        rgbs = w + 8;
+        w += 8 + bytes;
+    }
+    Psx_Write32(w, uint32_t(CHUNK_END));
+    w += 4;
+    // Every model's checksum stays, so the texture count keeps its place after them.
+    const uint32_t keep = (l.numModels + 1 + l.numTextures) * 4;
+    std::memmove(w, file + l.tailOff, keep);
+    r.pModelChecksums = reinterpret_cast<uint32_t*>(w);
+    r.pRGBs = rgbs;
+    ForgetSequencersIn(file + chunkList, r.FileSize - chunkList);
+    r.pAnims = r.pHierarchy = r.pTexWib = r.pPulse = nullptr;
+    r.AnimBytes = r.HierarchyBytes = 0;
+    w += keep;
+    gLayout[region].tailOff = uint32_t(reinterpret_cast<uint8_t*>(r.pModelChecksums) - file);
+    gLayout[region].textureListOff = gLayout[region].tailOff + 4 * (l.numModels + 1);
+    gLayout[region].numPal16 = gLayout[region].numPal256 = gLayout[region].numTexRecs = 0;
+    uint32_t newSize = uint32_t(w - file);
+    Mem_Shrink(file, newSize);
+    r.FileSize = newSize;
+}
+
+int Spool_LoadModelWithAnims(const char* name, int animRegion)
+{
+    SPOOL_ASSERT(name != nullptr, "No model file pointer");
+    if (!name)
+        return -1;
+    SPOOL_ASSERT(name[0] != 0, "No model file");
+    SPOOL_ASSERT(animRegion != -1, "No anim region");
+    if (!name[0] || !ValidRegion(animRegion))
+        return -1;
+    int region = Spool_FindRegion(name);
+    if (region >= 0)
+        return region;
+    region = Spool_PSX(name, 0, 0, 1);
+    if (region < 0)
+        return -1;
+    SpoolSync();
+    if (PSXRegions[region].State != 1)
+        return -1;
+    Spool_ShrinkSkaterModel(region);
+    SPSXRegion& model = PSXRegions[region];
+    SPSXRegion& anims = PSXRegions[animRegion];
+    model.pHierarchy = anims.pHierarchy;
+    model.HierarchyBytes = anims.HierarchyBytes;
+    model.pAnims = anims.pAnims;
+    model.AnimBytes = anims.AnimBytes;
+    model.HasAnims = anims.pAnims != nullptr;
+    anims.pModelTable = model.pModelTable;
+    anims.State = 2;
+    return region;
+}
+
+void Spool_ParsePSH(char* text, int bytes, const char* name, char** names, char** parts, int* count, int max)
+{
+    int found = 0;
+    if (bytes > 0) {
+        text[bytes - 1] = 0;
+        Str_ToLower(text);
+        char key[32];
+        std::snprintf(key, sizeof key, "%spart_", name);
+        Str_ToLower(key);
+        const size_t keyLen = std::strlen(key);
+        char* at = text;
+        while (char* hit = Str_FindNoCase(at, key)) {
+            if (found == max) {
+                SPOOL_ASSERT(false, "Too many pieces in %s.psh", name);
+                break;
+            }
+            char* part = hit + keyLen;
+            char* underscore = std::strchr(part, '_');
+            if (!underscore)
+                break;
+            *underscore = 0;
+            if (parts)
+                parts[found] = part;
+            char* value = underscore + 1;
+            // The value ends at a blank or at its line's end, never in the next line.
+            char* end = value;
+            while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r')
+                end++;
+            names[found++] = value;
+            if (*end == 0)
+                break;
+            const bool lineEnd = *end == '\n';
+            *end = 0;
+            at = end + 1;
+            if (!lineEnd) {
+                char* next = std::strchr(at, '\n');
+                if (!next)
+                    break;
+                at = next + 1;
+            }
+        }
+        if (found == 0)
+            SPOOL_ASSERT(false, "No %s parts found in %s.PSH file!", key, name);
+    }
+    *count = found;
+}
+
+char* Spool_LoadPSH(const char* name, char** names, char** parts, int* count, int max)
+{
+    SPOOL_ASSERT(name != nullptr, "No filename pointer");
+    if (!name)
+        return nullptr;
+    SPOOL_ASSERT(name[0] != 0, "No filename");
+    SPOOL_ASSERT(std::strlen(name) < 9, "Filename is too long");
+    SPOOL_ASSERT(names != nullptr, "No space for names");
+    SPOOL_ASSERT(count != nullptr, "No space for part count");
+    if (!name[0] || std::strlen(name) >= 9 || !names || !count)
+        return nullptr;
+    char fileName[16];
+    std::snprintf(fileName, sizeof fileName, "%s.psh", name);
+    int size = FileIO_Open(fileName);
+    if (size <= 0) {
+        DEBUG_printf("Spool: file %s not found\n", fileName);
+        *count = 0;
+        return nullptr;
+    }
+    char* text = static_cast<char*>(Mem_New(unsigned(size), SMALLHEAP, 1, nullptr));
+    FileIO_Load(text);
+    FileIO_Sync();
+    Spool_ParsePSH(text, size, name, names, parts, count, max);
+    return text;
+}
+
+int Spool_CollectModelTextures(int region, int model, uint32_t* checksums, int* count, int max)
+{
+    SPOOL_ASSERT(ValidRegion(region), "No region.");
+    SPOOL_ASSERT(count != nullptr, "Need checksum count.");
+    SPOOL_ASSERT(checksums != nullptr, "Need checksum list.");
+    if (!ValidRegion(region) || !count || !checksums)
+        return 0;
+    SModel* m = Spool_Model(region, model);
+    SPOOL_ASSERT(m != nullptr, "No model to search.");
+    SPOOL_ASSERT(PSXRegions[region].pModelChecksums != nullptr, "No region?");
+    if (!m)
+        return *count;
+    const int textures = Spool_TextureCount(region);
+    SFace* f = Model_FirstFace(m);
+    for (int k = 0; k < m->NumFaces; k++, f = Face_Next(f)) {
+        if (!(Face_Flags(f) & FACEFLAGS_TEXTURED))
+            continue;
+        Texture* found = nullptr;
+        for (int i = 0; i < textures && !found; i++) {
+            Texture* t = Spool_RegionTexture(region, i);
+            if (t && Texture_Ref(t) == f->Texture &&
+                (!(Face_Flags(f) & FACEFLAGS_TILED) || Face_Bytes(f) < 32 || f->TexWin == t->TexWin))
+                found = t;
+        }
+        if (!found) {
+            SPOOL_ASSERT(false, "Couldn't reverse-engineer texture checksum!\n");
+            continue;
+        }
+        bool seen = false;
+        for (int i = 0; i < *count; i++)
+            seen |= checksums[i] == found->Checksum;
+        if (seen)
+            continue;
+        if (*count >= max) {
+            SPOOL_ASSERT(false, "Too many checksums!");
+            continue;
+        }
+        checksums[(*count)++] = found->Checksum;
+    }
+    return *count;
+}
+
+int Spool_CountTextureColours(uint32_t checksum)
+{
+    Texture* node = Spool_FindTexture(checksum);
+    if (!node) {
+        SPOOL_ASSERT(false, "Board texture not found\n");
+        return 0;
+    }
+    // Video memory gives nothing back here: the pixels come from a loaded
+    // file that still holds the texture's record.
+    for (int region = 0; region < MAXPSXS; region++) {
+        PsxLayout l;
+        if (PSXRegions[region].State != 1 || !Layout(region, &l))
+            continue;
+        uint8_t* file = PSXRegions[region].pFile;
+        uint32_t* list = TextureList(file, l);
+        for (uint32_t i = 0; i < l.numTexRecs; i++) {
+            uint8_t* rec = file + Psx_Read32(file + l.texRecTableOff + 4 * i);
+            if (Texture_FromRef(list[Psx_Read32(rec + 12)]) != node)
+                continue;
+            const uint32_t colours = Psx_Read32(rec + 4);
+            const long n = long(Psx_Read16(rec + 16)) * Psx_Read16(rec + 18);
+            bool used[256] = {};
+            if (colours == 256) {
+                for (long k = 0; k < n; k++)
+                    used[rec[20 + k]] = true;
+            } else {
+                for (long k = 0; k < n / 2; k++) {
+                    used[rec[20 + k] & 0xF] = true;
+                    used[rec[20 + k] >> 4] = true;
+                }
+            }
+            return int(std::count(std::begin(used), std::end(used), true));
+        }
+    }
+    return 0;
+}
+
+uint32_t Spool_FindBoardTexture(CPelko* skater)
+{
+    if (!skater || skater->mSkaterNumber == 13)
+        return 0;
+    int region = skater->mRegion;
+    int part = skater->FindPart(16);
+    if (part < 0 || part >= Spool_ModelCount(region)) {
+        SPOOL_ASSERT(false, "model index out of range");
+        return 0;
+    }
+    uint32_t sums[32];
+    int count = 0;
+    Spool_CollectModelTextures(region, part, sums, &count, 32);
+    uint32_t best = 0;
+    int bestColours = -1;
+    for (int i = 0; i < count; i++) {
+        int c = Spool_CountTextureColours(sums[i]);
+        if (c > bestColours) {
+            bestColours = c;
+            best = sums[i];
+        }
+    }
+    return best;
+}
+
+void Spool_Memorize(int region)
+{
+    if (!ValidRegion(region) || !PSXRegions[region].pFile)
+        return;
+    if (gMemorized[region])
+        Mem_Delete(gMemorized[region]);
+    gMemorized[region] = Mem_New(30000, BIGHEAP, 1, nullptr);
+    std::memcpy(gMemorized[region], PSXRegions[region].pFile, std::min<uint32_t>(30000, PSXRegions[region].FileSize));
+}
+
+void Spool_Restore(int region)
+{
+    if (!ValidRegion(region))
+        return;
+    SPOOL_ASSERT(gMemorized[region] != nullptr, "Spool_resore called un memorized region");
+    if (!gMemorized[region])
+        return;
+    if (PSXRegions[region].pFile)
+        std::memcpy(PSXRegions[region].pFile, gMemorized[region], std::min<uint32_t>(30000, PSXRegions[region].FileSize));
+    Mem_Delete(gMemorized[region]);
+    gMemorized[region] = nullptr;
+}
+
+void Spool_ReleaseVRAMTextures(int region)
+{
+    if (!ValidRegion(region) || !PSXRegions[region].KeepTexturesInRAM)
+        return;
+    for (int i = 0; i < Spool_TextureCount(region); i++)
+        if (Texture* t = Spool_RegionTexture(region, i)) {
+            Pack_Unpack(short(t->x), short(t->y));
+            t->InVRAM = 0;
+        }
+}

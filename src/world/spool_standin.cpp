@@ -1,3 +1,0 @@
-#include "world/spool.h"
-
-void* Spool_FindSequencerAnim(char*) { return nullptr; }

@@ -1,0 +1,378 @@
+#include "support/psxfile.h"
+
+namespace fixture {
+
+namespace {
+
+std::uint16_t FaceBytes(const PsxFace& f)
+{
+    if (f.length)
+        return *f.length;
+    if (!(f.flags & 1))
+        return 16;
+    return (f.flags & 0x22) == 0x22 ? 32 : 28;
+}
+
+Bytes FaceRecord(const PsxFace& f)
+{
+    Bytes b;
+    const std::uint16_t len = FaceBytes(f);
+    put16(b, f.flags);
+    put16(b, len);
+    for (std::uint8_t v : f.v)
+        put8(b, v);
+    put32(b, f.colour);
+    put16(b, f.normal);
+    put16(b, f.usage);
+    put32(b, f.texture);
+    for (std::uint8_t c : f.uv)
+        put8(b, c);
+    put32(b, f.texWin);
+    // Shorter faces take the first words; a lying length keeps what it names
+    // within the record written (at least the first word).
+    const std::size_t want = len >= 4 ? len : 4;
+    if (want < b.size())
+        b.resize(want);
+    while (b.size() < want)
+        put8(b, 0);
+    return b;
+}
+
+} // namespace
+
+void PsxBuilt::Set32(std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        bytes[at + i] = char(std::uint8_t(v >> (8 * i)));
+}
+void PsxBuilt::Set16(std::size_t at, std::uint16_t v)
+{
+    bytes[at] = char(std::uint8_t(v));
+    bytes[at + 1] = char(std::uint8_t(v >> 8));
+}
+void PsxBuilt::Set8(std::size_t at, std::uint8_t v) { bytes[at] = char(v); }
+std::uint32_t PsxBuilt::Get32(std::size_t at) const
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; i++)
+        v |= std::uint32_t(std::uint8_t(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+PsxBuilt BuildPsx(const PsxFile& f)
+{
+    PsxBuilt out;
+    Bytes& b = out.bytes;
+    put32(b, 0x20004);
+    put32(b, 0); // chunk list offset, patched below
+    put32(b, std::uint32_t(f.items.size()));
+    for (const PsxItem& it : f.items) {
+        out.itemAt.push_back(b.size());
+        put16(b, it.flags);
+        put16(b, 0);
+        put32(b, std::uint32_t(it.x));
+        put32(b, std::uint32_t(it.y));
+        put32(b, std::uint32_t(it.z));
+        for (int i = 0; i < 6; i++)
+            put8(b, 0);
+        put16(b, it.model);
+        for (int i = 0; i < 12; i++)
+            put8(b, 0);
+    }
+    out.modelCountWord = b.size();
+    put32(b, std::uint32_t(f.models.size()));
+    for (std::size_t i = 0; i < f.models.size(); i++) {
+        out.modelOffsetWord.push_back(b.size());
+        put32(b, 0);
+    }
+    for (std::size_t i = 0; i < f.models.size(); i++) {
+        const PsxModel& m = f.models[i];
+        out.modelAt.push_back(b.size());
+        out.Set32(out.modelOffsetWord[i], std::uint32_t(b.size()));
+        put16(b, m.flags);
+        put16(b, std::uint16_t(m.verts.size()));
+        put16(b, std::uint16_t(m.normals.size()));
+        put16(b, std::uint16_t(m.faces.size()));
+        put32(b, std::uint32_t(m.radius));
+        for (std::int16_t v : m.box)
+            put16(b, std::uint16_t(v));
+        put16(b, std::uint16_t(m.lodDistance));
+        put16(b, m.nextLOD);
+        for (const auto* list : {&m.verts, &m.normals})
+            for (const PsxVertex& v : *list) {
+                put16(b, std::uint16_t(v.x));
+                put16(b, std::uint16_t(v.y));
+                put16(b, std::uint16_t(v.z));
+                put16(b, std::uint16_t(v.flags));
+            }
+        for (const PsxFace& face : m.faces) {
+            out.faceAt.push_back(b.size());
+            b += FaceRecord(face);
+        }
+        pad4(b);
+    }
+    out.Set32(4, std::uint32_t(b.size()));
+    for (const PsxChunk& c : f.chunks) {
+        out.chunkAt.push_back(b.size());
+        Bytes data = c.data;
+        pad4(data);
+        put32(b, std::uint32_t(c.id));
+        put32(b, std::uint32_t(data.size()));
+        b += data;
+    }
+    put32(b, 0xFFFFFFFFu);
+    out.checksumsAt = b.size();
+    for (std::size_t i = 0; i < f.models.size(); i++)
+        put32(b, i < f.modelChecksums.size() ? f.modelChecksums[i] : std::uint32_t(0x1000 + i));
+    out.textureCountWord = b.size();
+    put32(b, std::uint32_t(f.textureChecksums.size()));
+    for (std::uint32_t c : f.textureChecksums)
+        put32(b, c);
+    out.pal16CountWord = b.size();
+    put32(b, std::uint32_t(f.palettes16.size()));
+    for (const Bytes& p : f.palettes16)
+        b += p;
+    out.pal256CountWord = b.size();
+    put32(b, std::uint32_t(f.palettes256.size()));
+    for (const Bytes& p : f.palettes256)
+        b += p;
+    out.textureRecordCountWord = b.size();
+    put32(b, std::uint32_t(f.textures.size()));
+    const std::size_t table = b.size();
+    for (std::size_t i = 0; i < f.textures.size(); i++)
+        put32(b, 0);
+    for (std::size_t i = 0; i < f.textures.size(); i++) {
+        pad4(b);
+        out.textureRecordAt.push_back(b.size());
+        out.Set32(table + 4 * i, std::uint32_t(b.size()));
+        b += TextureRecord(f.textures[i]);
+    }
+    pad4(b);
+    return out;
+}
+
+PsxFace Quad(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
+{
+    PsxFace f;
+    f.v[0] = a;
+    f.v[1] = b;
+    f.v[2] = c;
+    f.v[3] = d;
+    return f;
+}
+
+PsxFace Triangle(std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
+    PsxFace f = Quad(a, b, c, 0);
+    f.flags |= 0x0010;
+    return f;
+}
+
+PsxModel FlatModel(int faces)
+{
+    PsxModel m;
+    m.verts = {{-16, 0, -16, 0}, {16, 0, -16, 0}, {-16, 0, 16, 0}, {16, 0, 16, 0}};
+    m.normals = {{0, -4096, 0, 0}};
+    for (int i = 0; i < faces; i++)
+        m.faces.push_back(Quad(0, 1, 2, 3));
+    return m;
+}
+
+PsxFile MinimalPsx()
+{
+    PsxFile f;
+    f.models.push_back(FlatModel());
+    f.items.push_back({0, 4096, 0, 8192, 0});
+    return f;
+}
+
+PsxChunk RgbsChunk(const std::vector<std::uint32_t>& colours)
+{
+    Bytes b;
+    for (std::uint32_t c : colours)
+        put32(b, c);
+    return {0x73424752, b};
+}
+
+PsxChunk HierChunk(const std::vector<std::uint16_t>& parents)
+{
+    Bytes b;
+    for (std::uint16_t p : parents)
+        put16(b, p);
+    return {0x52454948, b};
+}
+
+PsxChunk ZoneChunk(std::int32_t minX, std::int32_t minZ, std::int32_t maxX, std::int32_t maxZ, int width, int height,
+                   const std::vector<std::vector<std::vector<std::uint32_t>>>& cells)
+{
+    Bytes b;
+    put32(b, std::uint32_t(minX));
+    put32(b, std::uint32_t(minZ));
+    put32(b, std::uint32_t(maxX));
+    put32(b, std::uint32_t(maxZ));
+    put32(b, std::uint32_t(std::uint16_t(width)) | std::uint32_t(std::uint16_t(height)) << 16);
+    for (int z = 0; z < height; z++)
+        for (int x = 0; x < width; x++) {
+            put32(b, 0);
+            put32(b, 0);
+            const std::vector<std::uint32_t> none;
+            const auto& items = size_t(z) < cells.size() && size_t(x) < cells[z].size() ? cells[z][x] : none;
+            put32(b, std::uint32_t(items.size()));
+            for (std::uint32_t i : items)
+                put32(b, i);
+            put32(b, 0);
+        }
+    return {10, b};
+}
+
+namespace {
+
+Bytes AnimTable(const std::vector<std::pair<std::uint32_t, Bytes>>& bodies)
+{
+    Bytes b;
+    put32(b, std::uint32_t(bodies.size()));
+    std::uint32_t at = 4 + 8 * std::uint32_t(bodies.size());
+    Bytes data;
+    for (const auto& [info, body] : bodies) {
+        put32(b, info ? at : 0);
+        put32(b, info);
+        if (info) {
+            data += body;
+            at += std::uint32_t(body.size());
+        }
+    }
+    return b + data;
+}
+
+} // namespace
+
+PsxChunk RawAnimChunk(const std::vector<RawAnim>& anims)
+{
+    std::vector<std::pair<std::uint32_t, Bytes>> bodies;
+    for (const RawAnim& a : anims) {
+        Bytes body;
+        for (const Pose& p : a.poses) {
+            for (auto& row : p.m)
+                for (std::int16_t v : row)
+                    put16(body, std::uint16_t(v));
+            for (std::int16_t v : p.t)
+                put16(body, std::uint16_t(v));
+        }
+        const std::uint32_t info = a.unloaded ? 0 : std::uint32_t(a.frames) | std::uint32_t(a.keyStep - 1) << 16;
+        bodies.push_back({info, body});
+    }
+    return {42, AnimTable(bodies)};
+}
+
+Bytes EncodeChannel(const std::vector<std::int16_t>& values, int type, int step)
+{
+    Bytes b;
+    put8(b, std::uint8_t((type & 0xF) | (step - 1) << 4));
+    if (type == 15)
+        return b;
+    const int frames = int(values.size());
+    put16(b, std::uint16_t(frames ? values[0] : 0));
+    if (type == 14)
+        return b;
+    // The keys: every step-th frame, then the last frame when it falls between.
+    std::vector<int> keys;
+    for (int f = step; f < frames; f += step)
+        keys.push_back(f);
+    if (frames > 1 && (keys.empty() ? 0 : keys.back()) != frames - 1)
+        keys.push_back(frames - 1);
+    if (type == 0) {
+        for (int k : keys)
+            put16(b, std::uint16_t(values[size_t(k)]));
+        return b;
+    }
+    const int bits = type + 1;
+    std::uint32_t acc = 0;
+    int used = 0;
+    int prev = frames ? values[0] : 0;
+    for (int k : keys) {
+        const int delta = values[size_t(k)] - prev;
+        prev = values[size_t(k)];
+        acc = (acc << bits) | (std::uint32_t(delta) & ((1u << bits) - 1));
+        used += bits;
+        while (used >= 8) {
+            put8(b, std::uint8_t(acc >> (used - 8)));
+            used -= 8;
+        }
+    }
+    if (used > 0)
+        put8(b, std::uint8_t(acc << (8 - used)));
+    return b;
+}
+
+PsxChunk PackedAnimChunk(const std::vector<PackedAnim>& anims)
+{
+    std::vector<std::pair<std::uint32_t, Bytes>> bodies;
+    for (const PackedAnim& a : anims) {
+        Bytes body;
+        for (const Bytes& c : a.channels)
+            body += c;
+        bodies.push_back({a.unloaded ? 0 : std::uint32_t(a.frames), body});
+    }
+    Bytes data = AnimTable(bodies);
+    // The decoder looks two bytes past a delta's first byte.
+    put8(data, 0);
+    put8(data, 0);
+    return {44, data};
+}
+
+PsxChunk SequencerChunk(const std::vector<SeqAnim>& anims)
+{
+    Bytes b;
+    put32(b, std::uint32_t(anims.size()));
+    for (const SeqAnim& a : anims) {
+        for (int i = 0; i < 8; i++)
+            put8(b, std::uint8_t(size_t(i) < a.name.size() ? a.name[size_t(i)] : 0));
+        put32(b, std::uint32_t(a.frames.size()));
+        for (const auto& [value, tex] : a.frames) {
+            put32(b, value);
+            put32(b, tex);
+        }
+    }
+    return {69, b};
+}
+
+PsxChunk WibbleChunk(const std::vector<WibbleEntry>& entries)
+{
+    Bytes b;
+    for (const WibbleEntry& e : entries) {
+        put32(b, 12 + 36 * e.item);
+        put16(b, std::uint16_t(e.uVel));
+        put16(b, std::uint16_t(e.vVel));
+        put32(b, std::uint32_t(e.frequency));
+        put16(b, std::uint16_t(e.faces.size() / 16));
+        put16(b, 0);
+        for (std::uint8_t v : e.faces)
+            put8(b, v);
+    }
+    put32(b, 0);
+    return {6, b};
+}
+
+PsxChunk PulseChunk(const std::vector<PulseEntry>& entries)
+{
+    Bytes b;
+    for (const PulseEntry& e : entries) {
+        put8(b, e.colour);
+        put8(b, std::uint8_t(e.keys.size() / 4));
+        put8(b, 0);
+        put8(b, 0);
+        for (std::uint8_t k : e.keys)
+            put8(b, k);
+    }
+    return {7, b};
+}
+
+Bytes PshFile(const std::string& model, const std::vector<std::pair<std::string, std::string>>& parts)
+{
+    Bytes b = "; part names\r\n";
+    for (const auto& [part, name] : parts)
+        b += model + "part_" + part + "_" + name + " 1\r\n";
+    return b;
+}
+
+} // namespace fixture

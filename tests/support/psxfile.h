@@ -1,0 +1,139 @@
+// Writes level and model files (.psx) and part-name files (.psh) from code.
+// Build() also says where every count, offset and length landed, so a test can
+// make any of them lie afterwards.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/paletted.h"
+
+namespace fixture {
+
+struct PsxVertex {
+    std::int16_t x = 0, y = 0, z = 0, flags = 0;
+};
+
+struct PsxFace {
+    std::uint16_t flags = 0; // bit 0x80 clear: visible after loading
+    std::uint8_t v[4] = {0, 1, 2, 3};
+    std::uint32_t colour = 0x00808080;
+    std::uint16_t normal = 0;
+    std::uint16_t usage = 0;
+    std::uint32_t texture = 0; // index into the file's texture list (textured faces)
+    std::uint8_t uv[8] = {};
+    std::uint32_t texWin = 0;
+    std::optional<std::uint16_t> length; // bytes; by default what the flags need
+};
+
+struct PsxModel {
+    std::uint16_t flags = 0x0008; // the new bounding box
+    std::int32_t radius = 4096;
+    std::int16_t box[6] = {-16, 16, -16, 16, -16, 16}; // min x, max x, min y, max y, min z, max z
+    std::int16_t lodDistance = -1;
+    std::uint16_t nextLOD = 0xFFFF;
+    std::vector<PsxVertex> verts;
+    std::vector<PsxVertex> normals;
+    std::vector<PsxFace> faces;
+};
+
+struct PsxItem {
+    std::uint16_t flags = 0;
+    std::int32_t x = 0, y = 0, z = 0;
+    std::uint16_t model = 0;
+};
+
+struct PsxChunk {
+    std::int32_t id;
+    Bytes data;
+};
+
+struct PsxFile {
+    std::vector<PsxItem> items;
+    std::vector<PsxModel> models;
+    std::vector<std::uint32_t> modelChecksums; // default: 0x1000 + model index
+    std::vector<PsxChunk> chunks;
+    std::vector<std::uint32_t> textureChecksums;
+    std::vector<Bytes> palettes16;  // PaletteRecord of 16 colours
+    std::vector<Bytes> palettes256; // PaletteRecord of 256 colours
+    std::vector<TextureRecordLayout> textures;
+};
+
+// Where the words of a built file lie (byte offsets).
+struct PsxBuilt {
+    Bytes bytes;
+    std::size_t chunkListWord = 4, itemCountWord = 8, modelCountWord = 0;
+    std::vector<std::size_t> itemAt, modelOffsetWord, modelAt, faceAt; // faceAt: every face of every model in order
+    std::vector<std::size_t> chunkAt;                                  // each chunk's id word
+    std::size_t checksumsAt = 0, textureCountWord = 0, pal16CountWord = 0, pal256CountWord = 0;
+    std::size_t textureRecordCountWord = 0;
+    std::vector<std::size_t> textureRecordAt;
+
+    void Set32(std::size_t at, std::uint32_t v);
+    void Set16(std::size_t at, std::uint16_t v);
+    void Set8(std::size_t at, std::uint8_t v);
+    std::uint32_t Get32(std::size_t at) const;
+};
+
+PsxBuilt BuildPsx(const PsxFile& file);
+
+// Shapes.
+PsxFace Quad(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+PsxFace Triangle(std::uint8_t a, std::uint8_t b, std::uint8_t c);
+// A model of `faces` quads over 4 vertices with one normal.
+PsxModel FlatModel(int faces = 1);
+// One item of one flat model: the least file that loads.
+PsxFile MinimalPsx();
+
+// Chunks.
+PsxChunk RgbsChunk(const std::vector<std::uint32_t>& colours);
+PsxChunk HierChunk(const std::vector<std::uint16_t>& parents);
+// cells[z][x] holds the item indexes of cell (x, z).
+PsxChunk ZoneChunk(std::int32_t minX, std::int32_t minZ, std::int32_t maxX, std::int32_t maxZ, int width, int height,
+                   const std::vector<std::vector<std::vector<std::uint32_t>>>& cells);
+// One pose: rotation rows then translation.
+struct Pose {
+    std::int16_t m[3][3] = {{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}};
+    std::int16_t t[3] = {0, 0, 0};
+};
+struct RawAnim {
+    int frames = 1;
+    int keyStep = 1;               // 1: every frame stored
+    std::vector<Pose> poses;       // stored frames x parts, frame after frame
+    bool unloaded = false;         // info word 0
+};
+PsxChunk RawAnimChunk(const std::vector<RawAnim>& anims);
+// One compressed channel: a header byte and its stream.
+Bytes EncodeChannel(const std::vector<std::int16_t>& values, int type, int step);
+struct PackedAnim {
+    int frames = 1;
+    std::vector<Bytes> channels; // parts x 6 channels (angles x, y, z, offsets x, y, z)
+    bool unloaded = false;
+};
+PsxChunk PackedAnimChunk(const std::vector<PackedAnim>& anims);
+struct SeqAnim {
+    std::string name; // up to 8 characters
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> frames; // {value, texture index}
+};
+PsxChunk SequencerChunk(const std::vector<SeqAnim>& anims);
+struct WibbleEntry {
+    std::uint32_t item = 0;
+    std::int16_t uVel = 0, vVel = 0;
+    std::int32_t frequency = 0;
+    // 4 vertices {u, v, uAmpPhase, vAmpPhase} per face
+    std::vector<std::uint8_t> faces;
+};
+PsxChunk WibbleChunk(const std::vector<WibbleEntry>& entries);
+struct PulseEntry {
+    std::uint8_t colour = 0;
+    std::vector<std::uint8_t> keys; // r, g, b, interval per key
+};
+PsxChunk PulseChunk(const std::vector<PulseEntry>& entries);
+
+// A part-name file: one line per {part, name} with the key "<model>part_".
+Bytes PshFile(const std::string& model, const std::vector<std::pair<std::string, std::string>>& parts);
+
+} // namespace fixture

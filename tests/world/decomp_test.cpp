@@ -1,0 +1,231 @@
+#include "world/decomp.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/fileio.h"
+#include "base/matrix.h"
+#include "objects/ob.h"
+#include "render/pal.h"
+#include "support/gameheap.h"
+#include "support/logfile.h"
+#include "support/psxfile.h"
+#include "support/tempdir.h"
+#include "world/spool.h"
+
+using namespace fixture;
+
+namespace {
+
+std::vector<int16_t> Decode(const Bytes& stream, int frames, size_t* consumed = nullptr)
+{
+    std::vector<int16_t> out(size_t(std::max(frames, 1)) + 4, int16_t(0x7777));
+    Bytes padded = stream + std::string(4, '\0');
+    auto* s = reinterpret_cast<const uint8_t*>(padded.data());
+    const uint8_t* end = Decomp_DecodeChannel(s, out.data(), 1, frames);
+    if (consumed)
+        *consumed = size_t(end - s);
+    return out;
+}
+
+Bytes Raw(std::initializer_list<int> bytes)
+{
+    Bytes b;
+    for (int v : bytes)
+        put8(b, uint8_t(v));
+    return b;
+}
+
+} // namespace
+
+TEST(DecodeChannel, ConstantAndZeroChannels)
+{
+    size_t used = 0;
+    auto zero = Decode(Raw({0x0F}), 4, &used);
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(std::vector<int16_t>(zero.begin(), zero.begin() + 4), std::vector<int16_t>(4, 0));
+    auto constant = Decode(Raw({0x0E, 0x34, 0x12}), 3, &used);
+    EXPECT_EQ(used, 3u);
+    EXPECT_EQ(std::vector<int16_t>(constant.begin(), constant.begin() + 3), std::vector<int16_t>(3, 0x1234));
+}
+
+TEST(DecodeChannel, StepThreeTwoBitDeltasOverFiveFrames)
+{
+    // 0x21: 2-bit deltas, a key every 3 frames. 5 frames: keys = 1, rest = 1.
+    // First value 0; delta +1 (01) to frame 3; delta -1 (11) to frame 4.
+    size_t used = 0;
+    auto v = Decode(Raw({0x21, 0, 0, 0b01110000}), 5, &used);
+    EXPECT_EQ(used, 4u);
+    // From 0 to 1 in 3 steps: d = 0, so 0, 0, then the key 1; then 0.
+    EXPECT_EQ(std::vector<int16_t>(v.begin(), v.begin() + 5), (std::vector<int16_t>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(v[5], 0x7777) << "nothing written past the frames";
+}
+
+TEST(DecodeChannel, RawKeysInterpolateWithTruncation)
+{
+    // Type 0, step 3: 0 to 5 gives 1, 2, then 5.
+    auto v = Decode(Raw({0x20, 0, 0, 5, 0}), 4);
+    EXPECT_EQ(std::vector<int16_t>(v.begin(), v.begin() + 4), (std::vector<int16_t>{0, 1, 2, 5}));
+}
+
+TEST(DecodeChannel, ThreeBitDeltasAndByteStraddling)
+{
+    // 3-bit deltas 111 (-1) and 011 (+3), then 010 (+2) straddling into the second byte.
+    size_t used = 0;
+    auto v = Decode(Raw({0x02, 10, 0, 0b11101101, 0b00000000}), 4, &used);
+    EXPECT_EQ(std::vector<int16_t>(v.begin(), v.begin() + 4), (std::vector<int16_t>{10, 9, 12, 14}));
+    EXPECT_EQ(used, 5u) << "the channel ends at the next byte boundary";
+    // Zero frames still write the first value.
+    auto one = Decode(Raw({0x00, 7, 0}), 0);
+    EXPECT_EQ(one[0], 7);
+    EXPECT_EQ(one[1], 0x7777);
+}
+
+TEST(DecodeChannel, EncoderRoundTripsEveryDeltaWidth)
+{
+    std::vector<int16_t> values = {100, 101, 99, 98, 102, 102, 97, 100, 101};
+    for (int type = 3; type <= 13; type++) {
+        Bytes s = EncodeChannel(values, type, 1);
+        size_t used = 0;
+        auto out = Decode(s, int(values.size()), &used);
+        EXPECT_EQ(used, s.size()) << type;
+        EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + long(values.size())), values) << type;
+        uint8_t* begin = reinterpret_cast<uint8_t*>(s.data());
+        EXPECT_EQ(Decomp_ChannelBytes(begin, begin + s.size() + 2, int(values.size())), int(s.size())) << type;
+        EXPECT_EQ(Decomp_ChannelBytes(begin, begin + s.size() - 1, int(values.size())), -1) << type;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class Anims : public ::testing::Test {
+protected:
+    TempDir dir;
+    GameHeapScope heap{dir};
+    void SetUp() override
+    {
+        StartTestLog();
+        FileIO_Init();
+        Pal_Init();
+        Spool_Init();
+    }
+    void TearDown() override
+    {
+        Spool_ClearAll();
+        Pal_Cleanup();
+    }
+    int Load(const std::string& name, const PsxFile& f)
+    {
+        dir.write("data/" + name + ".psx", BuildPsx(f).bytes);
+        int region = Spool_PSX(name.c_str(), 0, 0, 1);
+        SpoolSync();
+        return region;
+    }
+    static PsxFile Parts(int parts)
+    {
+        PsxFile f;
+        for (int i = 0; i < parts; i++) {
+            f.models.push_back(FlatModel());
+            f.items.push_back({0, 0, 0, 0, uint16_t(i)});
+        }
+        return f;
+    }
+};
+
+Pose At(int16_t x, int16_t y, int16_t z)
+{
+    Pose p;
+    p.t[0] = x;
+    p.t[1] = y;
+    p.t[2] = z;
+    return p;
+}
+
+} // namespace
+
+TEST_F(Anims, RawKeyedAnimationInterpolatesAndCopiesKeys)
+{
+    PsxFile f = Parts(1);
+    RawAnim a;
+    a.frames = 5;
+    a.keyStep = 2; // frames 0, 2, 4 stored
+    a.poses = {At(0, 0, 0), At(100, 200, -40), At(300, 0, 0)};
+    RawAnim plain;
+    plain.frames = 2;
+    plain.poses = {At(1, 2, 3), At(4, 5, 6)};
+    f.chunks.push_back(RawAnimChunk({a, plain}));
+    int region = Load("raw", f);
+    ASSERT_GE(region, 0);
+    CSuper* s = new CSuper;
+    s->mRegion = uint8_t(region);
+    s->mFrame = 1;
+    SMatrix* pose = Decomp_GetAnimTransform(s);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(pose->t[0], 50);
+    EXPECT_EQ(pose->t[1], 100);
+    EXPECT_EQ(pose->t[2], -20);
+    s->mFrame = 2;
+    pose = Decomp_GetAnimTransform(s);
+    EXPECT_EQ(pose->t[0], 100);
+    EXPECT_EQ(pose->t[1], 200);
+    EXPECT_EQ(pose->m[0][0], 4096);
+    s->mAnim = 1;
+    s->mFrame = 1;
+    pose = Decomp_GetAnimTransform(s);
+    EXPECT_EQ(pose->t[2], 6);
+    // A frame past the frame count is refused even where the info word is larger.
+    s->mAnim = 0;
+    s->mFrame = 5;
+    EXPECT_EQ(Decomp_GetAnimTransform(s), nullptr);
+    EXPECT_NE(TestLog().find("Bad frame number in pSuper"), std::string::npos);
+    s->mAnim = 9;
+    s->mFrame = 0;
+    EXPECT_EQ(Decomp_GetAnimTransform(s), nullptr);
+    delete s;
+}
+
+TEST_F(Anims, CompressedAnimationBuildsPartsFromTheirParents)
+{
+    PsxFile f = Parts(2);
+    PackedAnim a;
+    a.frames = 3;
+    auto constant = [](int16_t v) { return EncodeChannel({v}, 14, 1); };
+    // The root (model part 0): turned a quarter about y, at (10, 20, 30).
+    a.channels = {constant(0), constant(1024), constant(0), constant(10), constant(20), constant(30)};
+    // Part 1: offset 4096 along x from its parent, moving in y over the frames.
+    a.channels.push_back(constant(0));
+    a.channels.push_back(constant(0));
+    a.channels.push_back(constant(0));
+    a.channels.push_back(constant(4096));
+    a.channels.push_back(EncodeChannel({0, 5, 10}, 0, 1));
+    a.channels.push_back(constant(0));
+    f.chunks.push_back(PackedAnimChunk({a}));
+    f.chunks.push_back(HierChunk({0, 0}));
+    int region = Load("packed", f);
+    ASSERT_GE(region, 0);
+    CSuper* s = new CSuper;
+    s->mRegion = uint8_t(region);
+    s->mFrame = 2;
+    SMatrix* pose = Decomp_GetAnimTransform(s);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(pose[0].t[0], 10);
+    EXPECT_EQ(pose[0].t[2], 30);
+    // The parent's rotation turns the child's offset: x maps to -z for a quarter turn about y.
+    SVECTOR quarter{0, 1024, 0, 0};
+    MATRIX m{};
+    RotMatrix(&quarter, &m);
+    EXPECT_LE(m.m[2][0], -4095);
+    EXPECT_EQ(pose[1].t[0], 10 + ((m.m[0][0] * 4096) >> 12));
+    EXPECT_EQ(pose[1].t[1], 30);
+    EXPECT_EQ(pose[1].t[2], 30 + ((m.m[2][0] * 4096) >> 12));
+    EXPECT_EQ(pose[1].m[0][0], 4096) << "a part's rotation is its own";
+    EXPECT_EQ(s->mpCalculationOrder[0], 0);
+    EXPECT_EQ(s->mpCalculationOrder[1], 1);
+    s->mFrame = 1;
+    pose = Decomp_GetAnimTransform(s);
+    EXPECT_EQ(pose[1].t[1], 25);
+    delete s;
+}

@@ -1,0 +1,500 @@
+#include "world/spool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/fileio.h"
+#include "objects/ob.h"
+#include "render/pal.h"
+#include "support/gameheap.h"
+#include "support/logfile.h"
+#include "support/psxfile.h"
+#include "support/tempdir.h"
+#include "world/m3d.h"
+#include "world/m3dzone.h"
+
+using namespace fixture;
+
+namespace {
+
+class Spool : public ::testing::Test {
+protected:
+    TempDir dir;
+    GameHeapScope heap{dir};
+    void SetUp() override
+    {
+        StartTestLog();
+        FileIO_Init();
+        Pal_Init();
+        Spool_Init();
+    }
+    void TearDown() override
+    {
+        Spool_ClearAll();
+        Spool_FreeSequencerList();
+        Pal_Cleanup();
+    }
+    void Write(const std::string& name, const Bytes& bytes) { dir.write("data/" + name + ".psx", bytes); }
+    int Load(const std::string& name, const Bytes& bytes, int type = 0)
+    {
+        Write(name, bytes);
+        int region = Spool_PSX(name.c_str(), type, 0, 1);
+        SpoolSync();
+        return region;
+    }
+    static std::vector<CItem*> EnvList()
+    {
+        std::vector<CItem*> v;
+        for (CItem* it = EnviroItemList; it && v.size() < 100; it = it->mNextItem)
+            v.push_back(it);
+        return v;
+    }
+};
+
+TextureRecordLayout Record(int colours, std::uint32_t palette, std::uint32_t index, int w, int h)
+{
+    TextureRecordLayout t;
+    t.colours = colours;
+    t.paletteChecksum = palette;
+    t.index = index;
+    t.width = w;
+    t.height = h;
+    t.pixels.assign(size_t(w * h), 1);
+    return t;
+}
+
+PsxFile Textured(std::vector<std::uint32_t> sums)
+{
+    PsxFile f = MinimalPsx();
+    f.textureChecksums = sums;
+    PsxFace face = Quad(0, 1, 2, 3);
+    face.flags |= 1;
+    face.texture = 0;
+    f.models[0].faces.push_back(face);
+    return f;
+}
+
+} // namespace
+
+TEST_F(Spool, MinimalFileLoadsThroughTheQueue)
+{
+    PsxFile f = MinimalPsx();
+    f.items.push_back({0x0400, 1, 2, 3, 0});
+    int region = Load("minimal", BuildPsx(f).bytes);
+    ASSERT_GE(region, 0);
+    const SPSXRegion& r = PSXRegions[region];
+    EXPECT_EQ(r.State, 1);
+    EXPECT_STREQ(r.Name, "minimal");
+    ASSERT_NE(r.pItems, nullptr);
+    EXPECT_EQ(r.pItems[0].mNextItem, &r.pItems[1]);
+    EXPECT_EQ(r.pItems[1].mNextItem, nullptr);
+    EXPECT_EQ(r.pItems[0].mRegion, region);
+    EXPECT_EQ(r.pItems[1].mRegion, region);
+    EXPECT_EQ(r.pItems[1].mFlags, 0x0400);
+    EXPECT_EQ(r.pItems[1].mPos, CVector(1, 2, 3));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(r.pItems) % alignof(CItem), 0u);
+    EXPECT_EQ(Spool_ModelCount(region), 1);
+    EXPECT_EQ(r.NumParts, 1);
+    EXPECT_EQ(Spool_GetModel(0x1000, region), 0);
+    EXPECT_EQ(Spool_ItemModelChecksum(&r.pItems[0]), 0x1000u);
+    EXPECT_EQ(Spool_GetItemModel(&r.pItems[0]), Spool_Model(region, 0));
+    // Loaded once: a second request, in any case, gives the same region.
+    EXPECT_EQ(Spool_PSX("MINIMAL", 0, 0, 1), region);
+}
+
+TEST_F(Spool, FacesArePreparedAtLoad)
+{
+    PsxFile f = MinimalPsx();
+    PsxModel& m = f.models[0];
+    m.faces = {Triangle(0, 1, 2), Quad(0, 1, 2, 3)};
+    m.faces[1].flags = 0x0040 | 0x0004; // transparent, lit
+    m.faces[0].colour = 0xFF102030;
+    m.box[0] = 16; // a writer that put max before min
+    m.box[1] = -16;
+    PsxModel hidden = FlatModel(2);
+    hidden.faces[0].flags = 0x0080; // hidden in the file
+    hidden.faces[1].flags = 0x0080;
+    f.models.push_back(hidden);
+    f.items.push_back({0, 0, 0, 0, 1});
+    PsxBuilt built = BuildPsx(f);
+    int region = Load("faces", built.bytes);
+    ASSERT_GE(region, 0);
+    SModel* model = Spool_Model(region, 0);
+    SFace* tri = Model_FirstFace(model);
+    EXPECT_EQ(tri->Vert[3], tri->Vert[2]);
+    EXPECT_EQ(tri->Colour, 0x00102030u);
+    EXPECT_NE(Face_Flags(tri) & FACEFLAGS_VISIBLE, 0u) << "the file's hidden bit is inverted";
+    EXPECT_NE(model->Flags & MODELFLAGS_LIT, 0);
+    EXPECT_EQ(model->Flags & MODELFLAGS_INVISIBLE, 0);
+    EXPECT_EQ(model->LODDistance, 6000);
+    int16_t lo[3], hi[3];
+    Model_GetBox(model, lo, hi);
+    EXPECT_EQ(lo[0], -16);
+    EXPECT_EQ(hi[0], 16);
+    EXPECT_NE(Spool_Model(region, 1)->Flags & MODELFLAGS_INVISIBLE, 0);
+    EXPECT_NE(PSXRegions[region].pItems[1].mFlags & ITEMFLAGS_INVISIBLE, 0);
+    EXPECT_EQ(PSXRegions[region].pItems[0].mFlags & ITEMFLAGS_INVISIBLE, 0);
+}
+
+TEST_F(Spool, TextureNamedByTwoFilesIsCreatedOnceAndFreedWithTheSecond)
+{
+    PsxFile a = Textured({0xABC00001});
+    a.palettes16.push_back(PaletteRecord(0x77, std::vector<std::uint16_t>(16, 0x1234)));
+    a.textures.push_back(Record(16, 0x77, 0, 4, 4));
+    int ra = Load("filea", BuildPsx(a).bytes);
+    int rb = Load("fileb", BuildPsx(a).bytes);
+    ASSERT_GE(ra, 0);
+    ASSERT_GE(rb, 0);
+    Texture* t = Spool_FindTexture(0xABC00001);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Usage, 2);
+    EXPECT_EQ(t->InVRAM, 1);
+    EXPECT_EQ(Spool_RegionTexture(ra, 0), t);
+    EXPECT_EQ(Spool_RegionTexture(rb, 0), t);
+    // The face now names the texture through the table.
+    SFace* textured = Face_Next(Model_FirstFace(Spool_Model(ra, 0)));
+    EXPECT_EQ(Face_Texture(textured), t);
+    EXPECT_EQ(t->u1, 3);
+    EXPECT_EQ(t->v2, 3);
+    int count = 0;
+    for (Texture* n = Spool_FirstTexture(); n; n = Spool_NextTexture())
+        count++;
+    EXPECT_EQ(count, 1);
+    Spool_ClearRegionByName("filea");
+    EXPECT_EQ(Spool_FindTexture(0xABC00001), t);
+    EXPECT_EQ(t->Usage, 1);
+    Spool_ClearRegionByName("fileb");
+    EXPECT_EQ(Spool_FindTexture(0xABC00001), nullptr);
+}
+
+TEST_F(Spool, TextureListOf1000PassesAnd1001IsRefused)
+{
+    for (std::uint32_t n : {1000u, 1001u}) {
+        PsxFile f = MinimalPsx();
+        for (std::uint32_t i = 0; i < n; i++)
+            f.textureChecksums.push_back(0x50000 + i);
+        std::string name = "tex" + std::to_string(n);
+        StartTestLog();
+        int region = Load(name, BuildPsx(f).bytes);
+        if (n == 1000) {
+            EXPECT_EQ(PSXRegions[region].State, 1);
+            EXPECT_EQ(Spool_TextureCount(region), 1000);
+        } else {
+            EXPECT_NE(TestLog().find("Bad Numchecksums 1001, region tex1001"), std::string::npos) << TestLog();
+            EXPECT_EQ(Spool_FindRegion(name.c_str()), -1);
+            EXPECT_EQ(PSXRegions[region].Name[0], 0);
+            EXPECT_EQ(PSXRegions[region].pFile, nullptr);
+        }
+    }
+}
+
+TEST_F(Spool, EnvironmentsReplaceTheSlotTheReplaceSlotNames)
+{
+    PsxFile f = MinimalPsx();
+    f.chunks.push_back(ZoneChunk(0, 0, 3 * 4096, 2 * 4096, 3, 2, {{{0}, {0}, {0}}, {{0}, {0}, {0}}}));
+    int r1 = Load("env1", BuildPsx(f).bytes, 1);
+    int r2 = Load("env2", BuildPsx(MinimalPsx()).bytes, 1);
+    EXPECT_EQ(EnviroRegion[0], r1);
+    EXPECT_EQ(EnviroRegion[1], r2);
+    ASSERT_EQ(ZoneGrid.Loaded, 1);
+    EXPECT_EQ(EnviroChecksums[1][0], 0x1000u);
+    // Items of the newest environment lead.
+    auto list = EnvList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], &PSXRegions[r2].pItems[0]);
+    EXPECT_EQ(list[1], &PSXRegions[r1].pItems[0]);
+
+    EnviroReplaceSlot = 0;
+    PsxFile third = MinimalPsx();
+    third.items.push_back({});
+    Write("env3", BuildPsx(third).bytes);
+    int queued = Spool_PSX("env3", 1, 0, 1);
+    EXPECT_NE(queued, r1);
+    EXPECT_STREQ(PSXRegions[queued].Name, "env3") << "reserved while queued";
+    SpoolSync();
+    EXPECT_EQ(EnviroRegion[0], r1) << "the replaced slot keeps its region";
+    EXPECT_STREQ(PSXRegions[r1].Name, "env3");
+    EXPECT_EQ(PSXRegions[queued].Name[0], 0) << "the reserved region is given back";
+    EXPECT_EQ(ZoneGrid.Loaded, 0) << "the replaced environment took its grid with it";
+    list = EnvList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], &PSXRegions[r1].pItems[0]);
+    EXPECT_EQ(list[1], &PSXRegions[r1].pItems[1]);
+    EXPECT_EQ(list[2], &PSXRegions[r2].pItems[0]);
+
+    ClearRegion(r2, 1, 0);
+    EXPECT_EQ(EnviroRegion[1], -1);
+    list = EnvList();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], &PSXRegions[r1].pItems[0]);
+    ClearRegion(r1, 1, 0);
+    EXPECT_EQ(EnviroItemList, nullptr);
+    EXPECT_EQ(EnviroRegion[0], -1);
+}
+
+TEST_F(Spool, ZoneChunkFillsItsCellsInRowOrder)
+{
+    PsxFile f = MinimalPsx();
+    for (int i = 0; i < 5; i++)
+        f.items.push_back({});
+    std::vector<std::vector<std::vector<std::uint32_t>>> cells = {{{0}, {1}, {2}}, {{3}, {4}, {5, 0}}};
+    f.chunks.push_back(ZoneChunk(-4096, 0, 3 * 4096 - 4096, 2 * 4096, 3, 2, cells));
+    int region = Load("zones", BuildPsx(f).bytes, 1);
+    ASSERT_EQ(ZoneGrid.Loaded, 1);
+    EXPECT_EQ(ZoneGrid.Width, 3);
+    EXPECT_EQ(ZoneGrid.Height, 2);
+    EXPECT_EQ(ZoneGrid.CellSize, 4096);
+    CItem* items = PSXRegions[region].pItems;
+    const int order[6][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    for (int i = 0; i < 6; i++) {
+        ASSERT_GE(M3dZone_CellCount(order[i][0], order[i][1]), 1);
+        EXPECT_EQ(M3dZone_CellItem(order[i][0], order[i][1], 0), &items[i]) << i;
+    }
+    EXPECT_EQ(M3dZone_CellCount(2, 1), 2);
+    EXPECT_EQ(M3dZone_CellItem(2, 1, 1), &items[0]);
+    EXPECT_EQ(ZoneGrid.Cells[3][0], nullptr);
+    EXPECT_EQ(ZoneGrid.Cells[0][2], nullptr);
+    M3dZone_Clear(1);
+    EXPECT_EQ(ZoneGrid.Loaded, 1);
+    M3dZone_Reset();
+    EXPECT_EQ(ZoneGrid.Loaded, 0);
+}
+
+TEST_F(Spool, ZoneChunkOfAnotherSlotIsNotStored)
+{
+    PsxFile f = MinimalPsx();
+    f.chunks.push_back(ZoneChunk(0, 0, 4096, 4096, 1, 1, {{{0}}}));
+    Load("plain", BuildPsx(f).bytes, 0);
+    EXPECT_EQ(ZoneGrid.Loaded, 0);
+    EXPECT_NE(TestLog().find("EnvIndex not zero"), std::string::npos);
+}
+
+TEST_F(Spool, QueueOverflowRefusesTheTwentyFirstRequest)
+{
+    for (int i = 0; i < 20; i++)
+        ASSERT_GE(Spool_PSX(("q" + std::to_string(i)).c_str(), 0, 0, 1), 0);
+    const SSpoolRequest tail = SpoolQueue[SpoolQueueTail];
+    EXPECT_EQ(Spool_PSX("extra", 0, 0, 1), -1);
+    EXPECT_NE(TestLog().find("Spool queue overflow"), std::string::npos);
+    EXPECT_EQ(Spool_FindRegion("extra"), -1) << "the region name it took is cleared";
+    EXPECT_EQ(std::memcmp(&tail, &SpoolQueue[SpoolQueueTail], sizeof tail), 0) << "the pending request stays";
+    // None of the files exist: each is reported and dropped with its region left free.
+    SpoolSync();
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(Spool_FindRegion(("q" + std::to_string(i)).c_str()), -1);
+    EXPECT_NE(TestLog().find("q19.psx not found"), std::string::npos);
+}
+
+TEST_F(Spool, NamesAndQueuedLookups)
+{
+    EXPECT_EQ(Spool_PSX("ninechars", 0, 0, 1), -1);
+    EXPECT_NE(TestLog().find("File name too long in Spool_PSX"), std::string::npos);
+    int r = Spool_PSX("Queued", 0, 0, 1);
+    EXPECT_EQ(Spool_PSX("Queued", 0, 0, 1), r);
+    Write("Queued", BuildPsx(MinimalPsx()).bytes);
+    SpoolSync();
+    EXPECT_EQ(PSXRegions[r].State, 1);
+}
+
+TEST_F(Spool, SequencerFramesAreFoundByName)
+{
+    PsxFile f;
+    f.textureChecksums = {0x900, 0x901};
+    f.chunks.push_back(SequencerChunk({{"Font", {{7, 0}, {8, 1}}}, {"LONGNAME", {{1, 1}, {2, 1}}}}));
+    int region = Load("seq", BuildPsx(f).bytes);
+    ASSERT_GE(region, 0);
+    uint32_t* font = Spool_FindSequencerAnim("FONT");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font[-1], 2u);
+    EXPECT_EQ(font[0], 7u);
+    EXPECT_EQ(Texture_FromRef(font[1]), Spool_FindTexture(0x900));
+    EXPECT_NE(Spool_FindSequencerAnim("longnameX"), nullptr) << "eight equal characters match";
+    EXPECT_EQ(Spool_FindSequencerAnim("Fon"), nullptr);
+    // The same texture twice widens its corners by two.
+    Texture* twice = Spool_FindTexture(0x901);
+    EXPECT_EQ(twice->tpage & 0x20, 0x20);
+    EXPECT_EQ(twice->u1, 3);
+    ClearRegion(region, 1, 0);
+    EXPECT_EQ(Spool_FindSequencerAnim("Font"), nullptr) << "a cleared file's frame sets go with it";
+}
+
+TEST_F(Spool, InitItemBindsOnlyToALoadedRegion)
+{
+    int region = Load("bindme", BuildPsx(MinimalPsx()).bytes);
+    CItem* item = new CItem;
+    item->mRegion = 7;
+    item->mModel = 3;
+    item->InitItem("nothere");
+    EXPECT_EQ(item->mRegion, 7);
+    EXPECT_EQ(item->mModel, 0);
+    item->InitItem("BINDME");
+    EXPECT_EQ(item->mRegion, region);
+    delete item;
+}
+
+// ---------------------------------------------------------------------------
+// Hostile files: each is refused whole, named in the log, its region free.
+
+namespace {
+
+struct Hostile {
+    const char* what;
+    void (*lie)(PsxBuilt&);
+};
+
+PsxFile Rich()
+{
+    PsxFile f = MinimalPsx();
+    f.items.push_back({});
+    f.models[0].faces.push_back(Triangle(0, 1, 2));
+    PsxFace coloured = Quad(0, 1, 2, 3);
+    coloured.flags |= 0x0800;
+    coloured.colour = 0x00010000;
+    f.models[0].faces.push_back(coloured);
+    PsxFace textured = Quad(0, 1, 2, 3);
+    textured.flags |= 1;
+    f.models[0].faces.push_back(textured);
+    f.textureChecksums = {0x31};
+    f.palettes256.push_back(PaletteRecord(0x55, std::vector<std::uint16_t>(256, 0x0421)));
+    f.textures.push_back(Record(256, 0x55, 0, 2, 2));
+    f.chunks.push_back(RgbsChunk({0x102030, 0x405060}));
+    f.chunks.push_back(ZoneChunk(0, 0, 8192, 8192, 2, 2, {{{0}, {1}}, {{0, 1}, {}}}));
+    f.chunks.push_back(HierChunk({0, 0}));
+    f.chunks.push_back(PulseChunk({{1, {10, 20, 30, 4, 40, 50, 60, 8}}}));
+    f.chunks.push_back(WibbleChunk({{0, 1, 1, 3, std::vector<std::uint8_t>(16, 40)}}));
+    return f;
+}
+
+std::size_t ChunkData(const PsxBuilt& b, int index) { return b.chunkAt[size_t(index)] + 8; }
+
+} // namespace
+
+TEST_F(Spool, RichFileLoads)
+{
+    int region = Load("rich", BuildPsx(Rich()).bytes, 1);
+    ASSERT_GE(region, 0);
+    EXPECT_EQ(PSXRegions[region].State, 1);
+    EXPECT_EQ(Spool_RGBCount(region), 2);
+    EXPECT_NE(PSXRegions[region].pPulse, nullptr);
+    ASSERT_NE(PSXRegions[region].pTexWib, nullptr);
+    const auto* wibble = reinterpret_cast<const STexWibItemInfo*>(PSXRegions[region].pTexWib);
+    EXPECT_EQ(wibble->ZeroUAmplitudes, 0) << "phases of 40 move the texture";
+    EXPECT_EQ(wibble->ZeroVAmplitudes, 0);
+    EXPECT_NE(PSXRegions[region].pHierarchy, nullptr);
+}
+
+TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
+{
+    const Hostile cases[] = {
+        {"item count", [](PsxBuilt& b) { b.Set32(b.itemCountWord, 0x7FFFFFFF); }},
+        {"model count", [](PsxBuilt& b) { b.Set32(b.modelCountWord, 5000); }},
+        {"model offset", [](PsxBuilt& b) { b.Set32(b.modelOffsetWord[0], 0xFFFFFFF0); }},
+        {"misaligned model", [](PsxBuilt& b) { b.Set32(b.modelOffsetWord[0], b.Get32(b.modelOffsetWord[0]) + 2); }},
+        {"chunk list offset", [](PsxBuilt& b) { b.Set32(b.chunkListWord, 0x10000000); }},
+        {"chunk length", [](PsxBuilt& b) { b.Set32(b.chunkAt[0] + 4, 0x7FFFFFF0); }},
+        {"vertex count", [](PsxBuilt& b) { b.Set16(b.modelAt[0] + 2, 0xFFFF); }},
+        {"vertex index", [](PsxBuilt& b) { b.Set8(b.faceAt[0] + 4, 9); }},
+        {"normal index", [](PsxBuilt& b) { b.Set16(b.faceAt[0] + 12, 1); }},
+        {"colour index", [](PsxBuilt& b) { b.Set8(b.faceAt[2] + 8, 2); }},
+        {"texture index", [](PsxBuilt& b) { b.Set32(b.faceAt[3] + 16, 1); }},
+        {"zero face length", [](PsxBuilt& b) { b.Set16(b.faceAt[0] + 2, 0); }},
+        {"short textured face", [](PsxBuilt& b) { b.Set16(b.faceAt[3] + 2, 16); }},
+        {"face past the file", [](PsxBuilt& b) { b.Set16(b.faceAt[3] + 2, 0xFFFC); }},
+        {"next lod out of range", [](PsxBuilt& b) { b.Set16(b.modelAt[0] + 26, 1); }},
+        {"lod cycle", [](PsxBuilt& b) { b.Set16(b.modelAt[0] + 26, 0); }},
+        {"ghost index", [](PsxBuilt& b) {
+             b.Set16(b.modelAt[0] + 28 + 6, 2);
+             b.Set16(b.modelAt[0] + 28 + 2, 5000);
+         }},
+        {"item model", [](PsxBuilt& b) { b.Set16(b.itemAt[1] + 22, 1); }},
+        {"texture count", [](PsxBuilt& b) { b.Set32(b.textureCountWord, 0xFFFFFFFF); }},
+        {"palette count", [](PsxBuilt& b) { b.Set32(b.pal256CountWord, 1000); }},
+        {"texture record offset", [](PsxBuilt& b) { b.Set32(b.textureRecordCountWord + 4, 0x00FFFFFF); }},
+        {"texture record size", [](PsxBuilt& b) { b.Set16(b.textureRecordAt[0] + 16, 4000); }},
+        {"texture record index", [](PsxBuilt& b) { b.Set32(b.textureRecordAt[0] + 12, 3); }},
+        {"colour table of 257", [](PsxBuilt& b) { b.Set32(b.chunkAt[0] + 4, 257 * 4); }},
+        {"zone width 21", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 16, 21 | 2 << 16); }},
+        {"zone width 0", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 16, 0 | 2 << 16); }},
+        {"zone item index", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 20 + 12, 2); }},
+        {"zone item count", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 20 + 8, 1000); }},
+        {"hierarchy two roots", [](PsxBuilt& b) { b.Set16(ChunkData(b, 2) + 2, 1); }},
+        {"hierarchy cycle", [](PsxBuilt& b) {
+             b.Set16(ChunkData(b, 2), 1);
+             b.Set16(ChunkData(b, 2) + 2, 0);
+         }},
+        {"pulse interval 0", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 4 + 3, 0); }},
+        {"pulse colour", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3), 9); }},
+        {"pulse keys past chunk", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 1, 50); }},
+        {"wibble item", [](PsxBuilt& b) { b.Set32(ChunkData(b, 4), 12 + 36 * 7); }},
+        {"wibble faces", [](PsxBuilt& b) { b.Set16(ChunkData(b, 4) + 12, 40); }},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsxBuilt b = BuildPsx(Rich());
+        c.lie(b);
+        StartTestLog();
+        int region = Load("hostile", b.bytes, 1);
+        ASSERT_GE(region, 0);
+        EXPECT_EQ(PSXRegions[region].Name[0], 0);
+        EXPECT_EQ(PSXRegions[region].pFile, nullptr);
+        EXPECT_EQ(EnviroRegion[0], -1);
+        EXPECT_EQ(EnviroItemList, nullptr);
+        EXPECT_EQ(ZoneGrid.Loaded, 0);
+        EXPECT_NE(TestLog().find("PSX hostile refused"), std::string::npos) << TestLog();
+        EXPECT_EQ(Spool_FirstTexture(), nullptr);
+    }
+}
+
+TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
+{
+    PsxFile f = MinimalPsx();
+    f.textureChecksums = {0x256, 0x16};
+    std::vector<std::uint16_t> c256(256, 0x0421), c16(16, 0x0421);
+    c256[3] = 0x7C1F; // the key colour at 3 moves to 0
+    c16[5] = 0x7C1F;
+    f.palettes256.push_back(PaletteRecord(0xA256, c256));
+    f.palettes16.push_back(PaletteRecord(0xA016, c16));
+    TextureRecordLayout t;
+    t.colours = 256;
+    t.paletteChecksum = 0xA256;
+    t.width = 4;
+    t.height = 1;
+    t.pixels = {0, 3, 7, 3};
+    f.textures.push_back(t);
+    t.colours = 16;
+    t.paletteChecksum = 0xA016;
+    t.index = 1;
+    t.pixels = {5, 0, 2, 5};
+    f.textures.push_back(t);
+    PsxBuilt b = BuildPsx(f);
+    int region = Load("remap", b.bytes);
+    ASSERT_EQ(PSXRegions[region].State, 1);
+    const uint8_t* p256 = PSXRegions[region].pFile + b.textureRecordAt[0] + 20;
+    EXPECT_EQ(std::vector<int>(p256, p256 + 4), (std::vector<int>{3, 0, 7, 0}));
+    // 16 colours: left pixel in the low nibble; both nibbles exchanged.
+    const uint8_t* p16 = PSXRegions[region].pFile + b.textureRecordAt[1] + 20;
+    EXPECT_EQ(p16[0], 0x50);
+    EXPECT_EQ(p16[1], 0x02);
+    Texture* tex = Spool_FindTexture(0x256);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->tpage & 0x80, 0x80);
+    EXPECT_EQ(tex->u1, 3);
+    EXPECT_EQ(tex->v2, 0);
+    EXPECT_EQ(tex->pPalette, Pal_FindPaletteEntry(0xA256));
+    EXPECT_EQ(tex->pPalette->Usage, 1);
+    EXPECT_EQ(Spool_FindTexture(0x16)->tpage & 0x80, 0);
+}
+
+TEST_F(Spool, ItemArrayThatCannotFitRefusesTheFile)
+{
+    PsxFile f;
+    f.models.push_back(FlatModel());
+    f.items.resize(45000); // a 1.6 MB file whose items would need more than the rest of the heap
+    int region = Load("crowded", BuildPsx(f).bytes);
+    EXPECT_EQ(PSXRegions[region].pFile, nullptr);
+    EXPECT_EQ(Spool_FindRegion("crowded"), -1);
+    EXPECT_NE(TestLog().find("45000 items do not fit"), std::string::npos);
+}
