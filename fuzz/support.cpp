@@ -22,6 +22,7 @@ namespace fuzz {
 namespace {
 
 int gReportFd = 2;
+int gOutFd = 1;
 int gNullFd = -1;
 
 // Harnesses write files for every input: a folder in memory keeps that fast
@@ -56,6 +57,9 @@ struct Process {
             gReportFd = 2;
         if (__sanitizer_set_report_fd != nullptr)
             __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(gReportFd)));
+        gOutFd = dup(1);
+        if (gOutFd < 0)
+            gOutFd = 1;
         gNullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
     ~Process()
@@ -105,14 +109,20 @@ Run::Run()
     if (std::filesystem::current_path(ec) != WorkDir())
         std::filesystem::current_path(WorkDir());
     DEBUG_ResetForTest();
+    std::fflush(stdout);
     std::fflush(stderr);
-    if (gNullFd >= 0)
+    if (gNullFd >= 0) {
+        dup2(gNullFd, 1);
         dup2(gNullFd, 2);
+    }
 }
 
 Run::~Run()
 {
+    std::fflush(stdout);
     std::fflush(stderr);
+    if (gOutFd != 1)
+        dup2(gOutFd, 1);
     if (gReportFd != 2)
         dup2(gReportFd, 2);
 }

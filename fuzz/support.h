@@ -24,8 +24,8 @@ void WriteFile(const std::string& relative, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
 // One input's run: the working folder current, a fresh log at the next
-// message, the code's standard error sent nowhere. Failed checks still reach
-// the real standard error.
+// message, the code's standard output and error sent nowhere. Failed checks
+// still reach the real standard error.
 class Run {
 public:
     Run();

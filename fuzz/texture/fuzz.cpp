@@ -40,17 +40,6 @@ enum Flags : uint8_t {
     kIntoRecordEntry = 0x80,
 };
 
-void startDisplay(bool software)
-{
-    plat::ResetDisplayForTest();
-    SoftwareRenderer = software ? 1 : 0;
-    ScreenWidth = 320;
-    ScreenHeight = 240;
-    InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-    Direct3D_Init(true);
-    D3DTEX_Init();
-}
-
 void stopDisplay()
 {
     D3D_ShutDown(true);
@@ -58,7 +47,25 @@ void stopDisplay()
     plat::ResetDisplayForTest();
     SoftwareRenderer = 0;
     ScreenWidth = ScreenHeight = 0;
-    TexHighRes = 0;
+}
+
+// The display stays up from one input to the next while the mode is the same:
+// bringing it up costs more than the textures. Every input leaves it as it found it.
+void displayFor(bool software)
+{
+    static int mode = -1;
+    if (mode == int(software))
+        return;
+    if (mode >= 0)
+        stopDisplay();
+    plat::ResetDisplayForTest();
+    SoftwareRenderer = software ? 1 : 0;
+    ScreenWidth = 320;
+    ScreenHeight = 240;
+    InitDirectDraw7(plat::CreateMainWindow("Corvel"));
+    Direct3D_Init(true);
+    D3DTEX_Init();
+    mode = int(software);
 }
 
 std::vector<uint16_t> words(const std::string& bytes)
@@ -134,10 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The texture manager, in the mode the input asks for.
     try {
-        startDisplay(flags & kSoftware);
+        displayFor(flags & kSoftware);
         TexHighRes = (flags & kHighRes) ? 1 : 0;
         TexFormatPowerOf2 = (flags & kPowerOf2) ? 1 : 0;
         TexFormatSquare = (flags & kSquare) ? 1 : 0;
+        // A device limit below the largest side, so that rounding can overshoot it;
+        // it also keeps a soak from filling 4096 x 4096 surfaces.
+        TexFormatMaxWidth = TexFormatMaxHeight = 1024;
         const int baseSurfaces = plat::LiveSurfaceCount();
 
         std::vector<uint16_t> texColours = words(colourBytes);
@@ -187,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const ExitCalled& e) {
         FUZZ_CHECK(false, "fatal exit %d", e.code);
     }
-    stopDisplay();
+    TexHighRes = 0;
     FUZZ_CHECK(fuzz::OpenDescriptorCount() == fds, "file handles left open");
     return 0;
 }
