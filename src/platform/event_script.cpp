@@ -47,6 +47,8 @@ bool parseLine(const std::string& line, ScriptEvent* ev, std::string* why)
     std::vector<std::string> w;
     for (std::string word; in >> word;)
         w.push_back(word);
+    // Blank lines never get here; should the two notions of white space part,
+    // a line without words is refused rather than read.
     if (w.empty()) {
         *why = "malformed event \"" + line + "\"";
         return false;
