@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "pc/pathmap.h"
 #include "pc/pchost.h"
@@ -31,10 +32,23 @@ const Fixed kFiles[] = {
     {"Zk2Opt.cfg", "[PCINPUT]\n"},
 };
 
+// The real place of a mapped path: its longest existing front with links
+// resolved, then the rest as written (it may name a file that cannot exist,
+// such as one whose name is too long).
 bool insideWorkDir(const std::string& mapped)
 {
+    std::filesystem::path existing = mapped;
+    std::filesystem::path rest;
+    struct stat st;
+    while (existing.has_relative_path() && lstat(existing.c_str(), &st) != 0) {
+        rest = existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    for (const auto& part : rest)
+        if (part == "..")
+            return false;
     std::error_code ec;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(mapped, ec);
+    const std::filesystem::path real = std::filesystem::canonical(existing, ec) / rest;
     if (ec)
         return false;
     const std::filesystem::path root = std::filesystem::canonical(fuzz::WorkDir());
