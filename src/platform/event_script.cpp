@@ -13,7 +13,10 @@ namespace plat {
 
 namespace {
 
-// A whole decimal number in [lo, hi], nothing else.
+// The characters the word splitter separates on: a line made only of these is blank.
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
+// A whole decimal number in [lo, hi], nothing else (a NUL inside the word included).
 bool parseNumber(const std::string& word, long lo, long hi, long* out)
 {
     if (word.empty())
@@ -21,7 +24,7 @@ bool parseNumber(const std::string& word, long lo, long hi, long* out)
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(word.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+    if (errno != 0 || end != word.c_str() + word.size() || v < lo || v > hi)
         return false;
     *out = v;
     return true;
@@ -44,6 +47,12 @@ bool parseLine(const std::string& line, ScriptEvent* ev, std::string* why)
     std::vector<std::string> w;
     for (std::string word; in >> word;)
         w.push_back(word);
+    // Blank lines never get here; should the two notions of white space part,
+    // a line without words is refused rather than read.
+    if (w.empty()) {
+        *why = "malformed event \"" + line + "\"";
+        return false;
+    }
     long n = 0;
     if (!parseNumber(w[0], 0, UINT32_MAX, &n)) {
         *why = "bad frame number \"" + w[0] + "\"";
@@ -57,7 +66,8 @@ bool parseLine(const std::string& line, ScriptEvent* ev, std::string* why)
     }
     if (kind == "key" && w.size() == 4) {
         ev->kind = ScriptEvent::Kind::Key;
-        ev->key = KeyFromName(w[2].c_str());
+        // A name with a NUL in it would be read only up to the NUL.
+        ev->key = w[2].find('\0') == std::string::npos ? KeyFromName(w[2].c_str()) : KEY_UNKNOWN;
         if (ev->key == KEY_UNKNOWN) {
             *why = "unknown key name \"" + w[2] + "\"";
             return false;
@@ -112,7 +122,7 @@ bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>* out, st
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        size_t first = line.find_first_not_of(" \t");
+        size_t first = line.find_first_not_of(kWhiteSpace);
         if (first == std::string::npos || line[first] == '#')
             continue;
         ScriptEvent ev;

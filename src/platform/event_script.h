@@ -2,7 +2,7 @@
 // flipped so far.
 //   FLIP key NAME down|up     FLIP close
 //   FLIP button N down|up     FLIP axis N VALUE
-// Blank lines and lines starting with '#' are skipped.
+// Lines of white space only and lines starting with '#' are skipped.
 #pragma once
 
 #include <cstdint>

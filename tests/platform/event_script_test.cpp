@@ -58,6 +58,47 @@ TEST(EventScript, BadLinesAreNamed)
     }
 }
 
+TEST(EventScript, LinesOfAnyWhiteSpaceAreBlank)
+{
+    // Vertical tabs, form feeds and stray carriage returns split words like
+    // blanks do, so a line of them holds no event.
+    const std::string blanks[] = {"\v", "\f", "\r\r", " \t\v\f\r ", "\r"};
+    for (const std::string& blank : blanks) {
+        SCOPED_TRACE(testing::PrintToString(blank));
+        std::vector<plat::ScriptEvent> ev;
+        std::string error;
+        EXPECT_TRUE(plat::ParseEventScript("1 close\n" + blank + "\n2 key F12 down\r\n" + blank, &ev, &error))
+            << error;
+        EXPECT_EQ(ev.size(), 2u);
+    }
+}
+
+template <size_t N>
+std::string withNul(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+TEST(EventScript, ANulInsideAWordIsNotCutShort)
+{
+    struct Case {
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {withNul("1\0x close\n"), "line 1: bad frame number"},
+        {withNul("1 key F12\0x down\n"), "line 1: unknown key name"},
+        {withNul("1 button 2\0 up\n"), "line 1: bad button number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        std::vector<plat::ScriptEvent> ev;
+        std::string error;
+        EXPECT_FALSE(plat::ParseEventScript(c.text, &ev, &error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
 std::vector<plat::InputEvent> gDelivered;
 
 TEST(EventScript, DueEventsBecomeMessagesAndInput)

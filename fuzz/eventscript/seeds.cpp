@@ -1,0 +1,20 @@
+#include <cstdint>
+#include <string>
+#include <vector>
+
+std::vector<std::vector<uint8_t>> FuzzSeeds()
+{
+    const std::string texts[] = {
+        "# comment\n\n7 close\r\n2 key KP0 down\n2 button 3 up\n3 axis 1 -1000\n",
+        "1 key F12 down\n1 key F12 up\n1 button 2 down\n4 close\n",
+        "0 key Left down\n5 key Left up\n6 key Return down\n6 key Return up\n   \t\n10 axis 0 1000\n",
+        "3 key F12 down\r\n",
+        "1 close\n\v\n\f\n\r\r\n2 close\n",
+        "1 key Bogus down\n",
+        "4294967295 axis 127 0\n",
+    };
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const std::string& t : texts)
+        seeds.emplace_back(t.begin(), t.end());
+    return seeds;
+}

@@ -1,0 +1,197 @@
+#include "support.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "base/debug.h"
+#include "base/sysexit.h"
+#include "support/exit_trap.h"
+
+// Present in the sanitizer runtimes: where their reports go.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+
+namespace fuzz {
+
+namespace {
+
+int gReportFd = 2;
+int gOutFd = 1;
+int gNullFd = -1;
+
+// Harnesses write files for every input: a folder in memory keeps that fast
+// when there is one.
+std::filesystem::path tempRoot()
+{
+    if (const char* dir = std::getenv("CORVEL_FUZZ_TMPDIR"))
+        return dir;
+    if (access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
+struct Process {
+    std::filesystem::path dir;
+    std::filesystem::path previous;
+
+    Process()
+    {
+        std::string pattern = (tempRoot() / "corvel-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        dir = pattern;
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        // A fatal exit unwinds to the harness, which says whether it was expected.
+        Sys_SetExitHook(ThrowExitCalled);
+        gReportFd = dup(2);
+        if (gReportFd < 0)
+            gReportFd = 2;
+        if (__sanitizer_set_report_fd != nullptr)
+            __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(gReportFd)));
+        gOutFd = dup(1);
+        if (gOutFd < 0)
+            gOutFd = 1;
+        gNullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    ~Process()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(previous, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+Process& process()
+{
+    static Process p;
+    return p;
+}
+
+} // namespace
+
+const std::filesystem::path& WorkDir() { return process().dir; }
+
+void ClearWorkDir()
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(WorkDir(), ec))
+        std::filesystem::remove_all(e.path(), ec);
+}
+
+void WriteFile(const std::string& relative, const std::string& bytes)
+{
+    std::filesystem::path p = WorkDir() / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Run::Run()
+{
+    std::error_code ec;
+    if (std::filesystem::current_path(ec) != WorkDir())
+        std::filesystem::current_path(WorkDir());
+    DEBUG_ResetForTest();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (gNullFd >= 0) {
+        dup2(gNullFd, 1);
+        dup2(gNullFd, 2);
+    }
+}
+
+Run::~Run()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (gOutFd != 1)
+        dup2(gOutFd, 1);
+    if (gReportFd != 2)
+        dup2(gReportFd, 2);
+}
+
+void Fail(const char* file, int line, const char* format, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    char text[1400];
+    int n = std::snprintf(text, sizeof text, "FUZZ CHECK FAILED: %s:%d: %s\n", file, line, message);
+    if (n > 0) {
+        ssize_t written = write(gReportFd, text, std::min(size_t(n), sizeof text - 1));
+        (void)written;
+    }
+    std::abort();
+}
+
+int OpenDescriptorCount()
+{
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++n;
+    return n;
+}
+
+uint8_t Reader::u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+uint16_t Reader::u16()
+{
+    uint16_t lo = u8();
+    return uint16_t(lo | uint16_t(u8()) << 8);
+}
+uint32_t Reader::u32()
+{
+    uint32_t lo = u16();
+    return lo | uint32_t(u16()) << 16;
+}
+
+std::string Reader::field(char separator)
+{
+    if (pos_ >= size_)
+        return {};
+    const void* at = std::memchr(data_ + pos_, separator, size_ - pos_);
+    size_t end = at ? size_t(static_cast<const uint8_t*>(at) - data_) : size_;
+    std::string s(reinterpret_cast<const char*>(data_ + pos_), end - pos_);
+    pos_ = at ? end + 1 : size_;
+    return s;
+}
+
+std::string Reader::sized()
+{
+    size_t n = u16();
+    n = std::min(n, size_ - std::min(pos_, size_));
+    std::string s(reinterpret_cast<const char*>(data_ + std::min(pos_, size_)), n);
+    pos_ += n;
+    return s;
+}
+
+std::string Reader::rest()
+{
+    if (pos_ >= size_)
+        return {};
+    std::string s(reinterpret_cast<const char*>(data_ + pos_), size_ - pos_);
+    pos_ = size_;
+    return s;
+}
+
+} // namespace fuzz

@@ -1,0 +1,70 @@
+// What every harness shares: a temporary working folder made once per
+// process, the exit function trapped, the log and standard error of the code
+// under test kept quiet, failed checks reported and made fatal, and a reader
+// that cuts an input into fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// The process's working folder (created, made current and recorded on first
+// use; removed at exit). Never inside the checkout.
+const std::filesystem::path& WorkDir();
+
+// Empties the working folder.
+void ClearWorkDir();
+
+// Writes a file below the working folder, making its folders.
+void WriteFile(const std::string& relative, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+
+// One input's run: the working folder current, a fresh log at the next
+// message, the code's standard output and error sent nowhere. Failed checks
+// still reach the real standard error.
+class Run {
+public:
+    Run();
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+};
+
+// Reports a failed check and ends the process abnormally.
+[[noreturn]] void Fail(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Open file descriptors of the process.
+int OpenDescriptorCount();
+
+// Reads an input front to back; reads past the end give zeros and empty strings.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t u8();
+    uint16_t u16();
+    uint32_t u32();
+    // The bytes up to the next `separator` (dropped) or the end.
+    std::string field(char separator = '\n');
+    // A field of at most 65535 bytes preceded by its 16-bit length.
+    std::string sized();
+    std::string rest();
+    bool empty() const { return pos_ >= size_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+} // namespace fuzz
+
+#define FUZZ_CHECK(cond, ...)                                  \
+    do {                                                       \
+        if (!(cond))                                           \
+            ::fuzz::Fail(__FILE__, __LINE__, __VA_ARGS__);     \
+    } while (0)
