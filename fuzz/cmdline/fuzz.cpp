@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "game/globals.h"
-#include "net/netgame.h"
+#include "base/globals.h"
+#include "pc/netgame.h"
 #include "pc/d3dinit.h"
 #include "pc/winmain.h"
 #include "support.h"

@@ -80,7 +80,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
-    static GameHeapScope heap;
+    static GameHeapScope heap{GameHeapScope::InCurrentFolder{}};
     fuzz::ClearWorkDir();
     fuzz::Reader in(data, size);
     const uint8_t flags = in.u8();

@@ -52,7 +52,7 @@ std::vector<Entry> walk(const uint8_t* image, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
-    static GameHeapScope heap;
+    static GameHeapScope heap{GameHeapScope::InCurrentFolder{}};
     if (size > 1000000)
         return 0;
     const int used0 = Used[0], used1 = Used[1];

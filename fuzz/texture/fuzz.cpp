@@ -44,7 +44,7 @@ void stopDisplay()
 {
     D3D_ShutDown(true);
     FUZZ_CHECK(plat::LiveSurfaceCount() == 0, "%d surfaces outlive the display", plat::LiveSurfaceCount());
-    plat::ResetDisplayForTest();
+    plat::Display_ResetForTest();
     SoftwareRenderer = 0;
     ScreenWidth = ScreenHeight = 0;
 }
@@ -58,7 +58,7 @@ void displayFor(bool software)
         return;
     if (mode >= 0)
         stopDisplay();
-    plat::ResetDisplayForTest();
+    plat::Display_ResetForTest();
     SoftwareRenderer = software ? 1 : 0;
     ScreenWidth = 320;
     ScreenHeight = 240;
@@ -98,7 +98,7 @@ void checkEntry(const D3DTextureListEntry* e, const char* what)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
-    static GameHeapScope heap;
+    static GameHeapScope heap{GameHeapScope::InCurrentFolder{}};
     fuzz::ClearWorkDir();
     PCinit();
     fuzz::Reader in(data, size);

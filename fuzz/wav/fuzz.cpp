@@ -19,7 +19,6 @@ void startSound()
     static bool up = false;
     if (up)
         return;
-    plat::SetAudioDeviceOpener(nullptr, nullptr);
     plat::SetMixRate(44100);
     SOUNDLIB_Init(nullptr);
     up = true;
