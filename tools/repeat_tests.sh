@@ -10,8 +10,10 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
 # One line per test program (jq reads ctest's listing): its working folder, a tab, its path.
+# The fuzz drivers are not GoogleTest programs and replay the same inputs anyway.
 ctest --test-dir "$build" --show-only=json-v1 |
-  jq -r '.tests[] | [((.properties // [])[] | select(.name == "WORKING_DIRECTORY") | .value) // ".", .command[0]] | @tsv' |
+  jq -r '.tests[] | select(([(.properties // [])[] | select(.name == "LABELS") | .value[]] | index("fuzz")) == null)
+         | [((.properties // [])[] | select(.name == "WORKING_DIRECTORY") | .value) // ".", .command[0]] | @tsv' |
   sort -u >"$logs/programs"
 
 run_one() {
