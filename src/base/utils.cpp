@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "base/matrix.h"
+#include "base/globals.h"
 #include "pc/d3dtimer.h"
+#include "pc/pclibgpu.h"
 
 namespace {
 
@@ -246,4 +248,54 @@ uint32_t Utils_WaitVblanks(unsigned n)
     while (static_cast<int32_t>(target - Vblanks.load()) > 0)
         SimVblank();
     return target;
+}
+
+SUtilsVblankFlash Utils_VblankFlash;
+
+namespace {
+UtilsDisplayServiceHook gDisplayService = nullptr;
+
+// One flash frame: a draw-mode packet (semi-transparency mode of 0xE1000640)
+// and a semi-transparent flat quad over the 512 by 240 design screen, handed
+// to the console's immediate drawing between two waits for drawing.
+void drawFlashQuad(int count)
+{
+    const bool odd = (count & 1) != 0;
+    const uint32_t r = odd ? 0 : 8, g = odd ? 0 : 8, b = odd ? 8 : 0;
+    constexpr uint32_t kFlatQuadSemiTrans = 0x2A;
+    uint32_t mode[3] = {2u << 24, 0xE1000640u, 0};
+    uint32_t quad[6] = {5u << 24,
+                        r | (g << 8) | (b << 16) | (kFlatQuadSemiTrans << 24),
+                        0,
+                        512,
+                        240u << 16,
+                        512 | (240u << 16)};
+    DrawSync(0);
+    PSXSTUB_DrawPrimitive(mode);
+    PSXSTUB_DrawPrimitive(quad);
+    DrawSync(0);
+}
+} // namespace
+
+void Utils_SetDisplayServiceHook(UtilsDisplayServiceHook hook) { gDisplayService = hook; }
+
+void Utils_VblankCallback()
+{
+    Vblanks.fetch_add(1);
+    if (gDisplayService)
+        gDisplayService();
+    // The sound layer's per-blank step is empty on this platform.
+    if (GPaused.load() == 0 && GFrozen.load() == 0)
+        GameVblanks.fetch_add(1);
+    SUtilsVblankFlash& f = Utils_VblankFlash;
+    if (!f.mEnabled)
+        return;
+    if (f.mCount != 0) {
+        --f.mCount;
+        drawFlashQuad(f.mCount);
+    }
+    if (f.mSoundCount != 0) {
+        // Reaching 0 makes a sound-layer call (32, 32) that is empty here.
+        --f.mSoundCount;
+    }
 }

@@ -66,3 +66,22 @@ bool Utils_StrNEqualNoCase(const char* a, const char* b, int n);
 // returns the target count. Advances the clock fallback while it waits, so
 // the wait also ends when no timer thread runs.
 uint32_t Utils_WaitVblanks(unsigned n);
+
+// The console's per-vertical-blank routine. Nothing registers it here (the
+// vertical-blank timer keeps time instead); it counts one blank of all time
+// and, unless paused or frozen, of game time, runs the display-buffer service
+// and, while enabled, the screen flash.
+void Utils_VblankCallback();
+// The display-buffer service the callback runs; the display code installs it.
+using UtilsDisplayServiceHook = void (*)();
+void Utils_SetDisplayServiceHook(UtilsDisplayServiceHook hook);
+// The callback's screen flash: while `mEnabled`, each blank with `mCount`
+// non-zero counts it down and draws a full-screen semi-transparent quad,
+// (0, 0, 8) on odd counts and (8, 8, 0) on even ones; each blank with
+// `mSoundCount` non-zero counts that down too.
+struct SUtilsVblankFlash {
+    int32_t mCount = 0;
+    int32_t mEnabled = 0;
+    int32_t mSoundCount = 0;
+};
+extern SUtilsVblankFlash Utils_VblankFlash;

@@ -5,10 +5,12 @@
 #include "base/debug.h"
 #include "base/mem.h"
 #include "base/redbook.h"
+#include "base/utils.h"
 #include "game/front.h"
 #include "game/gamefmv.h"
 #include "game/zkmain.h"
 #include "pc/winmain.h"
+#include "render/db.h"
 
 char* GameMemoryBlock;
 
@@ -42,9 +44,12 @@ void Init_ReleaseGameBlock()
     GameMemoryBlock = nullptr;
 }
 
+unsigned Init_GameBlockBytes() { return GameMemoryBlock ? kGameBlockSize : 0; }
+
 void Init_InstallLayerHooks()
 {
-    WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock});
+    WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock, Init_GameBlockBytes});
+    Utils_SetDisplayServiceHook(Db_ServiceBuffers);
     Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, nullptr});
     // The loading screen, the movie player, the screen grab, the object lists,
     // the level table and the spool queue install their own hooks when they exist.

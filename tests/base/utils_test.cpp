@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/globals.h"
 #include "pc/d3dtimer.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_backend.h"
@@ -357,3 +358,50 @@ TEST(UtilsWait, WaitVblanksEndsOnTheClockFallback)
     plat::UninstallBackend();
     D3DTIMER_ResetForTest();
 }
+
+namespace {
+
+int gServiceRuns = 0;
+void countService() { ++gServiceRuns; }
+
+TEST(UtilsWait, VblankCallbackCountsBlanksRunsTheServiceAndTheFlash)
+{
+    Utils_SetDisplayServiceHook(countService);
+    gServiceRuns = 0;
+    Utils_VblankFlash = {};
+    const uint32_t v0 = Vblanks.load();
+    const int32_t g0 = GameVblanks.load();
+
+    Utils_VblankCallback();
+    EXPECT_EQ(Vblanks.load(), v0 + 1);
+    EXPECT_EQ(GameVblanks.load(), g0 + 1);
+    EXPECT_EQ(gServiceRuns, 1);
+
+    // Game time stands still while paused or frozen; all time goes on.
+    for (auto* flag : {&GPaused, &GFrozen}) {
+        flag->store(1);
+        Utils_VblankCallback();
+        flag->store(0);
+    }
+    EXPECT_EQ(Vblanks.load(), v0 + 3);
+    EXPECT_EQ(GameVblanks.load(), g0 + 1);
+
+    // The flash counts down only while enabled, and stops at 0.
+    Utils_VblankFlash = {3, 0, 2};
+    Utils_VblankCallback();
+    EXPECT_EQ(Utils_VblankFlash.mCount, 3);
+    EXPECT_EQ(Utils_VblankFlash.mSoundCount, 2);
+    Utils_VblankFlash.mEnabled = 1;
+    const int32_t expectCount[] = {2, 1, 0, 0};
+    const int32_t expectSound[] = {1, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        Utils_VblankCallback();
+        EXPECT_EQ(Utils_VblankFlash.mCount, expectCount[i]) << i;
+        EXPECT_EQ(Utils_VblankFlash.mSoundCount, expectSound[i]) << i;
+    }
+    EXPECT_EQ(gServiceRuns, 8);
+    Utils_VblankFlash = {};
+    Utils_SetDisplayServiceHook(nullptr);
+}
+
+} // namespace
