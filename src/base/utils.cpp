@@ -299,3 +299,57 @@ void Utils_VblankCallback()
         --f.mSoundCount;
     }
 }
+
+void Utils_RotateYWhole(CVector* dst, const CVector* src, int angle)
+{
+    const int32_t c = rcos(angle);
+    const int32_t s = rsin(angle);
+    const int32_t x = src->vx >> 12;
+    const int32_t z = src->vz >> 12;
+    dst->vx = add(mul(x, c), mul(z, s));
+    dst->vy = src->vy;
+    dst->vz = sub(mul(z, c), mul(x, s));
+}
+
+int Utils_CosAngleAt(const CVector* a, const CVector* at, const CVector* b)
+{
+    constexpr int kNoAngle = 10000;
+    const int d1 = Utils_Dist(at, a);
+    const int d2 = Utils_Dist(at, b);
+    if (d1 > 40000 || d2 > 40000 || d1 <= 0 || d2 <= 0)
+        return kNoAngle;
+    const int64_t ax = sub(a->vx, at->vx) >> 12, ay = sub(a->vy, at->vy) >> 12, az = sub(a->vz, at->vz) >> 12;
+    const int64_t bx = sub(b->vx, at->vx) >> 12, by = sub(b->vy, at->vy) >> 12, bz = sub(b->vz, at->vz) >> 12;
+    const int64_t dot = ax * bx + ay * by + az * bz;
+    return int(dot * 4096 / (int64_t(d1) * d2));
+}
+
+int Utils_EaseInt(int from, int to, int angle)
+{
+    const int64_t s = rsin(angle);
+    const int64_t f = (s * s) >> 12;
+    return int(from + ((int64_t(to) - from) * f >> 12));
+}
+
+void Utils_EaseVector(CVector* out, const CVector* from, const CVector* to, int angle)
+{
+    out->vx = Utils_EaseInt(from->vx, to->vx, angle);
+    out->vy = Utils_EaseInt(from->vy, to->vy, angle);
+    out->vz = Utils_EaseInt(from->vz, to->vz, angle);
+}
+
+char* Utils_StrCpy(char* dst, const char* src)
+{
+    char* d = dst;
+    while ((*d++ = *src++) != '\0') {
+    }
+    return dst;
+}
+
+void Utils_Shuffle(int16_t* values, int n)
+{
+    for (int i = n - 1; i > 0; --i) {
+        const int j = Utils_Random(i + 1);
+        std::swap(values[i], values[j]);
+    }
+}

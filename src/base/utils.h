@@ -37,6 +37,22 @@ int Utils_ArcCos(int c);
 // Rises from 0 to amplitude at half the period and falls back; 0 outside [0, period).
 int Utils_TriangleWave(int t, int period, int amplitude);
 
+// Helpers nothing calls yet.
+// Utils_RotateY in whole units: components shifted right by 12 before the
+// products, no final shift (so the result is in 20.12 again).
+void Utils_RotateYWhole(CVector* dst, const CVector* src, int angle);
+// The cosine (4096 = 1.0) of the angle at `at` between `a` and `b`; 10000 when
+// either distance is beyond 40000 units or 0 (no angle to measure).
+int Utils_CosAngleAt(const CVector* a, const CVector* at, const CVector* b);
+// From `from` to `to` eased by sin² of the angle (0 at 0, all the way at 1024).
+int Utils_EaseInt(int from, int to, int angle);
+void Utils_EaseVector(CVector* out, const CVector* from, const CVector* to, int angle);
+// A plain string copy; returns dst.
+char* Utils_StrCpy(char* dst, const char* src);
+// Shuffles n shorts in place with Utils_Random (each position from the last
+// down swaps with one drawn from those up to it).
+void Utils_Shuffle(int16_t* values, int n);
+
 // Called by every frame loop after waiting for the previous frame's drawing.
 void Pause(int n);
 

@@ -7,6 +7,8 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_backend.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "base/matrix.h"
@@ -402,6 +404,66 @@ TEST(UtilsWait, VblankCallbackCountsBlanksRunsTheServiceAndTheFlash)
     EXPECT_EQ(gServiceRuns, 8);
     Utils_VblankFlash = {};
     Utils_SetDisplayServiceHook(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int kOne = 4096;
+
+TEST(UtilsGeometry, WholeUnitRotationEaseAndAngleAtAPoint)
+{
+    // Whole units in, 20.12 out: a quarter turn takes +x to -z.
+    const CVector x(10 * kOne + 123, 7, 0);
+    CVector r;
+    Utils_RotateYWhole(&r, &x, 1024);
+    EXPECT_EQ(r.vx, 10 * rcos(1024));
+    EXPECT_EQ(r.vy, 7);
+    EXPECT_EQ(r.vz, -10 * rsin(1024));
+    Utils_RotateYWhole(&r, &x, 0);
+    EXPECT_EQ(r.vx, 10 * kOne) << "the fraction is dropped before the product";
+
+    struct {
+        int from, to, angle, expected;
+    } ease[] = {
+        {100, 200, 0, 100},
+        {100, 200, 1024, 100 + (100 * ((rsin(1024) * rsin(1024)) >> 12) >> 12)},
+        {-50, 50, 512, -50 + (100 * ((rsin(512) * rsin(512)) >> 12) >> 12)},
+        {0, INT32_MAX, 1024, int((int64_t(INT32_MAX) * ((rsin(1024) * rsin(1024)) >> 12)) >> 12)},
+    };
+    for (const auto& e : ease)
+        EXPECT_EQ(Utils_EaseInt(e.from, e.to, e.angle), e.expected) << e.angle;
+    CVector from(0, 4096, -4096), to(4096, 4096, 4096), out;
+    Utils_EaseVector(&out, &from, &to, 0);
+    EXPECT_EQ(out, from);
+
+    const CVector at(kOne, kOne, kOne);
+    const CVector alongX(11 * kOne, kOne, kOne), alongZ(kOne, kOne, 21 * kOne), back(-9 * kOne, kOne, kOne);
+    const CVector far(50000 * kOne, kOne, kOne);
+    EXPECT_EQ(Utils_CosAngleAt(&alongX, &at, &alongZ), 0);
+    EXPECT_EQ(Utils_CosAngleAt(&alongX, &at, &back), -4096);
+    EXPECT_EQ(Utils_CosAngleAt(&alongX, &at, &alongX), 4096);
+    EXPECT_EQ(Utils_CosAngleAt(&far, &at, &alongX), 10000);
+    EXPECT_EQ(Utils_CosAngleAt(&at, &at, &alongX), 10000) << "no angle at a point with itself";
+}
+
+TEST(UtilsMisc, StringCopyAndShuffleKeepEveryValue)
+{
+    char buf[8];
+    EXPECT_EQ(Utils_StrCpy(buf, "garage"), buf);
+    EXPECT_STREQ(buf, "garage");
+
+    int16_t v[10];
+    for (int i = 0; i < 10; ++i)
+        v[i] = int16_t(i * 3);
+    Utils_SeedRandom(312921176);
+    Utils_Shuffle(v, 10);
+    std::vector<int16_t> sorted(v, v + 10);
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(sorted[size_t(i)], i * 3);
+    Utils_Shuffle(v, 0);  // nothing to do
 }
 
 } // namespace
