@@ -1,6 +1,7 @@
 #include "base/matrix.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/debug.h"
@@ -333,6 +334,66 @@ int8_t ZKSTUB_DotSign(int a, int b, int c, int d)
 {
     const int e = TruncToInt32((static_cast<double>(a) * b + static_cast<double>(c) * d) / 4096.0);
     return e == 0 ? 0 : (e > 0 ? 1 : -1);
+}
+
+int ZKSTUB_DotPair(int a, int b, int c, int d)
+{
+    return TruncToInt32((static_cast<double>(a) * b + static_cast<double>(c) * d) / 4096.0);
+}
+
+void ZKSTUB_InterpolateMAC(int t, const SVECTOR* v)
+{
+    _gte_reg_dp = static_cast<int16_t>(t);
+    _gte_reg_sv = *v;
+    gte_gpl12();
+}
+
+void ZKSTUB_RotateV0(MATRIX* m, const SVECTOR* v)
+{
+    _gte_reg_v0 = *v;
+    gte_SetRotMatrix(m);
+    gte_rtv0();
+}
+
+void ZKSTUB_ScaleIR(int factor)
+{
+    _gte_reg_dp = static_cast<int16_t>(factor);
+    gte_gpf12();
+}
+
+void ZKSTUB_OuterProductIR(const SVECTOR* v)
+{
+    _gte_reg_rotm.m[0][0] = v->vx;
+    _gte_reg_rotm.m[1][1] = v->vy;
+    _gte_reg_rotm.m[2][2] = v->vz;
+    gte_op12();
+}
+
+int ZKSTUB_LengthIR()
+{
+    gte_sqr0();
+    const int64_t sum = int64_t(_gte_reg_lv.vx) + _gte_reg_lv.vy + _gte_reg_lv.vz;
+    // Three full squares pass 2^31; the root of such a sum is still a plain int.
+    if (sum > INT32_MAX)
+        return int(std::sqrt(double(sum)));
+    return ZKSTUB_SquareRoot(int32_t(sum));
+}
+
+void ZKSTUB_NormalizeIR()
+{
+    const SVECTOR ir = _gte_reg_sv;
+    const int length = ZKSTUB_LengthIR();
+    const int divisor = length == 0 ? 1 : length;
+    _gte_reg_sv.vx = static_cast<int16_t>(ir.vx * 4096 / divisor);
+    _gte_reg_sv.vy = static_cast<int16_t>(ir.vy * 4096 / divisor);
+    _gte_reg_sv.vz = static_cast<int16_t>(ir.vz * 4096 / divisor);
+}
+
+void ZKSTUB_ZeroMatrix(MATRIX* m)
+{
+    for (auto& row : m->m)
+        for (int16_t& e : row)
+            e = 0;
 }
 
 void ZKSTUB_ClearOrderingTable(P_TAG* /*ot*/, int /*n*/) {}

@@ -62,6 +62,24 @@ int ZKSTUB_MulDiv(int a, int b, int c);
 int ZKSTUB_MulFixed(int a, int b);
 int ZKSTUB_DotProduct(const int a[3], const int b[3]);
 int8_t ZKSTUB_DotSign(int a, int b, int c, int d);
+// (a·b + c·d) / 4096 in floating point, truncated.
+int ZKSTUB_DotPair(int a, int b, int c, int d);
+
+// Co-processor helpers (nothing calls them yet; each leaves the registers changed).
+// MAC += (t · v) >> 12 through gte_gpl12 (IR0 = t, IR = v): a step from MAC towards v.
+void ZKSTUB_InterpolateMAC(int t, const SVECTOR* v);
+// V0 = v, RT = m's 3 × 3 part, gte_rtv0: v rotated by m in IR and MAC.
+void ZKSTUB_RotateV0(MATRIX* m, const SVECTOR* v);
+// IR0 = factor, gte_gpf12: IR scaled by factor (4096 = 1.0).
+void ZKSTUB_ScaleIR(int factor);
+// RT's diagonal = v, gte_op12: the outer (cross) product v × IR >> 12.
+void ZKSTUB_OuterProductIR(const SVECTOR* v);
+// The length of IR: gte_sqr0, then ZKSTUB_SquareRoot of the sum.
+int ZKSTUB_LengthIR();
+// IR rescaled to length 4096 (each component × 4096 / length; × 4096 when the length is 0).
+void ZKSTUB_NormalizeIR();
+// Zeroes m's 3 × 3 part; the translation is left alone.
+void ZKSTUB_ZeroMatrix(MATRIX* m);
 
 // Console calls with nothing to do on this platform.
 void ZKSTUB_ClearOrderingTable(P_TAG* ot, int n);

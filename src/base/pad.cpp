@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "base/globals.h"
 #include "pc/netgame.h"
+#include "pc/pclibpad.h"
 #include "pc/pcinput.h"
 
 SControl Pad[NUMPADS];
@@ -19,6 +20,14 @@ namespace {
 PadScreenGrabHook gScreenGrab = nullptr;
 
 bool gPadsInitialised = false;
+
+// The console pad interface's receive buffers, one per port; the PC interface
+// never fills them (the pads are built from the PC devices).
+constexpr int kReceiveBufferBytes = 34;
+unsigned char gReceive[NUMPADS][kReceiveBufferBytes];
+
+// The console port of a pad: 0 for pad 0, 0x10 for pad 1.
+int PortOf(int pad) { return pad == 0 ? 0x00 : 0x10; }
 
 // Raw 0..255 stick readings of an analogue pad. No pad on this platform reports
 // one, so they stay at rest.
@@ -71,8 +80,8 @@ void Pad_InitAtStart()
         for (int k = 0; k < 4; ++k)
             p.pFunction[k] = Face(p, k);
     Pad_ClearAll();
-    // The console's receive buffers and its pad interface start have nothing to
-    // do here: the pads are built from the PC devices.
+    PSXSTUB_PadInitBuffers(gReceive[0], gReceive[1]);
+    PSXSTUB_PadStart();
     gPadsInitialised = true;
 }
 
@@ -212,10 +221,12 @@ void Pad_ActuatorOn(uint8_t pad, uint16_t frames, uint8_t motor, uint8_t speed)
     (void)speed;
     ASSERT_HERE(pad < NUMPADS, "Bad index");
     ASSERT_HERE(motor < MOTORSPERPAD, "Bad motor");
-    if (GAutoTest != 0)
+    if (GAutoTest != 0 || pad >= NUMPADS)
         return;
-    // The pad port's state query answers "no pad" on this platform, so nothing
-    // is stored and no motor ever runs.
+    // The port's state query answers "no pad" on this platform, so nothing is
+    // stored and no motor ever runs.
+    if (PSXSTUB_PadGetState(PortOf(pad)) == 0)
+        return;
 }
 
 void Pad_ActuatorOff(uint8_t pad, uint8_t motor)
@@ -231,7 +242,9 @@ void Pad_ActuatorOff(uint8_t pad, uint8_t motor)
 
 void Pad_LockAnalog()
 {
-    // Setting the console ports to locked analogue mode has no counterpart here.
+    // Analogue mode (1), locked (3), on both ports.
+    PSXSTUB_PadSetMode(PortOf(0), 1, 3);
+    PSXSTUB_PadSetMode(PortOf(1), 1, 3);
 }
 
 bool Pad_AnythingPressed()

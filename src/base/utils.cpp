@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "base/matrix.h"
+#include "base/globals.h"
 #include "pc/d3dtimer.h"
+#include "pc/pclibgpu.h"
 
 namespace {
 
@@ -248,6 +250,110 @@ uint32_t Utils_WaitVblanks(unsigned n)
     return target;
 }
 
+SUtilsVblankFlash Utils_VblankFlash;
+
+namespace {
+UtilsDisplayServiceHook gDisplayService = nullptr;
+
+// One flash frame: a draw-mode packet (semi-transparency mode of 0xE1000640)
+// and a semi-transparent flat quad over the 512 by 240 design screen, handed
+// to the console's immediate drawing between two waits for drawing.
+void drawFlashQuad(int count)
+{
+    const bool odd = (count & 1) != 0;
+    const uint32_t r = odd ? 0 : 8, g = odd ? 0 : 8, b = odd ? 8 : 0;
+    constexpr uint32_t kFlatQuadSemiTrans = 0x2A;
+    uint32_t mode[3] = {2u << 24, 0xE1000640u, 0};
+    uint32_t quad[6] = {5u << 24,
+                        r | (g << 8) | (b << 16) | (kFlatQuadSemiTrans << 24),
+                        0,
+                        512,
+                        240u << 16,
+                        512 | (240u << 16)};
+    DrawSync(0);
+    PSXSTUB_DrawPrimitive(mode);
+    PSXSTUB_DrawPrimitive(quad);
+    DrawSync(0);
+}
+} // namespace
+
+void Utils_SetDisplayServiceHook(UtilsDisplayServiceHook hook) { gDisplayService = hook; }
+
+void Utils_VblankCallback()
+{
+    Vblanks.fetch_add(1);
+    if (gDisplayService)
+        gDisplayService();
+    // The sound layer's per-blank step is empty on this platform.
+    if (GPaused.load() == 0 && GFrozen.load() == 0)
+        GameVblanks.fetch_add(1);
+    SUtilsVblankFlash& f = Utils_VblankFlash;
+    if (!f.mEnabled)
+        return;
+    if (f.mCount != 0) {
+        --f.mCount;
+        drawFlashQuad(f.mCount);
+    }
+    if (f.mSoundCount != 0) {
+        // Reaching 0 makes a sound-layer call (32, 32) that is empty here.
+        --f.mSoundCount;
+    }
+}
+
+void Utils_RotateYWhole(CVector* dst, const CVector* src, int angle)
+{
+    const int32_t c = rcos(angle);
+    const int32_t s = rsin(angle);
+    const int32_t x = src->vx >> 12;
+    const int32_t z = src->vz >> 12;
+    dst->vx = add(mul(x, c), mul(z, s));
+    dst->vy = src->vy;
+    dst->vz = sub(mul(z, c), mul(x, s));
+}
+
+int Utils_CosAngleAt(const CVector* a, const CVector* at, const CVector* b)
+{
+    constexpr int kNoAngle = 10000;
+    const int d1 = Utils_Dist(at, a);
+    const int d2 = Utils_Dist(at, b);
+    if (d1 > 40000 || d2 > 40000 || d1 <= 0 || d2 <= 0)
+        return kNoAngle;
+    const int64_t ax = sub(a->vx, at->vx) >> 12, ay = sub(a->vy, at->vy) >> 12, az = sub(a->vz, at->vz) >> 12;
+    const int64_t bx = sub(b->vx, at->vx) >> 12, by = sub(b->vy, at->vy) >> 12, bz = sub(b->vz, at->vz) >> 12;
+    const int64_t dot = ax * bx + ay * by + az * bz;
+    return int(dot * 4096 / (int64_t(d1) * d2));
+}
+
+int Utils_EaseInt(int from, int to, int angle)
+{
+    const int64_t s = rsin(angle);
+    const int64_t f = (s * s) >> 12;
+    return int(from + ((int64_t(to) - from) * f >> 12));
+}
+
+void Utils_EaseVector(CVector* out, const CVector* from, const CVector* to, int angle)
+{
+    out->vx = Utils_EaseInt(from->vx, to->vx, angle);
+    out->vy = Utils_EaseInt(from->vy, to->vy, angle);
+    out->vz = Utils_EaseInt(from->vz, to->vz, angle);
+}
+
+char* Utils_StrCpy(char* dst, const char* src)
+{
+    char* d = dst;
+    while ((*d++ = *src++) != '\0') {
+    }
+    return dst;
+}
+
+void Utils_Shuffle(int16_t* values, int n)
+{
+    for (int i = n - 1; i > 0; --i) {
+        const int j = Utils_Random(i + 1);
+        std::swap(values[i], values[j]);
+    }
+}
+
 void Utils_ResetForTest()
 {
     gMain = Generator{};
@@ -256,4 +362,6 @@ void Utils_ResetForTest()
     for (SUtilsLight& light : Utils_Lights)
         light = SUtilsLight{};
     gLightAddedHook = nullptr;
+    gDisplayService = nullptr;
+    Utils_VblankFlash = SUtilsVblankFlash{};
 }

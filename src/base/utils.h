@@ -37,6 +37,22 @@ int Utils_ArcCos(int c);
 // Rises from 0 to amplitude at half the period and falls back; 0 outside [0, period).
 int Utils_TriangleWave(int t, int period, int amplitude);
 
+// Helpers nothing calls yet.
+// Utils_RotateY in whole units: components shifted right by 12 before the
+// products, no final shift (so the result is in 20.12 again).
+void Utils_RotateYWhole(CVector* dst, const CVector* src, int angle);
+// The cosine (4096 = 1.0) of the angle at `at` between `a` and `b`; 10000 when
+// either distance is beyond 40000 units or 0 (no angle to measure).
+int Utils_CosAngleAt(const CVector* a, const CVector* at, const CVector* b);
+// From `from` to `to` eased by sin² of the angle (0 at 0, all the way at 1024).
+int Utils_EaseInt(int from, int to, int angle);
+void Utils_EaseVector(CVector* out, const CVector* from, const CVector* to, int angle);
+// A plain string copy; returns dst.
+char* Utils_StrCpy(char* dst, const char* src);
+// Shuffles n shorts in place with Utils_Random (each position from the last
+// down swaps with one drawn from those up to it).
+void Utils_Shuffle(int16_t* values, int n);
+
 // Called by every frame loop after waiting for the previous frame's drawing.
 void Pause(int n);
 
@@ -66,6 +82,25 @@ bool Utils_StrNEqualNoCase(const char* a, const char* b, int n);
 // returns the target count. Advances the clock fallback while it waits, so
 // the wait also ends when no timer thread runs.
 uint32_t Utils_WaitVblanks(unsigned n);
+
+// The console's per-vertical-blank routine. Nothing registers it here (the
+// vertical-blank timer keeps time instead); it counts one blank of all time
+// and, unless paused or frozen, of game time, runs the display-buffer service
+// and, while enabled, the screen flash.
+void Utils_VblankCallback();
+// The display-buffer service the callback runs; the display code installs it.
+using UtilsDisplayServiceHook = void (*)();
+void Utils_SetDisplayServiceHook(UtilsDisplayServiceHook hook);
+// The callback's screen flash: while `mEnabled`, each blank with `mCount`
+// non-zero counts it down and draws a full-screen semi-transparent quad,
+// (0, 0, 8) on odd counts and (8, 8, 0) on even ones; each blank with
+// `mSoundCount` non-zero counts that down too.
+struct SUtilsVblankFlash {
+    int32_t mCount = 0;
+    int32_t mEnabled = 0;
+    int32_t mSoundCount = 0;
+};
+extern SUtilsVblankFlash Utils_VblankFlash;
 
 // Tests: both random generators and the light list as at program start.
 void Utils_ResetForTest();

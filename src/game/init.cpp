@@ -12,6 +12,7 @@
 #include "game/zkmain.h"
 #include "objects/ob.h"
 #include "pc/winmain.h"
+#include "render/db.h"
 #include "render/screenelement.h"
 
 char* GameMemoryBlock;
@@ -46,11 +47,14 @@ void Init_ReleaseGameBlock()
     GameMemoryBlock = nullptr;
 }
 
+unsigned Init_GameBlockBytes() { return GameMemoryBlock ? kGameBlockSize : 0; }
+
 void Init_InstallLayerHooks()
 {
-    WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock});
+    WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock, Init_GameBlockBytes});
     Pad_SetScreenGrabHook(ScreenGrab_Grab640x480);
     Utils_SetLightAddedHook(Ob_SignalExplosion);
+    Utils_SetDisplayServiceHook(Db_ServiceBuffers);
     Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, nullptr});
     // The loading screen, the movie player,
     // the level table and the spool queue install their own hooks when they exist.

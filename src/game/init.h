@@ -16,6 +16,8 @@ void Init_SetupHeaps(int smallHeapSize);
 // with it, so a stray free afterwards is refused instead of touching freed memory.
 // Safe to call when no block is held.
 void Init_ReleaseGameBlock();
+// Bytes of the game block still taken (0 once given back), for the leak report.
+unsigned Init_GameBlockBytes();
 
 // Connects the calls that lower layers make into the game (WinMain's game entry
 // and the hooks of the file channel, the pads, the lights and the display

@@ -1,9 +1,13 @@
 #include "pc/dxerror.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "base/debug.h"
 #include "platform/result.h"
+#include "platform/window.h"
 
 namespace {
 const char* orUnknown(const char* name) { return name ? name : "Unknown"; }
@@ -19,4 +23,15 @@ void displayDSError(long code, const char* file, int line)
 {
     DEBUG_printf("DS Error: [%s], line %d: %s (%08x)\r\n", file, line,
                  orUnknown(plat::SoundResultName(int32_t(code))), unsigned(uint32_t(code)));
+}
+
+void DisplayLastWin32Error()
+{
+    // Taken first: anything called below may change it.
+    const int error = errno;
+    const char* name = strerrorname_np(error);
+    char text[256];
+    std::snprintf(text, sizeof text, "%s (%d): %s", name != nullptr ? name : "Unknown", error,
+                  std::strerror(error));
+    plat::ShowMessageBox("GetLastError", text);
 }

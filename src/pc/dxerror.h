@@ -5,3 +5,6 @@
 void displayD3DError(long code, const char* file, int line);
 // Logs "DS Error: [file], line N: NAME (xxxxxxxx)\r\n" for sound results.
 void displayDSError(long code, const char* file, int line);
+// Shows the calling thread's last system error (errno) in a modal box captioned
+// "GetLastError": its name, number and the system's text for it.
+void DisplayLastWin32Error();

@@ -8,6 +8,7 @@
 #include "base/pad.h"
 #include "base/globals.h"
 #include "pc/netgame.h"
+#include "pc/winmain.h"
 
 KVXInput gInput;
 KVXKeyboard gKeyboard;
@@ -299,6 +300,34 @@ int PCINPUT_FirstKeyDown(int from)
     return 0;
 }
 
+namespace {
+// One pass of a wait: the window's messages, then the keyboard. False when a
+// quit message was taken (posted again for the caller's own loop).
+bool waitPass()
+{
+    const long r = WinYield();
+    if (r != kWinYieldContinue) {
+        plat::PostQuitMessage(int(r));
+        return false;
+    }
+    gKeyboard.Update();
+    return true;
+}
+} // namespace
+
+int PCINPUT_WaitForKey()
+{
+    do {
+        if (!waitPass())
+            return 0;
+    } while (PCINPUT_FirstKeyDown(0) != 0);
+    int code;
+    while ((code = PCINPUT_FirstKeyDown(0)) == 0)
+        if (!waitPass())
+            return 0;
+    return code;
+}
+
 char PCINPUT_KeyToAscii(int code)
 {
     if (code < 0 || code >= kKeyCharCount)
@@ -372,7 +401,8 @@ bool KVXInput::Enumerate(EnumKind kind, const char* operation)
     }
     const bool wantFF = kind == EnumKind::FFJoysticks;
     if (plat::JoystickAttached() && (!wantFF || plat::JoystickCanRumble())) {
-        devices[count].devType = kDeviceTypeJoystick;
+        // The platform's joysticks are game controllers: gamepads.
+        devices[count].devType = kDeviceTypeJoystick | (kJoystickSubTypeGamepad << 8);
         devices[count].instanceId = plat::JoystickConnection();
         std::strcpy(devices[count].productName, "Game controller");
         ++count;
@@ -548,14 +578,15 @@ bool KVXMouse::Update()
 
 KVXJoystick::~KVXJoystick() = default;
 
-bool KVXJoystick::CreateDevice(KVXInput* owner, bool forceFeedback, const char* operation)
+bool KVXJoystick::CreateDevice(KVXInput* owner, bool forceFeedback, int subType, const char* operation)
 {
     mpOwner = owner;
     if (owner == nullptr || owner->mLastDevice < 0)
         return REPORT(operation, DIERR_DEVICENOTREG);
     const KVXDeviceInstance* found = nullptr;
     for (int i = 0; i <= owner->mLastDevice; ++i) {
-        if ((owner->mDevices[i].devType & 0xF) == kDeviceTypeJoystick) {
+        const uint32_t type = owner->mDevices[i].devType;
+        if ((type & 0xF) == kDeviceTypeJoystick && (subType < 0 || int((type >> 8) & 0xFF) == subType)) {
             found = &owner->mDevices[i];
             break;
         }
@@ -575,12 +606,17 @@ bool KVXJoystick::CreateDevice(KVXInput* owner, bool forceFeedback, const char* 
 
 bool KVXJoystick::Create(KVXInput* owner)
 {
-    return CreateDevice(owner, false, "KVXJoystick::Create");
+    return CreateDevice(owner, false, -1, "KVXJoystick::Create");
 }
 
 bool KVXJoystick::CreateFF(KVXInput* owner)
 {
-    return CreateDevice(owner, true, "KVXJoystick::Create");
+    return CreateDevice(owner, true, -1, "KVXJoystick::Create");
+}
+
+bool KVXJoystick::Create(KVXInput* owner, int subType)
+{
+    return CreateDevice(owner, false, subType, "KVXJoystick::Create");
 }
 
 bool KVXJoystick::SetProperties()

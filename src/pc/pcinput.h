@@ -103,13 +103,16 @@ constexpr int kDeviceTypeMouse = 2;
 constexpr int kDeviceTypeKeyboard = 3;
 constexpr int kDeviceTypeJoystick = 4;
 constexpr int kMaxDevices = 16;
+// Joystick sub-types (bits 8..15 of a device's type word).
+constexpr int kJoystickSubTypeGamepad = 4;
+constexpr int kJoystickSubTypeWheel = 6;
 
 // One enumerated device, as the enumeration delivers it.
 struct KVXDeviceInstance {
     uint32_t size = sizeof(KVXDeviceInstance);
     uint32_t instanceId = 0;   // the platform's connection number for a joystick
     uint32_t productId = 0;
-    uint32_t devType = 0;      // low four bits: the device class
+    uint32_t devType = 0;      // low four bits: the device class; bits 8..15 its sub-type
     char instanceName[64] = {};
     char productName[64] = {};
     uint32_t ffDriverId = 0;
@@ -200,6 +203,7 @@ public:
     virtual ~KVXJoystick();
     bool Create(KVXInput* owner);            // plain joystick
     bool CreateFF(KVXInput* owner);          // with force feedback
+    bool Create(KVXInput* owner, int subType); // the first joystick of that sub-type
     bool SetProperties();
     bool SetFFProperties();
     bool SetAutoCenter(bool on);
@@ -232,7 +236,8 @@ public:
     int mForceDirection = 0;
 
 private:
-    bool CreateDevice(KVXInput* owner, bool forceFeedback, const char* operation);
+    // subType -1: any joystick.
+    bool CreateDevice(KVXInput* owner, bool forceFeedback, int subType, const char* operation);
 };
 
 // Effect parameter flags.
@@ -334,6 +339,11 @@ void PCINPUT_SetEscapeMode(int mode);
 void PCINPUT_EnableJoystick(int on);
 bool PCINPUT_KeyDown(uint8_t code);
 int PCINPUT_FirstKeyDown(int from);
+// Waits until no key is down, then until one is, and returns its code. Each
+// pass pumps the window's messages and reads the keyboard, so a key from the
+// platform ends the wait; a close request ends the program as anywhere, and a
+// quit message taken meanwhile is posted again and ends the wait with 0.
+int PCINPUT_WaitForKey();
 char PCINPUT_KeyToAscii(int code);
 // "" for a code that has no name.
 const char* PCINPUT_KeyName(int code);

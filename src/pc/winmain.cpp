@@ -17,6 +17,9 @@
 #include "pc/pcinput.h"
 #include "pc/d3dpoly.h"
 #include "pc/soundlib.h"
+#include "pc/d3dmodel.h"
+#include "platform/display.h"
+#include "platform/input.h"
 #include "platform/keys.h"
 
 CmdSwitchStruct gCmdSwitch;
@@ -170,9 +173,86 @@ void WINMAIN_ScreenDimensions(long* width, long* height)
 
 namespace {
 SWinMainGameEntry gGameEntry;
+
+// The debug keys of the texture and polygon viewers, while one is switched on.
+// True when the key was theirs.
+bool viewerKey(int key)
+{
+    const bool tex = d3dtex_debug != 0;
+    const bool poly = d3dpoly_debug != 0;
+    if (!tex && !poly)
+        return false;
+    switch (key) {
+    case plat::KEY_F12:
+        if (tex)
+            D3DTEX_DbgShow();
+        if (poly)
+            D3DPOLY_DbgOff();
+        return true;
+    case plat::KEY_PageDown:
+    case plat::KEY_PageUp: {
+        const bool next = key == plat::KEY_PageDown;
+        if (tex)
+            D3DTEX_DbgImg(next ? D3DTEX_DBGIMG_NEXT : D3DTEX_DBGIMG_PRIOR);
+        if (poly)
+            D3DPOLY_DbgPoly(next ? D3DPOLY_DBGPOLY_NEXT : D3DPOLY_DBGPOLY_PRIOR);
+        return true;
+    }
+    case plat::KEY_KPPlus:
+    case plat::KEY_KPMinus: {
+        const bool in = key == plat::KEY_KPPlus;
+        if (tex)
+            D3DTEX_DbgZoom(in ? D3DTEX_DBGZOOM_IN : D3DTEX_DBGZOOM_OUT);
+        if (poly)
+            D3DPOLY_DbgZoom(in ? D3DPOLY_DBGZOOM_IN : D3DPOLY_DBGZOOM_OUT);
+        return true;
+    }
+    case plat::KEY_Left:
+    case plat::KEY_Right: {
+        if (!poly)
+            return false;
+        const int direction = key == plat::KEY_Right ? D3DPOLY_DBGROT_IN : D3DPOLY_DBGROT_OUT;
+        const struct {
+            plat::Key key;
+            int axis;
+        } axes[] = {{plat::KEY_X, D3DPOLY_DBGROT_AXIS_X},
+                    {plat::KEY_Y, D3DPOLY_DBGROT_AXIS_Y},
+                    {plat::KEY_Z, D3DPOLY_DBGROT_AXIS_Z}};
+        bool used = false;
+        for (const auto& a : axes)
+            if (plat::KeyIsDown(a.key)) {
+                D3DPOLY_DbgRot(a.axis, direction);
+                used = true;
+            }
+        return used;
+    }
+    default: return false;
+    }
+}
 }
 
 void WINMAIN_SetGameEntry(const SWinMainGameEntry& entry) { gGameEntry = entry; }
+
+int WINMAIN_ReportLeaks()
+{
+    const unsigned block = gGameEntry.gameBlockBytes ? gGameEntry.gameBlockBytes() : 0;
+    const int surfaces = plat::LiveSurfaceCount();
+    const int objects = plat::LiveDisplayObjectCount();
+    const int kinds = (block != 0) + (surfaces != 0) + (objects != 0);
+    if (kinds == 0) {
+        DEBUG_printf("No memory leaks detected.\r\n");
+        return 0;
+    }
+    DEBUG_printf("Detected memory leaks!\r\n");
+    if (block != 0)
+        DEBUG_printf("  game memory block: %u bytes\r\n", block);
+    if (surfaces != 0)
+        DEBUG_printf("  display surfaces: %d\r\n", surfaces);
+    if (objects != 0)
+        DEBUG_printf("  display objects: %d\r\n", objects);
+    DEBUG_printf("Object dump complete.\r\n");
+    return kinds;
+}
 
 long WINMAIN_WindowProc(const plat::Message& message)
 {
@@ -186,6 +266,7 @@ long WINMAIN_WindowProc(const plat::Message& message)
         D3D_ShutDown(true);
         if (gGameEntry.releaseGameBlock)
             gGameEntry.releaseGameBlock();
+        WINMAIN_ReportLeaks();
         plat::DestroyMainWindow(gMainWindow);
         WINMAIN_WindowProc({plat::MessageKind::Destroy, 0});
         // No frame loop runs again.
@@ -194,6 +275,8 @@ long WINMAIN_WindowProc(const plat::Message& message)
         plat::PostQuitMessage(0);
         return 0;
     case plat::MessageKind::KeyDown:
+        if (viewerKey(message.param))
+            return 0;
         if (message.param == plat::KEY_F12)
             plat::PostMessage({plat::MessageKind::Close, 0});
         else if (message.param == plat::KEY_KP0)
@@ -253,7 +336,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     GameIsDead = 1;
     NETGAME_Shutdown();
     D3D_ShutDown(true);
-    // Leaked heap blocks are reported by the sanitizer build.
+    WINMAIN_ReportLeaks();
     return 0;
 }
 

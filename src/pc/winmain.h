@@ -29,6 +29,8 @@ constexpr long kWinYieldContinue = 117;
 struct SWinMainGameEntry {
     int (*main)() = nullptr;
     void (*releaseGameBlock)() = nullptr;
+    // Bytes of that block still taken, for the leak report.
+    unsigned (*gameBlockBytes)() = nullptr;
 };
 void WINMAIN_SetGameEntry(const SWinMainGameEntry& entry);
 
@@ -44,6 +46,11 @@ void WINMAIN_SaveOptions();
 // characters.
 FILE* WINMAIN_OpenFile(const char* folder, const char* name, const char* mode, long bufferSize);
 void WINMAIN_ScreenDimensions(long* width, long* height);
+// The leak report at the end of the run and after a close request: logs what
+// the program still holds of the general-purpose heap (the game's memory
+// block, display surfaces and display objects), or that nothing is left.
+// Returns the number of kinds found leaked.
+int WINMAIN_ReportLeaks();
 
 // Tests: the command-line switches and the window handle as at program start.
 void WINMAIN_ResetForTest();

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/device3d.h"
@@ -23,6 +24,11 @@ Backend& defaultBackend()
 } // namespace
 
 uint32_t Backend::InputMillis() { return uint32_t(SteadyMicros() / 1000u); }
+
+void Backend::ShowMessageBox(const char* caption, const char* text)
+{
+    std::fprintf(stderr, "[%s] %s\n", caption, text);
+}
 
 Result Backend::DrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
 {

@@ -27,6 +27,9 @@ public:
     virtual bool OpenWindow(const char* caption) = 0;
     virtual void CloseWindow() = 0;
     virtual void ShowCursor(bool /*show*/) {}
+    // A modal information box with an OK button; returns once it is dismissed.
+    // Without a screen (headless) the text goes to the standard error output.
+    virtual void ShowMessageBox(const char* caption, const char* text);
 
     // Turns pending outside events into window messages and input events.
     virtual void PumpEvents() = 0;

@@ -32,6 +32,11 @@ void DestroyMainWindow(Window* window)
 
 void ShowCursor(bool show) { GetBackend().ShowCursor(show); }
 
+void ShowMessageBox(const char* caption, const char* text)
+{
+    GetBackend().ShowMessageBox(caption != nullptr ? caption : "", text != nullptr ? text : "");
+}
+
 void PostMessage(const Message& message) { gQueue.push_back(message); }
 
 void PostQuitMessage(int exitCode) { gQueue.push_back({MessageKind::Quit, exitCode}); }

@@ -25,6 +25,8 @@ struct Window {
 Window* CreateMainWindow(const char* caption);
 void DestroyMainWindow(Window* window);
 void ShowCursor(bool show);
+// A modal information box through the backend.
+void ShowMessageBox(const char* caption, const char* text);
 
 void PostMessage(const Message& message);
 void PostQuitMessage(int exitCode);

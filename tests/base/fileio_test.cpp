@@ -189,6 +189,30 @@ TEST_F(FileChannel, AMissingFileLoadsNothingAndOpenLoadEndsTheProgramNamingIt)
     EXPECT_NE(TestLog().find("ghost.bmp"), std::string::npos) << TestLog();
 }
 
+TEST_F(FileChannel, ANameThatDoesNotFitThePathIsNotFoundRatherThanCut)
+{
+    // "data\" and the name fill the 256-character path with its terminator at 250.
+    const std::string fits(250, 'n');
+    dir.write("data/" + fits, "whole");
+    struct Case {
+        std::string name;
+        int size; // -1: not found
+        bool refused;
+    } cases[] = {
+        {fits, 5, false},
+        {fits + "n", -1, true},  // cut to the 250 it would open the file above
+        {fits + "nn", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        StartTestLog();
+        EXPECT_EQ(FileIO_Open(c.name.c_str()), c.size);
+        EXPECT_EQ(TestLog().find("FileIO: no usable name") != std::string::npos, c.refused) << TestLog();
+        EXPECT_EQ(FileIO_Exists(c.name.c_str()), c.size >= 0);
+        FileIO_Close();
+    }
+}
+
 TEST_F(FileChannel, AShortReadIsAFailureAndIsNotRetriedForEver)
 {
     // Larger than any stream buffer, so the lost bytes cannot come from one.

@@ -321,3 +321,74 @@ TEST(MatrixHelpers, UnimplementedRenderLogs)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZkstubHelpers, CoProcessorHelpersAndDotPair)
+{
+    GTE_ResetRegisters();
+    // MAC moves from (100, 200, 300) by half of (1000, -2000, 4000).
+    _gte_reg_lv = VECTOR{100, 200, 300, 0};
+    const SVECTOR step{1000, -2000, 4000, 0};
+    ZKSTUB_InterpolateMAC(2048, &step);
+    EXPECT_EQ(_gte_reg_lv.vx, 600);
+    EXPECT_EQ(_gte_reg_lv.vy, -800);
+    EXPECT_EQ(_gte_reg_lv.vz, 2300);
+
+    // A quarter turn about y takes +x to -z.
+    MATRIX m{};
+    SVECTOR angles{0, 1024, 0, 0};
+    RotMatrix(&angles, &m);
+    const SVECTOR x{4096, 0, 0, 0};
+    ZKSTUB_RotateV0(&m, &x);
+    EXPECT_EQ(_gte_reg_sv.vx, m.m[0][0]);
+    EXPECT_EQ(_gte_reg_sv.vz, m.m[2][0]);
+
+    _gte_reg_sv = SVECTOR{400, -800, 1200, 0};
+    ZKSTUB_ScaleIR(1024);
+    EXPECT_EQ(_gte_reg_sv.vx, 100);
+    EXPECT_EQ(_gte_reg_sv.vy, -200);
+    EXPECT_EQ(_gte_reg_sv.vz, 300);
+
+    // x × y = z, in 4.12.
+    _gte_reg_sv = SVECTOR{0, 4096, 0, 0};
+    ZKSTUB_OuterProductIR(&x);
+    EXPECT_EQ(_gte_reg_sv.vx, 0);
+    EXPECT_EQ(_gte_reg_sv.vy, 0);
+    EXPECT_EQ(_gte_reg_sv.vz, 4096);
+
+    struct {
+        SVECTOR ir;
+        int length;
+        SVECTOR unit;
+    } lengths[] = {
+        {{300, 400, 0, 0}, 500, {2457, 3276, 0, 0}},
+        {{0, 0, -7, 0}, 7, {0, 0, -4096, 0}},
+        {{0, 0, 0, 0}, 0, {0, 0, 0, 0}},
+        // Three full squares pass 2^31: the length does not wrap to 0.
+        {{-32768, -32768, -32768, 0}, 56755, {-2364, -2364, -2364, 0}},
+    };
+    for (const auto& l : lengths) {
+        _gte_reg_sv = l.ir;
+        EXPECT_EQ(ZKSTUB_LengthIR(), l.length) << l.ir.vx;
+        _gte_reg_sv = l.ir;
+        ZKSTUB_NormalizeIR();
+        EXPECT_EQ(_gte_reg_sv.vx, l.unit.vx) << l.ir.vx;
+        EXPECT_EQ(_gte_reg_sv.vy, l.unit.vy) << l.ir.vx;
+        EXPECT_EQ(_gte_reg_sv.vz, l.unit.vz) << l.ir.vx;
+    }
+
+    m.t[0] = 5;
+    ZKSTUB_ZeroMatrix(&m);
+    for (auto& row : m.m)
+        for (int16_t e : row)
+            EXPECT_EQ(e, 0);
+    EXPECT_EQ(m.t[0], 5);
+
+    EXPECT_EQ(ZKSTUB_DotPair(4096, 2, 4096, 3), 5);
+    EXPECT_EQ(ZKSTUB_DotPair(1, 1, 0, 0), 0);
+    EXPECT_EQ(ZKSTUB_DotPair(-4096, 1, 0, 0), -1);
+    EXPECT_EQ(ZKSTUB_DotPair(INT_MAX, INT_MAX, 0, 0), INT32_MIN) << "saturates like the processor";
+}
+
+} // namespace

@@ -227,6 +227,18 @@ TEST_F(MemTest, FirstFitFromTheBottomHighestFitForTheSmallHeap)
     EXPECT_TRUE(logHas("\t\n  Failed trying to allocate\n"));
 }
 
+TEST_F(MemTest, FirstFitTakesAFreeBlockOfExactlyTheRequestedSize)
+{
+    makeHeaps(1024);
+    void* a = Mem_New(60, BIGHEAP, 1, nullptr); // [0, 64)
+    Mem_New(4, BIGHEAP, 1, nullptr);            // [64, 76)
+    Mem_Delete(a);
+    EXPECT_EQ(freeList(), (std::vector<FreeBlock>{{0, 56}, {76, 940}}));
+    // 56 data bytes: the first block fits exactly and is given whole.
+    EXPECT_EQ(off(Mem_New(60, BIGHEAP, 1, nullptr)), 4u);
+    EXPECT_EQ(freeList(), (std::vector<FreeBlock>{{76, 940}}));
+}
+
 TEST_F(MemTest, OtherHeapIndicesAreServedFromHeapOne)
 {
     makeHeaps(1024);
@@ -502,16 +514,30 @@ TEST_F(MemTest, BadPointersAreLoggedAndIgnored)
         EXPECT_EQ(Used[BIGHEAP], 20);
     }
 
-    // A header whose heap bits read as another heap (5) or as -1.
-    for (uint32_t heapBits : {5u, 0xFu}) {
+    // A header whose heap bits read as another heap (5), as -1, or as the
+    // small heap although the block lies in heap 1.
+    for (uint32_t heapBits : {5u, 0xFu, uint32_t(SMALLHEAP)}) {
         DEBUG_ResetForTest();
         uint32_t header = word(p - 4);
         const uint32_t saved = header;
         header = (header & ~0xFu) | heapBits;
         std::memcpy(p - 4, &header, 4);
         Mem_Delete(p);
+        EXPECT_TRUE(logHas("Invalid pointer sent to Mem_Delete")) << heapBits;
+        EXPECT_EQ(Used[BIGHEAP], 20);
+        EXPECT_EQ(Used[SMALLHEAP], 0);
+        std::memcpy(p - 4, &saved, 4);
+    }
+    // A size that runs past heap 1's end.
+    {
+        DEBUG_ResetForTest();
+        const uint32_t saved = word(p - 4);
+        const uint32_t header = (1024u << 4) | (saved & 0xFu);
+        std::memcpy(p - 4, &header, 4);
+        Mem_Delete(p);
         EXPECT_TRUE(logHas("Invalid pointer sent to Mem_Delete"));
         EXPECT_EQ(Used[BIGHEAP], 20);
+        EXPECT_EQ(Used[SMALLHEAP], 0);
         std::memcpy(p - 4, &saved, 4);
     }
     Mem_Delete(p);

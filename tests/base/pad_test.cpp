@@ -230,6 +230,17 @@ TEST_F(Pads, DigitalPadsHaveRestingSticksAndNoVibration)
     EXPECT_EQ(Pad[0].Down.IsDown, 0);
 }
 
+TEST_F(Pads, PortCallsFindNoPadSoNothingIsStoredOnEitherPort)
+{
+    SControl before[NUMPADS];
+    std::memcpy(before, Pad, sizeof(Pad));
+    Pad_LockAnalog();
+    Pad_ActuatorOn(0, 30, 0, 128);
+    Pad_ActuatorOn(1, 30, 1, 128);
+    EXPECT_EQ(std::memcmp(before, Pad, sizeof(Pad)), 0);
+    EXPECT_EQ(ReadTestLog().find("Bad index"), std::string::npos);
+}
+
 TEST_F(Pads, BadPadOrMotorNumbersAreReportedAndTouchNothing)
 {
     SControl before[NUMPADS];

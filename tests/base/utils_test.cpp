@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/globals.h"
 #include "pc/d3dtimer.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_backend.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "base/matrix.h"
@@ -357,3 +360,110 @@ TEST(UtilsWait, WaitVblanksEndsOnTheClockFallback)
     EXPECT_EQ(Utils_WaitVblanks(0), Vblanks.load());
     plat::UninstallBackend();
 }
+
+namespace {
+
+int gServiceRuns = 0;
+void countService() { ++gServiceRuns; }
+
+TEST(UtilsWait, VblankCallbackCountsBlanksRunsTheServiceAndTheFlash)
+{
+    Utils_SetDisplayServiceHook(countService);
+    gServiceRuns = 0;
+    Utils_VblankFlash = {};
+    const uint32_t v0 = Vblanks.load();
+    const int32_t g0 = GameVblanks.load();
+
+    Utils_VblankCallback();
+    EXPECT_EQ(Vblanks.load(), v0 + 1);
+    EXPECT_EQ(GameVblanks.load(), g0 + 1);
+    EXPECT_EQ(gServiceRuns, 1);
+
+    // Game time stands still while paused or frozen; all time goes on.
+    for (auto* flag : {&GPaused, &GFrozen}) {
+        flag->store(1);
+        Utils_VblankCallback();
+        flag->store(0);
+    }
+    EXPECT_EQ(Vblanks.load(), v0 + 3);
+    EXPECT_EQ(GameVblanks.load(), g0 + 1);
+
+    // The flash counts down only while enabled, and stops at 0.
+    Utils_VblankFlash = {3, 0, 2};
+    Utils_VblankCallback();
+    EXPECT_EQ(Utils_VblankFlash.mCount, 3);
+    EXPECT_EQ(Utils_VblankFlash.mSoundCount, 2);
+    Utils_VblankFlash.mEnabled = 1;
+    const int32_t expectCount[] = {2, 1, 0, 0};
+    const int32_t expectSound[] = {1, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        Utils_VblankCallback();
+        EXPECT_EQ(Utils_VblankFlash.mCount, expectCount[i]) << i;
+        EXPECT_EQ(Utils_VblankFlash.mSoundCount, expectSound[i]) << i;
+    }
+    EXPECT_EQ(gServiceRuns, 8);
+    Utils_VblankFlash = {};
+    Utils_SetDisplayServiceHook(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int kOne = 4096;
+
+TEST(UtilsGeometry, WholeUnitRotationEaseAndAngleAtAPoint)
+{
+    // Whole units in, 20.12 out: a quarter turn takes +x to -z.
+    const CVector x(10 * kOne + 123, 7, 0);
+    CVector r;
+    Utils_RotateYWhole(&r, &x, 1024);
+    EXPECT_EQ(r.vx, 10 * rcos(1024));
+    EXPECT_EQ(r.vy, 7);
+    EXPECT_EQ(r.vz, -10 * rsin(1024));
+    Utils_RotateYWhole(&r, &x, 0);
+    EXPECT_EQ(r.vx, 10 * kOne) << "the fraction is dropped before the product";
+
+    struct {
+        int from, to, angle, expected;
+    } ease[] = {
+        {100, 200, 0, 100},
+        {100, 200, 1024, 100 + (100 * ((rsin(1024) * rsin(1024)) >> 12) >> 12)},
+        {-50, 50, 512, -50 + (100 * ((rsin(512) * rsin(512)) >> 12) >> 12)},
+        {0, INT32_MAX, 1024, int((int64_t(INT32_MAX) * ((rsin(1024) * rsin(1024)) >> 12)) >> 12)},
+    };
+    for (const auto& e : ease)
+        EXPECT_EQ(Utils_EaseInt(e.from, e.to, e.angle), e.expected) << e.angle;
+    CVector from(0, 4096, -4096), to(4096, 4096, 4096), out;
+    Utils_EaseVector(&out, &from, &to, 0);
+    EXPECT_EQ(out, from);
+
+    const CVector at(kOne, kOne, kOne);
+    const CVector alongX(11 * kOne, kOne, kOne), alongZ(kOne, kOne, 21 * kOne), back(-9 * kOne, kOne, kOne);
+    const CVector far(50000 * kOne, kOne, kOne);
+    EXPECT_EQ(Utils_CosAngleAt(&alongX, &at, &alongZ), 0);
+    EXPECT_EQ(Utils_CosAngleAt(&alongX, &at, &back), -4096);
+    EXPECT_EQ(Utils_CosAngleAt(&alongX, &at, &alongX), 4096);
+    EXPECT_EQ(Utils_CosAngleAt(&far, &at, &alongX), 10000);
+    EXPECT_EQ(Utils_CosAngleAt(&at, &at, &alongX), 10000) << "no angle at a point with itself";
+}
+
+TEST(UtilsMisc, StringCopyAndShuffleKeepEveryValue)
+{
+    char buf[8];
+    EXPECT_EQ(Utils_StrCpy(buf, "garage"), buf);
+    EXPECT_STREQ(buf, "garage");
+
+    int16_t v[10];
+    for (int i = 0; i < 10; ++i)
+        v[i] = int16_t(i * 3);
+    Utils_SeedRandom(312921176);
+    Utils_Shuffle(v, 10);
+    std::vector<int16_t> sorted(v, v + 10);
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(sorted[size_t(i)], i * 3);
+    Utils_Shuffle(v, 0);  // nothing to do
+}
+
+} // namespace

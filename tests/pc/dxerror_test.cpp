@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include "base/debug.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
 #include "platform/result.h"
 #include "support/logfile.h"
 #include "support/tempdir.h"
@@ -37,6 +43,43 @@ TEST(DxError, NamesFromTheTablesOrUnknown)
             displayD3DError(c.code, "d3dinit.cpp", 42);
         EXPECT_EQ(TestLog(), c.line);
     }
+}
+
+} // namespace
+
+namespace {
+
+class BoxCapture : public plat::HeadlessBackend {
+public:
+    void ShowMessageBox(const char* caption, const char* text) override
+    {
+        captions.push_back(caption);
+        texts.push_back(text);
+    }
+    std::vector<std::string> captions, texts;
+};
+
+TEST(DxError, LastSystemErrorIsShownByNameInABox)
+{
+    BoxCapture backend;
+    plat::InstallBackend(backend);
+    struct Case {
+        int error;
+        const char* text;
+    } cases[] = {
+        {ENOENT, "ENOENT (2): No such file or directory"},
+        {EACCES, "EACCES (13): Permission denied"},
+        {0, "0 (0): Success"},
+        {9999, "Unknown (9999): Unknown error 9999"},
+    };
+    for (const Case& c : cases) {
+        errno = c.error;
+        DisplayLastWin32Error();
+        ASSERT_FALSE(backend.texts.empty());
+        EXPECT_EQ(backend.captions.back(), "GetLastError");
+        EXPECT_EQ(backend.texts.back(), c.text);
+    }
+    plat::UninstallBackend();
 }
 
 } // namespace

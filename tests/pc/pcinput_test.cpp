@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "pc/netgame.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/input_events.h"
+#include "platform/platform.h"
+#include "platform/window.h"
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
@@ -407,6 +412,73 @@ TEST_F(PcInput, JoystickWithoutRumbleGetsNoEffectsAndNeverRumbles)
 }
 
 // ---- key queries --------------------------------------------------------------------------
+
+TEST_F(PcInput, EnumerationStopsAtTheLastSlotOfTheDeviceTable)
+{
+    KVXInput input;
+    ASSERT_TRUE(input.Create(nullptr, nullptr));
+    // Each full enumeration delivers the keyboard and the mouse.
+    for (int i = 0; i < kMaxDevices; ++i)
+        EXPECT_TRUE(input.EnumDevices());
+    EXPECT_EQ(input.mLastDevice, kMaxDevices - 1);
+    EXPECT_EQ(input.mDevices[kMaxDevices - 1].devType, uint32_t(kDeviceTypeMouse));
+    EXPECT_STREQ(input.mDevices[kMaxDevices - 1].productName, "Mouse");
+}
+
+// A backend whose event pump plays a list of steps, one per pump.
+class SteppedBackend : public plat::HeadlessBackend {
+public:
+    std::vector<std::function<void()>> steps;
+    size_t pumps = 0;
+    void PumpEvents() override
+    {
+        if (pumps < steps.size())
+            steps[pumps]();
+        ++pumps;
+    }
+};
+
+TEST_F(PcInput, WaitForKeyWaitsForAReleaseThenAPressPumpingThePlatform)
+{
+    InitDirectInput(nullptr, nullptr);
+    plat::ClearMessages();
+    SteppedBackend backend;
+    plat::InstallBackend(backend);
+    Press(Key::KEY_A);  // held from before: must be let go first
+    const auto nothing = [] {};
+    backend.steps = {nothing, nothing, [] { Release(Key::KEY_A); }, nothing,
+                     [] { Press(Key::KEY_B); }};
+    EXPECT_EQ(PCINPUT_WaitForKey(), DIK_B);
+    EXPECT_EQ(backend.pumps, 5u);
+
+    // A quit message taken while waiting ends the wait and is kept for the caller.
+    Release(Key::KEY_B);
+    backend.pumps = 0;
+    backend.steps = {nothing, [] { plat::PostQuitMessage(7); }};
+    EXPECT_EQ(PCINPUT_WaitForKey(), 0);
+    plat::Message m;
+    ASSERT_TRUE(plat::PeekMessage(&m));
+    EXPECT_EQ(m.kind, plat::MessageKind::Quit);
+    EXPECT_EQ(m.param, 7);
+    plat::UninstallBackend();
+}
+
+TEST_F(PcInput, JoystickBySubTypeTakesOnlyAGamepad)
+{
+    InitDirectInput(nullptr, nullptr);
+    Button(2, true);  // the script joystick plugs itself in
+    ASSERT_TRUE(gInput.EnumAttachedJoysticks());
+    KVXJoystick wheel;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(wheel.Create(&gInput, kJoystickSubTypeWheel));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("KVXJoystick::Create DIERR_DEVICENOTREG"),
+              std::string::npos);
+    EXPECT_FALSE(wheel.IsPresent());
+    KVXJoystick pad;
+    EXPECT_TRUE(pad.Create(&gInput, kJoystickSubTypeGamepad));
+    EXPECT_TRUE(pad.IsPresent());
+    EXPECT_FALSE(pad.IsForceFeedback());
+}
 
 TEST_F(PcInput, KeyNames)
 {

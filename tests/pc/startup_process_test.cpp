@@ -43,6 +43,14 @@ TEST(Startup, F12OrCloseEndsCleanlyAfterTheStartUpLines)
     }
 }
 
+TEST(Startup, ACloseRequestEndsWithTheLeakReport)
+{
+    TempDir dir;
+    RunResult r = runCorvel(dir, "3 close\n", "");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    expectInOrder(r.log, {"Running ZKMain\r\n", "No memory leaks detected.\r\n"});
+}
+
 TEST(Startup, SoftwareRendererAtTheGivenSize)
 {
     TempDir dir;

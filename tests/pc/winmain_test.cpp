@@ -18,6 +18,9 @@
 #include "pc/pchost.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "pc/d3dmodel.h"
+#include "pc/d3dtex.h"
+#include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
 
@@ -178,6 +181,96 @@ TEST(WindowProc, ActivationRestoresLostSurfacesBlack)
     EXPECT_FALSE(lpBackBuffer->IsLost());
     EXPECT_FALSE(lpZBuffer->IsLost());
     StopHeadlessDisplay();
+}
+
+} // namespace
+
+namespace {
+
+unsigned gBlockBytes = 0;
+unsigned heldBlock() { return gBlockBytes; }
+void releaseBlock() { gBlockBytes = 0; }
+
+TEST(LeakReport, NamesWhatIsStillHeldOrThatNothingIs)
+{
+    TempDir dir;
+    ResetScope reset;
+    StartTestLog();
+    WINMAIN_SetGameEntry({nullptr, releaseBlock, heldBlock});
+
+    gBlockBytes = 0;
+    EXPECT_EQ(WINMAIN_ReportLeaks(), 0);
+    EXPECT_NE(TestLog().find("No memory leaks detected.\r\n"), std::string::npos);
+
+    gBlockBytes = 4u << 20;
+    StartHeadlessDisplay(0, 0, false);
+    StartTestLog();
+    EXPECT_EQ(WINMAIN_ReportLeaks(), 3);
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("Detected memory leaks!\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("  game memory block: 4194304 bytes\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("  display surfaces: "), std::string::npos) << log;
+    EXPECT_NE(log.find("  display objects: "), std::string::npos) << log;
+    StopHeadlessDisplay();
+    WINMAIN_SetGameEntry({});
+}
+
+TEST(LeakReport, ACloseRequestReportsAfterGivingEverythingBack)
+{
+    TempDir dir;
+    ResetScope reset;
+    StartTestLog();
+    SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+    WINMAIN_SetGameEntry({nullptr, releaseBlock, heldBlock});
+    gBlockBytes = 4u << 20;
+    gMainWindow = plat::CreateMainWindow("Corvel");
+    InitDirectDraw7(gMainWindow);
+    Direct3D_Init(true);
+    plat::ClearMessages();
+    plat::PostMessage({plat::MessageKind::Close, 0});
+    EXPECT_THROW(WinYield(), ExitCalled);
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("No memory leaks detected.\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Detected memory leaks!"), std::string::npos) << log;
+    plat::ClearMessages();
+    WINMAIN_SetGameEntry({});
+    Sys_SetExitHook(previous);
+}
+
+TEST(WindowProc, ViewerKeysGoToASwitchedOnViewerAndF12SwitchesItOff)
+{
+    TempDir dir;
+    StartTestLog();
+    plat::ClearMessages();
+    SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+
+    d3dtex_debug = 1;
+    d3dtex_zoom = 1.0f;
+    WINMAIN_WindowProc({plat::MessageKind::KeyDown, plat::KEY_KPPlus});
+    WINMAIN_WindowProc({plat::MessageKind::KeyDown, plat::KEY_KPPlus});
+    EXPECT_EQ(d3dtex_zoom, 3.0f);
+    WINMAIN_WindowProc({plat::MessageKind::KeyDown, plat::KEY_KPMinus});
+    EXPECT_EQ(d3dtex_zoom, 2.0f);
+    WINMAIN_WindowProc({plat::MessageKind::KeyDown, plat::KEY_F12});
+    EXPECT_EQ(d3dtex_debug, 0);
+    plat::Message m;
+    EXPECT_FALSE(plat::PeekMessage(&m)) << "F12 closed instead of switching the viewer off";
+
+    // The polygon viewer takes F12 too.
+    d3dpoly_debug = 1;
+    WINMAIN_WindowProc({plat::MessageKind::KeyDown, plat::KEY_F12});
+    EXPECT_FALSE(plat::PeekMessage(&m));
+    d3dpoly_debug = 0;
+
+    // With both off, the keys are the window's own again.
+    WINMAIN_WindowProc({plat::MessageKind::KeyDown, plat::KEY_KPPlus});
+    EXPECT_EQ(d3dtex_zoom, 2.0f);
+    WINMAIN_WindowProc({plat::MessageKind::KeyDown, plat::KEY_F12});
+    ASSERT_TRUE(plat::PeekMessage(&m));
+    EXPECT_EQ(m.kind, plat::MessageKind::Close);
+    plat::ClearMessages();
+    d3dtex_zoom = 1.0f;
+    Sys_SetExitHook(previous);
 }
 
 } // namespace

@@ -64,6 +64,12 @@ public:
 
     void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
+    void ShowMessageBox(const char* caption, const char* text) override
+    {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_) != 0)
+            Backend::ShowMessageBox(caption, text);
+    }
+
     void PumpEvents() override
     {
         SDL_Event e;
