@@ -12,6 +12,13 @@
 
 #include "base/debug.h"
 #include "base/sysexit.h"
+#include "game/init.h"
+#include "pc/d3dinit.h"
+#include "pc/d3dpoly.h"
+#include "pc/d3dtex.h"
+#include "platform/display.h"
+#include "platform/window.h"
+#include "render/db.h"
 #include "support/exit_trap.h"
 
 // Present in the sanitizer runtimes: where their reports go.
@@ -85,6 +92,26 @@ void ClearWorkDir()
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(WorkDir(), ec))
         std::filesystem::remove_all(e.path(), ec);
+}
+
+void StartTwoD()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    std::filesystem::current_path(WorkDir());
+    DEBUG_ResetForTest();
+    if (Init_TakeGameBlock())
+        Init_SetupHeaps(16);
+    plat::Display_ResetForTest();
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    InitDirectDraw7(plat::CreateMainWindow("Corvel"));
+    Direct3D_Init(true);
+    D3DPOLY_Startup();
+    D3DTEX_Init();
+    Db_Init(0, 0);
 }
 
 void WriteFile(const std::string& relative, const std::string& bytes)

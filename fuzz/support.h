@@ -19,6 +19,11 @@ const std::filesystem::path& WorkDir();
 // Empties the working folder.
 void ClearWorkDir();
 
+// The 2D layer's bed for the picture and font harnesses, made once in the
+// working folder: the game heaps, a 640 by 480 headless display with Direct3D,
+// the primitive renderer, the texture manager and the display buffers.
+void StartTwoD();
+
 // Writes a file below the working folder, making its folders.
 void WriteFile(const std::string& relative, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);

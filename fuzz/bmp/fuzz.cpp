@@ -21,6 +21,7 @@
 #include "render/db.h"
 #include "render/image.h"
 #include "render/prim.h"
+#include "support.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8;
 // are only read as sprites.
 constexpr size_t kMaxBackgroundBytes = 1 << 20;
 
-std::string gFolder;
 int gBaseSurfaces = 0;
 int gBaseUsed[kMemHeapCount];
 
@@ -48,26 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (done)
         return 0;
     done = true;
-    char folder[] = "/tmp/corvel-fuzz-bmp-XXXXXX";
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0)
-        fail("no working folder");
-    gFolder = folder;
-    // The folder goes with the process.
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(gFolder, ec);
-    });
-    DEBUG_ResetForTest();
-    if (Init_TakeGameBlock())
-        Init_SetupHeaps(16);
-    plat::Display_ResetForTest();
-    ScreenWidth = 640;
-    ScreenHeight = 480;
-    InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-    Direct3D_Init(true);
-    D3DPOLY_Startup();
-    D3DTEX_Init();
-    Db_Init(0, 0);
+    fuzz::StartTwoD();
     gBaseSurfaces = plat::LiveSurfaceCount();
     std::memcpy(gBaseUsed, Used, sizeof gBaseUsed);
     return 0;

@@ -22,6 +22,7 @@
 #include "render/image.h"
 #include "render/pal.h"
 #include "render/prim.h"
+#include "support.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ int32_t readInt(const uint8_t* p)
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
-std::string gFolder;
 int gBaseSurfaces = 0;
 int gBaseUsed[kMemHeapCount];
 
@@ -48,26 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (done)
         return 0;
     done = true;
-    char folder[] = "/tmp/corvel-fuzz-font-XXXXXX";
-    if (mkdtemp(folder) == nullptr || chdir(folder) != 0)
-        fail("no working folder");
-    gFolder = folder;
-    // The folder goes with the process.
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(gFolder, ec);
-    });
-    DEBUG_ResetForTest();
-    if (Init_TakeGameBlock())
-        Init_SetupHeaps(16);
-    plat::Display_ResetForTest();
-    ScreenWidth = 640;
-    ScreenHeight = 480;
-    InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-    Direct3D_Init(true);
-    D3DPOLY_Startup();
-    D3DTEX_Init();
-    Db_Init(0, 0);
+    fuzz::StartTwoD();
     Pal_Init();
     FontManager::Init();
     gBaseSurfaces = plat::LiveSurfaceCount();

@@ -11,6 +11,7 @@
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
+#include "support/spool_env.h"
 #include "support/tempdir.h"
 #include "world/spool.h"
 
@@ -101,22 +102,8 @@ TEST(DecodeChannel, EncoderRoundTripsEveryDeltaWidth)
 
 namespace {
 
-class Anims : public ::testing::Test {
+class Anims : public SpoolTest {
 protected:
-    TempDir dir;
-    GameHeapScope heap{dir};
-    void SetUp() override
-    {
-        StartTestLog();
-        FileIO_Init();
-        Pal_Init();
-        Spool_Init();
-    }
-    void TearDown() override
-    {
-        Spool_ClearAll();
-        Pal_Cleanup();
-    }
     int Load(const std::string& name, const PsxFile& f)
     {
         dir.write("data/" + name + ".psx", BuildPsx(f).bytes);

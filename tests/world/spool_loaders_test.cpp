@@ -15,6 +15,7 @@
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
+#include "support/spool_env.h"
 #include "support/tempdir.h"
 #include "world/decomp.h"
 
@@ -22,22 +23,8 @@ using namespace fixture;
 
 namespace {
 
-class Loaders : public ::testing::Test {
+class Loaders : public SpoolTest {
 protected:
-    TempDir dir;
-    GameHeapScope heap{dir};
-    void SetUp() override
-    {
-        StartTestLog();
-        FileIO_Init();
-        Pal_Init();
-        Spool_Init();
-    }
-    void TearDown() override
-    {
-        Spool_ClearAll();
-        Pal_Cleanup();
-    }
     void Write(const std::string& name, const Bytes& bytes) { dir.write("data/" + name, bytes); }
 };
 

@@ -12,6 +12,7 @@
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
+#include "support/spool_env.h"
 #include "support/tempdir.h"
 #include "world/m3d.h"
 #include "world/m3dzone.h"
@@ -20,23 +21,8 @@ using namespace fixture;
 
 namespace {
 
-class Spool : public ::testing::Test {
+class Spool : public SpoolTest {
 protected:
-    TempDir dir;
-    GameHeapScope heap{dir};
-    void SetUp() override
-    {
-        StartTestLog();
-        FileIO_Init();
-        Pal_Init();
-        Spool_Init();
-    }
-    void TearDown() override
-    {
-        Spool_ClearAll();
-        Spool_FreeSequencerList();
-        Pal_Cleanup();
-    }
     void Write(const std::string& name, const Bytes& bytes) { dir.write("data/" + name + ".psx", bytes); }
     int Load(const std::string& name, const Bytes& bytes, int type = 0)
     {
