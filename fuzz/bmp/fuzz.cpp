@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (size <= kMaxBackgroundBytes) {
         auto* block = static_cast<char*>(Mem_New(unsigned(size == 0 ? 1 : size), 1, 1, nullptr));
-        std::memcpy(block, data, size);
+        if (size != 0)
+            std::memcpy(block, data, size);
         auto* bg = new D3DSprite(block, (size & 1) != 0, true);
         if (bg->mNumSlices < 0 || (bg->mNumSlices > 0 && bg->mpTextures == nullptr))
             fail("background slices without records");

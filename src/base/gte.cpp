@@ -250,23 +250,4 @@ void gte_sqr0()
     saturate(true);
 }
 
-void GTE_ResetForTest()
-{
-    _gte_reg_v0 = _gte_reg_v1 = _gte_reg_v2 = SVECTOR{};
-    _gte_reg_rgb = CVECTOR{};
-    _gte_reg_sv = SVECTOR{};
-    _gte_reg_lv = VECTOR{};
-    _gte_reg_dp = 0;
-    _gte_reg_mac0 = 0;
-    _gte_reg_sxy0 = _gte_reg_sxy1 = _gte_reg_sxy2 = 0;
-    _gte_reg_sz0 = _gte_reg_sz1 = _gte_reg_sz2 = _gte_reg_sz3 = 0;
-    _gte_reg_otz = 0;
-    _gte_reg_opz = 0;
-    _gte_reg_rgb0 = _gte_reg_rgb1 = _gte_reg_rgb2 = CVECTOR{};
-    _gte_reg_lzc = 0;
-    _gte_reg_bk = _gte_reg_fc = _gte_reg_off = VECTOR{};
-    _gte_reg_screen = 0;
-    _gte_reg_rotm = _gte_reg_litsm = _gte_reg_litcm = MATRIX{};
-    _gte_reg_tr = VECTOR{};
-    _gte_reg_flag = 0;
-}
+void GTE_ResetForTest() { GTE_ResetRegisters(); }
