@@ -23,7 +23,7 @@ struct Scene {
     plat::Surface* texture = nullptr;
     D3DTextureListEntry entry{};
     Texture record{};
-    alignas(8) uint8_t arena[256]{};
+    alignas(8) uint8_t arena[1024]{};
     P_TAG ot[2]{};
 
     Scene()
@@ -115,14 +115,31 @@ void BM_PlainFill16(benchmark::State& st)
 }
 BENCHMARK(BM_PlainFill16);
 
+// Bilinear and perspective: rhw 1 on the left edge, 0.5 on the right.
 void BM_TexturedQuad(benchmark::State& st)
 {
     Scene s;
-    auto* p = s.quad<POLY_FT4>(0x2C);
-    setRGB0(p, 128, 128, 128);
-    p->u1 = p->u3 = 63, p->v2 = p->v3 = 63;
+    auto* p = reinterpret_cast<DXPOLY*>(s.arena);
+    std::memset(p, 0, sizeof *p);
+    setcode(p, DXPOLY_CODE);
+    p->depth = 0.5f;
+    p->count = 4;
+    const float w = kWidth, h = kHeight;
+    const DXTEXVERTEX corners[4] = {{0, 0, 0.5f, 1.0f, 0xFF808080, 0, 0},
+                                    {w, 0, 0.5f, 0.5f, 0xFF808080, 1, 0},
+                                    {w, h, 0.5f, 0.5f, 0xFF808080, 1, 1},
+                                    {0, h, 0.5f, 1.0f, 0xFF808080, 0, 1}};
     Prim_SetTexture(p, &s.record);
-    s.run(st);
+    D3DPOLY_ClearOTagR(s.ot, 2);
+    addPrim(&s.ot[1], p);
+    for (auto _ : st) {
+        // The renderer writes its colour curve back into the record: start afresh.
+        for (int i = 0; i < 4; ++i)
+            p->v.textured[i] = corners[i];
+        D3DPOLY_DrawOTag(&s.ot[1]);
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(int64_t(st.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_TexturedQuad);
 

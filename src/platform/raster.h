@@ -91,6 +91,11 @@ constexpr uint32_t RASTER_CLEAR_ZBUFFER = 2;
 void Raster_Clear(const RasterTarget& target, const RasterRect* rects, int count, uint32_t flags,
                   uint32_t argb, float z);
 
+// Switches the vector spans on or off (where the processor has none they
+// stay off); returns the previous setting. Both give the same pixels: tests
+// and benchmarks run one beside the other.
+bool Raster_UseVectorSpans(bool on);
+
 // 0xAARRGGBB to RGB565 (each channel truncated).
 uint16_t Raster_PackRGB565(uint32_t argb);
 // Depth value stored for z: z limited to 0..1, times 65535, rounded.

@@ -218,7 +218,16 @@ void runTrials(uint32_t seed, int trials)
 
 } // namespace
 
-TEST(RasterCompare, RandomDrawsMatchTheReferenceByteForByte)
+TEST(RasterCompare, VectorSpansMatchTheReferenceByteForByte)
 {
+    const bool was = Raster_UseVectorSpans(true);
     runTrials(19, kTrials);
+    Raster_UseVectorSpans(was);
+}
+
+TEST(RasterCompare, ScalarSpansMatchTheReferenceByteForByte)
+{
+    const bool was = Raster_UseVectorSpans(false);
+    runTrials(23, kTrials / 4);
+    Raster_UseVectorSpans(was);
 }
