@@ -143,12 +143,14 @@ Result InjectedFailure(DisplayCall call) { return gFailures[size_t(call)]; }
 
 void LoseAllSurfaces()
 {
+    FinishQueuedDraws();
     for (Surface* s : liveSurfaces())
         s->lost_ = true;
 }
 
 Result RestoreAllSurfacesInternal()
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Restore); r != OK)
         return r;
     for (Surface* s : liveSurfaces())
@@ -190,6 +192,8 @@ uint32_t Surface::Release()
         return 0;
     if (--refs_ > 0)
         return refs_;
+    // A queued draw may still reach this surface's chain through the primary.
+    FinishQueuedDraws();
     if (zbuffer_) {
         zbuffer_->Release();
         zbuffer_ = nullptr;
@@ -206,6 +210,7 @@ uint32_t Surface::Release()
 
 Result Surface::Lock(const Rect* rect, void** bits, int32_t* pitch)
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Lock); r != OK)
         return r;
     if (bits == nullptr || pitch == nullptr)
@@ -239,6 +244,7 @@ Result Surface::Unlock()
 
 Result Surface::Fill(uint32_t value, const Rect* rect)
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Fill); r != OK)
         return r;
     if (lost_)
@@ -262,6 +268,7 @@ Result Surface::Fill(uint32_t value, const Rect* rect)
 
 Result Surface::Blt(const Rect* destRect, Surface* source, const Rect* sourceRect)
 {
+    FinishQueuedDraws();
     if (source == nullptr)
         return DDERR_INVALIDPARAMS;
     if (lost_ || source->lost_)
@@ -298,6 +305,7 @@ Result Surface::Blt(const Rect* destRect, Surface* source, const Rect* sourceRec
 
 Result Surface::Flip()
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Flip); r != OK)
         return r;
     if (kind_ != SurfaceKind::Primary || back_ == nullptr)
@@ -329,6 +337,7 @@ Result Surface::AttachZBuffer(Surface* zbuffer)
 
 Result Surface::Restore()
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Restore); r != OK)
         return r;
     if (lost_) {
@@ -392,6 +401,7 @@ Result Display::EnumDisplayModes(const std::function<bool(const DisplayMode&)>& 
 
 Result Display::SetDisplayMode(int width, int height, int bitsPerPixel)
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::SetDisplayMode); r != OK)
         return r;
     for (const DisplayMode& m : config().modes) {

@@ -999,6 +999,21 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         area = -area;
     }
 
+    // Nothing to set up for a triangle wholly outside the clip rectangle.
+    {
+        int64_t minX = X[0], maxX = X[0], minY = Y[0], maxY = Y[0];
+        for (int i = 1; i < 3; ++i) {
+            minX = X[i] < minX ? X[i] : minX;
+            maxX = X[i] > maxX ? X[i] : maxX;
+            minY = Y[i] < minY ? Y[i] : minY;
+            maxY = Y[i] > maxY ? Y[i] : maxY;
+        }
+        const int64_t half = kSub / 2;
+        if (ceilDiv(minY - half, kSub) > s.clip.y1 - 1 || floorDiv(maxY - half, kSub) < s.clip.y0 ||
+            ceilDiv(minX - half, kSub) > s.clip.x1 - 1 || floorDiv(maxX - half, kSub) < s.clip.x0)
+            return;
+    }
+
     // Attribute planes from the snapped positions.
     const double x0 = double(X[0]) / kSub, y0 = double(Y[0]) / kSub;
     const double ex1 = double(X[1] - X[0]) / kSub, ey1 = double(Y[1] - Y[0]) / kSub;
@@ -1329,6 +1344,12 @@ uint16_t Raster_DepthFromZ(float z)
 void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
                  PrimitiveType type, const TLVertex* vertices, int count)
 {
+    Raster_DrawRows(target, state, texture, type, vertices, count, 0, target.height);
+}
+
+void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+                     PrimitiveType type, const TLVertex* vertices, int count, int rowBegin, int rowEnd)
+{
     if (!target.color || !vertices || count <= 0 || target.width <= 0 || target.height <= 0)
         return;
     Setup s{};
@@ -1336,6 +1357,8 @@ void Raster_Draw(const RasterTarget& target, const RasterState& state, const Ras
     s.state = &state;
     s.texture = usableTexture(texture) ? texture : nullptr;
     s.clip = clipOf(target);
+    s.clip.y0 = rowBegin > s.clip.y0 ? rowBegin : s.clip.y0;
+    s.clip.y1 = rowEnd < s.clip.y1 ? rowEnd : s.clip.y1;
     if (s.clip.x0 >= s.clip.x1 || s.clip.y0 >= s.clip.y1)
         return;
     s.needTexture = usesTexture(state.colorOp, state.colorArg1, state.colorArg2) ||

@@ -79,6 +79,12 @@ RasterState Raster_StateFrom(const uint32_t* renderStates, const uint32_t* stage
 void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
                  PrimitiveType type, const TLVertex* vertices, int count);
 
+// Raster_Draw limited to the rows rowBegin (inclusive) to rowEnd (exclusive):
+// those rows get exactly the pixels Raster_Draw gives them, others none.
+// Workers drawing disjoint rows of one target may run it at the same time.
+void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+                     PrimitiveType type, const TLVertex* vertices, int count, int rowBegin, int rowEnd);
+
 // A rectangle in pixels, right and bottom exclusive.
 struct RasterRect {
     int x0, y0, x1, y1;
