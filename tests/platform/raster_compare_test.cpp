@@ -2,12 +2,14 @@
 // random draws over every primitive type, state, texture format, filter,
 // blend pair and clip case must leave the same bytes in colour and depth.
 #include "platform/raster.h"
+#include "platform/raster_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -183,13 +185,18 @@ TLVertex randomVertex(Rng& r, const Pair& p, int rhwMode)
     return v;
 }
 
-void runTrials(uint32_t seed, int trials)
+// queued: the production side goes through the draw queue (drawn on the
+// workers set), finished before clears and at the end of each trial.
+void runTrials(uint32_t seed, int trials, bool queued = false)
 {
     Rng r(seed);
     for (int trial = 0; trial < trials; ++trial) {
         Pair p(r);
+        std::vector<std::unique_ptr<Tex>> textures; // alive until the queue is drawn
         for (int d = 0; d < kDrawsPerTrial; ++d) {
             if (r.chance(4)) {
+                if (queued)
+                    FinishQueuedDraws();
                 RasterRect rects[2];
                 for (RasterRect& rc : rects)
                     rc = RasterRect{r.range(-4, p.w), r.range(-4, p.h), r.range(0, p.w + 4), r.range(0, p.h + 4)};
@@ -201,17 +208,22 @@ void runTrials(uint32_t seed, int trials)
                 continue;
             }
             const RasterState s = randomState(r);
-            Tex t(r);
-            const RasterTexture* tex = r.chance(90) ? &t.tex : nullptr;
+            textures.push_back(std::make_unique<Tex>(r));
+            const RasterTexture* tex = r.chance(90) ? &textures.back()->tex : nullptr;
             const PrimitiveType type = PrimitiveType(r.chance(3) ? r.range(0, 8) : r.range(2, 6));
             const int count = r.range(0, 9);
             const int rhwMode = r.chance(50) ? 1 : (r.chance(70) ? 0 : 2);
             std::vector<TLVertex> v;
             for (int i = 0; i < count; ++i)
                 v.push_back(randomVertex(r, p, rhwMode));
-            Raster_Draw(p.target[0], s, tex, type, v.data(), count);
+            if (queued)
+                QueueDraw(nullptr, nullptr, nullptr, p.target[0], s, tex, type, v.data(), count);
+            else
+                Raster_Draw(p.target[0], s, tex, type, v.data(), count);
             reference::Raster_Draw(p.target[1], s, tex, type, v.data(), count);
         }
+        if (queued)
+            FinishQueuedDraws();
         ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << ": " << p.firstDifference();
     }
 }
@@ -231,3 +243,15 @@ TEST(RasterCompare, ScalarSpansMatchTheReferenceByteForByte)
     runTrials(23, kTrials / 4);
     Raster_UseVectorSpans(was);
 }
+
+// Each worker count on its own, so ctest runs them side by side.
+static void queuedTrials(int workers)
+{
+    const int was = SetRasterWorkers(workers);
+    runTrials(uint32_t(100 + workers), kTrials, true);
+    SetRasterWorkers(was);
+}
+
+TEST(RasterCompare, QueuedDrawsOnOneWorkerMatchTheReference) { queuedTrials(1); }
+TEST(RasterCompare, QueuedDrawsOnTwoWorkersMatchTheReference) { queuedTrials(2); }
+TEST(RasterCompare, QueuedDrawsOnSevenWorkersMatchTheReference) { queuedTrials(7); }
