@@ -761,20 +761,34 @@ template <int Tex, bool Persp, PixelFormat F, int Depth, bool Flat, bool Blend>
 void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* start, const float* step)
 {
     constexpr bool depthAny = Depth != DEPTH_OFF, depthWrite = Depth == DEPTH_TEST_WRITE;
+    // A few pixels go faster one by one; the pixels are the same either way.
+    if (n < 4) {
+        shadeSpan<Tex, Persp, F, Depth, Flat, Blend>(s, cp, dp, n, start, step);
+        return;
+    }
+    const bool shortRun = n <= 8;
     StepChain cz, crhw, cs, ct, ca, cr, cg, cb;
     if constexpr (depthAny)
-        cz.Start(start[A_Z], step[A_Z]);
+        cz.Start(start[A_Z], step[A_Z], shortRun);
     if constexpr (Tex != TEX_NONE) {
         if constexpr (Persp)
-            crhw.Start(start[A_RHW], step[A_RHW]);
-        cs.Start(start[A_S], step[A_S]);
-        ct.Start(start[A_T], step[A_T]);
+            crhw.Start(start[A_RHW], step[A_RHW], shortRun);
+        cs.Start(start[A_S], step[A_S], shortRun);
+        ct.Start(start[A_T], step[A_T], shortRun);
+    }
+    // Alpha only matters to blending that weighs by it.
+    bool needAlpha = false;
+    if constexpr (Blend) {
+        const auto byAlpha = [](::plat::Blend f) { return f == BLEND_SRCALPHA || f == BLEND_INVSRCALPHA; };
+        needAlpha = s.blendKind == BK_SRCALPHA_INVSRCALPHA || s.blendKind == BK_SRCALPHA_ONE ||
+                    (s.blendKind == BK_GENERAL && (byAlpha(s.srcBlend) || byAlpha(s.destBlend)));
     }
     if constexpr (!Flat) {
-        ca.Start(start[A_A], step[A_A]);
-        cr.Start(start[A_R], step[A_R]);
-        cg.Start(start[A_G], step[A_G]);
-        cb.Start(start[A_B], step[A_B]);
+        if (needAlpha)
+            ca.Start(start[A_A], step[A_A], shortRun);
+        cr.Start(start[A_R], step[A_R], shortRun);
+        cg.Start(start[A_G], step[A_G], shortRun);
+        cb.Start(start[A_B], step[A_B], shortRun);
     }
     const __m128i zLess = _mm_set1_epi16(short((s.zPass & 1) ? -1 : 0));
     const __m128i zEqual = _mm_set1_epi16(short((s.zPass & 2) ? -1 : 0));
@@ -809,8 +823,11 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
             diffuse = Channels{splat16(s.flatColor.a), splat16(s.flatColor.r), splat16(s.flatColor.g),
                                splat16(s.flatColor.b)};
         } else {
-            ca.Next(lo, hi);
-            diffuse.a = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+            diffuse.a = _mm_setzero_si128();
+            if (needAlpha) {
+                ca.Next(lo, hi);
+                diffuse.a = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+            }
             cr.Next(lo, hi);
             diffuse.r = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
             cg.Next(lo, hi);
@@ -838,7 +855,7 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
                 live = _mm_andnot_si128(_mm_cmpeq_epi16(tex.a, _mm_setzero_si128()), live);
         }
 
-        const __m128i a = combine8(alphaStage, tex.a, diffuse.a);
+        const __m128i a = needAlpha ? combine8(alphaStage, tex.a, diffuse.a) : _mm_setzero_si128();
         __m128i r = combine8(colorStage, tex.r, diffuse.r), g = combine8(colorStage, tex.g, diffuse.g),
                 b = combine8(colorStage, tex.b, diffuse.b);
         const __m128i old = load8(cp + i, m);

@@ -33,12 +33,14 @@ inline uint32_t floatBits(float f)
 
 class StepChain {
 public:
-    void Start(float value, float step)
+    // shortRun: one block or so to come, not worth setting up the closed form.
+    void Start(float value, float step, bool shortRun = false)
     {
         a_ = value;
         s_ = step;
         binade_ = 0;
         constant_ = step == 0.0f;
+        shortRun_ = shortRun;
     }
 
     // The next eight values of the serial sums: lanes 0..3 in lo, 4..7 in hi.
@@ -47,6 +49,10 @@ public:
         if (constant_) {
             // a + 0 is a (a zero may change sign, which no use of it can see).
             lo = hi = _mm_set1_ps(a_);
+            return;
+        }
+        if (shortRun_) {
+            Serial(lo, hi);
             return;
         }
         const uint32_t ab = floatBits(a_);
@@ -79,7 +85,11 @@ private:
             return;
         const float sp = a1 - a_; // exact: both in one binade
         // Half-way steps round by the parity of the value: no closed form.
-        if (std::fabs(double(s_) - double(sp)) == std::ldexp(1.0, int(exponent) - 151))
+        // Half the spacing, 2^(exponent - 151), built as a double's bits.
+        const uint64_t halfBits = uint64_t(int64_t(exponent) - 151 + 1023) << 52;
+        double halfSpacing;
+        std::memcpy(&halfSpacing, &halfBits, sizeof halfSpacing);
+        if (std::fabs(double(s_) - double(sp)) == halfSpacing)
             return;
         const __m128 vs = _mm_set1_ps(sp);
         j0_ = _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), vs);
@@ -104,6 +114,7 @@ private:
     float a_ = 0.0f, s_ = 0.0f, s8_ = 0.0f;
     uint32_t binade_ = 0; // sign and exponent the closed form holds for; 0 = none
     bool constant_ = false;
+    bool shortRun_ = false;
     __m128 j0_ = _mm_setzero_ps(), j1_ = _mm_setzero_ps();
 };
 
