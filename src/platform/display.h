@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster_queue.h"
 #include "platform/device3d_types.h"
+#include "platform/raster_queue.h"
 #include "platform/refcounted.h"
 #include "platform/result.h"
 
