@@ -1,15 +1,19 @@
 // Full-screen quads at 640 x 480 drawn through the primitive renderer and the
 // 3D device, beside a plain 16-bit fill of the same area. The ratio of each
-// quad to the fill is the figure to watch.
+// quad to the fill is the figure to watch. One worker draws, except in the
+// level frame, which is drawn on 1, 2 and 4.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
 #include "platform/display.h"
+#include "platform/raster_queue.h"
 #include "platform/window.h"
 #include "render/prim.h"
 #include "world/texture.h"
@@ -20,28 +24,30 @@ constexpr int kWidth = 640, kHeight = 480;
 
 // The display, device and one texture, set up without the start-up's logging.
 struct Scene {
+    int width, height;
     plat::Surface* texture = nullptr;
     D3DTextureListEntry entry{};
     Texture record{};
-    alignas(8) uint8_t arena[256]{};
+    alignas(8) uint8_t arena[1024]{};
     P_TAG ot[2]{};
 
-    Scene()
+    explicit Scene(int w = kWidth, int h = kHeight, int workers = 1) : width(w), height(h)
     {
+        plat::SetRasterWorkers(workers);
         plat::Display_ResetForTest();
         plat::Display::Create(nullptr, &lpDirectDraw7);
         lpDirectDraw7->SetCooperativeLevel(plat::COOP_EXCLUSIVE | plat::COOP_FULLSCREEN);
-        lpDirectDraw7->SetDisplayMode(kWidth, kHeight, 16);
+        lpDirectDraw7->SetDisplayMode(width, height, 16);
         lpDirectDraw7->CreatePrimarySurface(1, &lpPrimaryBuffer);
         lpBackBuffer = lpPrimaryBuffer->AttachedBackBuffer();
-        plat::SurfaceDesc zd{plat::SurfaceKind::ZBuffer, kWidth, kHeight, plat::PixelFormat::Depth16, true};
+        plat::SurfaceDesc zd{plat::SurfaceKind::ZBuffer, width, height, plat::PixelFormat::Depth16, true};
         lpDirectDraw7->CreateSurface(zd, &lpZBuffer);
         lpBackBuffer->AttachZBuffer(lpZBuffer);
         lpZBuffer->Release();
         lpDirectDraw7->QueryDirect3D(&lpDirect3D7);
         lpDirect3D7->CreateDevice(plat::DeviceKind::Hal, lpBackBuffer, &lpDirect3DDevice7);
-        ScreenWidth = kWidth;
-        ScreenHeight = kHeight;
+        ScreenWidth = width;
+        ScreenHeight = height;
         SoftwareRenderer = 0;
 
         plat::SurfaceDesc td{plat::SurfaceKind::Texture, 64, 64, plat::PixelFormat::ARGB1555, false};
@@ -75,6 +81,7 @@ struct Scene {
         lpDirect3D7->Release();
         lpPrimaryBuffer->Release();
         lpDirectDraw7->Release();
+        plat::SetRasterWorkers(0);
         lpDirect3DDevice7 = nullptr;
         lpDirect3D7 = nullptr;
         lpPrimaryBuffer = lpBackBuffer = lpZBuffer = nullptr;
@@ -97,6 +104,7 @@ struct Scene {
     {
         for (auto _ : st) {
             D3DPOLY_DrawOTag(&ot[1]);
+            plat::FinishQueuedDraws();
             benchmark::ClobberMemory();
         }
         st.SetItemsProcessed(int64_t(st.iterations()) * kWidth * kHeight);
@@ -115,14 +123,32 @@ void BM_PlainFill16(benchmark::State& st)
 }
 BENCHMARK(BM_PlainFill16);
 
+// Bilinear and perspective: rhw 1 on the left edge, 0.5 on the right.
 void BM_TexturedQuad(benchmark::State& st)
 {
     Scene s;
-    auto* p = s.quad<POLY_FT4>(0x2C);
-    setRGB0(p, 128, 128, 128);
-    p->u1 = p->u3 = 63, p->v2 = p->v3 = 63;
+    auto* p = reinterpret_cast<DXPOLY*>(s.arena);
+    std::memset(p, 0, sizeof *p);
+    setcode(p, DXPOLY_CODE);
+    p->depth = 0.5f;
+    p->count = 4;
+    const float w = kWidth, h = kHeight;
+    const DXTEXVERTEX corners[4] = {{0, 0, 0.5f, 1.0f, 0xFF808080, 0, 0},
+                                    {w, 0, 0.5f, 0.5f, 0xFF808080, 1, 0},
+                                    {w, h, 0.5f, 0.5f, 0xFF808080, 1, 1},
+                                    {0, h, 0.5f, 1.0f, 0xFF808080, 0, 1}};
     Prim_SetTexture(p, &s.record);
-    s.run(st);
+    D3DPOLY_ClearOTagR(s.ot, 2);
+    addPrim(&s.ot[1], p);
+    for (auto _ : st) {
+        // The renderer writes its colour curve back into the record: start afresh.
+        for (int i = 0; i < 4; ++i)
+            p->v.textured[i] = corners[i];
+        D3DPOLY_DrawOTag(&s.ot[1]);
+        plat::FinishQueuedDraws();
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(int64_t(st.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_TexturedQuad);
 
@@ -157,5 +183,53 @@ void BM_SemiTransparentTexturedGouraudQuad(benchmark::State& st)
     s.run(st);
 }
 BENCHMARK(BM_SemiTransparentTexturedGouraudQuad);
+
+// A level frame at 1024 x 768: about 4,000 textured, Gouraud, depth-tested
+// triangles of 20 to 2,000 pixels (skewed log-uniform) covering the screen about 2.5
+// times, one in ten semi-transparent, drawn through the primitive renderer on
+// `workers` workers, depth cleared each frame.
+void BM_LevelFrame(benchmark::State& st)
+{
+    constexpr int kW = 1024, kH = 768, kTriangles = 4000;
+    Scene s(kW, kH, int(st.range(0)));
+    std::vector<POLY_GT3> records(kTriangles);
+    Prim_RegisterBlock(records.data(), records.size() * sizeof(POLY_GT3));
+    std::mt19937 gen(19);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int64_t covered = 0;
+    D3DPOLY_ClearOTagR(s.ot, 2);
+    for (POLY_GT3& p : records) {
+        std::memset(&p, 0, sizeof p);
+        const bool semi = unit(gen) < 0.1f;
+        setcode(&p, semi ? 0x36 : 0x34);
+        const float area = 20.0f * std::pow(100.0f, std::pow(unit(gen), 0.8f));
+        const float leg = std::sqrt(2.0f * area);
+        const float angle = unit(gen) * 6.2831853f;
+        // Whole triangles on the screen, so the coverage counter is what is drawn.
+        const float cx = leg + unit(gen) * (kW - 2.0f * leg), cy = leg + unit(gen) * (kH - 2.0f * leg);
+        const float ax = std::cos(angle) * leg, ay = std::sin(angle) * leg;
+        p.x0 = int16_t(cx), p.y0 = int16_t(cy);
+        p.x1 = int16_t(cx + ax), p.y1 = int16_t(cy + ay);
+        p.x2 = int16_t(cx - ay), p.y2 = int16_t(cy + ax);
+        p.u0 = 0, p.v0 = 0, p.u1 = 63, p.v1 = 0, p.u2 = 0, p.v2 = 63;
+        setRGB0(&p, uint8_t(gen()), uint8_t(gen()), uint8_t(gen()));
+        p.r1 = uint8_t(gen()), p.g1 = uint8_t(gen()), p.b1 = uint8_t(gen());
+        p.r2 = uint8_t(gen()), p.g2 = uint8_t(gen()), p.b2 = uint8_t(gen());
+        p.depth = 0.1f + 0.8f * unit(gen);
+        Prim_SetTexture(&p, &s.record);
+        addPrim(&s.ot[1], &p);
+        covered += int64_t(area);
+    }
+    for (auto _ : st) {
+        lpDirect3DDevice7->Clear(0, nullptr, plat::CLEAR_ZBUFFER, 0, 0.0f, 0);
+        D3DPOLY_DrawOTag(&s.ot[1]);
+        plat::FinishQueuedDraws();
+        benchmark::ClobberMemory();
+    }
+    st.counters["screens_covered"] = double(covered) / (kW * kH);
+    st.SetItemsProcessed(int64_t(st.iterations()) * kTriangles);
+    Prim_UnregisterBlock(records.data());
+}
+BENCHMARK(BM_LevelFrame)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "platform/raster.h"
+#include "platform/raster_queue.h"
 
 namespace plat {
 
@@ -50,7 +51,7 @@ Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex*
     if (colour->IsLost())
         return DDERR_SURFACELOST;
     RasterTarget target;
-    target.color = reinterpret_cast<uint16_t*>(colour->Pixels());
+    target.color = reinterpret_cast<uint16_t*>(colour->DrawMemory());
     target.colorPitch = colour->Pitch();
     target.width = colour->Width();
     target.height = colour->Height();
@@ -58,7 +59,7 @@ Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex*
     // The rasteriser keeps 16-bit depth only; a deeper buffer is drawn as if absent.
     Surface* depth = device.DepthBuffer();
     if (depth && depth->Format() == PixelFormat::Depth16 && !depth->IsLost()) {
-        target.depth = reinterpret_cast<uint16_t*>(depth->Pixels());
+        target.depth = reinterpret_cast<uint16_t*>(depth->DrawMemory());
         target.depthPitch = depth->Pitch();
     }
 
@@ -76,14 +77,15 @@ Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex*
     if (t && !t->IsLost() &&
         (t->Format() == PixelFormat::RGB565 || t->Format() == PixelFormat::ARGB1555 ||
          t->Format() == PixelFormat::ARGB4444)) {
-        texture.pixels = reinterpret_cast<const uint16_t*>(t->Pixels());
+        texture.pixels = reinterpret_cast<const uint16_t*>(t->DrawMemory());
         texture.pitch = t->Pitch();
         texture.width = t->Width();
         texture.height = t->Height();
         texture.format = t->Format();
         bound = &texture;
     }
-    Raster_Draw(target, state, bound, type, vertices, int(std::min<uint32_t>(count, 0x7FFFFFFF)));
+    QueueDraw(colour, target.depth ? depth : nullptr, bound ? t : nullptr, target, state, bound, type, vertices,
+              int(std::min<uint32_t>(count, 0x7FFFFFFF)));
     return OK;
 }
 
@@ -170,6 +172,8 @@ Device3D::Device3D(DeviceKind kind, const Device3DDesc& desc, Surface* target)
 
 Device3D::~Device3D()
 {
+    // Queued draws hold the target and textures: draw them before letting go.
+    FinishQueuedDraws();
     for (Surface*& t : textures_) {
         if (t)
             t->Release();

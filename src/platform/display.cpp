@@ -143,12 +143,14 @@ Result InjectedFailure(DisplayCall call) { return gFailures[size_t(call)]; }
 
 void LoseAllSurfaces()
 {
+    FinishQueuedDraws();
     for (Surface* s : liveSurfaces())
         s->lost_ = true;
 }
 
 Result RestoreAllSurfacesInternal()
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Restore); r != OK)
         return r;
     for (Surface* s : liveSurfaces())
@@ -191,6 +193,8 @@ uint32_t Surface::Release()
         return 0;
     if (--refs_ > 0)
         return refs_;
+    // A queued draw may still reach this surface's chain through the primary.
+    FinishQueuedDraws();
     if (zbuffer_) {
         zbuffer_->Release();
         zbuffer_ = nullptr;
@@ -207,6 +211,7 @@ uint32_t Surface::Release()
 
 Result Surface::Lock(const Rect* rect, void** bits, int32_t* pitch)
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Lock); r != OK)
         return r;
     if (bits == nullptr || pitch == nullptr)
@@ -240,6 +245,7 @@ Result Surface::Unlock()
 
 Result Surface::Fill(uint32_t value, const Rect* rect)
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Fill); r != OK)
         return r;
     if (lost_)
@@ -263,6 +269,7 @@ Result Surface::Fill(uint32_t value, const Rect* rect)
 
 Result Surface::Blt(const Rect* destRect, Surface* source, const Rect* sourceRect)
 {
+    FinishQueuedDraws();
     if (source == nullptr)
         return DDERR_INVALIDPARAMS;
     if (lost_ || source->lost_)
@@ -299,6 +306,7 @@ Result Surface::Blt(const Rect* destRect, Surface* source, const Rect* sourceRec
 
 Result Surface::Flip()
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Flip); r != OK)
         return r;
     if (kind_ != SurfaceKind::Primary || back_ == nullptr)
@@ -330,6 +338,7 @@ Result Surface::AttachZBuffer(Surface* zbuffer)
 
 Result Surface::Restore()
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Restore); r != OK)
         return r;
     if (lost_) {
@@ -393,6 +402,7 @@ Result Display::EnumDisplayModes(const std::function<bool(const DisplayMode&)>& 
 
 Result Display::SetDisplayMode(int width, int height, int bitsPerPixel)
 {
+    FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::SetDisplayMode); r != OK)
         return r;
     for (const DisplayMode& m : config().modes) {

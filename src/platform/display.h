@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device3d_types.h"
+#include "platform/raster_queue.h"
 #include "platform/refcounted.h"
 #include "platform/result.h"
 
@@ -118,8 +119,19 @@ public:
     Result Restore();
 
     // Direct pixel access for the rasteriser and the presenter (no lock).
-    uint8_t* Pixels() { return memory_.data(); }
-    const uint8_t* Pixels() const { return memory_.data(); }
+    // Waits for the 3D device's queued draws first.
+    uint8_t* Pixels()
+    {
+        FinishQueuedDraws();
+        return memory_.data();
+    }
+    const uint8_t* Pixels() const
+    {
+        FinishQueuedDraws();
+        return memory_.data();
+    }
+    // The memory the 3D device queues its draws into: does not wait for them.
+    uint8_t* DrawMemory() { return memory_.data(); }
     int32_t Pitch() const { return pitch_; }
 
     // Internal: made by Display.

@@ -1,8 +1,11 @@
 #include "platform/raster.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <utility>
+
+#include "platform/raster_chain.h"
 
 namespace plat {
 
@@ -30,6 +33,14 @@ struct Clip {
 struct Argb {
     int a, r, g, b;
 };
+
+// Vector spans where the processor has them; tests switch them off to run
+// the scalar spans beside them.
+#if defined(__SSE2__)
+std::atomic<bool> gVectorSpans{true};
+#else
+std::atomic<bool> gVectorSpans{false};
+#endif
 
 // The pixel loop's helpers must land inside it: a call per pixel costs more
 // than the work.
@@ -427,16 +438,454 @@ void shadeSpan(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* s
     }
 }
 
+#if defined(__SSE2__)
+
+// ---- Vector spans: eight pixels at a time, the same arithmetic ----
+//
+// Colour channels, weights and depth live in 16-bit lanes; float attributes
+// in two halves of four. Every operation is the scalar one lane by lane:
+// integer where the scalar code is integer, the same float operations in the
+// same order otherwise. Texel addresses go through the scalar addressing
+// whenever a lane leaves the texture.
+
+using raster_detail::StepChain;
+
+struct V8 {
+    __m128i v; // eight 16-bit lanes
+};
+
+RASTER_INLINE __m128i splat16(int x) { return _mm_set1_epi16(short(x)); }
+
+// Two float halves to 16-bit lanes, for values 0..65535 held as int32.
+RASTER_INLINE __m128i packU16(__m128i lo, __m128i hi)
+{
+    const __m128i bias = _mm_set1_epi32(32768);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)), splat16(0x8000));
+}
+
+RASTER_INLINE __m128 selectPs(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+RASTER_INLINE __m128i selectSi(__m128i mask, __m128i a, __m128i b)
+{
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// clamp255 on four lanes, as int32.
+RASTER_INLINE __m128i clamp255x4(__m128 f)
+{
+    __m128i t = _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
+    t = selectSi(_mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(255.0f))), _mm_set1_epi32(255), t);
+    return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(f, _mm_setzero_ps())), t);
+}
+
+// depthFromZ on four lanes, as int32.
+RASTER_INLINE __m128i depthx4(__m128 z)
+{
+    __m128i t = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)));
+    t = selectSi(_mm_castps_si128(_mm_cmpge_ps(z, _mm_set1_ps(1.0f))), _mm_set1_epi32(65535), t);
+    return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps())), t);
+}
+
+// safeCoord then floorToInt on four lanes.
+RASTER_INLINE __m128i floorSafex4(__m128 c, __m128& limited)
+{
+    c = selectPs(_mm_cmpgt_ps(c, _mm_set1_ps(-1.0e9f)), c, _mm_set1_ps(-1.0e9f));
+    c = selectPs(_mm_cmpgt_ps(c, _mm_set1_ps(1.0e9f)), _mm_set1_ps(1.0e9f), c);
+    limited = c;
+    const __m128i i = _mm_cvttps_epi32(c);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
+}
+
+// a * b / 255 rounded, for 0..255 lanes.
+RASTER_INLINE __m128i mul8x8(__m128i a, __m128i b)
+{
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a, b), splat16(128)), splat16(257));
+}
+
+RASTER_INLINE __m128i sat255x8(__m128i v) { return _mm_min_epi16(v, splat16(255)); }
+
+struct Channels {
+    __m128i a, r, g, b;
+};
+
+template <PixelFormat F> RASTER_INLINE Channels decode8(__m128i t)
+{
+    Channels c;
+    if constexpr (F == PixelFormat::ARGB1555) {
+        const __m128i m5 = splat16(31);
+        const __m128i r = _mm_and_si128(_mm_srli_epi16(t, 10), m5), g = _mm_and_si128(_mm_srli_epi16(t, 5), m5),
+                      b = _mm_and_si128(t, m5);
+        c.a = _mm_and_si128(_mm_srai_epi16(t, 15), splat16(255));
+        c.r = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        c.g = _mm_or_si128(_mm_slli_epi16(g, 3), _mm_srli_epi16(g, 2));
+        c.b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    } else if constexpr (F == PixelFormat::ARGB4444) {
+        const __m128i m4 = splat16(15), k = splat16(17);
+        c.a = _mm_mullo_epi16(_mm_srli_epi16(t, 12), k);
+        c.r = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 8), m4), k);
+        c.g = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(t, 4), m4), k);
+        c.b = _mm_mullo_epi16(_mm_and_si128(t, m4), k);
+    } else {
+        const __m128i r = _mm_srli_epi16(t, 11), g = _mm_and_si128(_mm_srli_epi16(t, 5), splat16(63)),
+                      b = _mm_and_si128(t, splat16(31));
+        c.a = splat16(255);
+        c.r = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        c.g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        c.b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    }
+    return c;
+}
+
+RASTER_INLINE Channels unpack565x8(__m128i d)
+{
+    return decode8<PixelFormat::RGB565>(d);
+}
+
+// Texels of eight lanes, keyed texels read as all zero.
+template <PixelFormat F> RASTER_INLINE Channels texels8(const Setup& s, const uint16_t* const* rows, const int* xs)
+{
+    alignas(16) uint16_t t[8];
+    for (int k = 0; k < 8; ++k)
+        t[k] = rows[k][xs[k]];
+    const __m128i tv = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    Channels c = decode8<F>(tv);
+    if (s.keyTexel) {
+        const __m128i keyed = _mm_cmpeq_epi16(tv, splat16(s.keyValue));
+        c.a = _mm_andnot_si128(keyed, c.a);
+        c.r = _mm_andnot_si128(keyed, c.r);
+        c.g = _mm_andnot_si128(keyed, c.g);
+        c.b = _mm_andnot_si128(keyed, c.b);
+    }
+    return c;
+}
+
+// Lanes that are all non-negative and below n.
+RASTER_INLINE bool allBelow(__m128i lo, __m128i hi, int n)
+{
+    const __m128i vn = _mm_set1_epi32(n), neg1 = _mm_set1_epi32(-1);
+    const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(lo, neg1), _mm_cmplt_epi32(lo, vn)),
+                                     _mm_and_si128(_mm_cmpgt_epi32(hi, neg1), _mm_cmplt_epi32(hi, vn)));
+    return _mm_movemask_epi8(in) == 0xFFFF;
+}
+
+template <PixelFormat F> RASTER_INLINE Channels samplePoint8(const Setup& s, __m128 u0, __m128 u1, __m128 v0, __m128 v1)
+{
+    const RasterTexture& tex = *s.texture;
+    __m128 unused;
+    const __m128 tw = _mm_set1_ps(s.texW), th = _mm_set1_ps(s.texH);
+    __m128i x0 = floorSafex4(_mm_mul_ps(u0, tw), unused), x1 = floorSafex4(_mm_mul_ps(u1, tw), unused);
+    __m128i y0 = floorSafex4(_mm_mul_ps(v0, th), unused), y1 = floorSafex4(_mm_mul_ps(v1, th), unused);
+    alignas(16) int xs[8], ys[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs + 4), x1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys + 4), y1);
+    if (!allBelow(x0, x1, tex.width))
+        for (int& x : xs)
+            x = addressTexel(x, tex.width, s.address);
+    if (!allBelow(y0, y1, tex.height))
+        for (int& y : ys)
+            y = addressTexel(y, tex.height, s.address);
+    const uint16_t* rows[8];
+    for (int k = 0; k < 8; ++k)
+        rows[k] = texRow(tex, ys[k]);
+    return texels8<F>(s, rows, xs);
+}
+
+// (c00 (256 - wx) + c10 wx) (256 - wy) + (c01 (256 - wx) + c11 wx) wy, + 32768, >> 16.
+RASTER_INLINE __m128i mix8(__m128i c00, __m128i c10, __m128i c01, __m128i c11, __m128i wx, __m128i iwx, __m128i wy,
+                           __m128i iwy)
+{
+    const __m128i top = _mm_add_epi16(_mm_mullo_epi16(c00, iwx), _mm_mullo_epi16(c10, wx));
+    const __m128i bottom = _mm_add_epi16(_mm_mullo_epi16(c01, iwx), _mm_mullo_epi16(c11, wx));
+    const __m128i tl = _mm_mullo_epi16(top, iwy), th = _mm_mulhi_epu16(top, iwy);
+    const __m128i bl = _mm_mullo_epi16(bottom, wy), bh = _mm_mulhi_epu16(bottom, wy);
+    const __m128i round = _mm_set1_epi32(32768);
+    const __m128i lo = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh)), round);
+    const __m128i hi = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh)), round);
+    return _mm_packs_epi32(_mm_srli_epi32(lo, 16), _mm_srli_epi32(hi, 16));
+}
+
+template <PixelFormat F>
+RASTER_INLINE Channels sampleLinear8(const Setup& s, __m128 u0, __m128 u1, __m128 v0, __m128 v1)
+{
+    const RasterTexture& tex = *s.texture;
+    const __m128 tw = _mm_set1_ps(s.texW), th = _mm_set1_ps(s.texH), half = _mm_set1_ps(0.5f),
+                 k256 = _mm_set1_ps(256.0f);
+    __m128 fu0, fu1, fv0, fv1;
+    const __m128i x0 = floorSafex4(_mm_sub_ps(_mm_mul_ps(u0, tw), half), fu0);
+    const __m128i x1 = floorSafex4(_mm_sub_ps(_mm_mul_ps(u1, tw), half), fu1);
+    const __m128i y0 = floorSafex4(_mm_sub_ps(_mm_mul_ps(v0, th), half), fv0);
+    const __m128i y1 = floorSafex4(_mm_sub_ps(_mm_mul_ps(v1, th), half), fv1);
+    const __m128i wx = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu0, _mm_cvtepi32_ps(x0)), k256)),
+                                       _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu1, _mm_cvtepi32_ps(x1)), k256)));
+    const __m128i wy = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv0, _mm_cvtepi32_ps(y0)), k256)),
+                                       _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv1, _mm_cvtepi32_ps(y1)), k256)));
+    alignas(16) int ax[8], ay[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ax), x0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ax + 4), x1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ay), y0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ay + 4), y1);
+    int bx[8], by[8];
+    if (allBelow(x0, x1, tex.width - 1) && allBelow(y0, y1, tex.height - 1)) {
+        for (int k = 0; k < 8; ++k)
+            bx[k] = ax[k] + 1, by[k] = ay[k] + 1;
+    } else {
+        const TextureAddress mode = s.address;
+        for (int k = 0; k < 8; ++k) {
+            const int xk = ax[k], yk = ay[k];
+            if (unsigned(xk) < unsigned(tex.width - 1) && unsigned(yk) < unsigned(tex.height - 1)) {
+                bx[k] = xk + 1, by[k] = yk + 1;
+                continue;
+            }
+            ax[k] = addressTexel(xk, tex.width, mode), ay[k] = addressTexel(yk, tex.height, mode);
+            if (mode == TADDRESS_WRAP) {
+                bx[k] = ax[k] + 1 == tex.width ? 0 : ax[k] + 1;
+                by[k] = ay[k] + 1 == tex.height ? 0 : ay[k] + 1;
+            } else {
+                bx[k] = addressTexel(xk + 1, tex.width, mode);
+                by[k] = addressTexel(yk + 1, tex.height, mode);
+            }
+        }
+    }
+    const uint16_t *ra[8], *rb[8];
+    for (int k = 0; k < 8; ++k)
+        ra[k] = texRow(tex, ay[k]), rb[k] = texRow(tex, by[k]);
+    const Channels t00 = texels8<F>(s, ra, ax), t10 = texels8<F>(s, ra, bx);
+    const Channels t01 = texels8<F>(s, rb, ax), t11 = texels8<F>(s, rb, bx);
+    const __m128i k256i = splat16(256), iwx = _mm_sub_epi16(k256i, wx), iwy = _mm_sub_epi16(k256i, wy);
+    return Channels{mix8(t00.a, t10.a, t01.a, t11.a, wx, iwx, wy, iwy), mix8(t00.r, t10.r, t01.r, t11.r, wx, iwx, wy, iwy),
+                    mix8(t00.g, t10.g, t01.g, t11.g, wx, iwx, wy, iwy), mix8(t00.b, t10.b, t01.b, t11.b, wx, iwx, wy, iwy)};
+}
+
+RASTER_INLINE __m128i combine8(const Stage& c, __m128i tex, __m128i diffuse)
+{
+    const __m128i x = c.arg1Tex ? tex : diffuse, y = c.arg2Tex ? tex : diffuse;
+    switch (c.op) {
+    case TOP_SELECTARG1: return x;
+    case TOP_SELECTARG2: return y;
+    case TOP_MODULATE: return mul8x8(x, y);
+    case TOP_MODULATE2X: return sat255x8(_mm_slli_epi16(mul8x8(x, y), 1));
+    case TOP_ADD: return sat255x8(_mm_add_epi16(x, y));
+    default: return diffuse;
+    }
+}
+
+RASTER_INLINE __m128i blendFactor8(Blend f, __m128i srcChannel, __m128i srcAlpha, __m128i dstChannel, __m128i value)
+{
+    const __m128i k255 = splat16(255);
+    switch (f) {
+    case BLEND_ZERO: return _mm_setzero_si128();
+    case BLEND_ONE: return value;
+    case BLEND_SRCCOLOR: return mul8x8(value, srcChannel);
+    case BLEND_INVSRCCOLOR: return mul8x8(value, _mm_sub_epi16(k255, srcChannel));
+    case BLEND_SRCALPHA: return mul8x8(value, srcAlpha);
+    case BLEND_INVSRCALPHA: return mul8x8(value, _mm_sub_epi16(k255, srcAlpha));
+    case BLEND_DESTALPHA: return value;
+    case BLEND_INVDESTALPHA: return _mm_setzero_si128();
+    case BLEND_DESTCOLOR: return mul8x8(value, dstChannel);
+    case BLEND_INVDESTCOLOR: return mul8x8(value, _mm_sub_epi16(k255, dstChannel));
+    default: return value;
+    }
+}
+
+RASTER_INLINE void blend8(const Setup& s, __m128i dst, __m128i a, __m128i& r, __m128i& g, __m128i& b)
+{
+    const __m128i k255 = splat16(255);
+    if (s.blendKind == BK_ONE_ZERO)
+        return;
+    const Channels d = unpack565x8(dst);
+    switch (s.blendKind) {
+    case BK_SRCALPHA_INVSRCALPHA: {
+        const __m128i ia = _mm_sub_epi16(k255, a);
+        r = sat255x8(_mm_add_epi16(mul8x8(r, a), mul8x8(d.r, ia)));
+        g = sat255x8(_mm_add_epi16(mul8x8(g, a), mul8x8(d.g, ia)));
+        b = sat255x8(_mm_add_epi16(mul8x8(b, a), mul8x8(d.b, ia)));
+        return;
+    }
+    case BK_SRCALPHA_ONE:
+        r = sat255x8(_mm_add_epi16(mul8x8(r, a), d.r));
+        g = sat255x8(_mm_add_epi16(mul8x8(g, a), d.g));
+        b = sat255x8(_mm_add_epi16(mul8x8(b, a), d.b));
+        return;
+    case BK_ONE_ONE:
+        r = sat255x8(_mm_add_epi16(r, d.r)), g = sat255x8(_mm_add_epi16(g, d.g)), b = sat255x8(_mm_add_epi16(b, d.b));
+        return;
+    case BK_ZERO_INVSRCCOLOR:
+        r = mul8x8(d.r, _mm_sub_epi16(k255, r)), g = mul8x8(d.g, _mm_sub_epi16(k255, g));
+        b = mul8x8(d.b, _mm_sub_epi16(k255, b));
+        return;
+    default: {
+        const Blend sb = s.srcBlend, db = s.destBlend;
+        const __m128i rr = _mm_add_epi16(blendFactor8(sb, r, a, d.r, r), blendFactor8(db, r, a, d.r, d.r));
+        const __m128i gg = _mm_add_epi16(blendFactor8(sb, g, a, d.g, g), blendFactor8(db, g, a, d.g, d.g));
+        const __m128i bb = _mm_add_epi16(blendFactor8(sb, b, a, d.b, b), blendFactor8(db, b, a, d.b, d.b));
+        r = sat255x8(rr), g = sat255x8(gg), b = sat255x8(bb);
+        return;
+    }
+    }
+}
+
+RASTER_INLINE __m128i pack565x8(__m128i r, __m128i g, __m128i b)
+{
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11), _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                        _mm_srli_epi16(b, 3));
+}
+
+RASTER_INLINE __m128i load8(const uint16_t* p, int m)
+{
+    if (m == 8)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    alignas(16) uint16_t t[8] = {};
+    for (int k = 0; k < m; ++k)
+        t[k] = p[k];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+}
+
+RASTER_INLINE void store8(uint16_t* p, __m128i v, int m)
+{
+    if (m == 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        return;
+    }
+    alignas(16) uint16_t t[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
+    for (int k = 0; k < m; ++k)
+        p[k] = t[k];
+}
+
+template <int Tex, bool Persp, PixelFormat F, int Depth, bool Flat, bool Blend>
+void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* start, const float* step)
+{
+    constexpr bool depthAny = Depth != DEPTH_OFF, depthWrite = Depth == DEPTH_TEST_WRITE;
+    // A few pixels go faster one by one; the pixels are the same either way.
+    if (n < 4) {
+        shadeSpan<Tex, Persp, F, Depth, Flat, Blend>(s, cp, dp, n, start, step);
+        return;
+    }
+    const bool shortRun = n <= 8;
+    StepChain cz, crhw, cs, ct, ca, cr, cg, cb;
+    if constexpr (depthAny)
+        cz.Start(start[A_Z], step[A_Z], shortRun);
+    if constexpr (Tex != TEX_NONE) {
+        if constexpr (Persp)
+            crhw.Start(start[A_RHW], step[A_RHW], shortRun);
+        cs.Start(start[A_S], step[A_S], shortRun);
+        ct.Start(start[A_T], step[A_T], shortRun);
+    }
+    // Alpha only matters to blending that weighs by it.
+    bool needAlpha = false;
+    if constexpr (Blend) {
+        const auto byAlpha = [](::plat::Blend f) { return f == BLEND_SRCALPHA || f == BLEND_INVSRCALPHA; };
+        needAlpha = s.blendKind == BK_SRCALPHA_INVSRCALPHA || s.blendKind == BK_SRCALPHA_ONE ||
+                    (s.blendKind == BK_GENERAL && (byAlpha(s.srcBlend) || byAlpha(s.destBlend)));
+    }
+    if constexpr (!Flat) {
+        if (needAlpha)
+            ca.Start(start[A_A], step[A_A], shortRun);
+        cr.Start(start[A_R], step[A_R], shortRun);
+        cg.Start(start[A_G], step[A_G], shortRun);
+        cb.Start(start[A_B], step[A_B], shortRun);
+    }
+    const __m128i zLess = _mm_set1_epi16(short((s.zPass & 1) ? -1 : 0));
+    const __m128i zEqual = _mm_set1_epi16(short((s.zPass & 2) ? -1 : 0));
+    const __m128i zGreater = _mm_set1_epi16(short((s.zPass & 4) ? -1 : 0));
+    const __m128i lanes = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0), sign = splat16(0x8000);
+    const Stage colorStage = s.colorStage, alphaStage = s.alphaStage;
+    const bool keyDiscard = s.keyDiscard;
+
+    for (int i = 0; i < n; i += 8) {
+        const int m = n - i < 8 ? n - i : 8;
+        __m128i live = _mm_cmplt_epi16(lanes, splat16(m));
+        __m128 lo, hi;
+        __m128i zval = _mm_setzero_si128(), zold = _mm_setzero_si128();
+        if constexpr (depthAny) {
+            cz.Next(lo, hi);
+            zval = packU16(depthx4(lo), depthx4(hi));
+            zold = load8(dp + i, m);
+            const __m128i zs = _mm_xor_si128(zval, sign), os = _mm_xor_si128(zold, sign);
+            const __m128i lt = _mm_cmplt_epi16(zs, os), eq = _mm_cmpeq_epi16(zs, os), gt = _mm_cmpgt_epi16(zs, os);
+            live = _mm_and_si128(live, _mm_or_si128(_mm_or_si128(_mm_and_si128(lt, zLess), _mm_and_si128(eq, zEqual)),
+                                                    _mm_and_si128(gt, zGreater)));
+        }
+        __m128 s0, s1, t0, t1, w0 = _mm_setzero_ps(), w1 = _mm_setzero_ps();
+        if constexpr (Tex != TEX_NONE) {
+            if constexpr (Persp)
+                crhw.Next(w0, w1);
+            cs.Next(s0, s1);
+            ct.Next(t0, t1);
+        }
+        Channels diffuse;
+        if constexpr (Flat) {
+            diffuse = Channels{splat16(s.flatColor.a), splat16(s.flatColor.r), splat16(s.flatColor.g),
+                               splat16(s.flatColor.b)};
+        } else {
+            diffuse.a = _mm_setzero_si128();
+            if (needAlpha) {
+                ca.Next(lo, hi);
+                diffuse.a = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+            }
+            cr.Next(lo, hi);
+            diffuse.r = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+            cg.Next(lo, hi);
+            diffuse.g = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+            cb.Next(lo, hi);
+            diffuse.b = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+        }
+        if (_mm_movemask_epi8(live) == 0)
+            continue;
+
+        Channels tex{splat16(255), splat16(255), splat16(255), splat16(255)};
+        if constexpr (Tex != TEX_NONE) {
+            if constexpr (Persp) {
+                const __m128 tiny = _mm_set1_ps(1.0e-30f), one = _mm_set1_ps(1.0f), huge = _mm_set1_ps(1.0e30f);
+                w0 = selectPs(_mm_cmpgt_ps(w0, tiny), _mm_div_ps(one, w0), huge);
+                w1 = selectPs(_mm_cmpgt_ps(w1, tiny), _mm_div_ps(one, w1), huge);
+                s0 = _mm_mul_ps(s0, w0), s1 = _mm_mul_ps(s1, w1);
+                t0 = _mm_mul_ps(t0, w0), t1 = _mm_mul_ps(t1, w1);
+            }
+            if constexpr (Tex == TEX_LINEAR)
+                tex = sampleLinear8<F>(s, s0, s1, t0, t1);
+            else
+                tex = samplePoint8<F>(s, s0, s1, t0, t1);
+            if (keyDiscard)
+                live = _mm_andnot_si128(_mm_cmpeq_epi16(tex.a, _mm_setzero_si128()), live);
+        }
+
+        const __m128i a = needAlpha ? combine8(alphaStage, tex.a, diffuse.a) : _mm_setzero_si128();
+        __m128i r = combine8(colorStage, tex.r, diffuse.r), g = combine8(colorStage, tex.g, diffuse.g),
+                b = combine8(colorStage, tex.b, diffuse.b);
+        const __m128i old = load8(cp + i, m);
+        if constexpr (Blend)
+            blend8(s, old, a, r, g, b);
+        store8(cp + i, selectSi(live, pack565x8(r, g, b), old), m);
+        if constexpr (depthWrite)
+            store8(dp + i, selectSi(live, zval, zold), m);
+    }
+}
+
+#endif // __SSE2__
+
 // The span function for the primitive's texture path and the draw's depth,
 // shading and blending.
 template <int Tex, bool Persp, PixelFormat F> SpanFn spanForPath(const Setup& s)
 {
-#define CORVEL_SPANS(D) {{shadeSpan<Tex, Persp, F, D, false, false>, shadeSpan<Tex, Persp, F, D, false, true>}, \
-                         {shadeSpan<Tex, Persp, F, D, true, false>, shadeSpan<Tex, Persp, F, D, true, true>}}
-    static constexpr SpanFn table[3][2][2] = {CORVEL_SPANS(DEPTH_OFF), CORVEL_SPANS(DEPTH_TEST),
-                                              CORVEL_SPANS(DEPTH_TEST_WRITE)};
-#undef CORVEL_SPANS
+#define CORVEL_SPANS(FN, D) {{FN<Tex, Persp, F, D, false, false>, FN<Tex, Persp, F, D, false, true>}, \
+                             {FN<Tex, Persp, F, D, true, false>, FN<Tex, Persp, F, D, true, true>}}
+    static constexpr SpanFn table[3][2][2] = {CORVEL_SPANS(shadeSpan, DEPTH_OFF), CORVEL_SPANS(shadeSpan, DEPTH_TEST),
+                                              CORVEL_SPANS(shadeSpan, DEPTH_TEST_WRITE)};
     const int depth = s.depthWrite ? DEPTH_TEST_WRITE : (s.depthTest ? DEPTH_TEST : DEPTH_OFF);
+#if defined(__SSE2__)
+    static constexpr SpanFn vectorTable[3][2][2] = {CORVEL_SPANS(shadeSpan8, DEPTH_OFF),
+                                                    CORVEL_SPANS(shadeSpan8, DEPTH_TEST),
+                                                    CORVEL_SPANS(shadeSpan8, DEPTH_TEST_WRITE)};
+    if (gVectorSpans.load(std::memory_order_relaxed))
+        return vectorTable[depth][s.flat ? 1 : 0][s.blend ? 1 : 0];
+#endif
+#undef CORVEL_SPANS
     return table[depth][s.flat ? 1 : 0][s.blend ? 1 : 0];
 }
 
@@ -565,6 +1014,21 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         std::swap(X[1], X[2]);
         std::swap(Y[1], Y[2]);
         area = -area;
+    }
+
+    // Nothing to set up for a triangle wholly outside the clip rectangle.
+    {
+        int64_t minX = X[0], maxX = X[0], minY = Y[0], maxY = Y[0];
+        for (int i = 1; i < 3; ++i) {
+            minX = X[i] < minX ? X[i] : minX;
+            maxX = X[i] > maxX ? X[i] : maxX;
+            minY = Y[i] < minY ? Y[i] : minY;
+            maxY = Y[i] > maxY ? Y[i] : maxY;
+        }
+        const int64_t half = kSub / 2;
+        if (ceilDiv(minY - half, kSub) > s.clip.y1 - 1 || floorDiv(maxY - half, kSub) < s.clip.y0 ||
+            ceilDiv(minX - half, kSub) > s.clip.x1 - 1 || floorDiv(maxX - half, kSub) < s.clip.x0)
+            return;
     }
 
     // Attribute planes from the snapped positions.
@@ -879,6 +1343,16 @@ uint16_t Raster_PackRGB565(uint32_t argb)
     return pack565(int((argb >> 16) & 255), int((argb >> 8) & 255), int(argb & 255));
 }
 
+bool Raster_UseVectorSpans(bool on)
+{
+#if defined(__SSE2__)
+    return gVectorSpans.exchange(on);
+#else
+    (void)on;
+    return false;
+#endif
+}
+
 uint16_t Raster_DepthFromZ(float z)
 {
     return depthFromZ(z);
@@ -887,6 +1361,12 @@ uint16_t Raster_DepthFromZ(float z)
 void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
                  PrimitiveType type, const TLVertex* vertices, int count)
 {
+    Raster_DrawRows(target, state, texture, type, vertices, count, 0, target.height);
+}
+
+void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+                     PrimitiveType type, const TLVertex* vertices, int count, int rowBegin, int rowEnd)
+{
     if (!target.color || !vertices || count <= 0 || target.width <= 0 || target.height <= 0)
         return;
     Setup s{};
@@ -894,6 +1374,8 @@ void Raster_Draw(const RasterTarget& target, const RasterState& state, const Ras
     s.state = &state;
     s.texture = usableTexture(texture) ? texture : nullptr;
     s.clip = clipOf(target);
+    s.clip.y0 = rowBegin > s.clip.y0 ? rowBegin : s.clip.y0;
+    s.clip.y1 = rowEnd < s.clip.y1 ? rowEnd : s.clip.y1;
     if (s.clip.x0 >= s.clip.x1 || s.clip.y0 >= s.clip.y1)
         return;
     s.needTexture = usesTexture(state.colorOp, state.colorArg1, state.colorArg2) ||

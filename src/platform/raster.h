@@ -79,6 +79,12 @@ RasterState Raster_StateFrom(const uint32_t* renderStates, const uint32_t* stage
 void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
                  PrimitiveType type, const TLVertex* vertices, int count);
 
+// Raster_Draw limited to the rows rowBegin (inclusive) to rowEnd (exclusive):
+// those rows get exactly the pixels Raster_Draw gives them, others none.
+// Workers drawing disjoint rows of one target may run it at the same time.
+void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+                     PrimitiveType type, const TLVertex* vertices, int count, int rowBegin, int rowEnd);
+
 // A rectangle in pixels, right and bottom exclusive.
 struct RasterRect {
     int x0, y0, x1, y1;
@@ -90,6 +96,11 @@ constexpr uint32_t RASTER_CLEAR_ZBUFFER = 2;
 // to the viewport: the colour to argb packed to RGB565, the depth to z.
 void Raster_Clear(const RasterTarget& target, const RasterRect* rects, int count, uint32_t flags,
                   uint32_t argb, float z);
+
+// Switches the vector spans on or off (where the processor has none they
+// stay off); returns the previous setting. Both give the same pixels: tests
+// and benchmarks run one beside the other.
+bool Raster_UseVectorSpans(bool on);
 
 // 0xAARRGGBB to RGB565 (each channel truncated).
 uint16_t Raster_PackRGB565(uint32_t argb);

@@ -361,6 +361,46 @@ TEST(RasterTexture, FilteringAndAddressing)
     }
 }
 
+TEST(RasterTexture, BilinearInsideTheTextureWeighsAllFourTexels)
+{
+    // 2 x 2 RGB565 texture over 8 x 8 pixels: black, red / green, blue. Each
+    // row carries a white texel past its end and a white row follows, so a
+    // read beyond the 2 x 2 texels shows. Texel coordinate at pixel x:
+    // (x + 0.5) / 4 - 0.5, so pixels 2..5 sit between the four texel centres
+    // with weights 32, 96, 160, 224 (/256) toward the second texel.
+    // red = 255 wx (256 - wy), green = 255 (256 - wx) wy, blue = 255 wx wy,
+    // each (+ 32768) >> 16:
+    //   (2,2) wx 32 wy 32:    28,  28,   4 -> 0x18E0
+    //   (3,4) wx 96 wy 160:   36, 100,  60 -> 0x2327
+    //   (5,5) wx 224 wy 224:  28,  28, 195 -> 0x18F8
+    //   (4,2) wx 160 wy 32:  139,  12,  20 -> 0x8862
+    //   (2,5) wx 32 wy 224:    4, 195,  28 -> 0x0603
+    //   (5,3) wx 224 wy 96:  139,  12,  84 -> 0x886A
+    // Every address mode leaves texels inside the texture as they are.
+    std::vector<uint16_t> px = {0x0000, 0xF800, 0xFFFF, 0x07E0, 0x001F, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    RasterTexture tex{px.data(), 6, 2, 2, PixelFormat::RGB565, false, 0};
+    struct Probe {
+        int x, y;
+        uint16_t expected;
+    } probes[] = {{2, 2, 0x18E0}, {3, 4, 0x2327}, {5, 5, 0x18F8}, {4, 2, 0x8862}, {2, 5, 0x0603}, {5, 3, 0x886A}};
+    for (TextureAddress address : {TADDRESS_CLAMP, TADDRESS_WRAP, TADDRESS_MIRROR}) {
+        for (PrimitiveType type : {PrimitiveType::TriangleFan, PrimitiveType::TriangleStrip}) {
+            Canvas c(8, 8);
+            RasterState s = textureState();
+            s.magFilter = s.minFilter = TFILTER_LINEAR;
+            s.addressMode = address;
+            // The same quad as a fan and as a strip: the split runs the other way.
+            TLVertex fan[4] = {V(0, 0, 0xFFFFFFFF, 0.5f, 0, 0), V(8, 0, 0xFFFFFFFF, 0.5f, 1, 0),
+                               V(8, 8, 0xFFFFFFFF, 0.5f, 1, 1), V(0, 8, 0xFFFFFFFF, 0.5f, 0, 1)};
+            TLVertex strip[4] = {fan[0], fan[1], fan[3], fan[2]};
+            Raster_Draw(c.target, s, &tex, type, type == PrimitiveType::TriangleFan ? fan : strip, 4);
+            for (const Probe& p : probes)
+                EXPECT_EQ(c.at(p.x, p.y), p.expected)
+                    << "address " << int(address) << " type " << int(type) << " at " << p.x << "," << p.y;
+        }
+    }
+}
+
 TEST(RasterTexture, MagnifyAndMinifyChooseTheirFilter)
 {
     // Same 2-texel texture. Over 8 pixels it is magnified (linear: grey at x 3);

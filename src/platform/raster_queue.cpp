@@ -1,0 +1,235 @@
+#include "platform/raster_queue.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace plat {
+
+namespace detail {
+std::atomic<bool> gDrawsQueued{false};
+}
+
+namespace {
+
+constexpr int kMaxWorkers = 16;
+// A queue this long is drawn before it grows further.
+constexpr size_t kMaxQueuedDraws = 16384;
+constexpr size_t kMaxQueuedVertices = 1 << 18;
+
+int defaultWorkers()
+{
+    if (const char* env = std::getenv("CORVEL_RENDER_THREADS")) {
+        const int n = std::atoi(env);
+        if (n >= 1)
+            return n > kMaxWorkers ? kMaxWorkers : n;
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw == 0 ? 1 : (hw > unsigned(kMaxWorkers) ? kMaxWorkers : int(hw));
+}
+
+// A small pool: Run(n, job) calls job(0..n-1), job(0) on the calling thread,
+// and returns when all are done.
+class Pool {
+public:
+    ~Pool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+    void Run(int n, const std::function<void(int)>& job)
+    {
+        while (int(threads_.size()) < n - 1) {
+            const int index = int(threads_.size()) + 1;
+            threads_.emplace_back([this, index] { Work(index); });
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &job;
+            jobs_ = n;
+            pending_ = n - 1;
+            ++generation_;
+        }
+        wake_.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pending_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void Work(int index)
+    {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+            if (quit_)
+                return;
+            seen = generation_;
+            if (index >= jobs_)
+                continue;
+            const std::function<void(int)>* job = job_;
+            lock.unlock();
+            (*job)(index);
+            lock.lock();
+            if (--pending_ == 0)
+                done_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    const std::function<void(int)>* job_ = nullptr;
+    int jobs_ = 0, pending_ = 0;
+    uint64_t generation_ = 0;
+    bool quit_ = false;
+};
+
+struct QueuedDraw {
+    Surface* surfaces[3]; // colour, depth, texture: held until drawn
+    RasterTarget target;
+    RasterState state;
+    RasterTexture texture;
+    bool textured;
+    PrimitiveType type;
+    size_t first;
+    int count;
+};
+
+struct Queue {
+    std::recursive_mutex mutex;
+    std::vector<QueuedDraw> draws;
+    std::vector<TLVertex> vertices;
+    int workers = 0; // 0 = not decided yet
+    Pool pool;
+};
+
+Queue& queue()
+{
+    static Queue q;
+    return q;
+}
+
+int workersOf(Queue& q)
+{
+    if (q.workers == 0)
+        q.workers = defaultWorkers();
+    return q.workers;
+}
+
+void finishLocked(Queue& q)
+{
+    if (q.draws.empty()) {
+        detail::gDrawsQueued.store(false, std::memory_order_release);
+        return;
+    }
+    std::vector<QueuedDraw> draws;
+    draws.swap(q.draws);
+    std::vector<TLVertex> vertices;
+    vertices.swap(q.vertices);
+    int height = 0;
+    for (const QueuedDraw& d : draws)
+        height = d.target.height > height ? d.target.height : height;
+    int n = workersOf(q);
+    if (n > height)
+        n = height > 0 ? height : 1;
+    const std::function<void(int)> job = [&](int k) {
+        const int rowBegin = int(int64_t(height) * k / n), rowEnd = int(int64_t(height) * (k + 1) / n);
+        for (const QueuedDraw& d : draws)
+            Raster_DrawRows(d.target, d.state, d.textured ? &d.texture : nullptr, d.type, vertices.data() + d.first,
+                            d.count, rowBegin, rowEnd);
+    };
+    if (n <= 1)
+        job(0);
+    else
+        q.pool.Run(n, job);
+    // Nothing is queued now; releasing may free a surface, which waits on an empty queue.
+    detail::gDrawsQueued.store(false, std::memory_order_release);
+    for (QueuedDraw& d : draws)
+        for (Surface* s : d.surfaces)
+            if (s)
+                s->Release();
+    // Keep the memory for the next frame's queue.
+    if (q.draws.capacity() < draws.capacity()) {
+        draws.clear();
+        q.draws.swap(draws);
+    }
+    if (q.vertices.capacity() < vertices.capacity()) {
+        vertices.clear();
+        q.vertices.swap(vertices);
+    }
+}
+
+} // namespace
+
+void detail::FinishQueuedDrawsSlow()
+{
+    Queue& q = queue();
+    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    finishLocked(q);
+}
+
+void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target,
+               const RasterState& state, const RasterTexture* rasterTexture, PrimitiveType type,
+               const TLVertex* vertices, int count)
+{
+    Queue& q = queue();
+    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    if (workersOf(q) <= 1) {
+        finishLocked(q);
+        Raster_Draw(target, state, rasterTexture, type, vertices, count);
+        return;
+    }
+    if (!vertices || count <= 0)
+        return;
+    if (q.draws.size() >= kMaxQueuedDraws || q.vertices.size() + size_t(count) > kMaxQueuedVertices)
+        finishLocked(q);
+    QueuedDraw d{};
+    d.surfaces[0] = colour, d.surfaces[1] = depth, d.surfaces[2] = texture;
+    for (Surface* s : d.surfaces)
+        if (s)
+            s->AddRef();
+    d.target = target;
+    d.state = state;
+    d.textured = rasterTexture != nullptr;
+    if (rasterTexture)
+        d.texture = *rasterTexture;
+    d.type = type;
+    d.first = q.vertices.size();
+    d.count = count;
+    q.vertices.insert(q.vertices.end(), vertices, vertices + count);
+    q.draws.push_back(d);
+    detail::gDrawsQueued.store(true, std::memory_order_release);
+}
+
+int RasterWorkers()
+{
+    Queue& q = queue();
+    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    return workersOf(q);
+}
+
+int SetRasterWorkers(int workers)
+{
+    Queue& q = queue();
+    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    finishLocked(q);
+    const int previous = workersOf(q);
+    q.workers = workers <= 0 ? defaultWorkers() : (workers > kMaxWorkers ? kMaxWorkers : workers);
+    return previous;
+}
+
+} // namespace plat

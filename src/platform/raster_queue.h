@@ -1,0 +1,43 @@
+// Draws of the 3D device are queued and drawn together on several cores.
+// Workers split the target into bands of rows and each draws every queued
+// draw, in the order queued, into its own rows: every pixel sees the same
+// draws in the same order as if they were drawn one by one, so the result is
+// byte for byte the same. Anything that reads or replaces a surface's pixels
+// first waits for the queue (FinishQueuedDraws): callers cannot tell.
+#pragma once
+
+#include <atomic>
+
+#include "platform/raster.h"
+
+namespace plat {
+
+class Surface;
+
+namespace detail {
+extern std::atomic<bool> gDrawsQueued;
+void FinishQueuedDrawsSlow();
+} // namespace detail
+
+// Returns once every queued draw is in memory. Cheap when nothing is queued.
+inline void FinishQueuedDraws()
+{
+    if (detail::gDrawsQueued.load(std::memory_order_acquire))
+        detail::FinishQueuedDrawsSlow();
+}
+
+// Queues a draw: copies the vertices and holds a reference to each surface
+// given (nullptr for none) until it is drawn. With one worker it is drawn at
+// once on the calling thread.
+void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target,
+               const RasterState& state, const RasterTexture* rasterTexture, PrimitiveType type,
+               const TLVertex* vertices, int count);
+
+// Workers drawing queued draws: CORVEL_RENDER_THREADS when set (1 draws on the
+// calling thread), otherwise one per processor, at most 16.
+int RasterWorkers();
+// Sets the number of workers (0 = back to the default); returns the previous
+// one. Finishes the queue first.
+int SetRasterWorkers(int workers);
+
+} // namespace plat

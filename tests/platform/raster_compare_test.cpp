@@ -1,0 +1,257 @@
+// The production rasteriser against the reference copy of the scalar one:
+// random draws over every primitive type, state, texture format, filter,
+// blend pair and clip case must leave the same bytes in colour and depth.
+#include "platform/raster.h"
+#include "platform/raster_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "raster_reference.inc"
+
+using namespace plat;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kTrials = 2500; // the sanitizers run it several times slower
+#else
+constexpr int kTrials = 10000;
+#endif
+constexpr int kDrawsPerTrial = 8;
+
+struct Rng {
+    std::mt19937 gen;
+    explicit Rng(uint32_t seed) : gen(seed) {}
+    int range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
+    float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); }
+    bool chance(int percent) { return range(0, 99) < percent; }
+    uint32_t bits() { return uint32_t(gen()); }
+};
+
+// One target drawn twice: by the production code and by the reference.
+struct Pair {
+    int w, h, colorPitch, depthPitch;
+    bool hasDepth;
+    std::vector<uint16_t> color[2], depth[2];
+    RasterTarget target[2];
+
+    Pair(Rng& r)
+    {
+        w = r.chance(10) ? r.range(1, 6) : r.range(16, 48);
+        h = r.chance(10) ? r.range(1, 6) : r.range(12, 40);
+        colorPitch = (w + r.range(0, 3)) * 2;
+        depthPitch = (w + r.range(0, 3)) * 2;
+        hasDepth = r.chance(85);
+        Viewport vp{0, 0, uint32_t(w), uint32_t(h), 0.0f, 1.0f};
+        if (r.chance(50)) {
+            vp.x = uint32_t(r.range(0, w));
+            vp.y = uint32_t(r.range(0, h));
+            vp.width = uint32_t(r.range(0, w + 4));
+            vp.height = uint32_t(r.range(0, h + 4));
+        }
+        std::vector<uint16_t> c(size_t(colorPitch / 2 * h)), d(size_t(depthPitch / 2 * h));
+        for (auto& p : c)
+            p = uint16_t(r.bits());
+        for (auto& p : d)
+            p = r.chance(50) ? uint16_t(r.bits()) : uint16_t(32768 + r.range(-2000, 2000));
+        for (int i = 0; i < 2; ++i) {
+            color[i] = c;
+            depth[i] = d;
+            target[i].color = color[i].data();
+            target[i].colorPitch = colorPitch;
+            target[i].depth = hasDepth ? depth[i].data() : nullptr;
+            target[i].depthPitch = depthPitch;
+            target[i].width = w;
+            target[i].height = h;
+            target[i].viewport = vp;
+        }
+    }
+    bool same() const { return color[0] == color[1] && depth[0] == depth[1]; }
+    // First differing pixel, for the failure message.
+    std::string firstDifference() const
+    {
+        for (size_t i = 0; i < color[0].size(); ++i)
+            if (color[0][i] != color[1][i])
+                return "colour at " + std::to_string(i % size_t(colorPitch / 2)) + "," +
+                       std::to_string(i / size_t(colorPitch / 2)) + ": " + std::to_string(color[0][i]) + " vs " +
+                       std::to_string(color[1][i]);
+        for (size_t i = 0; i < depth[0].size(); ++i)
+            if (depth[0][i] != depth[1][i])
+                return "depth at " + std::to_string(i % size_t(depthPitch / 2)) + "," +
+                       std::to_string(i / size_t(depthPitch / 2)) + ": " + std::to_string(depth[0][i]) + " vs " +
+                       std::to_string(depth[1][i]);
+        return "none";
+    }
+};
+
+struct Tex {
+    std::vector<uint16_t> px;
+    RasterTexture tex;
+    Tex(Rng& r)
+    {
+        static const int sizes[] = {1, 2, 3, 4, 5, 7, 8, 16, 32, 64};
+        tex.width = sizes[r.range(0, 9)];
+        tex.height = sizes[r.range(0, 9)];
+        tex.pitch = (tex.width + r.range(0, 2)) * 2;
+        static const PixelFormat formats[] = {PixelFormat::RGB565, PixelFormat::ARGB1555, PixelFormat::ARGB4444};
+        tex.format = r.chance(2) ? PixelFormat::Depth16 : formats[r.range(0, 2)];
+        px.resize(size_t(tex.pitch / 2 * tex.height));
+        for (auto& p : px)
+            p = uint16_t(r.bits());
+        tex.pixels = px.data();
+        tex.hasColorKey = r.chance(50);
+        tex.colorKey = px[size_t(r.range(0, int(px.size()) - 1))];
+    }
+};
+
+// Mostly valid enum values, now and then one out of range.
+template <class E> E pick(Rng& r, int lo, int hi) { return E(r.chance(3) ? r.range(0, hi + 3) : r.range(lo, hi)); }
+
+RasterState randomState(Rng& r)
+{
+    RasterState s;
+    s.cullMode = pick<CullMode>(r, 1, 3);
+    s.shadeMode = pick<ShadeMode>(r, 1, 2);
+    s.zEnable = r.chance(70);
+    s.zWriteEnable = r.chance(60);
+    s.zFunc = pick<CmpFunc>(r, 1, 8);
+    s.alphaBlendEnable = r.chance(60);
+    // The pairs the game uses, and any pair at all.
+    static const Blend pairs[][2] = {{BLEND_ONE, BLEND_ZERO},
+                                     {BLEND_SRCALPHA, BLEND_INVSRCALPHA},
+                                     {BLEND_SRCALPHA, BLEND_ONE},
+                                     {BLEND_ONE, BLEND_ONE},
+                                     {BLEND_ZERO, BLEND_INVSRCCOLOR}};
+    if (r.chance(70)) {
+        const int k = r.range(0, 4);
+        s.srcBlend = pairs[k][0];
+        s.destBlend = pairs[k][1];
+    } else {
+        s.srcBlend = pick<Blend>(r, 1, 10);
+        s.destBlend = pick<Blend>(r, 1, 10);
+    }
+    s.colorKeyEnable = r.chance(40);
+    s.colorOp = pick<TextureOp>(r, 1, 6);
+    s.colorArg1 = r.chance(70) ? TA_TEXTURE : pick<TextureArg>(r, 0, 2);
+    s.colorArg2 = r.chance(70) ? TA_DIFFUSE : pick<TextureArg>(r, 0, 2);
+    s.alphaOp = pick<TextureOp>(r, 1, 6);
+    s.alphaArg1 = r.chance(70) ? TA_TEXTURE : pick<TextureArg>(r, 0, 2);
+    s.alphaArg2 = r.chance(70) ? TA_DIFFUSE : pick<TextureArg>(r, 0, 2);
+    s.addressMode = pick<TextureAddress>(r, 1, 3);
+    s.magFilter = pick<TextureFilter>(r, 1, 2);
+    s.minFilter = r.chance(50) ? s.magFilter : pick<TextureFilter>(r, 1, 2);
+    return s;
+}
+
+float coord(Rng& r, int size)
+{
+    if (r.chance(2)) {
+        static const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(), 1.0e20f, -1.0e20f, 3.0e5f, -2.0e4f};
+        return odd[r.range(0, 6)];
+    }
+    float v = r.real(-8.0f, float(size) + 8.0f);
+    if (r.chance(20))
+        v = std::round(v * 2.0f) / 2.0f; // on pixel edges and centres
+    return v;
+}
+
+TLVertex randomVertex(Rng& r, const Pair& p, int rhwMode)
+{
+    TLVertex v{};
+    v.x = coord(r, p.w);
+    v.y = coord(r, p.h);
+    v.z = r.chance(3) ? std::numeric_limits<float>::quiet_NaN() : r.real(-0.2f, 1.2f);
+    switch (rhwMode) {
+    case 0: v.rhw = 1.0f; break;
+    case 1: v.rhw = r.real(0.05f, 2.0f); break;
+    default: {
+        static const float odd[] = {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), 1.0e-35f, 1.0e30f, 0.5f};
+        v.rhw = odd[r.range(0, 5)];
+    }
+    }
+    const uint32_t alpha = r.chance(40) ? 0xFF : (r.chance(30) ? 0x80 : uint32_t(r.range(0, 255)));
+    v.diffuse = alpha << 24 | (r.bits() & 0xFFFFFF);
+    const float span = r.chance(20) ? 100.0f : 3.0f;
+    v.u = r.real(-span, span);
+    v.v = r.real(-span, span);
+    return v;
+}
+
+// queued: the production side goes through the draw queue (drawn on the
+// workers set), finished before clears and at the end of each trial.
+void runTrials(uint32_t seed, int trials, bool queued = false)
+{
+    Rng r(seed);
+    for (int trial = 0; trial < trials; ++trial) {
+        Pair p(r);
+        std::vector<std::unique_ptr<Tex>> textures; // alive until the queue is drawn
+        for (int d = 0; d < kDrawsPerTrial; ++d) {
+            if (r.chance(4)) {
+                if (queued)
+                    FinishQueuedDraws();
+                RasterRect rects[2];
+                for (RasterRect& rc : rects)
+                    rc = RasterRect{r.range(-4, p.w), r.range(-4, p.h), r.range(0, p.w + 4), r.range(0, p.h + 4)};
+                const int n = r.range(0, 2);
+                const uint32_t flags = uint32_t(r.range(0, 3)), argb = r.bits();
+                const float z = r.real(-0.5f, 1.5f);
+                Raster_Clear(p.target[0], rects, n, flags, argb, z);
+                reference::Raster_Clear(p.target[1], rects, n, flags, argb, z);
+                continue;
+            }
+            const RasterState s = randomState(r);
+            textures.push_back(std::make_unique<Tex>(r));
+            const RasterTexture* tex = r.chance(90) ? &textures.back()->tex : nullptr;
+            const PrimitiveType type = PrimitiveType(r.chance(3) ? r.range(0, 8) : r.range(2, 6));
+            const int count = r.range(0, 9);
+            const int rhwMode = r.chance(50) ? 1 : (r.chance(70) ? 0 : 2);
+            std::vector<TLVertex> v;
+            for (int i = 0; i < count; ++i)
+                v.push_back(randomVertex(r, p, rhwMode));
+            if (queued)
+                QueueDraw(nullptr, nullptr, nullptr, p.target[0], s, tex, type, v.data(), count);
+            else
+                Raster_Draw(p.target[0], s, tex, type, v.data(), count);
+            reference::Raster_Draw(p.target[1], s, tex, type, v.data(), count);
+        }
+        if (queued)
+            FinishQueuedDraws();
+        ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << ": " << p.firstDifference();
+    }
+}
+
+} // namespace
+
+TEST(RasterCompare, VectorSpansMatchTheReferenceByteForByte)
+{
+    const bool was = Raster_UseVectorSpans(true);
+    runTrials(19, kTrials);
+    Raster_UseVectorSpans(was);
+}
+
+TEST(RasterCompare, ScalarSpansMatchTheReferenceByteForByte)
+{
+    const bool was = Raster_UseVectorSpans(false);
+    runTrials(23, kTrials / 4);
+    Raster_UseVectorSpans(was);
+}
+
+// Each worker count on its own, so ctest runs them side by side.
+static void queuedTrials(int workers)
+{
+    const int was = SetRasterWorkers(workers);
+    runTrials(uint32_t(100 + workers), kTrials, true);
+    SetRasterWorkers(was);
+}
+
+TEST(RasterCompare, QueuedDrawsOnOneWorkerMatchTheReference) { queuedTrials(1); }
+TEST(RasterCompare, QueuedDrawsOnTwoWorkersMatchTheReference) { queuedTrials(2); }
+TEST(RasterCompare, QueuedDrawsOnSevenWorkersMatchTheReference) { queuedTrials(7); }
