@@ -88,7 +88,7 @@ void HCull_BuildGrid()
     }
 
     if (total > 0) {
-        auto** array = static_cast<CItem**>(Mem_New(unsigned(total * sizeof(CItem*)), BIGHEAP, 1, nullptr));
+        auto** array = static_cast<CItem**>(Mem_NewAligned(unsigned(total * sizeof(CItem*)), BIGHEAP, 1));
         int start[kHCullCells * kHCullCells];
         int next = 0;
         for (int c = 0; c < kHCullCells * kHCullCells; c++) {
@@ -104,7 +104,7 @@ void HCull_BuildGrid()
         for (int i = 0; i < total; i++)
             array[i]->mNextItem = i + 1 < total ? array[i + 1] : nullptr;
         EnviroItemList = array[0];
-        Mem_Delete(array);
+        Mem_DeleteAligned(array);
     }
 
     for (SCullCell& cell : HCullGrid) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/mem.h"
 #include "objects/ob.h"
 #include "render/pal.h"
 #include "support/gameheap.h"
@@ -69,7 +70,9 @@ TEST_F(HCull, ItemsAreSortedByCellAndEachCellBounded)
     CItem *A = &items[0], *B = &items[1], *C = &items[2], *D = &items[3], *E = &items[4];
     ASSERT_EQ(EnvList().size(), 5u);
 
+    const int used = Used[BIGHEAP];
     HCull_BuildGrid();
+    EXPECT_EQ(Used[BIGHEAP], used) << "the sorting array is freed";
     const std::string log = TestLog();
     EXPECT_NE(log.find("Shouldn't call me!!!"), std::string::npos);
     EXPECT_NE(log.find("object outside cull grid"), std::string::npos);
