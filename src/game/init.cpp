@@ -9,11 +9,14 @@
 #include "base/utils.h"
 #include "game/front.h"
 #include "game/gamefmv.h"
+#include "game/main.h"
+#include "game/player.h"
 #include "game/zkmain.h"
 #include "objects/ob.h"
 #include "pc/winmain.h"
 #include "render/db.h"
 #include "render/screenelement.h"
+#include "world/dynlogo.h"
 
 char* GameMemoryBlock;
 
@@ -56,6 +59,7 @@ void Init_InstallLayerHooks()
     Utils_SetLightAddedHook(Ob_SignalExplosion);
     Utils_SetDisplayServiceHook(Db_ServiceBuffers);
     Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, nullptr});
+    DynamicLogo_SetGameHooks({Player_GetSkater, SkaterLogoLists, kSkaterCount, Main_DownloadTextureFile});
     // The loading screen, the movie player,
     // the level table and the spool queue install their own hooks when they exist.
 }

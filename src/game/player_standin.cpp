@@ -22,3 +22,14 @@ int Get_Selected_Skater(int)
     std::fill(SkaterAnimList + n, SkaterAnimList + kSkaterAnimListSize, int16_t(-1));
     return 0;
 }
+
+// Until the selection state exists: skater 0 for both players.
+int Player_GetSkater(int) { return 0; }
+
+// Until the skaters' data exists: no logos, so the placeholders keep their pictures.
+namespace {
+const char* const kNoLogos[] = {nullptr};
+}
+const char* const* SkaterLogoLists[kSkaterCount] = {kNoLogos, kNoLogos, kNoLogos, kNoLogos, kNoLogos,
+                                                    kNoLogos, kNoLogos, kNoLogos, kNoLogos, kNoLogos,
+                                                    kNoLogos, kNoLogos, kNoLogos, kNoLogos};

@@ -37,7 +37,10 @@
 #include "render/db.h"
 #include "render/pal.h"
 #include "render/prim.h"
+#include "world/dynlogo.h"
+#include "world/hcull.h"
 #include "world/m3ddefs.h"
+#include "world/spooler.h"
 #include "world/texture.h"
 
 void ResetAllForTest()
@@ -48,6 +51,9 @@ void ResetAllForTest()
     Init_ResetForTest();
 
     // World and render.
+    Spooler_ResetForTest();
+    HCull_ResetForTest();
+    DynamicLogo_ResetForTest();
     Texture_ResetForTest();
     M3d_ResetForTest();
     Db_ResetForTest();
