@@ -4,6 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <vector>
+
+#include "base/globals.h"
+#include "skater/pelko.h"
 
 #include "support/gameheap.h"
 #include "support/logfile.h"
@@ -114,4 +119,319 @@ TEST_F(Objects, ListsLinkBothWaysAndExplosionsSignalTheLiving)
     delete a;
     delete b;
     delete c;
+}
+
+namespace {
+
+void ExpectRGB(const CItem& item, uint32_t rgb, bool tinted)
+{
+    EXPECT_EQ(item.mRGB, rgb);
+    EXPECT_EQ((item.mFlags & ITEMFLAGS_RGB) != 0, tinted);
+}
+
+// Steps a flash to its end through the object step's own call.
+void RunFlash(CItem& item)
+{
+    for (int guard = 0; item.mFlashTimer && guard < 1000; guard++)
+        item.FlashUpdate();
+}
+
+} // namespace
+
+TEST_F(Objects, FlashesTintAndRestore)
+{
+    CItem* item = new CItem;
+    // Permanent tint.
+    item->Flash(0, 10, 20, 30);
+    EXPECT_EQ(item->mFlashTimer, 0);
+    ExpectRGB(*item, 0x1E140A, true);
+
+    // Two positive flashes in a row return to the colour before the first.
+    item->Flash(4, 255, 0, 0);
+    EXPECT_EQ(item->mFlashTimer, 5);
+    EXPECT_EQ(item->mFlash_dR, (128 - 255) / 4);
+    item->FlashUpdate();
+    item->Flash(3, 0, 255, 0);
+    RunFlash(*item);
+    ExpectRGB(*item, 0x1E140A, true);
+    EXPECT_EQ(item->mStoredRGB, 0u);
+
+    // Untinted before: the flash ends untinted.
+    CItem* plain = new CItem;
+    plain->mRGB = 0x010203;
+    plain->Flash(2, 0, 0, 0);
+    RunFlash(*plain);
+    ExpectRGB(*plain, 0x010203, false);
+
+    // A negative flash saves nothing: it ends with the tint off and colour 0.
+    CItem* neg = new CItem;
+    neg->Flash(-4, 128 + 40, 128 - 40, 128);
+    ExpectRGB(*neg, 0x808080, true);
+    EXPECT_EQ(neg->mFlash_dR, 10);
+    EXPECT_EQ(neg->mFlash_dG, -10);
+    neg->FlashUpdate();
+    ExpectRGB(*neg, 0x80768A, true);
+    RunFlash(*neg);
+    ExpectRGB(*neg, 0, false);
+
+    item->DontDisplay();
+    EXPECT_EQ(item->mFlags & 0x41, 0x41);
+    item->DoDisplay();
+    EXPECT_EQ(item->mFlags & 0x41, 0x40);
+    delete item;
+    delete plain;
+    delete neg;
+}
+
+TEST_F(Objects, ShadowPushAndEvents)
+{
+    struct Case {
+        int dist, threshold, grey;
+    } cases[] = {{0, 300, 21}, {300, 300, 0}, {150, 300, 10}, {400, 300, 0}, {0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CBody::ShadowGrey(c.dist, c.threshold), c.grey) << c.dist << " " << c.threshold;
+
+    CBody* a = new CBody;
+    CBody* b = new CBody;
+    a->mPos.Set(5 << 12, 6 << 12, 7 << 12);
+    b->mPos = a->mPos;
+    a->BePushedBy(b);
+    EXPECT_EQ(a->mVel, ZeroVector);
+    a->mPos.Set(100 << 12, 0, 0);
+    b->mPos.Set(0, 0, 0);
+    b->mPushVal = 10;
+    a->BePushedBy(b);
+    EXPECT_EQ(a->mVel, CVector(10 << 12, 0, 0));
+
+    // Edge detector: only the rising edge reports.
+    const struct {
+        unsigned char active;
+        int result;
+    } edges[] = {{1, 1}, {1, 0}, {0, 0}, {2, 0}, {1, 1}, {1, 0}};
+    for (const auto& e : edges)
+        EXPECT_EQ(a->EventTriggered(e.active, FLAG3), e.result);
+    EXPECT_EQ(a->mEventFlags, FLAG3);
+
+    a->ShadowOn();
+    EXPECT_TRUE(a->mCBodyFlags & CBODY_HASSHADOW);
+    a->KillShadow();
+    EXPECT_FALSE(a->mCBodyFlags & CBODY_HASSHADOW);
+    a->NotTargettable();
+    EXPECT_FALSE(a->IsTargettable());
+    delete a;
+    delete b;
+}
+
+namespace {
+
+// A body that keeps itself in a list and runs a scripted AI.
+class ScriptBody : public CBody {
+public:
+    explicit ScriptBody(CBody** list) : mpList(list) { AttachTo(list); }
+    ~ScriptBody() override { DeleteFrom(mpList); }
+    void AI() override
+    {
+        mAICalls++;
+        if (mOnAI)
+            mOnAI(this);
+    }
+    void DeleteStuff() override { mDeleteStuffCalls++; }
+
+    CBody** mpList;
+    std::function<void(ScriptBody*)> mOnAI;
+    int mAICalls = 0;
+    int mDeleteStuffCalls = 0;
+};
+
+bool Listed(CBody* list, const CBody* body)
+{
+    for (CItem* it = list; it; it = it->mNextItem)
+        if (it == body)
+            return true;
+    return false;
+}
+
+class ObjectStep : public Objects {
+protected:
+    void SetUp() override
+    {
+        Objects::SetUp();
+        Ob_ResetForTest();
+        Globals_ResetForTest();
+        skater = new CPelko;
+        skater->AttachTo(&MechList);
+        GSkater[0] = skater;
+    }
+    void TearDown() override
+    {
+        for (CBody** list : {&BaddyList, &SuspendedList, &EnvironmentalObjectList})
+            while (*list)
+                delete *list;
+        MechList = nullptr;
+        delete skater;
+        Ob_ResetForTest();
+        Globals_ResetForTest();
+    }
+    CPelko* skater = nullptr;
+};
+
+} // namespace
+
+TEST_F(ObjectStep, DeadBodiesGoInTheSecondStepAfterDie)
+{
+    ScriptBody* dying = new ScriptBody(&BaddyList);
+    dying->mOnAI = [](ScriptBody* b) { b->Die(); };
+    ScriptBody* other = new ScriptBody(&BaddyList);
+    Ob_AI(&BaddyList);
+    EXPECT_TRUE(dying->IsDead());
+    Ob_AI(&BaddyList);
+    EXPECT_TRUE(Listed(BaddyList, dying));
+    EXPECT_TRUE(dying->mCBodyFlags & CBODY_TIMETODIE);
+    EXPECT_EQ(dying->mAICalls, 1);
+    Ob_AI(&BaddyList);
+    EXPECT_FALSE(Listed(BaddyList, dying));
+    EXPECT_EQ(BaddyList, other);
+    EXPECT_EQ(other->mAICalls, 3);
+
+    // The quick step deletes the same way and only runs AI.
+    ScriptBody* quick = new ScriptBody(&EnvironmentalObjectList);
+    quick->mFlashTimer = 3;
+    Ob_QuickAI(&EnvironmentalObjectList);
+    EXPECT_EQ(quick->mAICalls, 1);
+    EXPECT_EQ(quick->mFlashTimer, 3);
+    quick->Die();
+    Ob_QuickAI(&EnvironmentalObjectList);
+    EXPECT_EQ(EnvironmentalObjectList, quick);
+    Ob_QuickAI(&EnvironmentalObjectList);
+    EXPECT_EQ(EnvironmentalObjectList, nullptr);
+}
+
+TEST_F(ObjectStep, AnAIMayDeleteItsOwnBody)
+{
+    // Every frame, interleaved, with a shadow, and a hierarchical one: none is
+    // touched after its AI deleted it (the sanitizer build watches).
+    for (int frequency : {0, 4}) {
+        ScriptBody* keep = new ScriptBody(&BaddyList);
+        ScriptBody* gone = new ScriptBody(&BaddyList);
+        gone->mAIFrequency = uint8_t(frequency);
+        gone->mAICount = uint8_t(frequency ? frequency - 1 : 0);
+        gone->ShadowOn();
+        gone->mOnAI = [](ScriptBody* b) { delete b; };
+        Ob_AI(&BaddyList);
+        EXPECT_EQ(BaddyList, keep);
+        EXPECT_EQ(keep->mNextItem, nullptr);
+        EXPECT_EQ(keep->mAICalls, 1);
+        delete keep;
+    }
+}
+
+TEST_F(ObjectStep, InterleavedAITweensOneFrameLate)
+{
+    ScriptBody* b = new ScriptBody(&BaddyList);
+    b->mAIFrequency = 4;
+    b->mAngles.Set(0, 4000, 0);
+    b->mNewAngles = b->mAngles;
+    b->mOnAI = [](ScriptBody* s) {
+        s->mAngles.vy = 100;
+        s->mPos.vx += 400 << 12;
+    };
+    std::vector<int> angles, xs, calls;
+    for (int frame = 0; frame < 8; frame++) {
+        Ob_AI(&BaddyList);
+        angles.push_back(b->mAngles.vy);
+        xs.push_back(b->mPos.vx >> 12);
+        calls.push_back(b->mAICalls);
+    }
+    EXPECT_EQ(angles, (std::vector<int>{4000, 4000, 4000, 4000, 4049, 2, 51, 100}));
+    EXPECT_EQ(xs, (std::vector<int>{0, 0, 0, 0, 100, 200, 300, 400}));
+    EXPECT_EQ(calls, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 2}));
+
+    // Frequencies 0 and 1: AI each frame, its result shown at once.
+    for (int frequency : {0, 1}) {
+        ScriptBody* every = new ScriptBody(&EnvironmentalObjectList);
+        every->mAIFrequency = uint8_t(frequency);
+        every->mOnAI = [](ScriptBody* s) { s->mAngles.vy = short(s->mAngles.vy + 7); };
+        for (int frame = 1; frame <= 3; frame++) {
+            Ob_AI(&EnvironmentalObjectList);
+            EXPECT_EQ(every->mAngles.vy, 7 * frame);
+            EXPECT_EQ(every->mDAngles, ZeroSVector);
+        }
+        EXPECT_EQ(every->mAICalls, 3);
+        delete every;
+    }
+}
+
+TEST_F(ObjectStep, FarBodiesSleepAndNearOnesWake)
+{
+    ScriptBody* near = new ScriptBody(&BaddyList);
+    near->mPos.Set(13000 << 12, 0, 0);
+    ScriptBody* far = new ScriptBody(&BaddyList);
+    far->mPos.Set(13001 << 12, 0, 0);
+    ScriptBody* pinned = new ScriptBody(&BaddyList);
+    pinned->mPos.Set(20000 << 12, 0, 0);
+    pinned->mCBodyFlags &= uint16_t(~CBODY_RADIALSUSPENSION);
+    Ob_AI(&BaddyList);
+    EXPECT_EQ(far->mDeleteStuffCalls, 1);
+    EXPECT_EQ(far->mAICalls, 0);
+    EXPECT_EQ(SuspendedList, far);
+    EXPECT_TRUE(far->mCBodyFlags & CBODY_SUSPENDED);
+    EXPECT_EQ(far->mppOriginalList, &BaddyList);
+    EXPECT_EQ(far->mPlayerDist, 13001u);
+    EXPECT_EQ(near->mAICalls, 1);
+    EXPECT_EQ(near->mPlayerDist, 13000u);
+    EXPECT_EQ(pinned->mAICalls, 1);
+    EXPECT_FALSE(Listed(BaddyList, far));
+
+    // Still too far: stays asleep; one unit nearer: back at the front.
+    Ob_MaybeUnSuspendOrCull();
+    EXPECT_EQ(SuspendedList, far);
+    skater->mPos.Set(1 << 12, 0, 0);
+    Ob_MaybeUnSuspendOrCull();
+    EXPECT_EQ(SuspendedList, nullptr);
+    EXPECT_EQ(BaddyList, far);
+    EXPECT_FALSE(far->mCBodyFlags & CBODY_SUSPENDED);
+
+    // The second skater counts only in a two-player game.
+    skater->mPos.Set(-20000 << 12, 0, 0);
+    CPelko* second = new CPelko;
+    second->mPos.Set(13000 << 12, 0, 0);
+    GSkater[1] = second;
+    Ob_AI(&BaddyList);
+    EXPECT_TRUE(far->mCBodyFlags & CBODY_SUSPENDED);
+    Ob_MaybeUnSuspendOrCull();
+    EXPECT_TRUE(far->mCBodyFlags & CBODY_SUSPENDED);
+    GNumberOfPlayers = 2;
+    second->AttachTo(&MechList);
+    second->DeleteFrom(&MechList);
+    skater->mNextItem = second; // the second body of MechList
+    Ob_MaybeUnSuspendOrCull();
+    EXPECT_FALSE(far->mCBodyFlags & CBODY_SUSPENDED);
+    skater->mNextItem = nullptr;
+    GSkater[1] = nullptr;
+    delete second;
+}
+
+TEST_F(ObjectStep, InputFlagsAndIllegalSuspendedFlag)
+{
+    ScriptBody* a = new ScriptBody(&BaddyList);
+    ScriptBody* b = new ScriptBody(&BaddyList);
+    a->mInputFlags = 0x3F;
+    b->mInputFlags = INPUT_EXPLOSION;
+    Ob_ClearInputFlags(BaddyList);
+    EXPECT_EQ(a->mInputFlags, INPUT_SIGNAL);
+    EXPECT_EQ(b->mInputFlags, 0);
+
+    b->mCBodyFlags |= CBODY_SUSPENDED;
+    Ob_AI(&BaddyList);
+    EXPECT_NE(TestLog().find("Suspended flag illegally set"), std::string::npos);
+    b->mCBodyFlags &= uint16_t(~CBODY_SUSPENDED);
+
+    a->Suspend(nullptr);
+    EXPECT_NE(TestLog().find("woops"), std::string::npos);
+    EXPECT_TRUE(Listed(BaddyList, a)) << "no list to come back to: not suspended";
+
+    // A flash runs in the full step.
+    a->Flash(2, 0, 0, 0);
+    Ob_AI(&BaddyList);
+    EXPECT_EQ(a->mFlashTimer, 2);
 }
