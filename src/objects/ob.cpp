@@ -466,9 +466,10 @@ void CSuper::UpdateFrame()
 {
     if ((mAnimMode == ANIM_RUNSTOP || mAnimMode == ANIM_PAUSED) && TargetReached(this)) {
         if (mTargetFrame2 > 0) {
-            const int8_t t = mTargetFrame;
+            // One bounce: the first target is not kept as a second one, or
+            // the run would bounce between the two for good.
             mTargetFrame = mTargetFrame2;
-            mTargetFrame2 = t;
+            mTargetFrame2 = 0;
             mAnimDir = int8_t(-mAnimDir);
         } else {
             mAnimFinished = 1;

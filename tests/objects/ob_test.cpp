@@ -14,6 +14,7 @@
 #include "support/logfile.h"
 #include "support/tempdir.h"
 #include "world/m3ddefs.h"
+#include "world/spool.h"
 
 namespace {
 
@@ -434,4 +435,251 @@ TEST_F(ObjectStep, InputFlagsAndIllegalSuspendedFlag)
     a->Flash(2, 0, 0, 0);
     Ob_AI(&BaddyList);
     EXPECT_EQ(a->mFlashTimer, 2);
+}
+
+namespace {
+
+// A region whose animation table holds animations of the given frame counts.
+class AnimTableScope {
+public:
+    explicit AnimTableScope(std::vector<uint32_t> frames)
+    {
+        words.push_back(uint32_t(frames.size()));
+        for (uint32_t f : frames) {
+            words.push_back(0);
+            words.push_back(f);
+        }
+        SPSXRegion& r = PSXRegions[kRegion];
+        r.pAnims = reinterpret_cast<uint8_t*>(words.data());
+        r.AnimBytes = uint32_t(words.size() * 4);
+    }
+    ~AnimTableScope()
+    {
+        PSXRegions[kRegion].pAnims = nullptr;
+        PSXRegions[kRegion].AnimBytes = 0;
+    }
+    static constexpr int kRegion = 7;
+
+private:
+    std::vector<uint32_t> words;
+};
+
+class Animation : public Objects {
+protected:
+    void SetUp() override
+    {
+        Objects::SetUp();
+        Globals_ResetForTest();
+        s = new CSuper;
+        s->mRegion = AnimTableScope::kRegion;
+    }
+    void TearDown() override
+    {
+        delete s;
+        Globals_ResetForTest();
+    }
+    // One frame as the object step runs it, returning the frame shown.
+    int Step()
+    {
+        s->UpdateFrame();
+        s->StoreNewFrame();
+        s->StoreOldFrameAnim();
+        return s->mFrame;
+    }
+    AnimTableScope table{{1, 11, 20}};
+    CSuper* s = nullptr;
+};
+
+} // namespace
+
+TEST_F(Animation, RunToTargetAndBounceOnce)
+{
+    s->RunAnim(1, -1, -1, 0);
+    EXPECT_EQ(s->mFrame, 10);
+    EXPECT_EQ(s->mAnimFinished, 1);
+    EXPECT_EQ(s->mAnimDir, 0);
+
+    struct Case {
+        int start, end, frame, target, dir;
+    } clamps[] = {{-1, 0, 10, 0, -1}, {-5, 99, 0, 10, 1}, {3, 3, 3, 3, 0}};
+    for (const Case& c : clamps) {
+        s->RunAnim(1, c.start, c.end, 0);
+        EXPECT_EQ(s->mFrame, c.frame);
+        EXPECT_EQ(s->mTargetFrame, c.target);
+        EXPECT_EQ(s->mAnimDir, c.dir);
+        EXPECT_EQ(s->mNumFrames, 11);
+    }
+
+    s->RunAnim(1, 0, 10, 3);
+    EXPECT_EQ(s->mAnimFinished, 0);
+    std::vector<int> frames;
+    for (int i = 0; i < 30 && !s->mAnimFinished; i++)
+        frames.push_back(Step());
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 3}));
+    EXPECT_EQ(s->mAnimFinished, 1);
+    Step();
+    EXPECT_EQ(s->mFrame, 3);
+
+    // Beyond the table: the fallback, here the table's last animation.
+    s->RunAnim(40, 0, -1, 0);
+    EXPECT_EQ(s->mAnim, 2);
+    EXPECT_EQ(s->mTargetFrame, 19);
+}
+
+TEST_F(Animation, FallbackIsAnimation46WhenTheTableHasIt)
+{
+    std::vector<uint32_t> frames(50, 5);
+    frames[46] = 9;
+    AnimTableScope big(frames);
+    s->RunAnim(60, 0, -1, 0);
+    EXPECT_EQ(s->mAnim, kFallbackAnim);
+    EXPECT_EQ(s->mNumFrames, 9);
+}
+
+TEST_F(Animation, FrameScaleAndFrameReached)
+{
+    TimeScale = 512;
+    s->RunAnim(2, 0, 19, 0);
+    s->StoreOldFrameAnim();
+    EXPECT_EQ(Step(), 2);
+    struct Case {
+        int anim, frame, reached;
+    } cases[] = {{2, 0, 1}, {2, 1, 1}, {2, 2, 1}, {2, 3, 0}, {1, 1, 0}};
+    // The test runs inside the step, between StoreNewFrame and StoreOldFrameAnim.
+    s->StoreOldFrameAnim();
+    s->mOldFrame = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(s->FrameReached(c.anim, c.frame), c.reached) << c.anim << " " << c.frame;
+
+    // Wrapping either way.
+    s->mOldAnim = 2;
+    s->mOldFrame = 18;
+    s->mNewFrame = 1;
+    s->mOldAnimDir = 1;
+    EXPECT_EQ(s->FrameReached(2, 19), 1);
+    EXPECT_EQ(s->FrameReached(2, 0), 1);
+    EXPECT_EQ(s->FrameReached(2, 5), 0);
+    s->mOldFrame = 1;
+    s->mNewFrame = 18;
+    s->mOldAnimDir = -1;
+    EXPECT_EQ(s->FrameReached(2, 0), 1);
+    EXPECT_EQ(s->FrameReached(2, 19), 1);
+    EXPECT_EQ(s->FrameReached(2, 5), 0);
+
+    // Half speed: a frame every other step.
+    TimeScale = 256;
+    s->RunAnim(2, 0, 19, 0);
+    s->SetAnimSpeed(0x8000);
+    EXPECT_EQ(Step(), 0);
+    EXPECT_EQ(Step(), 1);
+}
+
+TEST_F(Animation, CyclePauseAndLoop)
+{
+    s->CycleAnim(1, 1);
+    EXPECT_EQ(s->mAnimMode, CYCLE);
+    EXPECT_EQ(s->mNumFrames, 11);
+    s->mFrame = 10;
+    EXPECT_EQ(Step(), 0);
+    TimeScale = 512;
+    s->mFrame = 10;
+    EXPECT_EQ(Step(), 0) << "wraps to 0, not to the overshoot";
+    s->CycleAnim(1, -1);
+    EXPECT_EQ(Step(), 10);
+
+    // A bad index keeps the current animation.
+    s->CycleAnim(0, 1);
+    s->CycleAnim(3, 1);
+    EXPECT_NE(TestLog().find("Bad anim sent to CycleAnim"), std::string::npos);
+    EXPECT_EQ(s->mAnim, 0);
+    EXPECT_EQ(s->mNumFrames, 1);
+
+    // Paused at a reached target: finishes, or bounces, without moving.
+    s->RunAnim(2, 0, 5, 0);
+    s->mFrame = 5;
+    s->mAnimMode = ANIM_PAUSED;
+    EXPECT_EQ(Step(), 5);
+    EXPECT_EQ(s->mAnimFinished, 1);
+    s->RunAnim(2, 0, 5, 2);
+    s->mFrame = 5;
+    s->mAnimMode = ANIM_PAUSED;
+    EXPECT_EQ(Step(), 5);
+    EXPECT_EQ(s->mAnimDir, -1);
+    EXPECT_EQ(s->mTargetFrame, 2);
+
+    // Loop: back and forth between the start and the target for good.
+    TimeScale = 256;
+    s->RunAnim(2, 2, 4, 0);
+    s->mAnimMode = ANIM_LOOP;
+    std::vector<int> frames;
+    for (int i = 0; i < 9; i++)
+        frames.push_back(Step());
+    EXPECT_EQ(frames, (std::vector<int>{3, 4, 3, 2, 3, 4, 3, 2, 3}));
+}
+
+TEST_F(Animation, PingPongFollowsTheGameClock)
+{
+    CSuper* other = new CSuper;
+    for (CSuper* o : {s, other}) {
+        o->mAnimMode = ANIM_PINGPONG;
+        o->mPingPongStart = 2;
+        o->mPingPongEnd = 6;
+        o->mPingPongFrame = 0;
+    }
+    // One at 60 frames a second (2 ticks), one at 30 (4 ticks): at the same
+    // game time both show the same frame.
+    std::vector<int> fast, slow;
+    for (int clock = 0; clock <= 40; clock += 2) {
+        GClock = clock;
+        TimeScale = 256;
+        s->UpdateFrame();
+        if (clock % 4 == 0) {
+            TimeScale = 512;
+            other->UpdateFrame();
+            slow.push_back(other->mFrame);
+            fast.push_back(s->mFrame);
+        }
+    }
+    EXPECT_EQ(fast, slow);
+    EXPECT_EQ(fast, (std::vector<int>{2, 4, 6, 4, 2, 4, 6, 4, 2, 4, 6}));
+
+    // Backward range, and the cases without a rate or a range hold the start.
+    s->mPingPongEnd = -2;
+    GClock = 6;
+    s->UpdateFrame();
+    EXPECT_EQ(s->mFrame, -1);
+    struct Case {
+        int speed, end;
+    } holds[] = {{0, 6}, {0x30000, 6}, {0x10000, 2}};
+    for (const Case& c : holds) {
+        s->mAnimSpeed = c.speed;
+        s->mPingPongEnd = int16_t(c.end);
+        s->UpdateFrame();
+        EXPECT_EQ(s->mFrame, 2);
+    }
+    EXPECT_NE(TestLog().find("Pingpong on same frame in anim"), std::string::npos);
+    delete other;
+}
+
+TEST_F(Animation, AnimOrderMatchesNamesExactly)
+{
+    const char* animParts[] = {"hips", "Torso", "head", "hips"};
+    const char* modelParts[] = {"torso", "head", "hips", "arm"};
+    s->mAnimOrder[0] = 17;
+    s->mAnimOrder[3] = 9;
+    s->CalculateAnimOrder(animParts, 4, modelParts, 4);
+    EXPECT_EQ(s->mUseAnimOrder, 1);
+    EXPECT_EQ(s->mAnimOrder[0], 17) << "case differs: kept";
+    EXPECT_EQ(s->mAnimOrder[1], 2);
+    EXPECT_EQ(s->mAnimOrder[2], 0) << "first match";
+    EXPECT_EQ(s->mAnimOrder[3], 9);
+
+    s->CalculateAnimOrder(nullptr, 0, modelParts, 0);
+    const std::string log = TestLog();
+    for (const char* message : {"No list of animation part names", "No anim parts", "No model parts"})
+        EXPECT_NE(log.find(message), std::string::npos) << message;
+    s->SetAnimOrder(19, 0);
+    s->SetAnimOrder(0, 19);
+    EXPECT_NE(TestLog().find("Invalid render id"), std::string::npos);
+    EXPECT_NE(TestLog().find("Invalid render order"), std::string::npos);
 }
