@@ -7,11 +7,14 @@
 #include <functional>
 #include <vector>
 
+#include "base/fileio.h"
 #include "base/globals.h"
+#include "render/pal.h"
 #include "skater/pelko.h"
 
 #include "support/gameheap.h"
 #include "support/logfile.h"
+#include "support/psxfile.h"
 #include "support/tempdir.h"
 #include "world/m3ddefs.h"
 #include "world/spool.h"
@@ -682,4 +685,70 @@ TEST_F(Animation, AnimOrderMatchesNamesExactly)
     s->SetAnimOrder(0, 19);
     EXPECT_NE(TestLog().find("Invalid render id"), std::string::npos);
     EXPECT_NE(TestLog().find("Invalid render order"), std::string::npos);
+}
+
+namespace {
+
+class LoadedAnimations : public Objects {
+protected:
+    void SetUp() override
+    {
+        Objects::SetUp();
+        Globals_ResetForTest();
+        FileIO_Init();
+        Pal_Init();
+        Spool_Init();
+    }
+    void TearDown() override
+    {
+        Spool_ClearAll();
+        Pal_Cleanup();
+        Globals_ResetForTest();
+    }
+};
+
+} // namespace
+
+TEST_F(LoadedAnimations, PlaysFromALoadedRegionAndPoses)
+{
+    // A two-part model's animations of 1, 11 and 20 frames.
+    fixture::PsxFile f;
+    std::vector<fixture::RawAnim> anims;
+    for (int frames : {1, 11, 20}) {
+        fixture::RawAnim a;
+        a.frames = frames;
+        for (int i = 0; i < frames; i++)
+            for (int part = 0; part < 2; part++) {
+                fixture::Pose p;
+                p.t[0] = int16_t(part * 10 + i);
+                a.poses.push_back(p);
+            }
+        anims.push_back(a);
+    }
+    f.chunks.push_back(fixture::RawAnimChunk(anims));
+    f.chunks.push_back(fixture::HierChunk({0, 0}));
+    dir.write("data/anims.psx", fixture::BuildPsx(f).bytes);
+    Spool_PSX("anims", 0, 0, 1);
+    SpoolSync();
+    const int region = Spool_FindRegion("anims");
+    ASSERT_GE(region, 0);
+    EXPECT_EQ(Ob_AnimCount(region), 3);
+    EXPECT_EQ(Ob_AnimFrames(region, 2), 20);
+    EXPECT_EQ(Ob_AnimFrames(region, 3), 0);
+
+    CSuper* s = new CSuper;
+    s->mRegion = uint8_t(region);
+    s->RunAnim(99, 0, -1, 0);
+    EXPECT_EQ(s->mAnim, 2) << "no animation 46: the last one";
+    EXPECT_EQ(s->mNumFrames, 20);
+    s->RunAnim(1, 0, 10, 0);
+    for (int i = 0; i < 4; i++)
+        s->UpdateFrame();
+    EXPECT_EQ(s->mFrame, 4);
+
+    s->mFlags |= ITEMFLAGS_POSED;
+    s->ApplyPose(reinterpret_cast<short*>(PSXRegions[region].pHierarchy));
+    EXPECT_NE(s->mpJoints, nullptr);
+    EXPECT_EQ(s->mpHierarchy, PSXRegions[region].pHierarchy);
+    delete s;
 }
