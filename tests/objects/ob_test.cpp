@@ -9,6 +9,7 @@
 
 #include "base/fileio.h"
 #include "base/globals.h"
+#include "base/mem.h"
 #include "render/pal.h"
 #include "skater/pelko.h"
 
@@ -745,6 +746,25 @@ TEST_F(LoadedAnimations, PlaysFromALoadedRegionAndPoses)
     for (int i = 0; i < 4; i++)
         s->UpdateFrame();
     EXPECT_EQ(s->mFrame, 4);
+
+    // Model parts matched to the animation's parts from the two part-name files.
+    dir.write("data/anims.psh", fixture::PshFile("anims", {{"hips", "h"}, {"head", "h"}, {"board", "b"}}));
+    dir.write("data/skat.psh", fixture::PshFile("skat", {{"board", "b"}, {"head", "h"}, {"arm", "a"}}));
+    char* names[8] = {};
+    char* animParts[8] = {};
+    char* modelParts[8] = {};
+    int animCount = 0, modelCount = 0;
+    char* animText = Spool_LoadPSH("anims", names, animParts, &animCount, 8);
+    char* modelText = Spool_LoadPSH("skat", names, modelParts, &modelCount, 8);
+    ASSERT_EQ(animCount, 3);
+    ASSERT_EQ(modelCount, 3);
+    s->mAnimOrder[2] = 7;
+    s->CalculateAnimOrder(animParts, animCount, modelParts, modelCount);
+    EXPECT_EQ(s->mAnimOrder[0], 2);
+    EXPECT_EQ(s->mAnimOrder[1], 1);
+    EXPECT_EQ(s->mAnimOrder[2], 7);
+    Mem_Delete(animText);
+    Mem_Delete(modelText);
 
     s->mFlags |= ITEMFLAGS_POSED;
     s->ApplyPose(reinterpret_cast<short*>(PSXRegions[region].pHierarchy));
