@@ -20,5 +20,14 @@ extern uint8_t LiveForever;
 extern int32_t GNumberOfPlayers;
 extern int32_t GLevel;
 
+// The frame scale: 128 x the mean frame length in ticks (256 = frames of 2
+// ticks), and the game clock in ticks (60 a second); the frame timing sets them.
+extern int32_t TimeScale;
+extern int32_t GClock;
+
+// The skater objects of player 1 and 2 (the second null with one skater).
+class CPelko;
+extern CPelko* GSkater[2];
+
 // Tests: every flag back to 0.
 void Globals_ResetForTest();

@@ -59,7 +59,7 @@ void Init_InstallLayerHooks()
     Utils_SetLightAddedHook(Ob_SignalExplosion);
     Utils_SetDisplayServiceHook(Db_ServiceBuffers);
     Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, nullptr});
-    DynamicLogo_SetGameHooks({Player_GetSkater, SkaterLogoLists, kSkaterCount, Main_DownloadTextureFile});
+    DynamicLogo_SetGameHooks({Player_GetSkater, SkaterLogoLists, kNumSkaters, Main_DownloadTextureFile});
     // The loading screen, the movie player,
     // the level table and the spool queue install their own hooks when they exist.
 }

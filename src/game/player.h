@@ -1,22 +1,72 @@
-// Which skater each player has chosen.
+// Which skater each player has chosen, and the table of selectable skaters.
+// A player argument of 1 means player 2; -1, and any other value, player 1.
 #pragma once
 
 #include <cstdint>
 
-// The skater id of the player (1 selects player 2, any other value player 1).
-// Also prepares the player's tables, among them the animation lists.
+constexpr int kNumSkaters = 14;     // skater ids 0..13
+constexpr int kCustomSkaterId = 13; // the custom skater
+constexpr int kPlayerSelectRecords = 8;
+
+// One board of a skater's board shop.
+struct SSkaterBoard {
+    const char* BitmapFile;
+    const char* Name;
+    int32_t Values[6];
+};
+
+// One record of the skater table.
+struct SSkaterInfo {
+    const char* ModelName;
+    const char* ModelName2P;
+    const char* StyleModelName;
+    const char* StyleModelName2P;
+    int32_t Voice; // a multiple of 4096
+    uint8_t BoardTextures[3];
+    uint8_t ModelParam;
+    int8_t ModelParam2;
+    int32_t SelectValue; // 0..4
+    const char* DisplayName;
+    uint32_t Unused[3];
+    SSkaterBoard Boards[8];
+    int8_t InitialStats[10];
+    uint8_t Styles;
+    uint8_t Stance; // 0 or 1
+    const char* FaceBitmap;
+    const char* SelectName;
+    int32_t SelectData[4];
+    const char* const* Logos; // sponsor logo file names, null-terminated
+};
+
+extern const SSkaterInfo SkaterTable[kNumSkaters];
+
+// Selection state: skater ids and custom slots of player 1 and 2, the
+// player-select screen's records (skater id, a value of that screen, style
+// flag) and its cursor (position 0..7, mode flag).
+extern int32_t PlayerSkater[2];
+extern int32_t PlayerCustomSlot[2];
+extern int32_t PlayerSelectRecords[kPlayerSelectRecords][3];
+extern int32_t PlayerSelectCursor[2];
+
 int Get_Selected_Skater(int p);
+// Ids outside 0..13 are reported and refused: readers index the table with it.
+void Player_SetSkater(int id, int p);
+// Steps player 1's skater id by step, wrapping within 0..13; returns it.
+int Player_CycleSkater(int step);
+bool Player_IsCustomSkater();
+int Player_GetCustomSlot(int p);
+void Player_SetCustomSlot(int slot, int p);
+const char* Player_SkaterModelName(int id, int style);
+const char* Player_SkaterModelName2P(int id, int style);
+void Player_ResetSelectCursor();
+void Player_ClearSelections();
 
-// The player's animation lists the skater loader keeps: the default list,
-// ended by -1, then the extra list, ended by -1.
-constexpr int kSkaterAnimListSize = 364;
-extern int16_t SkaterAnimList[kSkaterAnimListSize];
+// Tests: the selection as at start-up.
+void Player_ResetForTest();
 
-constexpr int kSkaterCount = 14;
-
-// The selected skater id (0 to 13) of player 1 (argument 0) or player 2 (argument 1).
+// The same selection under the names the loaders use: the selected skater id of
+// player 1 (argument 0) or player 2 (argument 1), and each skater's sponsor
+// logo files (the table's logo field: null-terminated lists of 8.3 names, a
+// stem, a type digit '1' to '4' and ".bmp").
 int Player_GetSkater(int player);
-
-// For each skater id, its sponsors' logo files: a null-terminated list of 8.3
-// names, a stem, a type digit '1' to '4' and ".bmp".
-extern const char* const* SkaterLogoLists[kSkaterCount];
+extern const char* const* SkaterLogoLists[kNumSkaters];

@@ -64,6 +64,40 @@ enum : uint32_t {
     EXTRAFLAGS_OVERRIDEWATERLEVEL = 8,
 };
 
+// mEventFlags bits of CBody (EventTriggered).
+enum TFlag : uint8_t {
+    FLAG0 = 0x01,
+    FLAG1 = 0x02,
+    FLAG2 = 0x04,
+    FLAG3 = 0x08,
+    FLAG4 = 0x10,
+    FLAG5 = 0x20,
+    FLAG6 = 0x40,
+    FLAG7 = 0x80,
+};
+
+// mPredatorEffectType of CItem.
+enum : uint8_t {
+    PREDATOREFFECT_DUSTY = 0,
+    PREDATOREFFECT_GLASSY = 1,
+};
+
+// mAnimMode of CSuper.
+enum : uint8_t {
+    ANIM_RUNSTOP = 0,
+    CYCLE = 1,
+    ANIM_PAUSED = 2,
+    ANIM_PINGPONG = 3,
+    ANIM_LOOP = 4,
+};
+
+// mAnimDir of CSuper.
+constexpr int8_t FORWARDS = 1;
+constexpr int8_t BACKWARDS = -1;
+
+// Played when an animation index lies beyond the region's table.
+constexpr int kFallbackAnim = 46;
+
 constexpr uint16_t NO_NODE = 0xFFFF;
 constexpr int DEFAULT_PUSHVAL = 10;
 constexpr int MAX_RENDER_ITEMS = 19;
@@ -109,8 +143,25 @@ public:
     // Binds the item to the loaded region of that file: mRegion, mModel 0.
     void InitItem(const char* psxName);
     uint16_t Type() const { return mType; }
-};
 
+    // Hidden in both views / shown again in the first (the second view's bit stays).
+    void DontDisplay() { mFlags |= ITEMFLAGS_INACTIVE | ITEMFLAGS_INACTIVE2; }
+    void DoDisplay() { mFlags &= uint16_t(~ITEMFLAGS_INACTIVE); }
+
+    // frames 0: tint for good; below 0: from neutral to the colour over
+    // -frames steps; above 0: from the colour back to the saved one.
+    void Flash(int frames, unsigned char r, unsigned char g, unsigned char b);
+    // One step of a running flash.
+    void FlashUpdate();
+
+    // The look of the effect is the model renderer's; these only record it.
+    void SwitchOnPredatorEffect(uint8_t type)
+    {
+        mPredatorEffectType = type;
+        mPredatorEffectFade = 0;
+    }
+    void SwitchOffPredatorEffect() { mPredatorEffectFade = 0; }
+};
 
 // A moving object that lives in an object list.
 class CBody : public CItem {
@@ -166,7 +217,22 @@ public:
     // Unlinks the body (waking it first when it is suspended elsewhere); its own
     // links are left as they were.
     void DeleteFrom(CBody** list);
+    // Moves the body from `list` to SuspendedList after DeleteStuff.
+    void Suspend(CBody** list);
+    // Back to the front of its own list; nothing it released is rebuilt here.
     void UnSuspend();
+    // Animation, EveryFrame and AI (every mAIFrequency-th frame, tweened between).
+    void InterleaveAI();
+    void BePushedBy(CBody* other);
+    // Rising-edge detector on one mEventFlags bit: 1 only when active turns 1.
+    int EventTriggered(unsigned char active, TFlag flag);
+    void ShadowOn() { mCBodyFlags |= CBODY_HASSHADOW; }
+    void KillShadow();
+    void UpdateShadow();
+    // Grey level (0..21) of a shadow `dist` above the ground that fades out at `threshold`.
+    static int ShadowGrey(int dist, int threshold);
+    void NotTargettable() { mCBodyFlags &= uint16_t(~CBODY_TARGETTABLE); }
+    bool IsTargettable() const { return (mCBodyFlags & CBODY_TARGETTABLE) != 0; }
     // Three 32-bit whole-unit coordinates of trigger node data into mPos and
     // mTweenPos; returns the pointer past them.
     const void* SquirtPos(const void* data);
@@ -214,7 +280,34 @@ public:
     CSuper();
     ~CSuper() override;
     void SetAnimSpeed(int speed) { mAnimSpeed = speed; }
+
+    // Runs from startFrame to endFrame (-1: the last frame) and stops, first
+    // bouncing back to secondTarget when it is above 0.
+    void RunAnim(int anim, int startFrame, int endFrame, int secondTarget);
+    // Plays the whole animation round and round from frame 0.
+    void CycleAnim(int anim, signed char direction);
+    // One frame's advance at the frame scale.
+    void UpdateFrame();
+    void StoreNewFrame() { mNewFrame = mFrame; }
+    void StoreOldFrameAnim()
+    {
+        mOldFrame = mFrame;
+        mOldAnim = mAnim;
+        mOldAnimDir = mAnimDir;
+    }
+    // 1 when `anim` was playing and `frame` was passed in the last advance.
+    int FrameReached(int anim, int frame) const;
+    void SetAnimOrder(unsigned char partId, unsigned char animPart);
+    // Model part i is driven by the first animation part of the same name.
+    void CalculateAnimOrder(const char* const* animPartNames, int animPartCount, const char* const* modelPartNames,
+                            int modelPartCount);
+    void ApplyPose(short* hierarchy);
 };
+
+// Animations in the table of a loaded region, and the frames of one (0 when
+// it has none); both bounded by the table's bytes.
+int Ob_AnimCount(int region);
+int Ob_AnimFrames(int region, int anim);
 
 extern CBody* MechList;
 extern CBody* BaddyList;
@@ -224,9 +317,28 @@ extern CBody* CameraList;
 extern CBody* BackgroundList;
 extern CBody* SuspendedList;
 
+// Bodies further than this (whole units) from every skater are suspended.
+constexpr uint32_t SuspendDistance = 13000;
+// Statistics declared with the lists; nothing maintains them.
+extern int NumSuspended;
+extern int NumAICalls;
+
 extern CVector ZeroVector;
 extern CSVector ZeroSVector;
 
 // A light was stored: INPUT_EXPLOSION on every living body of BaddyList and
 // EnvironmentalObjectList.
 void Ob_SignalExplosion();
+
+// The full object step of one list: flashes, deletion of the dead, distance,
+// radial suspension, interleaved AI and shadows.
+void Ob_AI(CBody** list);
+// The quick step: deletion of the dead and AI only.
+void Ob_QuickAI(CBody** list);
+// Clears every body's input flags but INPUT_SIGNAL.
+void Ob_ClearInputFlags(CBody* first);
+// Wakes suspended bodies a skater has come near; deletes nothing.
+void Ob_MaybeUnSuspendOrCull();
+
+// Tests: every list empty (bodies are not freed) and the counters at 0.
+void Ob_ResetForTest();

@@ -8,7 +8,6 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
-#include "game/player.h"
 #include "objects/ob.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
@@ -17,6 +16,7 @@
 #include "render/pal.h"
 #include "render/prim.h"
 #include "skater/pelko.h"
+#include "skater/trick.h"
 #include "world/m3d.h"
 #include "world/decomp.h"
 #include "world/m3dzone.h"
@@ -1481,7 +1481,7 @@ int Spool_LoadSkaterPSX(const char* name, int isPlayer)
     static const int16_t otherSkater[] = {0, 1, -1, -1};
     const int16_t* lists = otherSkater;
     if (isPlayer) {
-        Get_Selected_Skater(-1);
+        Trick_PrepareSkaterTricks();
         lists = SkaterAnimList;
     }
     DefaultAnimations(region, lists);

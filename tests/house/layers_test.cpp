@@ -35,9 +35,6 @@ struct Exception {
 
 // Upward includes the game really makes. Each says why it is not a hook.
 const std::vector<Exception> kAllowedUpward = {
-    {"src/world/spool.cpp", "src/game/player.h",
-     "the skater loaders read the chosen skater's animation lists from the player selection state; "
-     "it is data, read at every skater load, not a call a hook could stand for"},
 };
 
 // Files allowed to open files by name, and why.

@@ -16,6 +16,8 @@
 #include "base/utils.h"
 #include "game/init.h"
 #include "game/padtrace.h"
+#include "game/player.h"
+#include "objects/ob.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
@@ -47,6 +49,8 @@ void ResetAllForTest()
 {
     // Game: the game block goes first, so the resets below only forget what lay in it.
     PadTrace_ResetForTest();
+    Player_ResetForTest();
+    Ob_ResetForTest();
     Globals_ResetForTest();
     Init_ResetForTest();
 

@@ -1,0 +1,114 @@
+#include "game/player.h"
+
+#include <cstring>
+
+#include "base/debug.h"
+
+int32_t PlayerSkater[2];
+int32_t PlayerCustomSlot[2];
+int32_t PlayerSelectRecords[kPlayerSelectRecords][3];
+int32_t PlayerSelectCursor[2];
+
+namespace {
+
+int Index(int p) { return p == 1 ? 1 : 0; }
+
+// Placeholder contents, all in one place: the real names and values are game
+// data. Logo names keep the 8.3 form with the type digit before the dot.
+#define CORVEL_LOGOS(n)                                                                     \
+    {                                                                                       \
+        "sk" #n "lg1.bmp", "sk" #n "lg2.bmp", "sk" #n "lg3.bmp", "sk" #n "lg4.bmp", nullptr \
+    }
+const char* const kLogos[kNumSkaters][5] = {CORVEL_LOGOS(00), CORVEL_LOGOS(01), CORVEL_LOGOS(02), CORVEL_LOGOS(03),
+                                            CORVEL_LOGOS(04), CORVEL_LOGOS(05), CORVEL_LOGOS(06), CORVEL_LOGOS(07),
+                                            CORVEL_LOGOS(08), CORVEL_LOGOS(09), CORVEL_LOGOS(10), CORVEL_LOGOS(11),
+                                            CORVEL_LOGOS(12), CORVEL_LOGOS(13)};
+#undef CORVEL_LOGOS
+
+constexpr SSkaterInfo Record(const char* model, const char* model2P, const char* style, const char* style2P,
+                             const char* name, const char* face, int stance, int stat, const char* const* logos)
+{
+    SSkaterInfo r{};
+    r.ModelName = model;
+    r.ModelName2P = model2P;
+    r.StyleModelName = style;
+    r.StyleModelName2P = style2P;
+    r.DisplayName = name;
+    r.FaceBitmap = face;
+    r.SelectName = name;
+    r.Stance = uint8_t(stance);
+    for (int8_t& s : r.InitialStats)
+        s = int8_t(stat);
+    r.Logos = logos;
+    return r;
+}
+
+} // namespace
+
+#define CORVEL_SKATER(n, stance)                                                                              \
+    Record("skat" #n, "skat" #n "b", "skat" #n "s", "skat" #n "t", "Skater " #n, "face" #n ".bmp", stance, 6, \
+           kLogos[1##n - 100])
+const SSkaterInfo SkaterTable[kNumSkaters] = {
+    CORVEL_SKATER(00, 0), CORVEL_SKATER(01, 1), CORVEL_SKATER(02, 0), CORVEL_SKATER(03, 1), CORVEL_SKATER(04, 0),
+    CORVEL_SKATER(05, 1), CORVEL_SKATER(06, 0), CORVEL_SKATER(07, 1), CORVEL_SKATER(08, 0), CORVEL_SKATER(09, 1),
+    CORVEL_SKATER(10, 0), CORVEL_SKATER(11, 1), CORVEL_SKATER(12, 0),
+    // The custom skater starts with every stat at 5.
+    Record("custom", "custom2", "custom", "custom2", "Custom Skater", "facecs.bmp", 0, 5, kLogos[13])};
+#undef CORVEL_SKATER
+
+const char* const* SkaterLogoLists[kNumSkaters] = {
+    SkaterTable[0].Logos,  SkaterTable[1].Logos,  SkaterTable[2].Logos,  SkaterTable[3].Logos,  SkaterTable[4].Logos,
+    SkaterTable[5].Logos,  SkaterTable[6].Logos,  SkaterTable[7].Logos,  SkaterTable[8].Logos,  SkaterTable[9].Logos,
+    SkaterTable[10].Logos, SkaterTable[11].Logos, SkaterTable[12].Logos, SkaterTable[13].Logos};
+
+int Get_Selected_Skater(int p) { return PlayerSkater[Index(p)]; }
+
+int Player_GetSkater(int player) { return Get_Selected_Skater(player); }
+
+void Player_SetSkater(int id, int p)
+{
+    DEBUG_SetAssertSite(__FILE__, __LINE__);
+    ASSERTER(id >= 0 && id < kNumSkaters, "Bad skater Id %d", id);
+    if (id < 0 || id >= kNumSkaters)
+        return;
+    PlayerSkater[Index(p)] = id;
+}
+
+int Player_CycleSkater(int step)
+{
+    int id = PlayerSkater[0] + step;
+    if (id > kNumSkaters - 1)
+        id = 0;
+    if (id < 0)
+        id = kNumSkaters - 1;
+    PlayerSkater[0] = id;
+    return id;
+}
+
+bool Player_IsCustomSkater() { return PlayerSkater[0] == kCustomSkaterId; }
+
+int Player_GetCustomSlot(int p) { return PlayerCustomSlot[Index(p)]; }
+
+void Player_SetCustomSlot(int slot, int p) { PlayerCustomSlot[Index(p)] = slot; }
+
+const char* Player_SkaterModelName(int id, int style)
+{
+    return style ? SkaterTable[id].StyleModelName : SkaterTable[id].ModelName;
+}
+
+const char* Player_SkaterModelName2P(int id, int style)
+{
+    return style ? SkaterTable[id].StyleModelName2P : SkaterTable[id].ModelName2P;
+}
+
+void Player_ResetSelectCursor() { PlayerSelectCursor[0] = PlayerSelectCursor[1] = 0; }
+
+void Player_ClearSelections() { std::memset(PlayerSelectRecords, 0, sizeof PlayerSelectRecords); }
+
+void Player_ResetForTest()
+{
+    PlayerSkater[0] = PlayerSkater[1] = 0;
+    PlayerCustomSlot[0] = PlayerCustomSlot[1] = 0;
+    Player_ResetSelectCursor();
+    Player_ClearSelections();
+}
