@@ -16,6 +16,7 @@
 #include "pc/winmain.h"
 #include "render/db.h"
 #include "render/screenelement.h"
+#include "world/spool.h"
 #include "world/dynlogo.h"
 
 char* GameMemoryBlock;
@@ -58,10 +59,10 @@ void Init_InstallLayerHooks()
     Pad_SetScreenGrabHook(ScreenGrab_Grab640x480);
     Utils_SetLightAddedHook(Ob_SignalExplosion);
     Utils_SetDisplayServiceHook(Db_ServiceBuffers);
-    Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, nullptr});
+    Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, Spool_IsBusy});
     DynamicLogo_SetGameHooks({Player_GetSkater, SkaterLogoLists, kNumSkaters, Main_DownloadTextureFile});
-    // The loading screen, the movie player,
-    // the level table and the spool queue install their own hooks when they exist.
+    // The file channel's and the display buffers' hooks stay empty: nothing
+    // updates a loading bar, stops a movie or sizes a level's buffers yet.
 }
 
 void Init_ResetForTest() { Init_ReleaseGameBlock(); }
