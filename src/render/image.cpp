@@ -1,5 +1,6 @@
 #include "render/image.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -575,4 +576,169 @@ void Image_SetPaletteSemiTrans(uint16_t* palette)
     for (int i = 0; palette != nullptr && i < 256; ++i)
         if (palette[i] != 0)
             palette[i] |= 0x8000;
+}
+
+// ---- Video-memory loaders and the immediate sprite ----
+
+namespace {
+
+// An 8-bit BMP image whose headers, palette and rows lie inside it.
+struct Bmp8 {
+    const uint8_t* rows = nullptr; // first stored (bottom) row
+    size_t rowBytes = 0;
+    int width = 0, height = 0;
+    int colours = 0; // palette entries present, 1..256
+    const uint8_t* palette = nullptr;
+    // Stored bottom-up: the top row of the picture is the last one stored.
+    const uint8_t* row(int y) const { return rows + size_t(height - 1 - y) * rowBytes; }
+};
+
+bool readBmp8(const char* bmpImage, size_t imageBytes, Bmp8* out)
+{
+    const auto* bmp = reinterpret_cast<const uint8_t*>(bmpImage);
+    if (bmp == nullptr || imageBytes < kBmpHeaderBytes) {
+        DEBUG_printf("BMP image of %zu bytes refused\n", bmp == nullptr ? size_t(0) : imageBytes);
+        return false;
+    }
+    const int w = int(read16(bmp + 18)), h = int(read16(bmp + 22));
+    const int bits = int(read16(bmp + 28));
+    if (bits != 8) {
+        ASSERT_HERE(false, "Unrecognized color depth %d", bits);
+        return false;
+    }
+    // Video memory is 1024 words by 512 rows; the whole fields must agree with
+    // their low halves.
+    if (w == 0 || h == 0 || read32(bmp + 18) != uint32_t(w) || read32(bmp + 22) != uint32_t(h) || w > 1024 || h > 512) {
+        DEBUG_printf("BMP size %d x %d refused\n", int32_t(read32(bmp + 18)), int32_t(read32(bmp + 22)));
+        return false;
+    }
+    const uint32_t dataOffset = read32(bmp + 10);
+    const size_t rowBytes = size_t((w + 3) & ~3);
+    if (dataOffset < kBmpHeaderBytes || uint64_t(dataOffset) + uint64_t(rowBytes) * uint64_t(h) > imageBytes) {
+        DEBUG_printf("BMP rows of %d x %d from byte %u do not fit its %zu bytes, refused\n", w, h, unsigned(dataOffset),
+                     imageBytes);
+        return false;
+    }
+    int colours = int(read16(bmp + 46));
+    if (colours == 0 || colours > 256)
+        colours = 256;
+    // Only the colours stored before the pixels are taken.
+    colours = std::min<int>(colours, int((dataOffset - kBmpHeaderBytes) / 4));
+    out->rows = bmp + dataOffset;
+    out->rowBytes = rowBytes;
+    out->width = w;
+    out->height = h;
+    out->colours = colours;
+    out->palette = bmp + kBmpHeaderBytes;
+    return true;
+}
+
+// The BMP palette as console colours; missing entries are transparent.
+void convertPalette(const Bmp8& bmp, uint16_t* palette)
+{
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* c = bmp.palette + size_t(i) * 4;
+        palette[i] = i < bmp.colours ? Image_ConvertBMPColour(c[0], c[1], c[2]) : 0;
+    }
+}
+
+int loadTo16(const char* bmpImage, size_t imageBytes, int vramX, int vramY, bool doubled, ImageVRAMPicture* out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = ImageVRAMPicture{};
+    Bmp8 bmp;
+    if (!readBmp8(bmpImage, imageBytes, &bmp))
+        return 0;
+    uint16_t palette[256];
+    convertPalette(bmp, palette);
+    const int copies = doubled ? 2 : 1;
+    out->width = bmp.width;
+    out->height = bmp.height * copies;
+    out->colours.resize(size_t(out->width) * size_t(out->height));
+    for (int y = 0; y < bmp.height; ++y) {
+        const uint8_t* src = bmp.row(y);
+        for (int c = 0; c < copies; ++c) {
+            uint16_t* dst = &out->colours[size_t(y * copies + c) * size_t(out->width)];
+            for (int x = 0; x < bmp.width; ++x)
+                dst[x] = palette[src[x]];
+        }
+    }
+    RECT16 rect{int16_t(vramX), int16_t(vramY), int16_t(out->width), int16_t(out->height)};
+    PSXSTUB_UploadRect(&rect, out->colours.data());
+    return 1;
+}
+
+} // namespace
+
+int Image_LoadBMPToVRAM8(const char* bmpImage, size_t imageBytes, int vramX, int vramY, int clutX, int clutY,
+                         ImageVRAMPicture* out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = ImageVRAMPicture{};
+    Bmp8 bmp;
+    if (!readBmp8(bmpImage, imageBytes, &bmp))
+        return 0;
+    convertPalette(bmp, out->palette);
+    // The first transparent colour pads the rows; colour 0 when there is none.
+    uint8_t pad = 0;
+    for (int i = 0; i < bmp.colours; ++i) {
+        const uint8_t* c = bmp.palette + size_t(i) * 4;
+        if (Image_ConvertBMPColour(c[0], c[1], c[2]) == 0) {
+            pad = uint8_t(i);
+            break;
+        }
+    }
+    out->width = (bmp.width + 3) & ~3;
+    out->height = bmp.height;
+    out->indices.assign(size_t(out->width) * size_t(out->height), pad);
+    for (int y = 0; y < bmp.height; ++y)
+        std::memcpy(&out->indices[size_t(y) * size_t(out->width)], bmp.row(y), size_t(bmp.width));
+    // Two indices a video-memory word.
+    RECT16 rect{int16_t(vramX), int16_t(vramY), int16_t(out->width / 2), int16_t(out->height)};
+    PSXSTUB_UploadRect(&rect, out->indices.data());
+    out->clut = PSXSTUB_UploadClut256(out->palette, clutX, clutY);
+    return 1;
+}
+
+int Image_LoadBMPToVRAM16(const char* bmpImage, size_t imageBytes, int vramX, int vramY, ImageVRAMPicture* out)
+{
+    return loadTo16(bmpImage, imageBytes, vramX, vramY, false, out);
+}
+
+int Image_LoadBMPToVRAM16Doubled(const char* bmpImage, size_t imageBytes, int vramX, int vramY, ImageVRAMPicture* out)
+{
+    return loadTo16(bmpImage, imageBytes, vramX, vramY, true, out);
+}
+
+int Image_DrawVRAMSprite(const RECT16* vramRect, int x, int y, int bpp, short clut)
+{
+    // Texture coordinates are 8-bit: a sprite is at most 256 pixels a side.
+    if (vramRect == nullptr || vramRect->w <= 0 || vramRect->h <= 0 || vramRect->w > 256 || vramRect->h > 256 ||
+        (bpp != 4 && bpp != 8 && bpp != 16))
+        return 0;
+    const int shift = bpp == 4 ? 2 : bpp == 8 ? 1 : 0;
+    const int wordX = vramRect->x >> shift;
+    POLY_FT4 p;
+    std::memset(&p, 0, sizeof p);
+    setPolyFT4(&p);
+    setShadeTex(&p, true);
+    setRGB0(&p, 128, 128, 128);
+    // Coordinates inside the 64-word by 256-row texture page holding the rectangle.
+    const uint8_t u = uint8_t((vramRect->x & ((64 << shift) - 1))), v = uint8_t(vramRect->y & 255);
+    const uint8_t u1 = uint8_t(u + vramRect->w - 1), v1 = uint8_t(v + vramRect->h - 1);
+    p.u0 = u, p.v0 = v;
+    p.u1 = u1, p.v1 = v;
+    p.u2 = u, p.v2 = v1;
+    p.u3 = u1, p.v3 = v1;
+    p.tpage = uint16_t(((2 - shift) & 3) << 7 | (vramRect->y & 0x100) >> 4 | (wordX & 0x3FF) >> 6);
+    p.clut = uint16_t(clut);
+    p.x0 = Draw_ScaleX(x), p.y0 = Draw_ScaleY(y);
+    p.x1 = Draw_ScaleX(x + vramRect->w), p.y1 = Draw_ScaleY(y);
+    p.x2 = Draw_ScaleX(x), p.y2 = Draw_ScaleY(y + vramRect->h);
+    p.x3 = Draw_ScaleX(x + vramRect->w), p.y3 = Draw_ScaleY(y + vramRect->h);
+    p.depth = -1.0f;
+    PSXSTUB_DrawPrimitive(&p);
+    return 1;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/cclass.h"
 #include "world/texture.h"
@@ -146,3 +147,29 @@ void Image_SetPaletteSemiTrans(uint16_t* palette);
 
 // An 8-bit texture BMP against an expected size given in 16-bit words (width x 2).
 int ValidateBMPDimensions(char* bmpImage, int widthWords, int height, const char* name);
+
+// An 8-bit BMP converted for the console's video memory. Rows run top-down.
+struct ImageVRAMPicture {
+    int width = 0;                 // pixels a row (indexed: padded to a multiple of 4)
+    int height = 0;                // rows (doubled pictures: twice the BMP's)
+    std::vector<uint8_t> indices;  // indexed picture: one palette index a pixel
+    std::vector<uint16_t> colours; // 15-bit picture: one console colour a pixel
+    uint16_t palette[256] = {};    // indexed picture: the BMP palette as console colours
+    uint16_t clut = 0;             // indexed picture: palette id of its upload
+};
+
+// 8-bit BMP to an indexed picture at (vramX, vramY) in 16-bit words and its
+// palette at (clutX, clutY). Rows are padded to 4 pixels with the transparent
+// colour's index. The uploads are empty here; out receives what they were
+// given. Returns 1, or 0 for an image that is not a whole 8-bit BMP.
+int Image_LoadBMPToVRAM8(const char* bmpImage, size_t imageBytes, int vramX, int vramY, int clutX, int clutY,
+                         ImageVRAMPicture* out);
+// 8-bit BMP to a 15-bit picture at (vramX, vramY).
+int Image_LoadBMPToVRAM16(const char* bmpImage, size_t imageBytes, int vramX, int vramY, ImageVRAMPicture* out);
+// The same with every row written twice.
+int Image_LoadBMPToVRAM16Doubled(const char* bmpImage, size_t imageBytes, int vramX, int vramY, ImageVRAMPicture* out);
+
+// Draws the video-memory rectangle vramRect (in pixels of a 4-, 8- or 16-bit
+// picture) at design position (x, y) at once through the console's direct
+// draw call, which is empty here. Returns 1 when a sprite was handed over.
+int Image_DrawVRAMSprite(const RECT16* vramRect, int x, int y, int bpp, short clut);

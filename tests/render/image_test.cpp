@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/matrix.h"
 #include "base/mem.h"
@@ -405,3 +406,123 @@ TEST_F(Images, GoldenFrameOfPictures)
 }
 
 } // namespace
+
+namespace {
+
+// 8-bit BMP with only `colours` palette entries stored before its pixels.
+fixture::Bytes bmp8(int w, int h, std::vector<uint32_t> palette, std::vector<uint32_t> pixels)
+{
+    fixture::BmpLayout l;
+    l.width = w;
+    l.height = h;
+    l.bitsPerPixel = 8;
+    l.paletteEntries = int(palette.size());
+    l.palette = std::move(palette);
+    l.pixels = std::move(pixels);
+    return fixture::Bmp(l);
+}
+
+constexpr uint32_t kMagenta = 0xFF00FF, kNearBlack = 0x070707;
+constexpr uint16_t kDarkBlue = (0x30 >> 3) << 10 | (0x20 >> 3) << 5 | (0x10 >> 3); // 0x102030
+
+} // namespace
+
+TEST_F(Images, IndexedVideoPicturePadsRowsWithTheTransparentIndex)
+{
+    // Colour 1 is the transparent one; the palette holds three stored colours,
+    // so the rest of the 256 are transparent too.
+    const auto bytes = bmp8(5, 2, {kNearBlack, kMagenta, 0x102030}, {2, 0, 2, 0, 2, /**/ 0, 0, 0, 0, 2});
+    ImageVRAMPicture pic;
+    ASSERT_EQ(Image_LoadBMPToVRAM8(bytes.data(), bytes.size(), 512, 0, 0, 480, &pic), 1);
+    EXPECT_EQ(pic.width, 8);
+    EXPECT_EQ(pic.height, 2);
+    const std::vector<uint8_t> rows = {2, 0, 2, 0, 2, 1, 1, 1, /**/ 0, 0, 0, 0, 2, 1, 1, 1};
+    EXPECT_EQ(pic.indices, rows);
+    EXPECT_EQ(pic.palette[0], 0x8000);
+    EXPECT_EQ(pic.palette[1], 0);
+    EXPECT_EQ(pic.palette[2], kDarkBlue);
+    EXPECT_EQ(pic.palette[3], 0);
+    EXPECT_EQ(pic.palette[255], 0);
+    EXPECT_EQ(pic.clut, 480 << 6);
+    EXPECT_TRUE(pic.colours.empty());
+    // The semi-transparency pass leaves the transparent colours alone.
+    Image_SetPaletteSemiTrans(pic.palette);
+    EXPECT_EQ(pic.palette[1], 0);
+    EXPECT_EQ(pic.palette[2], kDarkBlue | 0x8000);
+}
+
+TEST_F(Images, FifteenBitVideoPictureWithAndWithoutDoubledRows)
+{
+    const auto bytes = bmp8(3, 2, {kMagenta, 0x102030}, {1, 0, 1, /**/ 0, 1, 0});
+    ImageVRAMPicture pic;
+    ASSERT_EQ(Image_LoadBMPToVRAM16(bytes.data(), bytes.size(), 0, 0, &pic), 1);
+    EXPECT_EQ(pic.width, 3);
+    EXPECT_EQ(pic.height, 2);
+    const uint16_t b = kDarkBlue;
+    EXPECT_EQ(pic.colours, (std::vector<uint16_t>{b, 0, b, 0, b, 0}));
+    EXPECT_TRUE(pic.indices.empty());
+
+    ASSERT_EQ(Image_LoadBMPToVRAM16Doubled(bytes.data(), bytes.size(), 0, 0, &pic), 1);
+    EXPECT_EQ(pic.width, 3);
+    EXPECT_EQ(pic.height, 4);
+    EXPECT_EQ(pic.colours, (std::vector<uint16_t>{b, 0, b, b, 0, b, 0, b, 0, 0, b, 0}));
+}
+
+TEST_F(Images, VideoLoadersRefuseWhatIsNotAWhole8BitPicture)
+{
+    auto lying = [](auto change) {
+        fixture::BmpLayout l;
+        l.width = 16;
+        l.height = 8;
+        l.bitsPerPixel = 8;
+        l.pixels.assign(16 * 8, 1);
+        change(l);
+        return fixture::Bmp(l);
+    };
+    struct Case {
+        const char* what;
+        fixture::Bytes bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"4-bit", lying([](auto& l) { l.bitsPerPixel = 4; }), "Unrecognized color depth 4"},
+        {"rows cut short", lying([](auto& l) { l.truncateTo = 54 + 1024 + 16 * 4; }), "do not fit"},
+        {"wider than video memory", lying([](auto& l) { l.headerWidth = 1028; }), "BMP size 1028 x 8 refused"},
+        {"top-down height", lying([](auto& l) { l.headerHeight = -8; }), "refused"},
+        {"pixels before the header end", lying([](auto& l) { l.dataOffset = 10; }), "do not fit"},
+        {"header cut", lying([](auto& l) { l.truncateTo = 40; }), "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int loader = 0; loader < 3; ++loader) {
+            ImageVRAMPicture pic;
+            pic.width = 99;
+            const int ok = loader == 0   ? Image_LoadBMPToVRAM8(c.bytes.data(), c.bytes.size(), 0, 0, 0, 0, &pic)
+                           : loader == 1 ? Image_LoadBMPToVRAM16(c.bytes.data(), c.bytes.size(), 0, 0, &pic)
+                                         : Image_LoadBMPToVRAM16Doubled(c.bytes.data(), c.bytes.size(), 0, 0, &pic);
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(pic.width, 0);
+            EXPECT_TRUE(pic.indices.empty() && pic.colours.empty());
+        }
+        EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+    }
+    ImageVRAMPicture pic;
+    EXPECT_EQ(Image_LoadBMPToVRAM8(nullptr, 0, 0, 0, 0, 0, &pic), 0);
+    // Indices past the stored palette read as transparent, not as pixel bytes.
+    const auto bytes = bmp8(4, 1, {0x102030}, {200, 0, 1, 0});
+    ASSERT_EQ(Image_LoadBMPToVRAM16(bytes.data(), bytes.size(), 0, 0, &pic), 1);
+    EXPECT_EQ(pic.colours, (std::vector<uint16_t>{0, kDarkBlue, 0, kDarkBlue}));
+}
+
+TEST_F(Images, ImmediateVideoSpriteGoesStraightToTheConsole)
+{
+    const RECT16 rect{128, 256, 32, 16};
+    EXPECT_EQ(Image_DrawVRAMSprite(&rect, 10, 20, 8, 0x7800), 1);
+    // Drawn at once, never through the ordering tables.
+    EXPECT_TRUE(overlay().empty());
+    const RECT16 empty{0, 0, 0, 16}, tooWide{0, 0, 257, 16};
+    EXPECT_EQ(Image_DrawVRAMSprite(nullptr, 0, 0, 8, 0), 0);
+    EXPECT_EQ(Image_DrawVRAMSprite(&empty, 0, 0, 8, 0), 0);
+    EXPECT_EQ(Image_DrawVRAMSprite(&tooWide, 0, 0, 8, 0), 0);
+    EXPECT_EQ(Image_DrawVRAMSprite(&rect, 0, 0, 24, 0), 0);
+}

@@ -484,3 +484,39 @@ TEST_F(Spool, ItemArrayThatCannotFitRefusesTheFile)
     EXPECT_EQ(Spool_FindRegion("crowded"), -1);
     EXPECT_NE(TestLog().find("45000 items do not fit"), std::string::npos);
 }
+
+// Each texture the region names loses one use; counts already at zero, counts
+// past the plausible limit and bad region numbers are reported.
+TEST_F(Spool, DecrementTextureUsageReportsBadCountsAndRegions)
+{
+    PsxFile a = Textured({0xABC00002});
+    a.palettes16.push_back(PaletteRecord(0x78, std::vector<std::uint16_t>(16, 0x1234)));
+    a.textures.push_back(Record(16, 0x78, 0, 4, 4));
+    int region = Load("usage", BuildPsx(a).bytes);
+    ASSERT_GE(region, 0);
+    Texture* t = Spool_FindTexture(0xABC00002);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->Usage, 1);
+
+    StartTestLog();
+    DecrementTextureUsage(region);
+    EXPECT_EQ(t->Usage, 0);
+    EXPECT_EQ(TestLog().find("usage"), std::string::npos) << TestLog();
+
+    DecrementTextureUsage(region);
+    EXPECT_EQ(t->Usage, 0) << "a zero count stays zero";
+    EXPECT_NE(TestLog().find("Tried to decrement zero usage"), std::string::npos) << TestLog();
+
+    t->Usage = 10;
+    DecrementTextureUsage(region);
+    EXPECT_EQ(t->Usage, 9);
+    EXPECT_NE(TestLog().find("Too much texture usage"), std::string::npos) << TestLog();
+
+    for (int bad : {-1, MAXPSXS}) {
+        DecrementTextureUsage(bad);
+        EXPECT_NE(TestLog().find("Bad Region number " + std::to_string(bad) + " in DecrementTextureUsage"),
+                  std::string::npos)
+            << TestLog();
+    }
+    t->Usage = 1;
+}
