@@ -88,7 +88,8 @@ struct Scene {
         lpDirectDraw7 = nullptr;
     }
 
-    template <class Quad> Quad* quad(uint8_t code)
+    template <class Quad>
+    Quad* quad(uint8_t code)
     {
         auto* p = reinterpret_cast<Quad*>(arena);
         std::memset(p, 0, sizeof *p);

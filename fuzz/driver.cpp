@@ -89,12 +89,11 @@ struct Rng {
     size_t below(size_t n) { return n == 0 ? 0 : size_t(next() % n); }
 };
 
-const uint8_t kInterestingBytes[] = {0,   1,    0x7F, 0x80, 0xFF, '\r', '\n', '\v', '\f', ' ', '\t',
-                                     '-', '0',  '9',  ',',  '=',  '#',  '\\', '/',  '.',  'A', 'z'};
-const uint32_t kInterestingWords[] = {0,          1,          2,          3,          4,          8,
-                                      16,         255,        256,        4095,       4096,       4097,
-                                      0x7FFF,     0x8000,     0xFFFF,     0x10000,    0x0FFFFFFF, 0x7FFFFFFF,
-                                      0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+const uint8_t kInterestingBytes[] = {0,   1,   0x7F, 0x80, 0xFF, '\r', '\n', '\v', '\f', ' ', '\t',
+                                     '-', '0', '9',  ',',  '=',  '#',  '\\', '/',  '.',  'A', 'z'};
+const uint32_t kInterestingWords[] = {0,      1,       2,          3,          4,          8,          16,
+                                      255,    256,     4095,       4096,       4097,       0x7FFF,     0x8000,
+                                      0xFFFF, 0x10000, 0x0FFFFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
 
 void setWord(Input& in, size_t at, int bytes, uint32_t v)
 {
@@ -227,8 +226,8 @@ int main(int argc, char** argv)
     gReportFd = dup(2);
     if (gReportFd < 0)
         gReportFd = 2;
-    std::snprintf(gCrashPath, sizeof gCrashPath, "%s/crash-%s",
-                  std::filesystem::current_path().string().c_str(), CORVEL_FUZZ_NAME);
+    std::snprintf(gCrashPath, sizeof gCrashPath, "%s/crash-%s", std::filesystem::current_path().string().c_str(),
+                  CORVEL_FUZZ_NAME);
     for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
         signal(sig, onSignal);
     if (__sanitizer_set_death_callback != nullptr)

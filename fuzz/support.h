@@ -40,8 +40,7 @@ public:
 };
 
 // Reports a failed check and ends the process abnormally.
-[[noreturn]] void Fail(const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+[[noreturn]] void Fail(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Open file descriptors of the process.
 int OpenDescriptorCount();
@@ -68,8 +67,8 @@ private:
 
 } // namespace fuzz
 
-#define FUZZ_CHECK(cond, ...)                                  \
-    do {                                                       \
-        if (!(cond))                                           \
-            ::fuzz::Fail(__FILE__, __LINE__, __VA_ARGS__);     \
+#define FUZZ_CHECK(cond, ...)                              \
+    do {                                                   \
+        if (!(cond))                                       \
+            ::fuzz::Fail(__FILE__, __LINE__, __VA_ARGS__); \
     } while (0)

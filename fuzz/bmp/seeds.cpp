@@ -25,6 +25,6 @@ std::vector<uint8_t> picture(int w, int h, int bits)
 
 std::vector<std::vector<uint8_t>> FuzzSeeds()
 {
-    return {picture(32, 16, 8), picture(33, 8, 4), picture(7, 3, 8), picture(8, 8, 24), picture(1100, 2, 8),
-            picture(2, 1, 4)};
+    return {picture(32, 16, 8), picture(33, 8, 4),   picture(7, 3, 8),
+            picture(8, 8, 24),  picture(1100, 2, 8), picture(2, 1, 4)};
 }

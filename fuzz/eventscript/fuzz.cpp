@@ -33,8 +33,7 @@ std::string lineOf(const plat::ScriptEvent& e)
     switch (e.kind) {
     case plat::ScriptEvent::Kind::Close: return s + "close";
     case plat::ScriptEvent::Kind::Key: return s + "key " + plat::KeyName(e.key) + (e.down ? " down" : " up");
-    case plat::ScriptEvent::Kind::Button:
-        return s + "button " + std::to_string(e.index) + (e.down ? " down" : " up");
+    case plat::ScriptEvent::Kind::Button: return s + "button " + std::to_string(e.index) + (e.down ? " down" : " up");
     case plat::ScriptEvent::Kind::Axis: return s + "axis " + std::to_string(e.index) + " " + std::to_string(e.value);
     }
     return s;
@@ -87,9 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(i == 0 || events[i - 1].flip <= e.flip, "events out of frame order at %zu", i);
         switch (e.kind) {
         case plat::ScriptEvent::Kind::Key: FUZZ_CHECK(e.key != plat::KEY_UNKNOWN, "unknown key accepted"); break;
-        case plat::ScriptEvent::Kind::Button:
-            FUZZ_CHECK(e.index >= 0 && e.index <= 127, "button %d", e.index);
-            break;
+        case plat::ScriptEvent::Kind::Button: FUZZ_CHECK(e.index >= 0 && e.index <= 127, "button %d", e.index); break;
         case plat::ScriptEvent::Kind::Axis:
             FUZZ_CHECK(e.index >= 0 && e.index <= 127 && e.value >= -1000 && e.value <= 1000, "axis %d value %d",
                        e.index, e.value);
@@ -125,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     script.Dispatch(UINT32_MAX);
     plat::SetInputEventSink(nullptr);
     FUZZ_CHECK(script.Finished(), "events left after the last frame");
-    FUZZ_CHECK(gDelivered.size() == events.size() - closes, "%zu inputs delivered for %zu events",
-               gDelivered.size(), events.size() - closes);
+    FUZZ_CHECK(gDelivered.size() == events.size() - closes, "%zu inputs delivered for %zu events", gDelivered.size(),
+               events.size() - closes);
     size_t messages = 0;
     plat::Message m;
     while (plat::PeekMessage(&m))

@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t* h = data + 4 + 16 * size_t(i);
             if (g.mpImage == nullptr)
                 fail("glyph without image");
-            if (g.mWidth != 0 && (g.mWidth != readInt(h + 12) || g.mHeight != readInt(h + 4) ||
-                                  g.mWidth > readInt(h) * 4))
+            if (g.mWidth != 0 &&
+                (g.mWidth != readInt(h + 12) || g.mHeight != readInt(h + 4) || g.mWidth > readInt(h) * 4))
                 fail("glyph size not the file's");
             if (g.mWidth < 0 || g.mWidth > 256 || g.mHeight < 0 || g.mHeight > 256)
                 fail("glyph size out of range");

@@ -24,12 +24,8 @@ struct Fixed {
 };
 // The data folder every input starts from.
 const Fixed kFiles[] = {
-    {"data/Logos/Intro.BMP", "intro"},
-    {"data/level1.psx", "level one"},
-    {"data/LEVEL1.PSX", "LEVEL ONE"},
-    {"audio/Boneless09.wav", "RIFF"},
-    {"NEWTEX/00ABCDEF.BMP", "BM"},
-    {"Zk2Opt.cfg", "[PCINPUT]\n"},
+    {"data/Logos/Intro.BMP", "intro"}, {"data/level1.psx", "level one"}, {"data/LEVEL1.PSX", "LEVEL ONE"},
+    {"audio/Boneless09.wav", "RIFF"},  {"NEWTEX/00ABCDEF.BMP", "BM"},    {"Zk2Opt.cfg", "[PCINPUT]\n"},
 };
 
 // The real place of a mapped path: its longest existing front with links

@@ -19,7 +19,10 @@ struct Entry {
     uint32_t size;
 };
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The entries a reader can reach before the first one that does not fit.
 std::vector<Entry> walk(const uint8_t* image, size_t size)

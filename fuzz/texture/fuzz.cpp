@@ -121,16 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Pal_Init();
     const int colours = (flags & kSixteen) ? 16 : 256;
     std::vector<uint16_t> palColours = words(colourBytes);
-    S_Pal* pal = Pal_LoadPaletteBounded(palChecksum, palColours.data(), colourBytes.size(),
-                                        (flags & kSixteen) ? PALETTE_16_ENTRY : PALETTE_256_ENTRY,
-                                        (flags & kRemap) ? 1 : 0);
+    S_Pal* pal =
+        Pal_LoadPaletteBounded(palChecksum, palColours.data(), colourBytes.size(),
+                               (flags & kSixteen) ? PALETTE_16_ENTRY : PALETTE_256_ENTRY, (flags & kRemap) ? 1 : 0);
     FUZZ_CHECK((pal != nullptr) == (colourBytes.size() >= size_t(colours) * 2), "palette of %zu bytes %s",
                colourBytes.size(), pal ? "accepted" : "refused");
     if (pal != nullptr) {
         FUZZ_CHECK(pal->Checksum == palChecksum && Pal_FindPaletteEntry(palChecksum) == pal, "palette not listed");
         for (int i = 0; i < colours; ++i)
-            FUZZ_CHECK(palColours[size_t(i)] == 0 || (palColours[size_t(i)] & 0x8000), "colour %d neither clear nor opaque",
-                       i);
+            FUZZ_CHECK(palColours[size_t(i)] == 0 || (palColours[size_t(i)] & 0x8000),
+                       "colour %d neither clear nor opaque", i);
         FUZZ_CHECK(pal->RemapIndex < colours, "remap index %d", pal->RemapIndex);
     }
     Pal_RemoveUnusedPalettes();

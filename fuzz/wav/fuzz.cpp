@@ -37,8 +37,8 @@ bool silent(size_t frames)
 bool sameFormat(const plat::WaveFormat& a, const plat::WaveFormat& b)
 {
     return a.formatTag == b.formatTag && a.channels == b.channels && a.samplesPerSec == b.samplesPerSec &&
-           a.avgBytesPerSec == b.avgBytesPerSec && a.blockAlign == b.blockAlign &&
-           a.bitsPerSample == b.bitsPerSample && a.extraSize == b.extraSize;
+           a.avgBytesPerSec == b.avgBytesPerSec && a.blockAlign == b.blockAlign && a.bitsPerSample == b.bitsPerSample &&
+           a.extraSize == b.extraSize;
 }
 
 } // namespace

@@ -18,10 +18,10 @@ void DEBUG_vprintf(const char* format, va_list args);
 void ASSERTER(bool condition, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Stores the call site in AssertFile/AssertLine, then checks.
-#define ASSERT_HERE(cond, ...)                         \
-    do {                                                  \
-        DEBUG_SetAssertSite(__FILE__, __LINE__);          \
-        ASSERTER((cond), __VA_ARGS__);                    \
+#define ASSERT_HERE(cond, ...)                   \
+    do {                                         \
+        DEBUG_SetAssertSite(__FILE__, __LINE__); \
+        ASSERTER((cond), __VA_ARGS__);           \
     } while (0)
 void DEBUG_SetAssertSite(const char* file, int line);
 

@@ -57,10 +57,7 @@ struct Channel {
 };
 Channel gCur;
 
-void rememberName(const char* name)
-{
-    std::snprintf(gCur.name, sizeof gCur.name, "%s", name != nullptr ? name : "");
-}
+void rememberName(const char* name) { std::snprintf(gCur.name, sizeof gCur.name, "%s", name != nullptr ? name : ""); }
 
 // "data\" + sub-folder + name, or false when it does not fit.
 bool dataPath(const char* name, char (&path)[256])
@@ -100,8 +97,7 @@ void FileIO_Init()
     gMode = 4;
     int len = int(prefixLen);
     ASSERT_HERE(len + kNameChars < kPathLimit, "Too many characters in file name");
-    ASSERT_HERE(len + kSubDirMax + kNameChars < kPathLimit,
-                "Too many characters when using subdirectory");
+    ASSERT_HERE(len + kSubDirMax + kNameChars < kPathLimit, "Too many characters when using subdirectory");
     int r = PCinit();
     ASSERT_HERE(r == 0, "PCinit error");
 }
@@ -150,8 +146,7 @@ int FileIO_Open(const char* name)
 void FileIO_Load(void* dest)
 {
     ASSERT_HERE(gCur.open, "FileIO_Load called without a file open");
-    ASSERT_HERE((reinterpret_cast<std::uintptr_t>(dest) & 3) == 0,
-                "Destination pointer not lword aligned: %08X",
+    ASSERT_HERE((reinterpret_cast<std::uintptr_t>(dest) & 3) == 0, "Destination pointer not lword aligned: %08X",
                 unsigned(reinterpret_cast<std::uintptr_t>(dest)));
     if (gCur.archiveHit) {
         if (dest != nullptr)
@@ -266,8 +261,7 @@ void FileIO_SetSubDir(const char* subdir)
         subdir = "";
     size_t len = std::strlen(subdir);
     ASSERT_HERE(len <= size_t(kSubDirMax), "Too many characters in sub directory name");
-    ASSERT_HERE(len == 0 || subdir[len - 1] == '\\',
-                "Last character in subdir name needs to be a backslash");
+    ASSERT_HERE(len == 0 || subdir[len - 1] == '\\', "Last character in subdir name needs to be a backslash");
     // A longer name would not fit; the sub-folder stays as it was.
     if (len > size_t(kSubDirMax))
         return;

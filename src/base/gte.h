@@ -38,9 +38,18 @@ static_assert(sizeof(CVECTOR) == 4 && sizeof(DVECTOR) == 4);
 // 32-bit two's-complement arithmetic that wraps instead of overflowing; the
 // fixed-point code depends on the wrapped results.
 namespace wrap {
-inline int32_t add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t mul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t add(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t sub(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t mul(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 inline int32_t neg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 inline int32_t shl(int32_t a, int n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }
 // Truncating division; the one overflowing quotient (INT32_MIN / -1) wraps.
@@ -48,27 +57,27 @@ inline int32_t div(int32_t a, int32_t b) { return b == -1 ? neg(a) : a / b; }
 } // namespace wrap
 
 // Register file, zero at start-up.
-extern SVECTOR _gte_reg_v0, _gte_reg_v1, _gte_reg_v2; // V0..V2
-extern CVECTOR _gte_reg_rgb;                           // input colour, read by nothing
-extern SVECTOR _gte_reg_sv;                            // IR1..IR3
-extern VECTOR _gte_reg_lv;                             // MAC1..MAC3
-extern int16_t _gte_reg_dp;                            // IR0
-extern int32_t _gte_reg_mac0;                          // MAC0
+extern SVECTOR _gte_reg_v0, _gte_reg_v1, _gte_reg_v2;        // V0..V2
+extern CVECTOR _gte_reg_rgb;                                 // input colour, read by nothing
+extern SVECTOR _gte_reg_sv;                                  // IR1..IR3
+extern VECTOR _gte_reg_lv;                                   // MAC1..MAC3
+extern int16_t _gte_reg_dp;                                  // IR0
+extern int32_t _gte_reg_mac0;                                // MAC0
 extern uint32_t _gte_reg_sxy0, _gte_reg_sxy1, _gte_reg_sxy2; // x low half, y high half
 extern uint16_t _gte_reg_sz0, _gte_reg_sz1, _gte_reg_sz2, _gte_reg_sz3;
 extern uint16_t _gte_reg_otz;
 extern int32_t _gte_reg_opz;
 extern CVECTOR _gte_reg_rgb0, _gte_reg_rgb1, _gte_reg_rgb2;
 extern int32_t _gte_reg_lzc;
-extern VECTOR _gte_reg_bk;     // background colour
-extern VECTOR _gte_reg_fc;     // far colour, used by nothing
-extern VECTOR _gte_reg_off;    // OFX in vx, OFY in vy
+extern VECTOR _gte_reg_bk;      // background colour
+extern VECTOR _gte_reg_fc;      // far colour, used by nothing
+extern VECTOR _gte_reg_off;     // OFX in vx, OFY in vy
 extern int32_t _gte_reg_screen; // H
-extern MATRIX _gte_reg_rotm;   // RT (3x3 part only)
-extern MATRIX _gte_reg_litsm;  // LLM
-extern MATRIX _gte_reg_litcm;  // LCM
-extern VECTOR _gte_reg_tr;     // TR
-extern uint32_t _gte_reg_flag; // never written
+extern MATRIX _gte_reg_rotm;    // RT (3x3 part only)
+extern MATRIX _gte_reg_litsm;   // LLM
+extern MATRIX _gte_reg_litcm;   // LCM
+extern VECTOR _gte_reg_tr;      // TR
+extern uint32_t _gte_reg_flag;  // never written
 
 // Operations.
 void gte_ldlzc(int32_t v);
@@ -138,14 +147,43 @@ inline uint32_t packXY(int16_t x, int16_t y)
 }
 } // namespace gte_detail
 
-template <class T> inline void gte_ldv0(const T* r) { _gte_reg_v0 = gte_detail::narrow(r); }
-template <class T> inline void gte_ldv1(const T* r) { _gte_reg_v1 = gte_detail::narrow(r); }
-template <class T> inline void gte_ldv2(const T* r) { _gte_reg_v2 = gte_detail::narrow(r); }
-template <class T> inline void gte_ldsv(const T* r) { _gte_reg_sv = gte_detail::narrow(r); }
-template <class T> inline void gte_ldopv2(const T* r) { _gte_reg_sv = gte_detail::narrow(r); }
-template <class T> inline void gte_ldlvl(const T* r) { _gte_reg_sv = gte_detail::narrow(r); }
-template <class T> inline void gte_ldlv0(const T* r) { _gte_reg_v0 = gte_detail::narrow(r); }
-template <class T> inline void gte_ldlvnl(const T* r)
+template <class T>
+inline void gte_ldv0(const T* r)
+{
+    _gte_reg_v0 = gte_detail::narrow(r);
+}
+template <class T>
+inline void gte_ldv1(const T* r)
+{
+    _gte_reg_v1 = gte_detail::narrow(r);
+}
+template <class T>
+inline void gte_ldv2(const T* r)
+{
+    _gte_reg_v2 = gte_detail::narrow(r);
+}
+template <class T>
+inline void gte_ldsv(const T* r)
+{
+    _gte_reg_sv = gte_detail::narrow(r);
+}
+template <class T>
+inline void gte_ldopv2(const T* r)
+{
+    _gte_reg_sv = gte_detail::narrow(r);
+}
+template <class T>
+inline void gte_ldlvl(const T* r)
+{
+    _gte_reg_sv = gte_detail::narrow(r);
+}
+template <class T>
+inline void gte_ldlv0(const T* r)
+{
+    _gte_reg_v0 = gte_detail::narrow(r);
+}
+template <class T>
+inline void gte_ldlvnl(const T* r)
 {
     _gte_reg_lv.vx = static_cast<int32_t>(r->vx);
     _gte_reg_lv.vy = static_cast<int32_t>(r->vy);
@@ -158,19 +196,22 @@ inline void gte_ldclmv(const MATRIX* m, int column)
     _gte_reg_sv.vy = m->m[1][column];
     _gte_reg_sv.vz = m->m[2][column];
 }
-template <class T> inline void gte_ldopv1(const T* r)
+template <class T>
+inline void gte_ldopv1(const T* r)
 {
     _gte_reg_rotm.m[0][0] = static_cast<int16_t>(r->vx);
     _gte_reg_rotm.m[1][1] = static_cast<int16_t>(r->vy);
     _gte_reg_rotm.m[2][2] = static_cast<int16_t>(r->vz);
 }
-template <class T> inline void gte_ldsvllrow0(const T* r)
+template <class T>
+inline void gte_ldsvllrow0(const T* r)
 {
     _gte_reg_litsm.m[0][0] = static_cast<int16_t>(r->vx);
     _gte_reg_litsm.m[0][1] = static_cast<int16_t>(r->vy);
     _gte_reg_litsm.m[0][2] = static_cast<int16_t>(r->vz);
 }
-template <class T> inline void gte_ldsvrtrow0(const T* r)
+template <class T>
+inline void gte_ldsvrtrow0(const T* r)
 {
     _gte_reg_rotm.m[0][0] = static_cast<int16_t>(r->vx);
     _gte_reg_rotm.m[0][1] = static_cast<int16_t>(r->vy);
@@ -211,19 +252,22 @@ inline void gte_SetTransVector(const VECTOR* v)
     _gte_reg_tr.vz = v->vz;
 }
 
-template <class T> inline void gte_stsv(T* r)
+template <class T>
+inline void gte_stsv(T* r)
 {
     r->vx = _gte_reg_sv.vx;
     r->vy = _gte_reg_sv.vy;
     r->vz = _gte_reg_sv.vz;
 }
-template <class T> inline void gte_stlvl(T* r)
+template <class T>
+inline void gte_stlvl(T* r)
 {
     r->vx = _gte_reg_sv.vx;
     r->vy = _gte_reg_sv.vy;
     r->vz = _gte_reg_sv.vz;
 }
-template <class T> inline void gte_stlvnl(T* r)
+template <class T>
+inline void gte_stlvnl(T* r)
 {
     r->vx = _gte_reg_lv.vx;
     r->vy = _gte_reg_lv.vy;
@@ -267,14 +311,16 @@ inline void gte_nop() {}
 
 // Composite shorthands built from the operations above.
 // Outer product of a (into the RT diagonal) and b (into IR); MAC out.
-template <class A, class B, class O> inline void gte_OuterProduct12(const A* a, const B* b, O* out)
+template <class A, class B, class O>
+inline void gte_OuterProduct12(const A* a, const B* b, O* out)
 {
     gte_ldopv1(a);
     gte_ldopv2(b);
     gte_op12();
     gte_stlvnl(out);
 }
-template <class A, class B, class O> inline void gte_OuterProduct0(const A* a, const B* b, O* out)
+template <class A, class B, class O>
+inline void gte_OuterProduct0(const A* a, const B* b, O* out)
 {
     gte_ldopv1(a);
     gte_ldopv2(b);
@@ -282,7 +328,8 @@ template <class A, class B, class O> inline void gte_OuterProduct0(const A* a, c
     gte_stlvnl(out);
 }
 // Point through RT and TR; MAC out.
-template <class I, class O> inline void gte_RotTrans(const I* in, O* out, uint32_t* flag)
+template <class I, class O>
+inline void gte_RotTrans(const I* in, O* out, uint32_t* flag)
 {
     gte_ldv0(in);
     gte_rt();
@@ -290,7 +337,8 @@ template <class I, class O> inline void gte_RotTrans(const I* in, O* out, uint32
     gte_stflg(flag);
 }
 // Vector through m (no translation); MAC out. RT is left holding m.
-template <class I, class O> inline void gte_ApplyMatrix(const MATRIX* m, const I* in, O* out)
+template <class I, class O>
+inline void gte_ApplyMatrix(const MATRIX* m, const I* in, O* out)
 {
     gte_SetRotMatrix(m);
     gte_ldv0(in);

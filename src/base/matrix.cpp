@@ -24,7 +24,8 @@ void elementary(char axis, int a, Rot& r)
 {
     const double theta = angleToRadians(a);
     const int16_t c = static_cast<int16_t>(TruncToInt32(4096.0 * std::cos(theta)));
-    const int16_t s = static_cast<int16_t>(TruncToInt32(4096.0 * std::sin(static_cast<double>(static_cast<float>(theta)))));
+    const int16_t s =
+        static_cast<int16_t>(TruncToInt32(4096.0 * std::sin(static_cast<double>(static_cast<float>(theta)))));
     const int16_t ns = static_cast<int16_t>(-s);
     switch (axis) {
     case 'X': {
@@ -325,8 +326,8 @@ int ZKSTUB_MulFixed(int a, int b) { return TruncToInt32(static_cast<double>(a) *
 
 int ZKSTUB_DotProduct(const int a[3], const int b[3])
 {
-    const double s = static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] +
-                     static_cast<double>(a[2]) * b[2];
+    const double s =
+        static_cast<double>(a[0]) * b[0] + static_cast<double>(a[1]) * b[1] + static_cast<double>(a[2]) * b[2];
     return TruncToInt32(s / 4096.0);
 }
 

@@ -14,9 +14,9 @@ bool LowMemory;
 
 // Records the check's site only when it fails: the checks sit on every
 // allocation, and a failed check logs the same either way.
-#define MEM_CHECK(cond, ...)                \
-    do {                                    \
-        if (!(cond))                        \
+#define MEM_CHECK(cond, ...)                 \
+    do {                                     \
+        if (!(cond))                         \
             ASSERT_HERE(false, __VA_ARGS__); \
     } while (0)
 
@@ -243,8 +243,8 @@ void Mem_Init()
         FirstFreeBlock[h] = nullptr;
         Used[h] = 0;
         // The Size field holds 28 bits; a heap beyond that cannot be described.
-        const bool good = def.HBOT && def.HTOP && def.HBOT + 8 < def.HTOP &&
-                          uint64_t(def.HTOP - def.HBOT - 8) <= kSizeFieldLimit;
+        const bool good =
+            def.HBOT && def.HTOP && def.HBOT + 8 < def.HTOP && uint64_t(def.HTOP - def.HBOT - 8) <= kSizeFieldLimit;
         MEM_CHECK(good, "Bad values for HEAPBOT and HEAPTOP");
         if (!good)
             continue;

@@ -35,9 +35,8 @@ uint8_t gRawSticks[NUMPADS][4] = {{128, 128, 128, 128}, {128, 128, 128, 128}};
 
 // The sixteen physical buttons in member order; the four spares follow them.
 constexpr SButton SControl::*kPhysical[16] = {
-    &SControl::Triangle, &SControl::Square, &SControl::Circle, &SControl::Cross,
-    &SControl::L1,       &SControl::L2,     &SControl::R1,     &SControl::R2,
-    &SControl::Left,     &SControl::Right,  &SControl::Up,     &SControl::Down,
+    &SControl::Triangle, &SControl::Square, &SControl::Circle, &SControl::Cross,  &SControl::L1, &SControl::L2,
+    &SControl::R1,       &SControl::R2,     &SControl::Left,   &SControl::Right,  &SControl::Up, &SControl::Down,
     &SControl::L3,       &SControl::R3,     &SControl::Start,  &SControl::Select,
 };
 
@@ -47,10 +46,22 @@ SButton* Face(SControl& p, int k) { return &(p.*kPhysical[k]); }
 
 // The sixteen physical buttons in member order, with their pad-word bits.
 constexpr uint16_t kButtonBits[16] = {
-    MASK_TRIANGLE, MASK_SQUARE, MASK_CIRCLE, MASK_X,
-    MASK_L1,       MASK_L2,     MASK_R1,     MASK_R2,
-    MASK_LEFT,     MASK_RIGHT,  MASK_UP,     MASK_DOWN,
-    MASK_LEFTANALOGUEBUTTON, MASK_RIGHTANALOGUEBUTTON, MASK_START, MASK_SELECT,
+    MASK_TRIANGLE,
+    MASK_SQUARE,
+    MASK_CIRCLE,
+    MASK_X,
+    MASK_L1,
+    MASK_L2,
+    MASK_R1,
+    MASK_R2,
+    MASK_LEFT,
+    MASK_RIGHT,
+    MASK_UP,
+    MASK_DOWN,
+    MASK_LEFTANALOGUEBUTTON,
+    MASK_RIGHTANALOGUEBUTTON,
+    MASK_START,
+    MASK_SELECT,
 };
 
 void UpdatePadButtons(SControl* p, uint16_t word)
@@ -59,8 +70,8 @@ void UpdatePadButtons(SControl* p, uint16_t word)
         SButton* b = &ButtonAt(*p, i);
         int pressed = (word & kButtonBits[i]) != 0;
         // The left stick presses the direction buttons too.
-        if ((b == &p->Left && p->LeftX < -40) || (b == &p->Right && p->LeftX > 40) ||
-            (b == &p->Up && p->LeftY < -40) || (b == &p->Down && p->LeftY > 40))
+        if ((b == &p->Left && p->LeftX < -40) || (b == &p->Right && p->LeftX > 40) || (b == &p->Up && p->LeftY < -40) ||
+            (b == &p->Down && p->LeftY > 40))
             pressed = 1;
         Pad_UpdateButton(b, pressed);
     }
@@ -193,7 +204,7 @@ void Pad_Remap()
 {
     for (SControl& p : Pad) {
         if (p.pFunction[0] == nullptr)
-            continue;  // not configured before Pad_InitAtStart
+            continue; // not configured before Pad_InitAtStart
         SButton face[4];
         for (int k = 0; k < 4; ++k)
             face[k] = *Face(p, k);
@@ -250,8 +261,8 @@ void Pad_LockAnalog()
 bool Pad_AnythingPressed()
 {
     for (const SControl& p : Pad) {
-        const SButton* watched[] = {&p.Triangle, &p.Square, &p.L1,    &p.L2,     &p.R1,     &p.R2,
-                                    &p.Left,     &p.Right,  &p.Up,    &p.Down,   &p.Circle, &p.Start};
+        const SButton* watched[] = {&p.Triangle, &p.Square, &p.L1, &p.L2,   &p.R1,     &p.R2,
+                                    &p.Left,     &p.Right,  &p.Up, &p.Down, &p.Circle, &p.Start};
         for (const SButton* b : watched)
             if (b->Triggered)
                 return true;

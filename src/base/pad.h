@@ -33,7 +33,7 @@ constexpr uint32_t CTRL_ANALOGUE2STICK = 'S';
 
 struct SButton {
     uint8_t IsDown;
-    uint8_t Triggered;          // latched on the press edge until cleared
+    uint8_t Triggered; // latched on the press edge until cleared
     int32_t HeldFrames;
     int32_t ReleasedFrames;
     int32_t FramesSinceTrigger;
@@ -45,7 +45,7 @@ struct SControl {
     SButton L1, L2, R1, R2;
     SButton Left, Right, Up, Down;
     SButton L3, R3, Start, Select;
-    SButton Spare[4];           // fed by no pad bit; cleared with the others
+    SButton Spare[4]; // fed by no pad bit; cleared with the others
     int8_t LeftY, LeftX, RightY, RightX;
     uint32_t TerminalType;
     uint8_t MotorSpeed[MOTORSPERPAD];

@@ -13,8 +13,8 @@ namespace {
 
 std::int32_t readInt32(const unsigned char* p)
 {
-    std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-                      | std::uint32_t(p[3]) << 24;
+    std::uint32_t v =
+        std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
     return std::int32_t(v);
 }
 
@@ -151,12 +151,10 @@ void* PREManager::findIn(int slot, const char* fileName, int* size)
         std::int32_t dataSize = readInt32(base + sizePos);
         std::int64_t dataPos = sizePos + 4;
         if (dataSize < 0 || dataPos + dataSize > limit) {
-            DEBUG_printf("PRE %s: entry %d claims %d bytes past the end\n", mNames[slot], entry,
-                         dataSize);
+            DEBUG_printf("PRE %s: entry %d claims %d bytes past the end\n", mNames[slot], entry, dataSize);
             return nullptr;
         }
-        if (std::size_t(nameLen) == wanted
-            && std::memcmp(base + pos, fileName, wanted) == 0) {
+        if (std::size_t(nameLen) == wanted && std::memcmp(base + pos, fileName, wanted) == 0) {
             *size = dataSize;
             return const_cast<unsigned char*>(base + dataPos);
         }
@@ -200,8 +198,7 @@ void PRE_Check(const char* label)
 {
     DEBUG_printf("\n====================\n");
     DEBUG_printf("Checking PRE: %s\n", label != nullptr ? label : "");
-    DEBUG_printf("this PREManager is at %x\n",
-                 unsigned(reinterpret_cast<std::uintptr_t>(gPREManager)));
+    DEBUG_printf("this PREManager is at %x\n", unsigned(reinterpret_cast<std::uintptr_t>(gPREManager)));
     bool anyLoaded = false;
     if (gPREManager != nullptr)
         for (int slot = 0; slot < PREManager::kSlots; ++slot)

@@ -16,9 +16,6 @@ void Sys_Exit(int code)
     std::exit(code);
 }
 
-SysExitHook Sys_SetExitHook(SysExitHook hook)
-{
-    return std::exchange(gExitHook, std::move(hook));
-}
+SysExitHook Sys_SetExitHook(SysExitHook hook) { return std::exchange(gExitHook, std::move(hook)); }
 
 void Sys_ResetForTest() { gExitHook = nullptr; }

@@ -264,11 +264,7 @@ void drawFlashQuad(int count)
     const uint32_t r = odd ? 0 : 8, g = odd ? 0 : 8, b = odd ? 8 : 0;
     constexpr uint32_t kFlatQuadSemiTrans = 0x2A;
     uint32_t mode[3] = {2u << 24, 0xE1000640u, 0};
-    uint32_t quad[6] = {5u << 24,
-                        r | (g << 8) | (b << 16) | (kFlatQuadSemiTrans << 24),
-                        0,
-                        512,
-                        240u << 16,
+    uint32_t quad[6] = {5u << 24,          r | (g << 8) | (b << 16) | (kFlatQuadSemiTrans << 24), 0, 512, 240u << 16,
                         512 | (240u << 16)};
     DrawSync(0);
     PSXSTUB_DrawPrimitive(mode);

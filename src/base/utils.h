@@ -8,8 +8,8 @@
 // Random numbers. Each draw steps the generator once and returns
 // (n * (s & 0xFFFF)) >> 16: 0..n-1 for 0 < n <= 32768 (larger n can give negative
 // values, as the 32-bit product overflows).
-constexpr int kUtilsLevelSeed = 312921176;  // per-level initialisation, load, cleanup
-constexpr int kUtilsSecondSeed = 652973;    // start-up seed of the second generator
+constexpr int kUtilsLevelSeed = 312921176; // per-level initialisation, load, cleanup
+constexpr int kUtilsSecondSeed = 652973;   // start-up seed of the second generator
 void Utils_SeedRandom(int seed);
 int Utils_Random(int n);
 // The second generator: the same steps on its own state; starts seeded with

@@ -31,9 +31,8 @@ void PadTrace_Pass(PadTraceMode mode)
     if (file == nullptr)
         return;
     const uint32_t words = PCINPUT_GetPadWords();
-    std::fprintf(file, "%u %s %04X %04X\n", unsigned(plat::FlipCount()),
-                 mode == PadTraceMode::Play ? "play" : "front", unsigned(words & 0xFFFFu),
-                 unsigned(words >> 16));
+    std::fprintf(file, "%u %s %04X %04X\n", unsigned(plat::FlipCount()), mode == PadTraceMode::Play ? "play" : "front",
+                 unsigned(words & 0xFFFFu), unsigned(words >> 16));
     // The program may end inside any later pass (a close request exits at once).
     std::fflush(file);
 }

@@ -57,8 +57,8 @@ const SSkaterInfo SkaterTable[kNumSkaters] = {
 #undef CORVEL_SKATER
 
 const char* const* SkaterLogoLists[kNumSkaters] = {
-    SkaterTable[0].Logos,  SkaterTable[1].Logos,  SkaterTable[2].Logos,  SkaterTable[3].Logos,  SkaterTable[4].Logos,
-    SkaterTable[5].Logos,  SkaterTable[6].Logos,  SkaterTable[7].Logos,  SkaterTable[8].Logos,  SkaterTable[9].Logos,
+    SkaterTable[0].Logos,  SkaterTable[1].Logos,  SkaterTable[2].Logos,  SkaterTable[3].Logos, SkaterTable[4].Logos,
+    SkaterTable[5].Logos,  SkaterTable[6].Logos,  SkaterTable[7].Logos,  SkaterTable[8].Logos, SkaterTable[9].Logos,
     SkaterTable[10].Logos, SkaterTable[11].Logos, SkaterTable[12].Logos, SkaterTable[13].Logos};
 
 int Get_Selected_Skater(int p) { return PlayerSkater[Index(p)]; }

@@ -99,10 +99,10 @@ void InitDirectDraw7(HWND window)
     D3D_CHECK(plat::Display::Create(&chosen.id, &lpDirectDraw7));
 
     // Without a window there is nothing to own the screen.
-    plat::Result coop = window != nullptr
-                            ? lpDirectDraw7->SetCooperativeLevel(plat::COOP_EXCLUSIVE | plat::COOP_FULLSCREEN |
-                                                                  plat::COOP_ALLOWMODEX)
-                            : plat::DDERR_NOHWND;
+    plat::Result coop =
+        window != nullptr
+            ? lpDirectDraw7->SetCooperativeLevel(plat::COOP_EXCLUSIVE | plat::COOP_FULLSCREEN | plat::COOP_ALLOWMODEX)
+            : plat::DDERR_NOHWND;
     if (coop != plat::OK && coop != plat::DDERR_EXCLUSIVEMODEALREADYSET)
         D3D_FailAndExit(coop, __FILE__, __LINE__);
 
@@ -144,7 +144,8 @@ void Direct3D_DumpDeviceDesc(const plat::Device3DDesc& d)
     DEBUG_printf("\tDumping dpcTriCaps\r\n");
     DEBUG_printf("\t------------------\r\n");
     DEBUG_printf("\tdwTextureCaps                               : %li\r\n", long(d.textureCaps));
-    DEBUG_printf("\tdwTextureCaps & D3DPTEXTURECAPS_SQUAREONLY  : %li\r\n", long(d.textureCaps & plat::TEXCAPS_SQUAREONLY));
+    DEBUG_printf("\tdwTextureCaps & D3DPTEXTURECAPS_SQUAREONLY  : %li\r\n",
+                 long(d.textureCaps & plat::TEXCAPS_SQUAREONLY));
     DEBUG_printf("\tdwTextureCaps & D3DPTEXTURECAPS_POW2        : %li\r\n", long(d.textureCaps & plat::TEXCAPS_POW2));
     DEBUG_printf("\r\n");
 }

@@ -32,9 +32,9 @@ void Direct3D_DumpDeviceDesc(const plat::Device3DDesc& desc);
 
 // One row of the video settings that the video-settings screen edits.
 struct VideoSetting {
-    int32_t value;                // index of the current choice
+    int32_t value; // index of the current choice
     const char* caption;
-    const char* const* choices;   // null while the screen has not filled them
+    const char* const* choices; // null while the screen has not filled them
     int32_t choiceCount;
 };
 
@@ -56,11 +56,11 @@ void WINMAIN_SaveVideoConfig();
 // with the code (only its low 8 bits survive as a Linux exit status).
 [[noreturn]] void D3D_FailAndExit(long code, const char* file, int line);
 
-#define D3D_CHECK(call)                                            \
-    do {                                                           \
-        plat::Result d3dCheckResult_ = (call);                     \
-        if (d3dCheckResult_ != plat::OK)                           \
-            D3D_FailAndExit(d3dCheckResult_, __FILE__, __LINE__);  \
+#define D3D_CHECK(call)                                           \
+    do {                                                          \
+        plat::Result d3dCheckResult_ = (call);                    \
+        if (d3dCheckResult_ != plat::OK)                          \
+            D3D_FailAndExit(d3dCheckResult_, __FILE__, __LINE__); \
     } while (0)
 
 // Tests: the screen globals and the video settings table as at program start.

@@ -85,10 +85,7 @@ void forgetStates()
 uint32_t shade(uint8_t r, uint8_t g, uint8_t b) { return gRedTable[r] | gGreenTable[g] | gBlueTable[b]; }
 
 // The curve of an 0xAARRGGBB colour, keeping its alpha byte.
-uint32_t shadeArgb(uint32_t c)
-{
-    return (c & 0xFF000000u) | shade(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c));
-}
+uint32_t shadeArgb(uint32_t c) { return (c & 0xFF000000u) | shade(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)); }
 
 void drawDevice(PrimitiveType type, const void* vertices, int count, bool textured)
 {
@@ -155,7 +152,12 @@ void drawPolygon(const Source& s, D3DTextureListEntry* entry, bool gouraud, bool
         if (textured) {
             // A texture one texel across has nowhere to go: its coordinate stays 0.
             const int du = entry->orgWidth - 1, dv = entry->orgHeight - 1;
-            gTexVerts[k] = VERTEXUV{x, y, depth, 1.0f, colour, du > 0 ? float(s.u[i]) / float(du) : 0.0f,
+            gTexVerts[k] = VERTEXUV{x,
+                                    y,
+                                    depth,
+                                    1.0f,
+                                    colour,
+                                    du > 0 ? float(s.u[i]) / float(du) : 0.0f,
                                     dv > 0 ? float(s.v[i]) / float(dv) : 0.0f};
         } else {
             gVerts[k] = VERTEX{x, y, depth, 1.0f, colour};
@@ -635,10 +637,22 @@ void D3DPOLY_DrawPrim(void* record)
         if (textured && hasTpage(kind))
             gSemiTransMode = ((tpage & 0x9FF) >> 5) & 3;
         switch (gSemiTransMode) {
-        case 0: gAlphaWord = 0x80000000u; setAlphaBlendMode(1); break;
-        case 1: gAlphaWord = 0xFF000000u; setAlphaBlendMode(2); break;
-        case 2: gAlphaWord = 0x00000000u; setAlphaBlendMode(4); break;
-        default: gAlphaWord = 0x40000000u; setAlphaBlendMode(2); break;
+        case 0:
+            gAlphaWord = 0x80000000u;
+            setAlphaBlendMode(1);
+            break;
+        case 1:
+            gAlphaWord = 0xFF000000u;
+            setAlphaBlendMode(2);
+            break;
+        case 2:
+            gAlphaWord = 0x00000000u;
+            setAlphaBlendMode(4);
+            break;
+        default:
+            gAlphaWord = 0x40000000u;
+            setAlphaBlendMode(2);
+            break;
         }
     } else {
         gAlphaWord = 0xFF000000u;
@@ -792,10 +806,22 @@ static int setTransparentStates(DXPOLY* poly)
     if (poly->flags & 0x40) {
         setZBufferMode(1);
         switch (poly->flags & 0x180) {
-        case 0x000: alpha = 0x80000000u; setAlphaBlendMode(1); break;
-        case 0x080: alpha = 0xFF000000u; setAlphaBlendMode(2); break;
-        case 0x100: alpha = 0x00000000u; setAlphaBlendMode(4); break;
-        default: alpha = 0x40000000u; setAlphaBlendMode(2); break;
+        case 0x000:
+            alpha = 0x80000000u;
+            setAlphaBlendMode(1);
+            break;
+        case 0x080:
+            alpha = 0xFF000000u;
+            setAlphaBlendMode(2);
+            break;
+        case 0x100:
+            alpha = 0x00000000u;
+            setAlphaBlendMode(4);
+            break;
+        default:
+            alpha = 0x40000000u;
+            setAlphaBlendMode(2);
+            break;
         }
     } else {
         setAlphaBlendMode(1);

@@ -23,9 +23,9 @@ void D3DPOLY_SetDrawArea(int x, int y, int w, int h);
 // Internal state setters of the drawing layer, visible here for the tests of
 // its state cache; each skips the value it set last, and in software mode
 // only notes the value. The other setters are private to d3dpoly.cpp.
-void setZBufferMode(int mode);      // 0 off, 1 test only, 2 test and write
-void setAlphaBlendMode(int mode);   // 0..6, see the blend table
-void setColorOperation(int mode);   // bit 0 gouraud, bit 1 modulate the texture
+void setZBufferMode(int mode);    // 0 off, 1 test only, 2 test and write
+void setAlphaBlendMode(int mode); // 0..6, see the blend table
+void setColorOperation(int mode); // bit 0 gouraud, bit 1 modulate the texture
 
 // The brightness curve: 0xRRGGBB of a colour as every vertex shows it.
 uint32_t D3DPOLY_Shade(uint8_t r, uint8_t g, uint8_t b);

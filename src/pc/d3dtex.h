@@ -13,22 +13,22 @@ struct D3DPaletteListEntry;
 
 // One texture surface. Lives on the general-purpose heap, never in a file.
 struct D3DTextureListEntry {
-    plat::Surface* lpddsTexture;  // null in software mode once the memory copy exists
-    Texture* sTexture;            // the record using this entry, or null
-    uint32_t checksum;            // 0 for BMP images and glyphs
-    int orgWidth, orgHeight;      // image size as loaded
-    int width, height;            // surface size after rounding
-    int isOpaque;                 // 1 until a transparent texel is written
-    void* texData;                // source pixels while building; software mode: the memory copy
-    D3DPaletteListEntry* palEntry;  // the palette it was built with; 1 marks a 24-bit replacement
+    plat::Surface* lpddsTexture;   // null in software mode once the memory copy exists
+    Texture* sTexture;             // the record using this entry, or null
+    uint32_t checksum;             // 0 for BMP images and glyphs
+    int orgWidth, orgHeight;       // image size as loaded
+    int width, height;             // surface size after rounding
+    int isOpaque;                  // 1 until a transparent texel is written
+    void* texData;                 // source pixels while building; software mode: the memory copy
+    D3DPaletteListEntry* palEntry; // the palette it was built with; 1 marks a 24-bit replacement
     D3DTextureListEntry* next;
     D3DTextureListEntry* prev;
 };
 
 struct D3DPaletteListEntry {
     uint32_t checksum;
-    int numColors;                // 16 or 256
-    uint16_t* pal;                // colours in the texture format, owned by the caller
+    int numColors; // 16 or 256
+    uint16_t* pal; // colours in the texture format, owned by the caller
     D3DPaletteListEntry* next;
     D3DPaletteListEntry* prev;
 };

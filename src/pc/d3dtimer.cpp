@@ -33,7 +33,10 @@ uint32_t gMsAtFirstReading = 0;
 
 bool gExitHandlerRegistered = false;
 
-bool gameTimeHeld() { return GPaused.load(std::memory_order_relaxed) != 0 || GFrozen.load(std::memory_order_relaxed) != 0; }
+bool gameTimeHeld()
+{
+    return GPaused.load(std::memory_order_relaxed) != 0 || GFrozen.load(std::memory_order_relaxed) != 0;
+}
 
 void exitHandler() { D3DTIMER_Shutdown(); }
 

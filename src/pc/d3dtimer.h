@@ -14,10 +14,10 @@ extern std::atomic<int32_t> GameVblanks;
 extern double SystemSpeed;
 
 struct D3DTimer {
-    std::atomic<uint32_t> eventId{0};  // 0: not running
-    uint32_t period = 0;                // milliseconds
-    uint32_t resolution = 0;            // milliseconds
-    std::atomic<uint32_t> msTotal{0};   // elapsed milliseconds, advanced by the period each tick
+    std::atomic<uint32_t> eventId{0}; // 0: not running
+    uint32_t period = 0;              // milliseconds
+    uint32_t resolution = 0;          // milliseconds
+    std::atomic<uint32_t> msTotal{0}; // elapsed milliseconds, advanced by the period each tick
     plat::TimerCallback callback = nullptr;
 };
 extern D3DTimer gD3DTimer;

@@ -21,8 +21,8 @@ void displayD3DError(long code, const char* file, int line)
 
 void displayDSError(long code, const char* file, int line)
 {
-    DEBUG_printf("DS Error: [%s], line %d: %s (%08x)\r\n", file, line,
-                 orUnknown(plat::SoundResultName(int32_t(code))), unsigned(uint32_t(code)));
+    DEBUG_printf("DS Error: [%s], line %d: %s (%08x)\r\n", file, line, orUnknown(plat::SoundResultName(int32_t(code))),
+                 unsigned(uint32_t(code)));
 }
 
 void DisplayLastWin32Error()
@@ -31,7 +31,6 @@ void DisplayLastWin32Error()
     const int error = errno;
     const char* name = strerrorname_np(error);
     char text[256];
-    std::snprintf(text, sizeof text, "%s (%d): %s", name != nullptr ? name : "Unknown", error,
-                  std::strerror(error));
+    std::snprintf(text, sizeof text, "%s (%d): %s", name != nullptr ? name : "Unknown", error, std::strerror(error));
     plat::ShowMessageBox("GetLastError", text);
 }

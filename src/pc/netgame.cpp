@@ -18,8 +18,8 @@ bool userName(char* out, size_t size)
 {
     if (getlogin_r(out, size) == 0 && out[0] != '\0')
         return true;
-    if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_name != nullptr &&
-                                                 std::strlen(pw->pw_name) < size && pw->pw_name[0] != '\0') {
+    if (const passwd* pw = getpwuid(geteuid());
+        pw != nullptr && pw->pw_name != nullptr && std::strlen(pw->pw_name) < size && pw->pw_name[0] != '\0') {
         std::strcpy(out, pw->pw_name);
         return true;
     }

@@ -5,12 +5,12 @@
 #include "pc/wintypes.h"
 
 struct NetGameState {
-    bool enabled = false;     // network play asked for on the command line
-    bool quiet = false;       // Q
-    bool chatOnly = false;    // C
-    bool host = false;        // H
-    bool join = false;        // J
-    int connectionKind = 0;   // M 2, T 1, X 3
+    bool enabled = false;   // network play asked for on the command line
+    bool quiet = false;     // Q
+    bool chatOnly = false;  // C
+    bool host = false;      // H
+    bool join = false;      // J
+    int connectionKind = 0; // M 2, T 1, X 3
     bool hosting = false;
     bool inSession = false;
     unsigned startVblanks = 0;

@@ -59,8 +59,7 @@ std::string mapUnder(const std::string& base, bool dropBase, const char* name)
     // Other modules build names from the folder themselves; take those back to relative form.
     if (dropBase && s.compare(0, base.size(), base) == 0 && (s.size() == base.size() || s[base.size()] == '/'))
         s.erase(0, base.size());
-    else if (s.size() >= 2 && s[1] == ':'
-             && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z')))
+    else if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z')))
         s.erase(0, 2);
 
     std::vector<std::string> parts;

@@ -31,37 +31,127 @@ struct HidToDik {
     uint8_t dik;
 };
 constexpr HidToDik kHidToDik[] = {
-    {0x04, DIK_A}, {0x05, DIK_B}, {0x06, DIK_C}, {0x07, DIK_D}, {0x08, DIK_E}, {0x09, DIK_F},
-    {0x0A, DIK_G}, {0x0B, DIK_H}, {0x0C, DIK_I}, {0x0D, DIK_J}, {0x0E, DIK_K}, {0x0F, DIK_L},
-    {0x10, DIK_M}, {0x11, DIK_N}, {0x12, DIK_O}, {0x13, DIK_P}, {0x14, DIK_Q}, {0x15, DIK_R},
-    {0x16, DIK_S}, {0x17, DIK_T}, {0x18, DIK_U}, {0x19, DIK_V}, {0x1A, DIK_W}, {0x1B, DIK_X},
-    {0x1C, DIK_Y}, {0x1D, DIK_Z},
-    {0x1E, DIK_1}, {0x1F, DIK_2}, {0x20, DIK_3}, {0x21, DIK_4}, {0x22, DIK_5}, {0x23, DIK_6},
-    {0x24, DIK_7}, {0x25, DIK_8}, {0x26, DIK_9}, {0x27, DIK_0},
-    {0x28, DIK_RETURN}, {0x29, DIK_ESCAPE}, {0x2A, DIK_BACK}, {0x2B, DIK_TAB},
-    {0x2C, DIK_SPACE}, {0x2D, DIK_MINUS}, {0x2E, DIK_EQUALS}, {0x2F, DIK_LBRACKET},
-    {0x30, DIK_RBRACKET}, {0x31, DIK_BACKSLASH},
-    {0x32, DIK_BACKSLASH},  // the ISO key beside Return sits where backslash does
-    {0x33, DIK_SEMICOLON}, {0x34, DIK_APOSTROPHE}, {0x35, DIK_GRAVE}, {0x36, DIK_COMMA},
-    {0x37, DIK_PERIOD}, {0x38, DIK_SLASH}, {0x39, DIK_CAPITAL},
-    {0x3A, DIK_F1}, {0x3B, DIK_F2}, {0x3C, DIK_F3}, {0x3D, DIK_F4}, {0x3E, DIK_F5},
-    {0x3F, DIK_F6}, {0x40, DIK_F7}, {0x41, DIK_F8}, {0x42, DIK_F9}, {0x43, DIK_F10},
-    {0x44, DIK_F11}, {0x45, DIK_F12},
-    {0x46, DIK_SYSRQ}, {0x47, DIK_SCROLL}, {0x48, DIK_PAUSE}, {0x49, DIK_INSERT},
-    {0x4A, DIK_HOME}, {0x4B, DIK_PRIOR}, {0x4C, DIK_DELETE}, {0x4D, DIK_END},
-    {0x4E, DIK_NEXT}, {0x4F, DIK_RIGHT}, {0x50, DIK_LEFT}, {0x51, DIK_DOWN}, {0x52, DIK_UP},
-    {0x53, DIK_NUMLOCK}, {0x54, DIK_DIVIDE}, {0x55, DIK_MULTIPLY}, {0x56, DIK_SUBTRACT},
-    {0x57, DIK_ADD}, {0x58, DIK_NUMPADENTER},
-    {0x59, DIK_NUMPAD1}, {0x5A, DIK_NUMPAD2}, {0x5B, DIK_NUMPAD3}, {0x5C, DIK_NUMPAD4},
-    {0x5D, DIK_NUMPAD5}, {0x5E, DIK_NUMPAD6}, {0x5F, DIK_NUMPAD7}, {0x60, DIK_NUMPAD8},
-    {0x61, DIK_NUMPAD9}, {0x62, DIK_NUMPAD0}, {0x63, DIK_DECIMAL},
-    {0x64, DIK_OEM_102}, {0x65, DIK_APPS}, {0x66, DIK_POWER}, {0x67, DIK_NUMPADEQUALS},
-    {0x68, DIK_F13}, {0x69, DIK_F14}, {0x6A, DIK_F15}, {0x78, DIK_STOP},
-    {0x7F, DIK_MUTE}, {0x80, DIK_VOLUMEUP}, {0x81, DIK_VOLUMEDOWN}, {0x85, DIK_NUMPADCOMMA},
-    {0x87, DIK_ABNT_C1}, {0x88, DIK_KANA}, {0x89, DIK_YEN}, {0x8A, DIK_CONVERT},
+    {0x04, DIK_A},
+    {0x05, DIK_B},
+    {0x06, DIK_C},
+    {0x07, DIK_D},
+    {0x08, DIK_E},
+    {0x09, DIK_F},
+    {0x0A, DIK_G},
+    {0x0B, DIK_H},
+    {0x0C, DIK_I},
+    {0x0D, DIK_J},
+    {0x0E, DIK_K},
+    {0x0F, DIK_L},
+    {0x10, DIK_M},
+    {0x11, DIK_N},
+    {0x12, DIK_O},
+    {0x13, DIK_P},
+    {0x14, DIK_Q},
+    {0x15, DIK_R},
+    {0x16, DIK_S},
+    {0x17, DIK_T},
+    {0x18, DIK_U},
+    {0x19, DIK_V},
+    {0x1A, DIK_W},
+    {0x1B, DIK_X},
+    {0x1C, DIK_Y},
+    {0x1D, DIK_Z},
+    {0x1E, DIK_1},
+    {0x1F, DIK_2},
+    {0x20, DIK_3},
+    {0x21, DIK_4},
+    {0x22, DIK_5},
+    {0x23, DIK_6},
+    {0x24, DIK_7},
+    {0x25, DIK_8},
+    {0x26, DIK_9},
+    {0x27, DIK_0},
+    {0x28, DIK_RETURN},
+    {0x29, DIK_ESCAPE},
+    {0x2A, DIK_BACK},
+    {0x2B, DIK_TAB},
+    {0x2C, DIK_SPACE},
+    {0x2D, DIK_MINUS},
+    {0x2E, DIK_EQUALS},
+    {0x2F, DIK_LBRACKET},
+    {0x30, DIK_RBRACKET},
+    {0x31, DIK_BACKSLASH},
+    {0x32, DIK_BACKSLASH}, // the ISO key beside Return sits where backslash does
+    {0x33, DIK_SEMICOLON},
+    {0x34, DIK_APOSTROPHE},
+    {0x35, DIK_GRAVE},
+    {0x36, DIK_COMMA},
+    {0x37, DIK_PERIOD},
+    {0x38, DIK_SLASH},
+    {0x39, DIK_CAPITAL},
+    {0x3A, DIK_F1},
+    {0x3B, DIK_F2},
+    {0x3C, DIK_F3},
+    {0x3D, DIK_F4},
+    {0x3E, DIK_F5},
+    {0x3F, DIK_F6},
+    {0x40, DIK_F7},
+    {0x41, DIK_F8},
+    {0x42, DIK_F9},
+    {0x43, DIK_F10},
+    {0x44, DIK_F11},
+    {0x45, DIK_F12},
+    {0x46, DIK_SYSRQ},
+    {0x47, DIK_SCROLL},
+    {0x48, DIK_PAUSE},
+    {0x49, DIK_INSERT},
+    {0x4A, DIK_HOME},
+    {0x4B, DIK_PRIOR},
+    {0x4C, DIK_DELETE},
+    {0x4D, DIK_END},
+    {0x4E, DIK_NEXT},
+    {0x4F, DIK_RIGHT},
+    {0x50, DIK_LEFT},
+    {0x51, DIK_DOWN},
+    {0x52, DIK_UP},
+    {0x53, DIK_NUMLOCK},
+    {0x54, DIK_DIVIDE},
+    {0x55, DIK_MULTIPLY},
+    {0x56, DIK_SUBTRACT},
+    {0x57, DIK_ADD},
+    {0x58, DIK_NUMPADENTER},
+    {0x59, DIK_NUMPAD1},
+    {0x5A, DIK_NUMPAD2},
+    {0x5B, DIK_NUMPAD3},
+    {0x5C, DIK_NUMPAD4},
+    {0x5D, DIK_NUMPAD5},
+    {0x5E, DIK_NUMPAD6},
+    {0x5F, DIK_NUMPAD7},
+    {0x60, DIK_NUMPAD8},
+    {0x61, DIK_NUMPAD9},
+    {0x62, DIK_NUMPAD0},
+    {0x63, DIK_DECIMAL},
+    {0x64, DIK_OEM_102},
+    {0x65, DIK_APPS},
+    {0x66, DIK_POWER},
+    {0x67, DIK_NUMPADEQUALS},
+    {0x68, DIK_F13},
+    {0x69, DIK_F14},
+    {0x6A, DIK_F15},
+    {0x78, DIK_STOP},
+    {0x7F, DIK_MUTE},
+    {0x80, DIK_VOLUMEUP},
+    {0x81, DIK_VOLUMEDOWN},
+    {0x85, DIK_NUMPADCOMMA},
+    {0x87, DIK_ABNT_C1},
+    {0x88, DIK_KANA},
+    {0x89, DIK_YEN},
+    {0x8A, DIK_CONVERT},
     {0x8B, DIK_NOCONVERT},
-    {0xE0, DIK_LCONTROL}, {0xE1, DIK_LSHIFT}, {0xE2, DIK_LMENU}, {0xE3, DIK_LWIN},
-    {0xE4, DIK_RCONTROL}, {0xE5, DIK_RSHIFT}, {0xE6, DIK_RMENU}, {0xE7, DIK_RWIN},
+    {0xE0, DIK_LCONTROL},
+    {0xE1, DIK_LSHIFT},
+    {0xE2, DIK_LMENU},
+    {0xE3, DIK_LWIN},
+    {0xE4, DIK_RCONTROL},
+    {0xE5, DIK_RSHIFT},
+    {0xE6, DIK_RMENU},
+    {0xE7, DIK_RWIN},
 };
 
 struct KeyNameEntry {
@@ -69,44 +159,150 @@ struct KeyNameEntry {
     const char* name;
 };
 constexpr KeyNameEntry kKeyNames[] = {
-    {DIK_ESCAPE, "ESC"}, {DIK_1, "1"}, {DIK_2, "2 "}, {DIK_3, "3"}, {DIK_4, "4"},
-    {DIK_5, "5"}, {DIK_6, "6"}, {DIK_7, "7"}, {DIK_8, "8"}, {DIK_9, "9"}, {DIK_0, "0"},
-    {DIK_MINUS, "-"}, {DIK_EQUALS, "="}, {DIK_BACK, "BACK"}, {DIK_TAB, "TAB"},
-    {DIK_Q, "Q"}, {DIK_W, "W"}, {DIK_E, "E"}, {DIK_R, "R"}, {DIK_T, "T"}, {DIK_Y, "Y"},
-    {DIK_U, "U"}, {DIK_I, "I"}, {DIK_O, "O"}, {DIK_P, "P"}, {DIK_LBRACKET, "["},
-    {DIK_RBRACKET, "]"}, {DIK_RETURN, "RETURN"}, {DIK_LCONTROL, "LCONTROL"}, {DIK_A, "A"},
-    {DIK_S, "S"}, {DIK_D, "D"}, {DIK_F, "F"}, {DIK_G, "G"}, {DIK_H, "H"}, {DIK_J, "J"},
-    {DIK_K, "K"}, {DIK_L, "L"}, {DIK_SEMICOLON, ";"}, {DIK_APOSTROPHE, "'"},
-    {DIK_GRAVE, "GRAVE"}, {DIK_LSHIFT, "LSHIFT"}, {DIK_BACKSLASH, "\\"}, {DIK_Z, "Z"},
-    {DIK_X, "X"}, {DIK_C, "C"}, {DIK_V, "V"}, {DIK_B, "B"}, {DIK_N, "N"}, {DIK_M, "M"},
-    {DIK_COMMA, ","}, {DIK_PERIOD, "."}, {DIK_SLASH, "/"}, {DIK_RSHIFT, "RSHIFT"},
-    {DIK_MULTIPLY, "*"}, {DIK_LMENU, "LALT"}, {DIK_SPACE, "SPACE"}, {DIK_CAPITAL, "CAPITAL"},
-    {DIK_F1, "F1"}, {DIK_F2, "F2"}, {DIK_F3, "F3"}, {DIK_F4, "F4"}, {DIK_F5, "F5"},
-    {DIK_F6, "F6"}, {DIK_F7, "F7"}, {DIK_F8, "F8"}, {DIK_F9, "F9"}, {DIK_F10, "F10"},
-    {DIK_NUMLOCK, "NUMLOCK"}, {DIK_SCROLL, "SCROLL"}, {DIK_NUMPAD7, "PAD7"},
-    {DIK_NUMPAD8, "PAD8"}, {DIK_NUMPAD9, "PAD9"}, {DIK_SUBTRACT, "PAD-"},
-    {DIK_NUMPAD4, "PAD4"}, {DIK_NUMPAD5, "PAD5"}, {DIK_NUMPAD6, "PAD6"}, {DIK_ADD, "PAD+"},
-    {DIK_NUMPAD1, "PAD1"}, {DIK_NUMPAD2, "PAD2"}, {DIK_NUMPAD3, "PAD3"},
-    {DIK_NUMPAD0, "PAD0"}, {DIK_DECIMAL, "DECIMAL"}, {DIK_OEM_102, "OEM_102"},
-    {DIK_F11, "F11"}, {DIK_F12, "F12"}, {DIK_F13, "F13"}, {DIK_F14, "F14"},
-    {DIK_F15, "F15"}, {DIK_KANA, "KANA"}, {DIK_ABNT_C1, "ABNT_C1"}, {DIK_CONVERT, "CONVERT"},
-    {DIK_NOCONVERT, "NOCONVERT"}, {DIK_YEN, "YEN"}, {DIK_ABNT_C2, "ABNT_C2"},
-    {DIK_NUMPADEQUALS, "PAD="}, {DIK_PREVTRACK, "PREVTRACK"}, {DIK_AT, "AT"},
-    {DIK_COLON, "COLON"}, {DIK_UNDERLINE, "UNDERLINE"}, {DIK_KANJI, "KANJI"},
-    {DIK_STOP, "STOP"}, {DIK_AX, "AX"}, {DIK_UNLABELED, "UNLABELED"},
-    {DIK_NEXTTRACK, "NEXTTRACK"}, {DIK_NUMPADENTER, "NUMPADENTE"},
-    {DIK_RCONTROL, "RCONTROL"}, {DIK_MUTE, "MUTE"}, {DIK_CALCULATOR, "CALCULATOR"},
-    {DIK_PLAYPAUSE, "PLAYPAUSE"}, {DIK_MEDIASTOP, "MEDIASTOP"},
-    {DIK_VOLUMEDOWN, "VOLUMEDOWN"}, {DIK_VOLUMEUP, "VOLUMEUP"}, {DIK_WEBHOME, "WEBHOME"},
-    {DIK_NUMPADCOMMA, "NUMPADCOMM"}, {DIK_DIVIDE, "DIVIDE"}, {DIK_SYSRQ, "SYSRQ"},
-    {DIK_RMENU, "RALT"}, {DIK_PAUSE, "PAUSE"}, {DIK_HOME, "HOME"}, {DIK_UP, "UP"},
-    {DIK_PRIOR, "PRIOR"}, {DIK_LEFT, "LEFT"}, {DIK_RIGHT, "RIGHT"}, {DIK_END, "END"},
-    {DIK_DOWN, "DOWN"}, {DIK_NEXT, "NEXT"}, {DIK_INSERT, "INS"}, {DIK_DELETE, "DEL"},
-    {DIK_LWIN, "LWIN"}, {DIK_RWIN, "RWIN"}, {DIK_APPS, "APPS"}, {DIK_POWER, "POWER"},
-    {DIK_SLEEP, "SLEEP"}, {DIK_WAKE, "WAKE"}, {DIK_WEBSEARCH, "WEBSEARCH"},
-    {DIK_WEBFAVORITES, "WEBFAVORIT"}, {DIK_WEBREFRESH, "WEBREFRESH"},
-    {DIK_WEBSTOP, "WEBSTOP"}, {DIK_WEBFORWARD, "WEBFORWARD"}, {DIK_WEBBACK, "WEBBACK"},
-    {DIK_MYCOMPUTER, "MYCOMPUTER"}, {DIK_MAIL, "MAIL"}, {DIK_MEDIASELECT, "MEDIASELEC"},
+    {DIK_ESCAPE, "ESC"},
+    {DIK_1, "1"},
+    {DIK_2, "2 "},
+    {DIK_3, "3"},
+    {DIK_4, "4"},
+    {DIK_5, "5"},
+    {DIK_6, "6"},
+    {DIK_7, "7"},
+    {DIK_8, "8"},
+    {DIK_9, "9"},
+    {DIK_0, "0"},
+    {DIK_MINUS, "-"},
+    {DIK_EQUALS, "="},
+    {DIK_BACK, "BACK"},
+    {DIK_TAB, "TAB"},
+    {DIK_Q, "Q"},
+    {DIK_W, "W"},
+    {DIK_E, "E"},
+    {DIK_R, "R"},
+    {DIK_T, "T"},
+    {DIK_Y, "Y"},
+    {DIK_U, "U"},
+    {DIK_I, "I"},
+    {DIK_O, "O"},
+    {DIK_P, "P"},
+    {DIK_LBRACKET, "["},
+    {DIK_RBRACKET, "]"},
+    {DIK_RETURN, "RETURN"},
+    {DIK_LCONTROL, "LCONTROL"},
+    {DIK_A, "A"},
+    {DIK_S, "S"},
+    {DIK_D, "D"},
+    {DIK_F, "F"},
+    {DIK_G, "G"},
+    {DIK_H, "H"},
+    {DIK_J, "J"},
+    {DIK_K, "K"},
+    {DIK_L, "L"},
+    {DIK_SEMICOLON, ";"},
+    {DIK_APOSTROPHE, "'"},
+    {DIK_GRAVE, "GRAVE"},
+    {DIK_LSHIFT, "LSHIFT"},
+    {DIK_BACKSLASH, "\\"},
+    {DIK_Z, "Z"},
+    {DIK_X, "X"},
+    {DIK_C, "C"},
+    {DIK_V, "V"},
+    {DIK_B, "B"},
+    {DIK_N, "N"},
+    {DIK_M, "M"},
+    {DIK_COMMA, ","},
+    {DIK_PERIOD, "."},
+    {DIK_SLASH, "/"},
+    {DIK_RSHIFT, "RSHIFT"},
+    {DIK_MULTIPLY, "*"},
+    {DIK_LMENU, "LALT"},
+    {DIK_SPACE, "SPACE"},
+    {DIK_CAPITAL, "CAPITAL"},
+    {DIK_F1, "F1"},
+    {DIK_F2, "F2"},
+    {DIK_F3, "F3"},
+    {DIK_F4, "F4"},
+    {DIK_F5, "F5"},
+    {DIK_F6, "F6"},
+    {DIK_F7, "F7"},
+    {DIK_F8, "F8"},
+    {DIK_F9, "F9"},
+    {DIK_F10, "F10"},
+    {DIK_NUMLOCK, "NUMLOCK"},
+    {DIK_SCROLL, "SCROLL"},
+    {DIK_NUMPAD7, "PAD7"},
+    {DIK_NUMPAD8, "PAD8"},
+    {DIK_NUMPAD9, "PAD9"},
+    {DIK_SUBTRACT, "PAD-"},
+    {DIK_NUMPAD4, "PAD4"},
+    {DIK_NUMPAD5, "PAD5"},
+    {DIK_NUMPAD6, "PAD6"},
+    {DIK_ADD, "PAD+"},
+    {DIK_NUMPAD1, "PAD1"},
+    {DIK_NUMPAD2, "PAD2"},
+    {DIK_NUMPAD3, "PAD3"},
+    {DIK_NUMPAD0, "PAD0"},
+    {DIK_DECIMAL, "DECIMAL"},
+    {DIK_OEM_102, "OEM_102"},
+    {DIK_F11, "F11"},
+    {DIK_F12, "F12"},
+    {DIK_F13, "F13"},
+    {DIK_F14, "F14"},
+    {DIK_F15, "F15"},
+    {DIK_KANA, "KANA"},
+    {DIK_ABNT_C1, "ABNT_C1"},
+    {DIK_CONVERT, "CONVERT"},
+    {DIK_NOCONVERT, "NOCONVERT"},
+    {DIK_YEN, "YEN"},
+    {DIK_ABNT_C2, "ABNT_C2"},
+    {DIK_NUMPADEQUALS, "PAD="},
+    {DIK_PREVTRACK, "PREVTRACK"},
+    {DIK_AT, "AT"},
+    {DIK_COLON, "COLON"},
+    {DIK_UNDERLINE, "UNDERLINE"},
+    {DIK_KANJI, "KANJI"},
+    {DIK_STOP, "STOP"},
+    {DIK_AX, "AX"},
+    {DIK_UNLABELED, "UNLABELED"},
+    {DIK_NEXTTRACK, "NEXTTRACK"},
+    {DIK_NUMPADENTER, "NUMPADENTE"},
+    {DIK_RCONTROL, "RCONTROL"},
+    {DIK_MUTE, "MUTE"},
+    {DIK_CALCULATOR, "CALCULATOR"},
+    {DIK_PLAYPAUSE, "PLAYPAUSE"},
+    {DIK_MEDIASTOP, "MEDIASTOP"},
+    {DIK_VOLUMEDOWN, "VOLUMEDOWN"},
+    {DIK_VOLUMEUP, "VOLUMEUP"},
+    {DIK_WEBHOME, "WEBHOME"},
+    {DIK_NUMPADCOMMA, "NUMPADCOMM"},
+    {DIK_DIVIDE, "DIVIDE"},
+    {DIK_SYSRQ, "SYSRQ"},
+    {DIK_RMENU, "RALT"},
+    {DIK_PAUSE, "PAUSE"},
+    {DIK_HOME, "HOME"},
+    {DIK_UP, "UP"},
+    {DIK_PRIOR, "PRIOR"},
+    {DIK_LEFT, "LEFT"},
+    {DIK_RIGHT, "RIGHT"},
+    {DIK_END, "END"},
+    {DIK_DOWN, "DOWN"},
+    {DIK_NEXT, "NEXT"},
+    {DIK_INSERT, "INS"},
+    {DIK_DELETE, "DEL"},
+    {DIK_LWIN, "LWIN"},
+    {DIK_RWIN, "RWIN"},
+    {DIK_APPS, "APPS"},
+    {DIK_POWER, "POWER"},
+    {DIK_SLEEP, "SLEEP"},
+    {DIK_WAKE, "WAKE"},
+    {DIK_WEBSEARCH, "WEBSEARCH"},
+    {DIK_WEBFAVORITES, "WEBFAVORIT"},
+    {DIK_WEBREFRESH, "WEBREFRESH"},
+    {DIK_WEBSTOP, "WEBSTOP"},
+    {DIK_WEBFORWARD, "WEBFORWARD"},
+    {DIK_WEBBACK, "WEBBACK"},
+    {DIK_MYCOMPUTER, "MYCOMPUTER"},
+    {DIK_MAIL, "MAIL"},
+    {DIK_MEDIASELECT, "MEDIASELEC"},
 };
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == 144, "144 key names");
 
@@ -145,12 +341,27 @@ constexpr KeyChars kKeyChars;
 
 // ---- key lists and pad state --------------------------------------------------------
 
-enum List { kCross, kTriangle, kCircle, kSquare, kL1, kL2, kR1, kR2, kStart, kSelect,
-            kUp, kDown, kLeft, kRight, kListCount };
+enum List {
+    kCross,
+    kTriangle,
+    kCircle,
+    kSquare,
+    kL1,
+    kL2,
+    kR1,
+    kR2,
+    kStart,
+    kSelect,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kListCount
+};
 
 constexpr uint16_t kListBits[kListCount] = {
-    MASK_X, MASK_TRIANGLE, MASK_CIRCLE, MASK_SQUARE, MASK_L1, MASK_L2, MASK_R1, MASK_R2,
-    MASK_START, MASK_SELECT, MASK_UP, MASK_DOWN, MASK_LEFT, MASK_RIGHT,
+    MASK_X,  MASK_TRIANGLE, MASK_CIRCLE, MASK_SQUARE, MASK_L1,   MASK_L2,   MASK_R1,
+    MASK_R2, MASK_START,    MASK_SELECT, MASK_UP,     MASK_DOWN, MASK_LEFT, MASK_RIGHT,
 };
 
 // Up to three codes each, zero-ended. Escape starts on triangle.
@@ -261,7 +472,7 @@ bool ParseInt(const char*& p, long& value)
     const long v = std::strtol(p, &end, 10);
     if (end == p)
         return false;
-    value = (errno == ERANGE) ? -1 : v;  // out of range is refused like any bad number
+    value = (errno == ERANGE) ? -1 : v; // out of range is refused like any bad number
     p = end;
     return true;
 }
@@ -376,8 +587,7 @@ bool KVXInput::EnumCallback(const KVXDeviceInstance* device, bool forceFeedback)
         return false;
     ++mLastDevice;
     // The record's own size field says how much of it there is.
-    const uint32_t size = device->size < sizeof(KVXDeviceInstance) ? device->size
-                                                                     : uint32_t(sizeof(KVXDeviceInstance));
+    const uint32_t size = device->size < sizeof(KVXDeviceInstance) ? device->size : uint32_t(sizeof(KVXDeviceInstance));
     mDevices[mLastDevice] = KVXDeviceInstance{};
     std::memcpy(&mDevices[mLastDevice], device, size);
     return true;
@@ -413,18 +623,12 @@ bool KVXInput::Enumerate(EnumKind kind, const char* operation)
     return true;
 }
 
-bool KVXInput::EnumAttachedJoysticks()
-{
-    return Enumerate(EnumKind::Joysticks, "KVXInput::EnumAttachedJoysticks");
-}
+bool KVXInput::EnumAttachedJoysticks() { return Enumerate(EnumKind::Joysticks, "KVXInput::EnumAttachedJoysticks"); }
 bool KVXInput::EnumAttachedFFJoysticks()
 {
     return Enumerate(EnumKind::FFJoysticks, "KVXInput::EnumAttachedFFJoysticks");
 }
-bool KVXInput::EnumAttachedDevices()
-{
-    return Enumerate(EnumKind::Attached, "KVXInput::EnumAttachedDevices");
-}
+bool KVXInput::EnumAttachedDevices() { return Enumerate(EnumKind::Attached, "KVXInput::EnumAttachedDevices"); }
 bool KVXInput::EnumDevices() { return Enumerate(EnumKind::All, "KVXInput::EnumDevices"); }
 
 // ---- KVXKeyboard ---------------------------------------------------------------------------
@@ -604,15 +808,9 @@ bool KVXJoystick::CreateDevice(KVXInput* owner, bool forceFeedback, int subType,
     return true;
 }
 
-bool KVXJoystick::Create(KVXInput* owner)
-{
-    return CreateDevice(owner, false, -1, "KVXJoystick::Create");
-}
+bool KVXJoystick::Create(KVXInput* owner) { return CreateDevice(owner, false, -1, "KVXJoystick::Create"); }
 
-bool KVXJoystick::CreateFF(KVXInput* owner)
-{
-    return CreateDevice(owner, true, -1, "KVXJoystick::Create");
-}
+bool KVXJoystick::CreateFF(KVXInput* owner) { return CreateDevice(owner, true, -1, "KVXJoystick::Create"); }
 
 bool KVXJoystick::Create(KVXInput* owner, int subType)
 {
@@ -691,7 +889,7 @@ bool KVXJoystick::Update()
     mState.lRz = s.axis[5];
     mState.rglSlider[0] = mState.rglSlider[1] = 0;
     for (uint32_t& pov : mState.rgdwPOV)
-        pov = 0xFFFFFFFFu;  // centred
+        pov = 0xFFFFFFFFu; // centred
     for (int b = 0; b < 32; ++b)
         mState.rgbButtons[b] = s.button[b] ? 0x80 : 0;
     for (int b = 0; b < 32; ++b)
@@ -718,9 +916,7 @@ plat::JoystickEffect KVXEffect::ToPlatform() const
         e.magnitude = static_cast<int>(mPeriodic.magnitude);
         e.periodUs = static_cast<int>(mPeriodic.period);
         break;
-    case Type::CustomForce:
-        e.kind = plat::JoystickEffect::Kind::Custom;
-        break;
+    case Type::CustomForce: e.kind = plat::JoystickEffect::Kind::Custom; break;
     }
     e.durationUs = mRecord.duration;
     e.gain = static_cast<int>(mRecord.gain);
@@ -760,8 +956,8 @@ void KVXEffect::SetConstantPreset()
 {
     mType = Type::ConstantForce;
     mConstantMagnitude = 10000;
-    mAxes[0] = 0;  // X
-    mAxes[1] = 1;  // Y
+    mAxes[0] = 0; // X
+    mAxes[1] = 1; // Y
     mDirections[0] = mDirections[1] = 0;
     mRecord = Record{};
     mRecord.duration = DI_INFINITE;
@@ -786,7 +982,7 @@ void KVXEffect::SetButtonPreset()
     mRecord.duration = 2000000;
     mRecord.samplePeriod = 0;
     mRecord.gain = 10000;
-    mRecord.triggerButton = 0;  // joystick button 0
+    mRecord.triggerButton = 0; // joystick button 0
     mRecord.triggerRepeatInterval = 0;
     mRecord.axisCount = 2;
     mRecord.envelope = true;
@@ -893,10 +1089,9 @@ void PCINPUT_SaveConfig(FILE* file)
     if (file == nullptr)
         return;
     std::fprintf(file, "[PCINPUT]\n");
-    std::fprintf(file, "JoyPad=%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", JoyPadButtons[0],
-                 JoyPadButtons[1], JoyPadButtons[2], JoyPadButtons[3], JoyPadButtons[4],
-                 JoyPadButtons[5], JoyPadButtons[6], JoyPadButtons[7], JoyPadButtons[8],
-                 JoyPadButtons[9]);
+    std::fprintf(file, "JoyPad=%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", JoyPadButtons[0], JoyPadButtons[1], JoyPadButtons[2],
+                 JoyPadButtons[3], JoyPadButtons[4], JoyPadButtons[5], JoyPadButtons[6], JoyPadButtons[7],
+                 JoyPadButtons[8], JoyPadButtons[9]);
     std::fprintf(file, "\n");
 }
 

@@ -203,60 +203,24 @@ std::array<SoundBank, kSoundBanks> SoundBankTable = {
     makeBank({}), // bank 5
     // Bank 6
     makeBank({
-        {1, "rollwoodA", 1},
-        {0, "rollconcrete14", 1},
-        {56, "rollconcrete02", 1},
-        {57, "rolltile1", 1},
-        {61, "rollgrass03a", 1},
-        {33, "", 1},
-        {55, "rollmetal01", 1},
-        {198, "olliewooda", 0},
-        {6, "collied", 0},
-        {199, "molliea", 0},
-        {200, "landwoodb", 0},
-        {5, "landconcrete1", 0},
-        {202, "landdirt3", 0},
-        {203, "trashbounce", 0},
-        {35, "trashbounce", 0},
-        {12, "grindmetal03", 1},
-        {206, "grindconcrete03", 1},
-        {207, "grindconcrete12", 1},
-        {208, "grindmetal03", 1},
-        {209, "slidemetalX", 1},
-        {211, "slideconcrete04", 1},
-        {11, "slideconcrete10", 1},
-        {212, "slidemetalX", 1},
-        {213, "metalon09", 0},
-        {214, "metalon09", 0},
-        {215, "metalon09", 0},
-        {16, "metaloffb", 0},
-        {40, "hitdumpsterX", 0},
-        {64, "hitdumpsterX", 0},
-        {53, "hitfenceX", 0},
-        {60, "trashbounce", 0},
-        {69, "trashbounce", 0},
-        {221, "eurosiren", 0},
-        {222, "crowdA04", 0},
-        {223, "crowdD06", 0},
-        {236, "crowd2", 0},
-        {237, "crowd3", 0},
-        {268, "lampostdieX1", 0},
-        {224, "lamppostdieX2", 0},
-        {225, "bulbexplodeX", 0},
-        {226, "boardsmashX", 0},
-        {227, "seagull1", 0},
-        {228, "seagull2", 0},
-        {86, "spark2x", 0},
-        {243, "fountaina", 1},
-        {152, "drip6", 0},
-        {153, "drips5", 0},
-        {274, "frenchpa01x", 0},
-        {275, "frenchpa08", 0},
-        {276, "frenchpa09b", 0},
-        {277, "frenchpa11", 0},
-        {51, "judgescore", 0},
-        {52, "leaderboard2a", 0},
-        {160, "buzzer1", 0},
+        {1, "rollwoodA", 1},        {0, "rollconcrete14", 1},    {56, "rollconcrete02", 1},
+        {57, "rolltile1", 1},       {61, "rollgrass03a", 1},     {33, "", 1},
+        {55, "rollmetal01", 1},     {198, "olliewooda", 0},      {6, "collied", 0},
+        {199, "molliea", 0},        {200, "landwoodb", 0},       {5, "landconcrete1", 0},
+        {202, "landdirt3", 0},      {203, "trashbounce", 0},     {35, "trashbounce", 0},
+        {12, "grindmetal03", 1},    {206, "grindconcrete03", 1}, {207, "grindconcrete12", 1},
+        {208, "grindmetal03", 1},   {209, "slidemetalX", 1},     {211, "slideconcrete04", 1},
+        {11, "slideconcrete10", 1}, {212, "slidemetalX", 1},     {213, "metalon09", 0},
+        {214, "metalon09", 0},      {215, "metalon09", 0},       {16, "metaloffb", 0},
+        {40, "hitdumpsterX", 0},    {64, "hitdumpsterX", 0},     {53, "hitfenceX", 0},
+        {60, "trashbounce", 0},     {69, "trashbounce", 0},      {221, "eurosiren", 0},
+        {222, "crowdA04", 0},       {223, "crowdD06", 0},        {236, "crowd2", 0},
+        {237, "crowd3", 0},         {268, "lampostdieX1", 0},    {224, "lamppostdieX2", 0},
+        {225, "bulbexplodeX", 0},   {226, "boardsmashX", 0},     {227, "seagull1", 0},
+        {228, "seagull2", 0},       {86, "spark2x", 0},          {243, "fountaina", 1},
+        {152, "drip6", 0},          {153, "drips5", 0},          {274, "frenchpa01x", 0},
+        {275, "frenchpa08", 0},     {276, "frenchpa09b", 0},     {277, "frenchpa11", 0},
+        {51, "judgescore", 0},      {52, "leaderboard2a", 0},    {160, "buzzer1", 0},
     }),
     makeBank({}), // bank 7
     makeBank({}), // bank 8
@@ -343,11 +307,11 @@ struct EffectMapInit {
     Sys_Exit(int(code));
 }
 
-#define DS_CHECK(call)                                   \
-    do {                                                 \
-        const plat::Result dsResult_ = (call);           \
-        if (plat::Failed(dsResult_))                     \
-            soundFailed(dsResult_, __LINE__);            \
+#define DS_CHECK(call)                         \
+    do {                                       \
+        const plat::Result dsResult_ = (call); \
+        if (plat::Failed(dsResult_))           \
+            soundFailed(dsResult_, __LINE__);  \
     } while (0)
 
 bool usableSlot(int slot)

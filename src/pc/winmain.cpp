@@ -229,7 +229,7 @@ bool viewerKey(int key)
     default: return false;
     }
 }
-}
+} // namespace
 
 void WINMAIN_SetGameEntry(const SWinMainGameEntry& entry) { gGameEntry = entry; }
 
@@ -271,9 +271,7 @@ long WINMAIN_WindowProc(const plat::Message& message)
         WINMAIN_WindowProc({plat::MessageKind::Destroy, 0});
         // No frame loop runs again.
         Sys_Exit(0);
-    case plat::MessageKind::Destroy:
-        plat::PostQuitMessage(0);
-        return 0;
+    case plat::MessageKind::Destroy: plat::PostQuitMessage(0); return 0;
     case plat::MessageKind::KeyDown:
         if (viewerKey(message.param))
             return 0;

@@ -10,7 +10,7 @@
 #include "platform/window.h"
 
 struct CmdSwitchStruct {
-    int32_t numPlayers = 1;  // local players, 1 or 2
+    int32_t numPlayers = 1; // local players, 1 or 2
 };
 extern CmdSwitchStruct gCmdSwitch;
 

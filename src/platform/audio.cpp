@@ -318,8 +318,7 @@ Result SoundBuffer::SetFrequency(uint32_t framesPerSecond)
 {
     if ((flags_ & kBufferCtrlFrequency) == 0)
         return DSERR_CONTROLUNAVAIL;
-    if (framesPerSecond != kFrequencyOriginal &&
-        (framesPerSecond < kFrequencyMin || framesPerSecond > kFrequencyMax))
+    if (framesPerSecond != kFrequencyOriginal && (framesPerSecond < kFrequencyMin || framesPerSecond > kFrequencyMax))
         return DSERR_INVALIDPARAM;
     std::lock_guard lock(mixer().mutex);
     frequency_ = framesPerSecond;
@@ -364,10 +363,7 @@ void SoundBuffer::Lose()
     lost_ = true;
 }
 
-void MixAudio(int16_t* out, size_t frames)
-{
-    mixer().mix(out, frames);
-}
+void MixAudio(int16_t* out, size_t frames) { mixer().mix(out, frames); }
 
 void SetMixRate(uint32_t framesPerSecond)
 {

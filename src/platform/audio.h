@@ -91,8 +91,7 @@ public:
     // Gives write access to `bytes` bytes from `offset`; a range running past
     // the end continues at the start in the second part (null, 0 when it does not).
     // DSERR_BUFFERLOST while the buffer is lost.
-    Result Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-                uint32_t* bytes2);
+    Result Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2, uint32_t* bytes2);
     Result Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2);
     // Gives a lost buffer its memory back (the samples must be written again).
     Result Restore();

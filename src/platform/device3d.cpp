@@ -94,7 +94,6 @@ Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex*
 Direct3D::Direct3D() { detail::CountLiveObject(1); }
 Direct3D::~Direct3D() { detail::CountLiveObject(-1); }
 
-
 Result Direct3D::EnumDevices(const std::function<bool(const Device3DDesc&)>& callback)
 {
     if (Result r = InjectedFailure(DisplayCall::EnumDevices); r != OK)
@@ -183,13 +182,13 @@ Device3D::~Device3D()
     detail::CountLiveObject(-1);
 }
 
-
 Result Device3D::SetViewport(const Viewport& v)
 {
     if (Result r = InjectedFailure(DisplayCall::SetViewport); r != OK)
         return r;
-    if (uint64_t(v.x) + v.width > uint64_t(target_->Width()) || uint64_t(v.y) + v.height > uint64_t(target_->Height()) ||
-        v.width == 0 || v.height == 0 || !(v.minZ >= 0.0f && v.maxZ <= 1.0f && v.minZ <= v.maxZ))
+    if (uint64_t(v.x) + v.width > uint64_t(target_->Width()) ||
+        uint64_t(v.y) + v.height > uint64_t(target_->Height()) || v.width == 0 || v.height == 0 ||
+        !(v.minZ >= 0.0f && v.maxZ <= 1.0f && v.minZ <= v.maxZ))
         return DDERR_INVALIDPARAMS;
     viewport_ = v;
     return OK;

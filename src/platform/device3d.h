@@ -17,7 +17,6 @@ class Device3D;
 
 class Direct3D : public RefCounted {
 public:
-
     // Calls `callback` for each 3D device offered; it returns false to stop.
     Result EnumDevices(const std::function<bool(const Device3DDesc&)>& callback);
     // Calls `callback` for each depth format of that device; false stops.
@@ -38,7 +37,6 @@ constexpr int kTextureStages = 8;
 // At the last release the device lets go of its target and textures.
 class Device3D : public RefCounted {
 public:
-
     DeviceKind Kind() const { return kind_; }
     const Device3DDesc& Desc() const { return desc_; }
 

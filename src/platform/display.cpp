@@ -381,7 +381,6 @@ Result Display::Create(const Guid* id, Display** out)
 
 Display::~Display() { detail::CountLiveObject(-1); }
 
-
 Result Display::SetCooperativeLevel(uint32_t flags)
 {
     if (Result r = InjectedFailure(DisplayCall::SetCooperativeLevel); r != OK)

@@ -22,7 +22,7 @@ struct Guid {
 };
 
 struct DisplayDeviceInfo {
-    Guid id{};                // all zero for the primary display driver
+    Guid id{}; // all zero for the primary display driver
     std::string description;
 };
 
@@ -67,7 +67,7 @@ struct SurfaceDesc {
     int width = 0;
     int height = 0;
     PixelFormat format = PixelFormat::RGB565;
-    bool systemMemory = false;  // recorded only; all surfaces are plain memory
+    bool systemMemory = false; // recorded only; all surfaces are plain memory
 };
 
 // A reference-counted block of pixels. Attached surfaces (the back buffer of a
@@ -153,8 +153,8 @@ private:
     uint32_t refs_ = 1;
     bool locked_ = false;
     bool lost_ = false;
-    Surface* back_ = nullptr;     // primary: its back buffer (owned)
-    Surface* zbuffer_ = nullptr;  // back buffer: attached z-buffer (one reference)
+    Surface* back_ = nullptr;    // primary: its back buffer (owned)
+    Surface* zbuffer_ = nullptr; // back buffer: attached z-buffer (one reference)
 };
 
 enum : uint32_t {
@@ -221,7 +221,7 @@ struct Device3DDesc {
     uint32_t maxTextureWidth = 0, maxTextureHeight = 0;
     uint32_t maxTextureRepeat = 0;
     uint32_t maxTextureAspectRatio = 0;
-    uint32_t textureCaps = 0;  // TEXCAPS_* of the triangle capabilities
+    uint32_t textureCaps = 0; // TEXCAPS_* of the triangle capabilities
 };
 
 struct DisplayConfig {
@@ -242,10 +242,29 @@ const DisplayConfig& GetDisplayConfig();
 
 // Calls that a test can make fail.
 enum class DisplayCall : uint8_t {
-    CreateDisplay, SetCooperativeLevel, EnumDisplayModes, SetDisplayMode, CreatePrimarySurface,
-    CreateSurface, QueryDirect3D, EnumDevices, EnumZBufferFormats, CreateDevice, AttachZBuffer,
-    SetViewport, SetRenderState, SetTextureStageState, BeginScene, EndScene, Clear, Flip, Lock,
-    Unlock, Fill, Restore, Count
+    CreateDisplay,
+    SetCooperativeLevel,
+    EnumDisplayModes,
+    SetDisplayMode,
+    CreatePrimarySurface,
+    CreateSurface,
+    QueryDirect3D,
+    EnumDevices,
+    EnumZBufferFormats,
+    CreateDevice,
+    AttachZBuffer,
+    SetViewport,
+    SetRenderState,
+    SetTextureStageState,
+    BeginScene,
+    EndScene,
+    Clear,
+    Flip,
+    Lock,
+    Unlock,
+    Fill,
+    Restore,
+    Count
 };
 // Every later call of that kind returns `code` until failures are cleared.
 void FailDisplayCall(DisplayCall call, Result code);

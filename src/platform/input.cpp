@@ -12,7 +12,7 @@ namespace {
 bool gKeys[KEY_COUNT] = {};
 
 MouseEvent gMouseRing[kMouseBufferEvents];
-int gMouseHead = 0;   // oldest waiting event
+int gMouseHead = 0; // oldest waiting event
 int gMouseCount = 0;
 
 // The joystick the headless event script drives ("FLIP button N", "FLIP axis N").
@@ -122,9 +122,8 @@ void RunEffects(const JoystickState& state)
         if (!slot.used || !slot.playing)
             continue;
         const uint32_t elapsed = now - slot.startMs;
-        const uint32_t durationMs = slot.effect.durationUs == JoystickEffect::kInfinite
-                                        ? JoystickEffect::kInfinite
-                                        : slot.effect.durationUs / 1000;
+        const uint32_t durationMs = slot.effect.durationUs == JoystickEffect::kInfinite ? JoystickEffect::kInfinite
+                                                                                        : slot.effect.durationUs / 1000;
         if (elapsed >= durationMs) {
             slot.playing = false;
             continue;
@@ -272,7 +271,7 @@ uint16_t JoystickEffectStrength(int handle, uint32_t elapsedMs)
     if (handle < 0 || handle >= kMaxJoystickEffects || !gEffects[handle].used)
         return 0;
     const JoystickEffect& e = gEffects[handle].effect;
-    const int64_t t = static_cast<int64_t>(elapsedMs) * 1000;  // microseconds
+    const int64_t t = static_cast<int64_t>(elapsedMs) * 1000; // microseconds
     const bool infinite = e.durationUs == JoystickEffect::kInfinite;
     if (!infinite && t >= static_cast<int64_t>(e.durationUs))
         return 0;

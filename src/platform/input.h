@@ -25,8 +25,8 @@ void ReleaseAllKeys();
 struct MouseEvent {
     enum class Kind : uint8_t { MoveX, MoveY, Button };
     Kind kind = Kind::MoveX;
-    int value = 0;    // MoveX / MoveY: relative movement
-    int button = 0;   // Button: 0 left, 1 right, 2 middle
+    int value = 0;  // MoveX / MoveY: relative movement
+    int button = 0; // Button: 0 left, 1 right, 2 middle
     bool down = false;
 };
 
@@ -82,8 +82,8 @@ struct JoystickEffect {
     int periodUs = 0;
     uint32_t durationUs = 0;
     int gain = 0;
-    int triggerButton = -1;  // -1: not started by a button
-    int direction = 0;       // hundredths of a degree
+    int triggerButton = -1; // -1: not started by a button
+    int direction = 0;      // hundredths of a degree
     bool hasEnvelope = false;
     int attackLevel = 0;
     uint32_t attackUs = 0;
@@ -107,7 +107,7 @@ uint16_t JoystickEffectStrength(int handle, uint32_t elapsedMs);
 
 // A backend's game controllers. Every function may be called every frame.
 struct InputProvider {
-    void (*poll)();                    // pump, hot-plug, and any mouse movement
+    void (*poll)(); // pump, hot-plug, and any mouse movement
     bool (*attached)();
     bool (*canRumble)();
     bool (*read)(JoystickState& state);

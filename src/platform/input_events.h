@@ -12,10 +12,10 @@ namespace plat {
 struct InputEvent {
     enum class Kind : uint8_t { Key, Button, Axis };
     Kind kind = Kind::Key;
-    Key key = KEY_UNKNOWN;  // Kind::Key
-    bool down = false;      // Kind::Key and Kind::Button
-    int index = 0;          // Kind::Button (button number) and Kind::Axis (axis number)
-    int value = 0;          // Kind::Axis: -1000..1000
+    Key key = KEY_UNKNOWN; // Kind::Key
+    bool down = false;     // Kind::Key and Kind::Button
+    int index = 0;         // Kind::Button (button number) and Kind::Axis (axis number)
+    int value = 0;         // Kind::Axis: -1000..1000
 };
 
 using InputEventSink = void (*)(const InputEvent& event);

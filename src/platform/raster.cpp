@@ -110,10 +110,7 @@ inline int64_t floorDiv(int64_t a, int64_t b)
 
 inline int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
 
-Argb unpackArgb(uint32_t c)
-{
-    return Argb{int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)};
-}
+Argb unpackArgb(uint32_t c) { return Argb{int(c >> 24), int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255)}; }
 
 RASTER_INLINE Argb unpack565(uint16_t p)
 {
@@ -121,10 +118,7 @@ RASTER_INLINE Argb unpack565(uint16_t p)
     return Argb{255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
 }
 
-RASTER_INLINE uint16_t pack565(int r, int g, int b)
-{
-    return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
+RASTER_INLINE uint16_t pack565(int r, int g, int b) { return uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
 
 // Texel index along one axis for any integer coordinate.
 RASTER_INLINE int addressTexel(int i, int n, TextureAddress mode)
@@ -132,8 +126,7 @@ RASTER_INLINE int addressTexel(int i, int n, TextureAddress mode)
     if (unsigned(i) < unsigned(n))
         return i;
     switch (mode) {
-    case TADDRESS_CLAMP:
-        return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    case TADDRESS_CLAMP: return i < 0 ? 0 : (i >= n ? n - 1 : i);
     case TADDRESS_MIRROR: {
         int m = i % (2 * n);
         if (m < 0)
@@ -165,7 +158,8 @@ RASTER_INLINE int floorToInt(float c)
     return float(i) > c ? i - 1 : i;
 }
 
-template <PixelFormat F> RASTER_INLINE Argb decodeTexel(uint16_t t)
+template <PixelFormat F>
+RASTER_INLINE Argb decodeTexel(uint16_t t)
 {
     if constexpr (F == PixelFormat::ARGB1555) {
         int r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
@@ -224,10 +218,7 @@ RASTER_INLINE int blendFactor(Blend f, int srcChannel, int srcAlpha, int dstChan
     }
 }
 
-Stage stageOf(TextureOp op, TextureArg a1, TextureArg a2)
-{
-    return Stage{op, a1 == TA_TEXTURE, a2 == TA_TEXTURE};
-}
+Stage stageOf(TextureOp op, TextureArg a1, TextureArg a2) { return Stage{op, a1 == TA_TEXTURE, a2 == TA_TEXTURE}; }
 
 RASTER_INLINE int sat255(int v) { return v > 255 ? 255 : v; }
 
@@ -299,7 +290,8 @@ RASTER_INLINE const uint16_t* texRow(const RasterTexture& tex, int y)
     return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(tex.pixels) + ptrdiff_t(y) * tex.pitch);
 }
 
-template <PixelFormat F> RASTER_INLINE Argb fetch(const Setup& s, const uint16_t* row, int x)
+template <PixelFormat F>
+RASTER_INLINE Argb fetch(const Setup& s, const uint16_t* row, int x)
 {
     const uint16_t t = row[x];
     if (s.keyTexel && t == s.keyValue)
@@ -307,7 +299,8 @@ template <PixelFormat F> RASTER_INLINE Argb fetch(const Setup& s, const uint16_t
     return decodeTexel<F>(t);
 }
 
-template <PixelFormat F> RASTER_INLINE Argb samplePoint(const Setup& s, float u, float v)
+template <PixelFormat F>
+RASTER_INLINE Argb samplePoint(const Setup& s, float u, float v)
 {
     const RasterTexture& tex = *s.texture;
     int x = floorToInt(safeCoord(u * s.texW));
@@ -315,7 +308,8 @@ template <PixelFormat F> RASTER_INLINE Argb samplePoint(const Setup& s, float u,
     return fetch<F>(s, texRow(tex, addressTexel(y, tex.height, s.address)), addressTexel(x, tex.width, s.address));
 }
 
-template <PixelFormat F> RASTER_INLINE Argb sampleLinear(const Setup& s, float u, float v)
+template <PixelFormat F>
+RASTER_INLINE Argb sampleLinear(const Setup& s, float u, float v)
 {
     const RasterTexture& tex = *s.texture;
     // Texel centres sit at (i + 0.5) / size; weights in 1/256 steps.
@@ -348,8 +342,8 @@ template <PixelFormat F> RASTER_INLINE Argb sampleLinear(const Setup& s, float u
         int bottom = c01 * (256 - wx) + c11 * wx;
         return (top * (256 - wy) + bottom * wy + 32768) >> 16;
     };
-    return Argb{mix(t00.a, t10.a, t01.a, t11.a), mix(t00.r, t10.r, t01.r, t11.r),
-                mix(t00.g, t10.g, t01.g, t11.g), mix(t00.b, t10.b, t01.b, t11.b)};
+    return Argb{mix(t00.a, t10.a, t01.a, t11.a), mix(t00.r, t10.r, t01.r, t11.r), mix(t00.g, t10.g, t01.g, t11.g),
+                mix(t00.b, t10.b, t01.b, t11.b)};
 }
 
 RASTER_INLINE uint16_t depthFromZ(float z)
@@ -511,7 +505,8 @@ struct Channels {
     __m128i a, r, g, b;
 };
 
-template <PixelFormat F> RASTER_INLINE Channels decode8(__m128i t)
+template <PixelFormat F>
+RASTER_INLINE Channels decode8(__m128i t)
 {
     Channels c;
     if constexpr (F == PixelFormat::ARGB1555) {
@@ -539,13 +534,11 @@ template <PixelFormat F> RASTER_INLINE Channels decode8(__m128i t)
     return c;
 }
 
-RASTER_INLINE Channels unpack565x8(__m128i d)
-{
-    return decode8<PixelFormat::RGB565>(d);
-}
+RASTER_INLINE Channels unpack565x8(__m128i d) { return decode8<PixelFormat::RGB565>(d); }
 
 // Texels of eight lanes, keyed texels read as all zero.
-template <PixelFormat F> RASTER_INLINE Channels texels8(const Setup& s, const uint16_t* const* rows, const int* xs)
+template <PixelFormat F>
+RASTER_INLINE Channels texels8(const Setup& s, const uint16_t* const* rows, const int* xs)
 {
     alignas(16) uint16_t t[8];
     for (int k = 0; k < 8; ++k)
@@ -571,7 +564,8 @@ RASTER_INLINE bool allBelow(__m128i lo, __m128i hi, int n)
     return _mm_movemask_epi8(in) == 0xFFFF;
 }
 
-template <PixelFormat F> RASTER_INLINE Channels samplePoint8(const Setup& s, __m128 u0, __m128 u1, __m128 v0, __m128 v1)
+template <PixelFormat F>
+RASTER_INLINE Channels samplePoint8(const Setup& s, __m128 u0, __m128 u1, __m128 v0, __m128 v1)
 {
     const RasterTexture& tex = *s.texture;
     __m128 unused;
@@ -657,8 +651,9 @@ RASTER_INLINE Channels sampleLinear8(const Setup& s, __m128 u0, __m128 u1, __m12
     const Channels t00 = texels8<F>(s, ra, ax), t10 = texels8<F>(s, ra, bx);
     const Channels t01 = texels8<F>(s, rb, ax), t11 = texels8<F>(s, rb, bx);
     const __m128i k256i = splat16(256), iwx = _mm_sub_epi16(k256i, wx), iwy = _mm_sub_epi16(k256i, wy);
-    return Channels{mix8(t00.a, t10.a, t01.a, t11.a, wx, iwx, wy, iwy), mix8(t00.r, t10.r, t01.r, t11.r, wx, iwx, wy, iwy),
-                    mix8(t00.g, t10.g, t01.g, t11.g, wx, iwx, wy, iwy), mix8(t00.b, t10.b, t01.b, t11.b, wx, iwx, wy, iwy)};
+    return Channels{
+        mix8(t00.a, t10.a, t01.a, t11.a, wx, iwx, wy, iwy), mix8(t00.r, t10.r, t01.r, t11.r, wx, iwx, wy, iwy),
+        mix8(t00.g, t10.g, t01.g, t11.g, wx, iwx, wy, iwy), mix8(t00.b, t10.b, t01.b, t11.b, wx, iwx, wy, iwy)};
 }
 
 RASTER_INLINE __m128i combine8(const Stage& c, __m128i tex, __m128i diffuse)
@@ -871,10 +866,16 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
 
 // The span function for the primitive's texture path and the draw's depth,
 // shading and blending.
-template <int Tex, bool Persp, PixelFormat F> SpanFn spanForPath(const Setup& s)
+template <int Tex, bool Persp, PixelFormat F>
+SpanFn spanForPath(const Setup& s)
 {
-#define CORVEL_SPANS(FN, D) {{FN<Tex, Persp, F, D, false, false>, FN<Tex, Persp, F, D, false, true>}, \
-                             {FN<Tex, Persp, F, D, true, false>, FN<Tex, Persp, F, D, true, true>}}
+#define CORVEL_SPANS(FN, D)                                                      \
+    {                                                                            \
+        {FN<Tex, Persp, F, D, false, false>, FN<Tex, Persp, F, D, false, true>}, \
+        {                                                                        \
+            FN<Tex, Persp, F, D, true, false>, FN<Tex, Persp, F, D, true, true>  \
+        }                                                                        \
+    }
     static constexpr SpanFn table[3][2][2] = {CORVEL_SPANS(shadeSpan, DEPTH_OFF), CORVEL_SPANS(shadeSpan, DEPTH_TEST),
                                               CORVEL_SPANS(shadeSpan, DEPTH_TEST_WRITE)};
     const int depth = s.depthWrite ? DEPTH_TEST_WRITE : (s.depthTest ? DEPTH_TEST : DEPTH_OFF);
@@ -889,7 +890,8 @@ template <int Tex, bool Persp, PixelFormat F> SpanFn spanForPath(const Setup& s)
     return table[depth][s.flat ? 1 : 0][s.blend ? 1 : 0];
 }
 
-template <int Tex, bool Persp> SpanFn spanForFormat(const Setup& s)
+template <int Tex, bool Persp>
+SpanFn spanForFormat(const Setup& s)
 {
     switch (s.texture->format) {
     case PixelFormat::ARGB1555: return spanForPath<Tex, Persp, PixelFormat::ARGB1555>(s);
@@ -954,10 +956,7 @@ bool usableTexture(const RasterTexture* t)
             t->format == PixelFormat::ARGB4444);
 }
 
-bool finiteVertex(const TLVertex& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool finiteVertex(const TLVertex& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Converts the vertices of one primitive to screen-linear attributes.
 // Perspective division is only used when the rhw values differ and are all
@@ -1073,9 +1072,9 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
     //   dy > 0: x <= floor((K - 8dy - bias) / 16dy)
     // Both are kept as floor(n / den) with n stepped exactly from row to row.
     struct Bound {
-        int kind;        // -1 lower bound (negated floor), +1 upper bound, 0 horizontal edge
-        int64_t q, r;    // floor(n / den) and the remainder 0 <= r < den
-        int64_t qs, rs;  // the same for the per-row step of n
+        int kind;       // -1 lower bound (negated floor), +1 upper bound, 0 horizontal edge
+        int64_t q, r;   // floor(n / den) and the remainder 0 <= r < den
+        int64_t qs, rs; // the same for the per-row step of n
         int64_t den;
         int64_t hk, hkStep, hbias; // horizontal edge: the row is in while K >= bias
     } bound[3];
@@ -1219,10 +1218,7 @@ int clipToGuard(const Vtx* in, int n, Vtx* out)
     return count;
 }
 
-bool insideGuard(const Vtx& v)
-{
-    return v.x >= -kGuard && v.x <= kGuard && v.y >= -kGuard && v.y <= kGuard;
-}
+bool insideGuard(const Vtx& v) { return v.x >= -kGuard && v.x <= kGuard && v.y >= -kGuard && v.y <= kGuard; }
 
 void drawTriangle(Setup& s, const TLVertex& a, const TLVertex& b, const TLVertex& c, const TLVertex& provoking)
 {
@@ -1353,13 +1349,10 @@ bool Raster_UseVectorSpans(bool on)
 #endif
 }
 
-uint16_t Raster_DepthFromZ(float z)
-{
-    return depthFromZ(z);
-}
+uint16_t Raster_DepthFromZ(float z) { return depthFromZ(z); }
 
-void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
-                 PrimitiveType type, const TLVertex* vertices, int count)
+void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture, PrimitiveType type,
+                 const TLVertex* vertices, int count)
 {
     Raster_DrawRows(target, state, texture, type, vertices, count, 0, target.height);
 }
@@ -1425,8 +1418,7 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
         for (int i = 0; i + 1 < count; ++i)
             drawLine(s, v[i], v[i + 1]);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -17,9 +17,9 @@ namespace plat {
 // Where to draw. The viewport rectangle (x, y, width, height) is the clip
 // rectangle, itself limited to the target. Pitches are in bytes.
 struct RasterTarget {
-    uint16_t* color = nullptr;   // RGB565 pixels
+    uint16_t* color = nullptr; // RGB565 pixels
     int colorPitch = 0;
-    uint16_t* depth = nullptr;   // 16-bit depth, 0 = z 0.0, 65535 = z 1.0; nullptr = none
+    uint16_t* depth = nullptr; // 16-bit depth, 0 = z 0.0, 65535 = z 1.0; nullptr = none
     int depthPitch = 0;
     int width = 0;
     int height = 0;
@@ -33,8 +33,8 @@ struct RasterTexture {
     int width = 0;
     int height = 0;
     PixelFormat format = PixelFormat::ARGB1555;
-    bool hasColorKey = false;    // the surface's source colour key
-    uint16_t colorKey = 0;       // raw texel value that is keyed out
+    bool hasColorKey = false; // the surface's source colour key
+    uint16_t colorKey = 0;    // raw texel value that is keyed out
 };
 
 // The device states the rasteriser honours, with the device's defaults.
@@ -76,8 +76,8 @@ RasterState Raster_StateFrom(const uint32_t* renderStates, const uint32_t* stage
 // Colour and z are interpolated linearly in screen space, texture
 // coordinates perspective-correct through rhw. Lines cover one pixel per step
 // of their major axis, their last pixel excluded.
-void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
-                 PrimitiveType type, const TLVertex* vertices, int count);
+void Raster_Draw(const RasterTarget& target, const RasterState& state, const RasterTexture* texture, PrimitiveType type,
+                 const TLVertex* vertices, int count);
 
 // Raster_Draw limited to the rows rowBegin (inclusive) to rowEnd (exclusive):
 // those rows get exactly the pixels Raster_Draw gives them, others none.
@@ -94,8 +94,8 @@ constexpr uint32_t RASTER_CLEAR_ZBUFFER = 2;
 
 // Clears the rectangles (or, with count 0, the whole viewport), each limited
 // to the viewport: the colour to argb packed to RGB565, the depth to z.
-void Raster_Clear(const RasterTarget& target, const RasterRect* rects, int count, uint32_t flags,
-                  uint32_t argb, float z);
+void Raster_Clear(const RasterTarget& target, const RasterRect* rects, int count, uint32_t flags, uint32_t argb,
+                  float z);
 
 // Switches the vector spans on or off (where the processor has none they
 // stay off); returns the previous setting. Both give the same pixels: tests

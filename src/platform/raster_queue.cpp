@@ -182,9 +182,8 @@ void detail::FinishQueuedDrawsSlow()
     finishLocked(q);
 }
 
-void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target,
-               const RasterState& state, const RasterTexture* rasterTexture, PrimitiveType type,
-               const TLVertex* vertices, int count)
+void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
+               const RasterTexture* rasterTexture, PrimitiveType type, const TLVertex* vertices, int count)
 {
     Queue& q = queue();
     std::lock_guard<std::recursive_mutex> lock(q.mutex);

@@ -29,9 +29,8 @@ inline void FinishQueuedDraws()
 // Queues a draw: copies the vertices and holds a reference to each surface
 // given (nullptr for none) until it is drawn. With one worker it is drawn at
 // once on the calling thread.
-void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target,
-               const RasterState& state, const RasterTexture* rasterTexture, PrimitiveType type,
-               const TLVertex* vertices, int count);
+void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
+               const RasterTexture* rasterTexture, PrimitiveType type, const TLVertex* vertices, int count);
 
 // Workers drawing queued draws: CORVEL_RENDER_THREADS when set (1 draws on the
 // calling thread), otherwise one per processor, at most 16.

@@ -6,7 +6,7 @@
 namespace plat {
 
 struct TimerCaps {
-    uint32_t periodMin;  // milliseconds
+    uint32_t periodMin; // milliseconds
     uint32_t periodMax;
 };
 

@@ -13,22 +13,22 @@ namespace plat {
 enum class WavStatus {
     Ok,
     CannotOpen,
-    NotRiff,         // no "RIFF" header
-    NotWave,         // a RIFF file of another form
-    Truncated,       // a chunk or the RIFF body runs past the end of the file
-    NoFormat,        // no "fmt " chunk
-    ShortFormat,     // a "fmt " chunk of fewer than 16 bytes
-    NotPcm,          // format tag other than 1
-    BadFormat,       // channels, bits, block size or rate the mixer cannot play
-    NoData,          // no "data" chunk after the format, or not one whole frame in it
-    TooLarge,        // more samples than a sound buffer holds
+    NotRiff,     // no "RIFF" header
+    NotWave,     // a RIFF file of another form
+    Truncated,   // a chunk or the RIFF body runs past the end of the file
+    NoFormat,    // no "fmt " chunk
+    ShortFormat, // a "fmt " chunk of fewer than 16 bytes
+    NotPcm,      // format tag other than 1
+    BadFormat,   // channels, bits, block size or rate the mixer cannot play
+    NoData,      // no "data" chunk after the format, or not one whole frame in it
+    TooLarge,    // more samples than a sound buffer holds
 };
 
 const char* WavStatusName(WavStatus status);
 
 struct WavLayout {
     WaveFormat format;
-    size_t dataOffset = 0; // of the first sample, from the start of the file
+    size_t dataOffset = 0;  // of the first sample, from the start of the file
     uint32_t dataBytes = 0; // whole frames only
 };
 

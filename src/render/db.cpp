@@ -84,8 +84,8 @@ void Db_SetLevelBufferHook(DbLevelBufferHook hook) { gLevelBufferHook = hook; }
 
 void CalcPolyBufferEnd()
 {
-    PolyBufferEnd = (pDoubleBuffer && pDoubleBuffer->PolyBuffer) ? pDoubleBuffer->PolyBuffer + Db_PolyBufferSize()
-                                                                 : nullptr;
+    PolyBufferEnd =
+        (pDoubleBuffer && pDoubleBuffer->PolyBuffer) ? pDoubleBuffer->PolyBuffer + Db_PolyBufferSize() : nullptr;
 }
 
 int Db_GetOTSize() { return GNumberOfPlayers * 4096 + 2; }

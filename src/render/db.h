@@ -9,17 +9,17 @@
 #include "render/prim.h"
 
 struct SDoubleBuffer {
-    DRAWENV Draw;       // of it only the clear flag and colour are used
+    DRAWENV Draw; // of it only the clear flag and colour are used
     DISPENV Disp;
-    int Displayed;      // 1 while on screen
-    int RenderNow;      // 1 from the end of building until drawing starts
-    int Rendering;      // 1 while being drawn
-    int Flip;           // 1 from the end of drawing until shown
-    uint32_t FlipTime;  // Vblanks when last shown
-    P_TAG* OT;          // Db_GetOTSize entries
-    P_TAG* OT3D;        // OT + 2: the first player's 3D table
-    P_TAG* ViewOT;      // the 3D table of the viewport being drawn
-    int OriginY;        // 0 or 256: where its drawing area was on the console
+    int Displayed;     // 1 while on screen
+    int RenderNow;     // 1 from the end of building until drawing starts
+    int Rendering;     // 1 while being drawn
+    int Flip;          // 1 from the end of drawing until shown
+    uint32_t FlipTime; // Vblanks when last shown
+    P_TAG* OT;         // Db_GetOTSize entries
+    P_TAG* OT3D;       // OT + 2: the first player's 3D table
+    P_TAG* ViewOT;     // the 3D table of the viewport being drawn
+    int OriginY;       // 0 or 256: where its drawing area was on the console
     RECT16 DrawArea;
     DR_AREA DrawAreaPrim; // closes every game frame (entry 1)
     char* PolyBuffer;

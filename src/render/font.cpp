@@ -120,8 +120,8 @@ Font::Font(const char* fileImage, size_t imageBytes)
         pPendingTextureEntry = nullptr;
         if (width > 0 && height > 0) {
             std::vector<char> pixels = repack(file + at, rowWords, width, height);
-            pPendingTextureEntry = static_cast<D3DTextureListEntry*>(D3DTEX_AddToTextureList2(
-                pixels.data(), width, height, reinterpret_cast<char*>(colours), 16, nullptr));
+            pPendingTextureEntry = static_cast<D3DTextureListEntry*>(
+                D3DTEX_AddToTextureList2(pixels.data(), width, height, reinterpret_cast<char*>(colours), 16, nullptr));
         }
         g.mpImage = new SlicedImage2(nullptr, width, height, 0, 0, 4, static_cast<short>(mClut));
         g.mpImage->mXAlign = 0;

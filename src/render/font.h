@@ -52,14 +52,14 @@ public:
     // Gives the palette row back and frees the glyphs (managed font only).
     void release();
 
-    int mHAlign = 0;   // 0 left, 1 centre, 2 right
-    int mVAlign = 0;   // 0 top, 1 centre, 2 bottom, 3 baseline
+    int mHAlign = 0; // 0 left, 1 centre, 2 right
+    int mVAlign = 0; // 0 top, 1 centre, 2 bottom, 3 baseline
     int mSpacing = 0;
     int mR = 0, mG = 0, mB = 0;
     uint8_t mUnderlay = 0;
     uint8_t mDropShadow = 0;
     int mShadowDX = 0, mShadowDY = 0;
-    int mCharMap = 0;  // 0 standard, 1 digits, 2 standard plus lower case
+    int mCharMap = 0; // 0 standard, 1 digits, 2 standard plus lower case
     int mFixedPitch = 0;
     int mScale = 0;
     FontCharacter* mpGlyphs = nullptr;

@@ -135,8 +135,8 @@ int Image_ReadBMP(const char* bmpImage, size_t imageBytes, int* width, int* heig
     const uint32_t dataOffset = read32(bmp + 10);
     const size_t rowBytes = size_t(((w * bits + 31) / 32) * 4);
     if (dataOffset < kBmpHeaderBytes || uint64_t(dataOffset) + uint64_t(rowBytes) * uint64_t(h) > imageBytes) {
-        DEBUG_printf("BMP rows of %d x %d from byte %u do not fit its %zu bytes, refused\n", w, h,
-                     unsigned(dataOffset), imageBytes);
+        DEBUG_printf("BMP rows of %d x %d from byte %u do not fit its %zu bytes, refused\n", w, h, unsigned(dataOffset),
+                     imageBytes);
         return 0;
     }
 

@@ -7,10 +7,10 @@
 class Font;
 
 struct SMessageProg {
-    uint16_t duration;    // frames; 0 shows the end values
+    uint16_t duration; // frames; 0 shows the end values
     uint8_t spare;
-    uint8_t justify;      // 0 centred, 1 left edge at x, 2 right edge at x
-    uint16_t startScale;  // 256 = 1.0
+    uint8_t justify;     // 0 centred, 1 left edge at x, 2 right edge at x
+    uint16_t startScale; // 256 = 1.0
     uint16_t endScale;
     uint8_t startR, startG, startB;
     uint8_t endR, endG, endB;
@@ -18,13 +18,13 @@ struct SMessageProg {
     uint16_t endSpacing;
     int16_t startX, startY;
     int16_t endX, endY;
-    uint8_t flashPeriod;  // 0 always shown; n shown while (frame / n) is odd
+    uint8_t flashPeriod; // 0 always shown; n shown while (frame / n) is odd
     uint16_t rainbow;
-    int8_t link;          // 0 remove, 127 stay, n go n steps on (or back)
+    int8_t link; // 0 remove, 127 stay, n go n steps on (or back)
 };
 
 struct Message {
-    const char* pText;    // the caller's, not copied
+    const char* pText; // the caller's, not copied
     uint16_t frame;
     uint16_t totalFrames;
     int16_t xOffset;

@@ -125,13 +125,13 @@ S_Pal* Pal_LoadPalette(std::uint32_t checksum, std::uint16_t* colours, std::uint
     return pal;
 }
 
-S_Pal* Pal_LoadPaletteBounded(std::uint32_t checksum, std::uint16_t* colours,
-                              std::size_t colourBytes, std::uint8_t flags, int remap)
+S_Pal* Pal_LoadPaletteBounded(std::uint32_t checksum, std::uint16_t* colours, std::size_t colourBytes,
+                              std::uint8_t flags, int remap)
 {
     const int n = coloursOf(flags);
     if (colours == nullptr || colourBytes < std::size_t(n) * 2) {
-        DEBUG_printf("Palette %08X: %zu bytes of colours, %d-colour palette refused\n",
-                     unsigned(checksum), colours == nullptr ? std::size_t(0) : colourBytes, n);
+        DEBUG_printf("Palette %08X: %zu bytes of colours, %d-colour palette refused\n", unsigned(checksum),
+                     colours == nullptr ? std::size_t(0) : colourBytes, n);
         return nullptr;
     }
     return Pal_LoadPalette(checksum, colours, flags, remap);

@@ -15,10 +15,10 @@ constexpr int kPal256Rows = 75;
 constexpr std::uint16_t kPalNoClut = 0xFFFF;
 
 typedef struct tag_S_Pal {
-    std::uint16_t Clut;      // ((area y + slot) << 6) | ((area x >> 4) & 0x3F)
-    std::uint8_t slot;       // row within its pool
-    std::uint8_t flags;      // PALETTE_16_ENTRY or PALETTE_256_ENTRY
-    std::uint16_t Usage;     // textures built with it
+    std::uint16_t Clut;  // ((area y + slot) << 6) | ((area x >> 4) & 0x3F)
+    std::uint8_t slot;   // row within its pool
+    std::uint8_t flags;  // PALETTE_16_ENTRY or PALETTE_256_ENTRY
+    std::uint16_t Usage; // textures built with it
     std::uint8_t InVRAM;
     std::uint8_t RemapIndex; // index whose colour was exchanged with index 0, or 0
     std::uint32_t Checksum;
@@ -37,8 +37,8 @@ S_Pal* Pal_FindPaletteEntry(std::uint32_t checksum);
 S_Pal* Pal_LoadPalette(std::uint32_t checksum, std::uint16_t* colours, std::uint8_t flags, int remap);
 // The same for colours read out of a file: refuses, with a log line, colour
 // data of fewer bytes than the flags' palette needs.
-S_Pal* Pal_LoadPaletteBounded(std::uint32_t checksum, std::uint16_t* colours,
-                              std::size_t colourBytes, std::uint8_t flags, int remap);
+S_Pal* Pal_LoadPaletteBounded(std::uint32_t checksum, std::uint16_t* colours, std::size_t colourBytes,
+                              std::uint8_t flags, int remap);
 // Deletes every entry whose Usage is 0, giving its row back.
 void Pal_RemoveUnusedPalettes();
 

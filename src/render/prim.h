@@ -270,8 +270,7 @@ static_assert(sizeof(DR_AREA) == 20 && offsetof(DR_AREA, x) == 8 && offsetof(DR_
 static_assert(sizeof(DXVERTEX) == 20 && sizeof(DXTEXVERTEX) == 28);
 static_assert(sizeof(DXPOLY) == 192 && offsetof(DXPOLY, flags) == 8 && offsetof(DXPOLY, depth) == 12 &&
               offsetof(DXPOLY, texture) == 16 && offsetof(DXPOLY, count) == 20 && offsetof(DXPOLY, v) == 24);
-static_assert(sizeof(RECT16) == 8 && sizeof(DRAWENV) == 92 && offsetof(DRAWENV, isbg) == 24 &&
-              sizeof(DISPENV) == 20);
+static_assert(sizeof(RECT16) == 8 && sizeof(DRAWENV) == 92 && offsetof(DRAWENV, isbg) == 24 && sizeof(DISPENV) == 20);
 
 // ---- Link blocks ----
 
@@ -348,8 +347,16 @@ inline void setTile8(TILE* p) { setcode(p, 0x70); }
 inline void setTile16(TILE* p) { setcode(p, 0x78); }
 
 // The texture of a textured record (any record with a texture field).
-template <class Record> inline Texture* Prim_GetTexture(const Record* p) { return Texture_FromRef(p->texture); }
-template <class Record> inline void Prim_SetTexture(Record* p, Texture* t) { p->texture = Texture_Ref(t); }
+template <class Record>
+inline Texture* Prim_GetTexture(const Record* p)
+{
+    return Texture_FromRef(p->texture);
+}
+template <class Record>
+inline void Prim_SetTexture(Record* p, Texture* t)
+{
+    p->texture = Texture_Ref(t);
+}
 
 // ---- Ordering tables ----
 

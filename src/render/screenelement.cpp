@@ -41,8 +41,7 @@ char* copyText(const char* text)
 
 ScreenElement::ScreenElement(int homeX, int homeY, int startX, int startY)
     : mHomeX(homeX), mHomeY(homeY), mX(startX == -1 ? homeX : startX), mY(startY == -1 ? homeY : startY)
-{
-}
+{}
 
 void ScreenElement::slide()
 {
@@ -116,8 +115,7 @@ ScreenElement* ScreenElement::prev(ScreenElement* current, int* found) { return 
 
 ScreenElementList::ScreenElementList(int homeX, int homeY, int startX, int startY)
     : ScreenElement(homeX, homeY, startX, startY)
-{
-}
+{}
 
 ScreenElementList::~ScreenElementList()
 {
@@ -190,8 +188,7 @@ ScreenElement* ScreenElementList::prev(ScreenElement* current, int* found)
 
 HorizontalScreenElementList::HorizontalScreenElementList(int left, int right, int y)
     : ScreenElementList((left + right) / 2, y, -1, -1)
-{
-}
+{}
 
 void HorizontalScreenElementList::arrange()
 {
@@ -247,8 +244,8 @@ int TextScreenElement::width() { return mpFont != nullptr ? mpFont->getWidth(mpT
 
 // ---- SpriteScreenElement ----
 
-SpriteScreenElement::SpriteScreenElement(const char* bmpFile, int homeX, int homeY, int startX, int startY,
-                                         int yAlign, int xAlign)
+SpriteScreenElement::SpriteScreenElement(const char* bmpFile, int homeX, int homeY, int startX, int startY, int yAlign,
+                                         int xAlign)
     : ScreenElement(homeX, homeY, startX, startY)
 {
     ASSERT_HERE(bmpFile != nullptr, "No filename pointer");
@@ -391,7 +388,8 @@ void readRow(int y, int width, int index, std::vector<uint16_t>& row)
 
 // Writes a grab: the header, then `height` rows bottom-up, row r of the file
 // taken from video-memory row source(r).
-template <class Source> void writeGrab(int which, int width, int height, Source source)
+template <class Source>
+void writeGrab(int which, int width, int height, Source source)
 {
     waitForVideo();
     const std::string name = grabName(which);

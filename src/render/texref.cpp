@@ -32,10 +32,7 @@ uint32_t Texture_Ref(Texture* texture)
     return ref;
 }
 
-Texture* Texture_FromRef(uint32_t ref)
-{
-    return ref < kTextureTableSize ? gTable[ref] : nullptr;
-}
+Texture* Texture_FromRef(uint32_t ref) { return ref < kTextureTableSize ? gTable[ref] : nullptr; }
 
 void Texture_DropRef(Texture* texture)
 {

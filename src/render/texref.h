@@ -9,20 +9,20 @@ struct tag_S_Pal;           // a palette entry (render/pal.h)
 using S_Pal = tag_S_Pal;
 
 struct Texture {
-    uint8_t u0, v0;   // top-left; 0, 0 here
-    uint16_t clut;    // palette id
-    uint8_t u1, v1;   // top-right: u0 + width - 1, v0
-    uint16_t tpage;   // texture page word; bits 5-6 the semi-transparency mode
-    uint8_t u2, v2;   // bottom-left: u0, v0 + height - 1
-    uint8_t u3, v3;   // bottom-right: u1, v2
-    uint32_t TexWin;  // texture window command word
-    uint16_t Usage;   // loaded regions whose texture list names this texture
-    uint8_t InVRAM;   // 1 once created from a texture record
+    uint8_t u0, v0;  // top-left; 0, 0 here
+    uint16_t clut;   // palette id
+    uint8_t u1, v1;  // top-right: u0 + width - 1, v0
+    uint16_t tpage;  // texture page word; bits 5-6 the semi-transparency mode
+    uint8_t u2, v2;  // bottom-left: u0, v0 + height - 1
+    uint8_t u3, v3;  // bottom-right: u1, v2
+    uint32_t TexWin; // texture window command word
+    uint16_t Usage;  // loaded regions whose texture list names this texture
+    uint8_t InVRAM;  // 1 once created from a texture record
     uint8_t IsTiling;
     D3DTextureListEntry* d3dTexture;
     uint32_t Checksum;
     S_Pal* pPalette;
-    uint16_t x, y;    // packer position; carries no meaning here
+    uint16_t x, y; // packer position; carries no meaning here
     Texture* pNext;
     Texture* pPrevious;
     uint32_t TableRef; // slot in the texture table, 0 = none yet

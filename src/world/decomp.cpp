@@ -9,10 +9,10 @@
 #include "world/m3dutils.h"
 #include "world/spool.h"
 
-#define DECOMP_ASSERT(cond, ...)                                                                                       \
-    do {                                                                                                               \
-        DEBUG_SetAssertSite(__FILE__, __LINE__);                                                                       \
-        ASSERTER((cond), __VA_ARGS__);                                                                                 \
+#define DECOMP_ASSERT(cond, ...)                 \
+    do {                                         \
+        DEBUG_SetAssertSite(__FILE__, __LINE__); \
+        ASSERTER((cond), __VA_ARGS__);           \
     } while (0)
 
 namespace {
@@ -239,7 +239,8 @@ void BuildPoses(CSuper* s, int parts)
         }
         const SMatrix& parent = poses[Psx_Read16(hier + 2 * p)];
         for (int r = 0; r < 3; r++) {
-            int64_t sum = int64_t(parent.m[r][0]) * v[3] + int64_t(parent.m[r][1]) * v[4] + int64_t(parent.m[r][2]) * v[5];
+            int64_t sum =
+                int64_t(parent.m[r][0]) * v[3] + int64_t(parent.m[r][1]) * v[4] + int64_t(parent.m[r][2]) * v[5];
             int64_t t = std::clamp<int64_t>(sum >> 12, -32768, 32767);
             pose.t[r] = int16_t(int16_t(t) + parent.t[r]);
         }

@@ -12,15 +12,15 @@
 // view and projection view matrices.
 struct SCamera {
     int32_t Unused0;
-    int32_t PosX, PosY, PosZ;       // whole world units
+    int32_t PosX, PosY, PosZ; // whole world units
     int32_t Unused1;
     int32_t FocusX, FocusY, FocusZ; // the camera's target, whole units
     int32_t Unused2[3];
-    int16_t AngX, AngY, AngZ;       // 4096 per turn
+    int16_t AngX, AngY, AngZ; // 4096 per turn
     int16_t Pad;
-    MATRIX CameraMatrix;            // camera space to world space, translation = position
-    MATRIX ViewMatrix;              // transpose of the camera matrix
-    MATRIX ProjViewMatrix;          // view matrix, rows 0 and 1 scaled by the pixel aspect
+    MATRIX CameraMatrix;   // camera space to world space, translation = position
+    MATRIX ViewMatrix;     // transpose of the camera matrix
+    MATRIX ProjViewMatrix; // view matrix, rows 0 and 1 scaled by the pixel aspect
     int32_t Unused3[4];
 };
 static_assert(sizeof(MATRIX) == 32);
@@ -31,8 +31,8 @@ static_assert(sizeof(SCamera) == 164);
 // A screen rectangle in the 512-wide design space with its depth range and
 // projection. Set-up derives the last three fields.
 struct SViewport {
-    uint16_t Right;      // exclusive
-    uint16_t Bottom;     // exclusive
+    uint16_t Right;  // exclusive
+    uint16_t Bottom; // exclusive
     uint16_t Left;
     uint16_t Top;
     uint16_t Near;

@@ -9,10 +9,10 @@
 #include "world/decomp.h"
 #include "world/spool.h"
 
-#define UTILS_ASSERT(cond, ...)                                                                                        \
-    do {                                                                                                               \
-        DEBUG_SetAssertSite(__FILE__, __LINE__);                                                                       \
-        ASSERTER((cond), __VA_ARGS__);                                                                                 \
+#define UTILS_ASSERT(cond, ...)                  \
+    do {                                         \
+        DEBUG_SetAssertSite(__FILE__, __LINE__); \
+        ASSERTER((cond), __VA_ARGS__);           \
     } while (0)
 
 SMatrix TweenBuffer[kTweenBufferParts];
@@ -54,7 +54,8 @@ const SMatrix* PartPose(CSuper* o, int part)
         uint32_t off, info;
         AnimEntry(o, &off, &info);
         if (part >= kTweenBufferParts ||
-            !Decomp_AnimFits(PSXRegions[o->mRegion].pAnims, PSXRegions[o->mRegion].AnimBytes, o->mAnim, Parts(o), false) ||
+            !Decomp_AnimFits(PSXRegions[o->mRegion].pAnims, PSXRegions[o->mRegion].AnimBytes, o->mAnim, Parts(o),
+                             false) ||
             o->mFrame < 0 || o->mFrame >= int(info & 0xFFFF))
             return nullptr;
         M3dUtils_InterpolatePose(4, int(info >> 16) + 1, PSXRegions[o->mRegion].pAnims, o, part, 1);
@@ -268,8 +269,10 @@ void M3dUtils_InterpolatePose(int vectors, int step, const uint8_t* anims, CSupe
         k1 = k1 - step;
         t = k1 != 0 && k1 != k0 ? ((f - k0) << 12) / (k1 - k0) : 0;
     }
-    const int16_t* a = reinterpret_cast<const int16_t*>(data + size_t(parts) * (k0 / step) * 24 + size_t(firstPart) * 24);
-    const int16_t* b = reinterpret_cast<const int16_t*>(data + size_t(parts) * (k1 / step) * 24 + size_t(firstPart) * 24);
+    const int16_t* a =
+        reinterpret_cast<const int16_t*>(data + size_t(parts) * (k0 / step) * 24 + size_t(firstPart) * 24);
+    const int16_t* b =
+        reinterpret_cast<const int16_t*>(data + size_t(parts) * (k1 / step) * 24 + size_t(firstPart) * 24);
     int16_t* out = &TweenBuffer[firstPart].m[0][0];
     const int values = std::min(vectors * 3, (kTweenBufferParts - firstPart) * 12);
     for (int i = 0; i < values; i++)
@@ -346,14 +349,15 @@ void Side(const V3& n, int k, int64_t nn, const V3& m0, const CVector& start, co
     }
     const int64_t t = den >= (1 << 20) ? num / (den >> 12) : (num << 12) / den;
     *param = int(t);
-    point->Set(int32_t(((start.vx >> 12) + ((t * dir.x) >> 12)) << 12), int32_t(((start.vy >> 12) + ((t * dir.y) >> 12)) << 12),
+    point->Set(int32_t(((start.vx >> 12) + ((t * dir.x) >> 12)) << 12),
+               int32_t(((start.vy >> 12) + ((t * dir.y) >> 12)) << 12),
                int32_t(((start.vz >> 12) + ((t * dir.z) >> 12)) << 12));
 }
 
 } // namespace
 
-int M3dUtils_ClosestApproach(const CVector* p0, const CVector* p1, const CVector* q0, const CVector* q1, CVector* pointP,
-                             int* paramP, CVector* pointQ, int* paramQ)
+int M3dUtils_ClosestApproach(const CVector* p0, const CVector* p1, const CVector* q0, const CVector* q1,
+                             CVector* pointP, int* paramP, CVector* pointQ, int* paramQ)
 {
     const V3 u = Whole(*p1, *p0), v = Whole(*q1, *q0), w = Whole(*p0, *q0);
     V3 n = Cross(u, v);

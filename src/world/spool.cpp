@@ -21,10 +21,10 @@
 #include "world/decomp.h"
 #include "world/m3dzone.h"
 
-#define SPOOL_ASSERT(cond, ...)                                                                                        \
-    do {                                                                                                               \
-        DEBUG_SetAssertSite(__FILE__, __LINE__);                                                                       \
-        ASSERTER((cond), __VA_ARGS__);                                                                                 \
+#define SPOOL_ASSERT(cond, ...)                  \
+    do {                                         \
+        DEBUG_SetAssertSite(__FILE__, __LINE__); \
+        ASSERTER((cond), __VA_ARGS__);           \
     } while (0)
 
 SPSXRegion PSXRegions[MAXPSXS];
@@ -53,7 +53,7 @@ struct PsxLayout {
     uint32_t numItems = 0;
     uint32_t modelCountOff = 0;
     uint32_t numModels = 0;
-    uint32_t tailOff = 0;      // model checksums
+    uint32_t tailOff = 0; // model checksums
     uint32_t numTextures = 0;
     uint32_t textureListOff = 0;
     uint32_t pal16Off = 0, numPal16 = 0;
@@ -545,7 +545,10 @@ int Spool_RGBCount(int region)
 
 namespace {
 
-uint32_t* TextureList(uint8_t* file, const PsxLayout& l) { return reinterpret_cast<uint32_t*>(file + l.textureListOff); }
+uint32_t* TextureList(uint8_t* file, const PsxLayout& l)
+{
+    return reinterpret_cast<uint32_t*>(file + l.textureListOff);
+}
 
 void ForgetSequencersIn(const uint8_t* block, uint32_t size)
 {
@@ -850,7 +853,8 @@ void Spool_DownloadTextures(int region, int defragment)
         node->clut = pal ? pal->Clut : 0;
         node->x = uint16_t(x);
         node->y = uint16_t(y);
-        node->tpage = uint16_t((colours == 256 ? 0x80 : 0) | ((y & 0x100) >> 4) | ((x & 0x3FF) >> 6) | ((y & 0x200) << 2));
+        node->tpage =
+            uint16_t((colours == 256 ? 0x80 : 0) | ((y & 0x100) >> 4) | ((x & 0x3FF) >> 6) | ((y & 0x200) << 2));
         node->u0 = node->v0 = 0;
         node->u1 = uint8_t(width - 1);
         node->v1 = 0;
@@ -1539,8 +1543,8 @@ void DefaultAnimations(int region, const int16_t* lists)
         if (table[k].info == 0)
             continue;
         if (table[k].off != expected) {
-            SPOOL_ASSERT(false, "pSourceBytes %lx not matching %lx calculated ", static_cast<unsigned long>(table[k].off),
-                         static_cast<unsigned long>(expected));
+            SPOOL_ASSERT(false, "pSourceBytes %lx not matching %lx calculated ",
+                         static_cast<unsigned long>(table[k].off), static_cast<unsigned long>(expected));
             std::free(table);
             return;
         }
@@ -1886,7 +1890,8 @@ void Spool_Restore(int region)
     if (!gMemorized[region])
         return;
     if (PSXRegions[region].pFile)
-        std::memcpy(PSXRegions[region].pFile, gMemorized[region], std::min<uint32_t>(30000, PSXRegions[region].FileSize));
+        std::memcpy(PSXRegions[region].pFile, gMemorized[region],
+                    std::min<uint32_t>(30000, PSXRegions[region].FileSize));
     Mem_Delete(gMemorized[region]);
     gMemorized[region] = nullptr;
 }

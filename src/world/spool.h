@@ -31,8 +31,8 @@ constexpr int32_t CHUNK_ZONES = 10;
 constexpr int32_t CHUNK_ANIMS = 42;        // '*'
 constexpr int32_t CHUNK_ANIMS_PACKED = 44; // ','
 constexpr int32_t CHUNK_SEQUENCER = 69;
-constexpr int32_t CHUNK_HIER = 0x52454948;  // "HIER"
-constexpr int32_t CHUNK_RGBS = 0x73424752;  // "RGBs"
+constexpr int32_t CHUNK_HIER = 0x52454948; // "HIER"
+constexpr int32_t CHUNK_RGBS = 0x73424752; // "RGBs"
 constexpr int32_t CHUNK_END = -1;
 
 constexpr int kPsxItemBytes = 36;
@@ -84,10 +84,10 @@ struct SModel {
     uint16_t NumVerts;
     uint16_t NumNormals;
     uint16_t NumFaces;
-    int32_t Radius;       // 12 fractional bits
-    int16_t Box[6];       // per axis one pair; read through Model_GetBox
-    int16_t LODDistance;  // -1: the default distance
-    uint16_t NextLOD;     // model index of the coarser level, 0xFFFF none
+    int32_t Radius;      // 12 fractional bits
+    int16_t Box[6];      // per axis one pair; read through Model_GetBox
+    int16_t LODDistance; // -1: the default distance
+    uint16_t NextLOD;    // model index of the coarser level, 0xFFFF none
 };
 static_assert(sizeof(SModel) == 28);
 
@@ -101,10 +101,10 @@ static_assert(sizeof(SVertex) == 8);
 struct SFace {
     uint32_t FlagsLength;
     uint8_t Vert[4];
-    uint32_t Colour;     // r, g, b; or four colour-table indexes
-    uint16_t Normal;     // normal index; a byte offset after load
-    uint16_t Usage;      // collision properties
-    uint32_t Texture;    // texture index in the file; a texture-table reference after load
+    uint32_t Colour;  // r, g, b; or four colour-table indexes
+    uint16_t Normal;  // normal index; a byte offset after load
+    uint16_t Usage;   // collision properties
+    uint32_t Texture; // texture index in the file; a texture-table reference after load
     uint8_t UV[8];
     uint32_t TexWin;
 };
@@ -152,16 +152,16 @@ constexpr int MAXPSXS = 40;
 constexpr int kSpoolQueueSize = 20;
 
 struct SPSXRegion {
-    char Name[9];               // without extension; empty = free
+    char Name[9]; // without extension; empty = free
     uint8_t HasAnims;
-    uint8_t State;              // 0 not usable, 1 usable, 2 data only
+    uint8_t State; // 0 not usable, 1 usable, 2 data only
     uint8_t Persistent;
-    uint32_t* pModelChecksums;  // inside the file; the texture list follows
-    CItem* pItems;              // the placed items (array new)
-    uint32_t* pModelTable;      // model offsets inside the file; count in the word before
+    uint32_t* pModelChecksums; // inside the file; the texture list follows
+    CItem* pItems;             // the placed items (array new)
+    uint32_t* pModelTable;     // model offsets inside the file; count in the word before
     uint8_t* pFile;
-    uint8_t* pAnims;            // animation chunk data; the chunk id is 8 bytes before
-    uint8_t* pHierarchy;        // "HIER" chunk data: one Uint16 parent per part
+    uint8_t* pAnims;     // animation chunk data; the chunk id is 8 bytes before
+    uint8_t* pHierarchy; // "HIER" chunk data: one Uint16 parent per part
     uint8_t* pHooks;
     uint8_t* pRGBs;
     uint8_t* pTexWib;
@@ -181,7 +181,7 @@ struct SPSXRegion {
 struct SSpoolRequest {
     char FileName[13]; // the name with ".psx"
     uint8_t Used;
-    uint8_t Type;      // 0 normal, 1 environment, 2 raw
+    uint8_t Type; // 0 normal, 1 environment, 2 raw
     uint8_t Region;
     uint8_t KeepTextures;
 };
@@ -200,7 +200,7 @@ extern int32_t SpoolChecksumOffset;
 // Region accessors (all bounds-safe for a parsed region).
 int Spool_ItemCount(int region);
 int Spool_ModelCount(int region);
-SModel* Spool_Model(int region, int index);         // null when out of range
+SModel* Spool_Model(int region, int index); // null when out of range
 int Spool_TextureCount(int region);
 Texture* Spool_RegionTexture(int region, int index); // null when out of range
 // Colours in the region's "RGBs" table (0 without one).

@@ -12,7 +12,6 @@ namespace {
 int gIterBucket = kTextureHashSize;
 Texture* gIterNext;
 
-
 } // namespace
 
 void Spool_InitTextureHash()

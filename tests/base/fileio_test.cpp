@@ -200,7 +200,7 @@ TEST_F(FileChannel, ANameThatDoesNotFitThePathIsNotFoundRatherThanCut)
         bool refused;
     } cases[] = {
         {fits, 5, false},
-        {fits + "n", -1, true},  // cut to the 250 it would open the file above
+        {fits + "n", -1, true}, // cut to the 250 it would open the file above
         {fits + "nn", -1, true},
     };
     for (const Case& c : cases) {
@@ -293,12 +293,8 @@ TEST(FileNames, HashIgnoresCase)
         const char* name;
         std::uint32_t hash;
     } cases[] = {
-        {"", 0xFFFFFFFFu},
-        {"a", 0x7D3BFBF0u},
-        {"abc", 0xC982A9EEu},
-        {"ABC", 0xC982A9EEu},
-        {"r7bgd0.bmp", 0x71B9CF70u},
-        {"Data\\Logos\\A1.BMP", 0xAF43F733u},
+        {"", 0xFFFFFFFFu},     {"a", 0x7D3BFBF0u},          {"abc", 0xC982A9EEu},
+        {"ABC", 0xC982A9EEu},  {"r7bgd0.bmp", 0x71B9CF70u}, {"Data\\Logos\\A1.BMP", 0xAF43F733u},
         {"z[`{", 0xBCB87ACCu}, // only A-Z fold: '[' and '{' stay apart from '`'
     };
     for (const Case& c : cases)
@@ -314,7 +310,7 @@ TEST(FileNames, StringRoutines)
         int at; // -1 = null
     } finds[] = {
         {"Skater.PSX", ".psx", 6}, {"Skater.PSX", "", -1}, {"Skater.PSX", "SKATER", 0},
-        {"abc", "abcd", -1},      {"a[b", "A{B", -1},      {"xxpart_", "PART_", 2},
+        {"abc", "abcd", -1},       {"a[b", "A{B", -1},     {"xxpart_", "PART_", 2},
     };
     for (const Find& f : finds) {
         char* r = Str_FindNoCase(f.text, f.pattern);

@@ -33,7 +33,10 @@ protected:
     }
     static int sx(uint32_t xy) { return static_cast<int16_t>(xy & 0xFFFF); }
     static int sy(uint32_t xy) { return static_cast<int16_t>(xy >> 16); }
-    static uint32_t xy(int x, int y) { return static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16); }
+    static uint32_t xy(int x, int y)
+    {
+        return static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
+    }
 };
 
 TEST_F(Gte, SaturationKeepsMacAndClampsIr)
@@ -156,20 +159,20 @@ struct ProjectCase {
     SVECTOR v;
     VECTOR tr;
     int h, ofx, ofy;
-    int z;           // Z slot
-    int x, y;        // gte_rtps
-    int xTriple;     // x from gte_rtpt where it differs
+    int z;       // Z slot
+    int x, y;    // gte_rtps
+    int xTriple; // x from gte_rtpt where it differs
 };
 
 TEST_F(Gte, PerspectiveTransformTable)
 {
     const ProjectCase cases[] = {
-        {{100, -50, 500, 0}, {0, 0, 0, 0}, 256, 160, 120, 500, 211, 94, 211},   // floor on negative y
-        {{-2000, 0, 1000, 0}, {0, 0, 0, 0}, 1000, 0, 0, 1000, -1024, 0, -1023}, // clamp differs
+        {{100, -50, 500, 0}, {0, 0, 0, 0}, 256, 160, 120, 500, 211, 94, 211},      // floor on negative y
+        {{-2000, 0, 1000, 0}, {0, 0, 0, 0}, 1000, 0, 0, 1000, -1024, 0, -1023},    // clamp differs
         {{2000, 3000, 1000, 0}, {0, 0, 0, 0}, 1000, 0, 0, 1000, 1023, 1023, 1023}, // high clamp, both forms
-        {{30000, 0, 30000, 0}, {0, 0, 50000, 0}, 1000, 0, 0, 65535, 454, 0, 454}, // depth clamps, divides by 65535
+        {{30000, 0, 30000, 0}, {0, 0, 50000, 0}, 1000, 0, 0, 65535, 454, 0, 454},  // depth clamps, divides by 65535
         {{32767, -32768, 1, 0}, {0, 0, 0, 0}, 1000, 256, 120, 1, -744, 120, -744}, // products wrap, then narrow
-        {{10, 10, -5, 0}, {0, 0, 0, 0}, 1000, 0, 0, 0, 0, 0, 0},                // behind: nothing
+        {{10, 10, -5, 0}, {0, 0, 0, 0}, 1000, 0, 0, 0, 0, 0, 0},                   // behind: nothing
         {{10, 10, 0, 0}, {0, 0, 0, 0}, 1000, 0, 0, 0, 0, 0, 0},
     };
     for (const ProjectCase& c : cases) {
@@ -256,7 +259,8 @@ TEST_F(Gte, NormalClipAverageZAndLeadingBits)
     struct {
         int32_t v;
         int lzc;
-    } lz[] = {{-1, 32}, {1, 31}, {1 << 30, 1}, {-2, 31}, {INT_MIN, 1}, {INT_MAX, 1}, {0x0000FFFF, 16}, {-65536, 16}, {0, 32}};
+    } lz[] = {{-1, 32},     {1, 31},          {1 << 30, 1}, {-2, 31}, {INT_MIN, 1},
+              {INT_MAX, 1}, {0x0000FFFF, 16}, {-65536, 16}, {0, 32}};
     for (const auto& l : lz) {
         gte_ldlzc(l.v);
         EXPECT_EQ(_gte_reg_lzc, l.lzc) << l.v;

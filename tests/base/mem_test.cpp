@@ -139,8 +139,8 @@ TEST_F(MemTest, BlockSizesAndFill)
         int used;      // Size + 8
     };
     const Case cases[] = {
-        {0, 8, 12},   {1, 8, 12},     {4, 8, 12},     {5, 8, 12},     {8, 8, 12},
-        {9, 12, 16},  {13, 16, 20},   {100, 100, 104}, {101, 104, 108},
+        {0, 8, 12},  {1, 8, 12},   {4, 8, 12},      {5, 8, 12},      {8, 8, 12},
+        {9, 12, 16}, {13, 16, 20}, {100, 100, 104}, {101, 104, 108},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
@@ -184,11 +184,11 @@ TEST_F(MemTest, LargeHeapFillsFromTheBottomSmallHeapFromTheTop)
 TEST_F(MemTest, FirstFitFromTheBottomHighestFitForTheSmallHeap)
 {
     makeHeaps(1024);
-    void* a = Mem_New(60, BIGHEAP, 1, nullptr);   // [0, 64)
-    Mem_New(4, BIGHEAP, 1, nullptr);              // [64, 76)
-    void* b = Mem_New(60, BIGHEAP, 1, nullptr);   // [76, 140)
-    Mem_New(4, BIGHEAP, 1, nullptr);              // [140, 152)
-    Mem_New(820, BIGHEAP, 1, nullptr);            // [152, 976)
+    void* a = Mem_New(60, BIGHEAP, 1, nullptr); // [0, 64)
+    Mem_New(4, BIGHEAP, 1, nullptr);            // [64, 76)
+    void* b = Mem_New(60, BIGHEAP, 1, nullptr); // [76, 140)
+    Mem_New(4, BIGHEAP, 1, nullptr);            // [140, 152)
+    Mem_New(820, BIGHEAP, 1, nullptr);          // [152, 976)
     EXPECT_EQ(off(b), 80u);
     EXPECT_EQ(freeList(), (std::vector<FreeBlock>{{976, 40}}));
     Mem_Delete(a);
@@ -257,7 +257,7 @@ TEST_F(MemTest, FreeingThreeAdjacentBlocksInAnyOrderLeavesOneBlock)
         makeHeaps(1024);
         void* blocks[3];
         for (void*& p : blocks)
-            p = Mem_New(13, BIGHEAP, 1, nullptr); // [0,20) [20,40) [40,60)
+            p = Mem_New(13, BIGHEAP, 1, nullptr);       // [0,20) [20,40) [40,60)
         void* guard = Mem_New(13, BIGHEAP, 1, nullptr); // [60,80)
         for (int i : order) {
             Mem_Delete(blocks[i]);
@@ -329,17 +329,15 @@ TEST_F(MemTest, ShrinkGivesTheTailBack)
 {
     struct Case {
         unsigned newSize;
-        int blockSize;                // afterwards
+        int blockSize;               // afterwards
         std::vector<FreeBlock> list; // afterwards
     };
     // A 100-byte block [0, 104) with a guard [104, 116) after it; the rest is
     // [116, 1024), Size 900.
     const Case cases[] = {
-        {100, 100, {{116, 900}}},
-        {92, 100, {{116, 900}}},            // only 8 bytes smaller: nothing changes
-        {88, 88, {{92, 4}, {116, 900}}},   // tail [92, 104)
-        {52, 52, {{56, 40}, {116, 900}}},
-        {4, 8, {{12, 84}, {116, 900}}},    // 4 or less counts as 8
+        {100, 100, {{116, 900}}},         {92, 100, {{116, 900}}},        // only 8 bytes smaller: nothing changes
+        {88, 88, {{92, 4}, {116, 900}}},                                  // tail [92, 104)
+        {52, 52, {{56, 40}, {116, 900}}}, {4, 8, {{12, 84}, {116, 900}}}, // 4 or less counts as 8
         {0, 8, {{12, 84}, {116, 900}}},
     };
     for (const Case& c : cases) {
@@ -427,13 +425,13 @@ TEST_F(MemTest, PlacementCutsTheFreeBlockInThree)
     };
     const std::vector<FreeBlock> untouched = {{0, 1016}};
     const Case cases[] = {
-        {4, 100, false, untouched},   // no room for the part before
-        {8, 100, false, untouched},   // 4 bytes before: not a block
+        {4, 100, false, untouched}, // no room for the part before
+        {8, 100, false, untouched}, // 4 bytes before: not a block
         {12, 100, true, {{0, 0}, {112, 904}}},
         {20, 100, true, {{0, 8}, {120, 896}}},
-        {22, 100, false, untouched},  // off the 4-byte grid
+        {22, 100, false, untouched}, // off the 4-byte grid
         {912, 100, true, {{0, 900}, {1012, 4}}},
-        {916, 100, false, untouched}, // only 8 bytes after
+        {916, 100, false, untouched},  // only 8 bytes after
         {2000, 100, false, untouched}, // beyond the heap
     };
     for (const Case& c : cases) {
@@ -457,9 +455,9 @@ TEST_F(MemTest, PlacementCutsTheFreeBlockInThree)
 TEST_F(MemTest, PlacementLogsTheCutAndRebuildsAFreedBlockKeepingItsFirstWord)
 {
     makeHeaps(1024);
-    void* a = Mem_New(13, BIGHEAP, 1, nullptr); // [0, 20)
+    void* a = Mem_New(13, BIGHEAP, 1, nullptr);                     // [0, 20)
     char* b = static_cast<char*>(Mem_New(13, BIGHEAP, 1, nullptr)); // [20, 40), data 24
-    void* c = Mem_New(13, BIGHEAP, 1, nullptr); // [40, 60)
+    void* c = Mem_New(13, BIGHEAP, 1, nullptr);                     // [40, 60)
     std::memset(b, 0x5A, 16);
     Mem_Delete(a);
     Mem_Delete(b); // merges into a's block: its words are not touched
@@ -474,14 +472,13 @@ TEST_F(MemTest, PlacementLogsTheCutAndRebuildsAFreedBlockKeepingItsFirstWord)
     EXPECT_EQ(freeList(), (std::vector<FreeBlock>{{0, 12}, {40, 976}}));
     // Addresses are offsets in the game's block: heap 1 starts 16 bytes in.
     const std::string log = MemTest::log();
-    const std::string expected =
-        "Placement Mem_New: found pblock for placement new @ 40.  blockaddr 16, size 1016 \n"
-        "Placement Mem_New: pblock valid \n"
-        "Placement Mem_New: - \n"
-        "    pBlock    16  8  1016\n"
-        "    BlockA    16  8  12\n"
-        "    BlockNew  36  8  12  13\n"
-        "    BlockB    56  8  976\n";
+    const std::string expected = "Placement Mem_New: found pblock for placement new @ 40.  blockaddr 16, size 1016 \n"
+                                 "Placement Mem_New: pblock valid \n"
+                                 "Placement Mem_New: - \n"
+                                 "    pBlock    16  8  1016\n"
+                                 "    BlockA    16  8  12\n"
+                                 "    BlockNew  36  8  12  13\n"
+                                 "    BlockB    56  8  976\n";
     ASSERT_GE(log.size(), expected.size());
     EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
 }

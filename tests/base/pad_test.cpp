@@ -68,20 +68,18 @@ void ExpectButton(const SButton& b, const ButtonView& want)
 TEST_F(Pads, PressEdgesAndHoldCountsOverAScriptOfFrames)
 {
     struct Frame {
-        bool down;            // space (cross) held during this update
-        bool clearAfter;      // menus clear the triggers after acting on a press
-        ButtonView cross;     // Pad[0].Cross after the update (and the clear)
+        bool down;        // space (cross) held during this update
+        bool clearAfter;  // menus clear the triggers after acting on a press
+        ButtonView cross; // Pad[0].Cross after the update (and the clear)
     };
     const Frame frames[] = {
-        {true, false, {1, 1, 1, 0, 0}},   // press edge
-        {true, false, {1, 1, 2, 0, 1}},   // held: the trigger stays latched
-        {false, false, {0, 1, 0, 1, 2}},  // released: the latch keeps its value
-        {false, false, {0, 1, 0, 2, 3}},
-        {true, false, {1, 1, 1, 0, 0}},   // pressed again, never cleared: counts restart
-        {true, true, {1, 0, 2, 0, 1}},    // cleared by the consumer
-        {true, false, {1, 0, 3, 0, 2}},   // still held: no new edge
-        {false, false, {0, 0, 0, 1, 3}},
-        {true, false, {1, 1, 1, 0, 0}},
+        {true, false, {1, 1, 1, 0, 0}},                                  // press edge
+        {true, false, {1, 1, 2, 0, 1}},                                  // held: the trigger stays latched
+        {false, false, {0, 1, 0, 1, 2}},                                 // released: the latch keeps its value
+        {false, false, {0, 1, 0, 2, 3}}, {true, false, {1, 1, 1, 0, 0}}, // pressed again, never cleared: counts restart
+        {true, true, {1, 0, 2, 0, 1}},                                   // cleared by the consumer
+        {true, false, {1, 0, 3, 0, 2}},                                  // still held: no new edge
+        {false, false, {0, 0, 0, 1, 3}}, {true, false, {1, 1, 1, 0, 0}},
     };
     int n = 0;
     for (const Frame& f : frames) {
@@ -116,7 +114,7 @@ TEST_F(Pads, RemappedFaceButtonsKeepTheirSlotsHistory)
         p.pFunction[0] = &p.Cross;
         p.pFunction[3] = &p.Triangle;
     }
-    KeyEvent(plat::KEY_Space, true);  // physical cross
+    KeyEvent(plat::KEY_Space, true); // physical cross
     LevelFrame();
     ExpectButton(Pad[0].Triangle, {1, 1, 1, 0, 0});
     ExpectButton(Pad[0].Cross, {0, 0, 0, 1, 1});
@@ -125,7 +123,7 @@ TEST_F(Pads, RemappedFaceButtonsKeepTheirSlotsHistory)
     ExpectButton(Pad[0].Cross, {0, 0, 0, 2, 2});
 
     KeyEvent(plat::KEY_Space, false);
-    KeyEvent(plat::KEY_KP8, true);  // physical triangle
+    KeyEvent(plat::KEY_KP8, true); // physical triangle
     LevelFrame();
     ExpectButton(Pad[0].Triangle, {0, 1, 0, 1, 2});
     ExpectButton(Pad[0].Cross, {1, 1, 1, 0, 0});
@@ -148,14 +146,14 @@ TEST_F(Pads, ThreeWayRemapFollowsEachSlotsPointer)
         p.pFunction[2] = &p.Triangle;
     }
     struct Case {
-        plat::Key key;  // the physical button pressed
+        plat::Key key; // the physical button pressed
         int triangle, square, circle, cross;
     };
     const Case cases[] = {
-        {plat::KEY_KP4, 1, 0, 0, 0},  // physical square
-        {plat::KEY_KP6, 0, 1, 0, 0},  // physical circle
-        {plat::KEY_KP8, 0, 0, 1, 0},  // physical triangle
-        {plat::KEY_KP2, 0, 0, 0, 1},  // physical cross, not remapped
+        {plat::KEY_KP4, 1, 0, 0, 0}, // physical square
+        {plat::KEY_KP6, 0, 1, 0, 0}, // physical circle
+        {plat::KEY_KP8, 0, 0, 1, 0}, // physical triangle
+        {plat::KEY_KP2, 0, 0, 0, 1}, // physical cross, not remapped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(plat::KeyName(c.key));
@@ -193,12 +191,11 @@ TEST_F(Pads, AnalogueAxis)
     // Worked by hand: below the dead zone -((centre-32-raw)*127)/(centre-32-min),
     // above it ((raw-centre-32)*127)/(max-centre-32), truncated toward zero.
     const Case cases[] = {
-        {0, 0, 255, 128, -127},  {95, 0, 255, 128, -1},   {96, 0, 255, 128, 0},
-        {128, 0, 255, 128, 0},   {160, 0, 255, 128, 0},   {161, 0, 255, 128, 1},
-        {255, 0, 255, 128, 127}, {64, 0, 255, 128, -42},  {200, 0, 255, 128, 53},
-        {-1, 0, 255, 128, -127}, {256, 0, 255, 128, 127}, {1000, 0, 255, 128, 127},
-        {9, 10, 200, 100, -127}, {10, 10, 200, 100, -127}, {39, 10, 200, 100, -63},
-        {133, 10, 200, 100, 1},  {201, 10, 200, 100, 127},
+        {0, 0, 255, 128, -127},   {95, 0, 255, 128, -1},    {96, 0, 255, 128, 0},    {128, 0, 255, 128, 0},
+        {160, 0, 255, 128, 0},    {161, 0, 255, 128, 1},    {255, 0, 255, 128, 127}, {64, 0, 255, 128, -42},
+        {200, 0, 255, 128, 53},   {-1, 0, 255, 128, -127},  {256, 0, 255, 128, 127}, {1000, 0, 255, 128, 127},
+        {9, 10, 200, 100, -127},  {10, 10, 200, 100, -127}, {39, 10, 200, 100, -63}, {133, 10, 200, 100, 1},
+        {201, 10, 200, 100, 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.raw << " in " << c.min << ".." << c.max << " @" << c.centre);
@@ -208,7 +205,7 @@ TEST_F(Pads, AnalogueAxis)
 
 TEST_F(Pads, DigitalPadsHaveRestingSticksAndNoVibration)
 {
-    Pad[0].LeftX = -100;  // a stale value must not press Left
+    Pad[0].LeftX = -100; // a stale value must not press Left
     Pad[0].LeftY = 100;
     Pad[0].MotorSpeed[0] = 200;
     Pad[0].MotorTimer[0] = 3;
@@ -264,14 +261,22 @@ TEST_F(Pads, AnythingPressedLooksAtTwelveButtonsTriggers)
         bool counts;
     };
     const Case cases[] = {
-        {&SControl::Triangle, "triangle", true}, {&SControl::Square, "square", true},
-        {&SControl::Circle, "circle", true},     {&SControl::Cross, "cross", false},
-        {&SControl::L1, "L1", true},             {&SControl::L2, "L2", true},
-        {&SControl::R1, "R1", true},             {&SControl::R2, "R2", true},
-        {&SControl::Left, "left", true},         {&SControl::Right, "right", true},
-        {&SControl::Up, "up", true},             {&SControl::Down, "down", true},
-        {&SControl::L3, "L3", false},            {&SControl::R3, "R3", false},
-        {&SControl::Start, "start", true},       {&SControl::Select, "select", false},
+        {&SControl::Triangle, "triangle", true},
+        {&SControl::Square, "square", true},
+        {&SControl::Circle, "circle", true},
+        {&SControl::Cross, "cross", false},
+        {&SControl::L1, "L1", true},
+        {&SControl::L2, "L2", true},
+        {&SControl::R1, "R1", true},
+        {&SControl::R2, "R2", true},
+        {&SControl::Left, "left", true},
+        {&SControl::Right, "right", true},
+        {&SControl::Up, "up", true},
+        {&SControl::Down, "down", true},
+        {&SControl::L3, "L3", false},
+        {&SControl::R3, "R3", false},
+        {&SControl::Start, "start", true},
+        {&SControl::Select, "select", false},
     };
     EXPECT_FALSE(Pad_AnythingPressed());
     for (int pad = 0; pad < NUMPADS; ++pad) {
@@ -279,7 +284,7 @@ TEST_F(Pads, AnythingPressedLooksAtTwelveButtonsTriggers)
             SCOPED_TRACE(testing::Message() << "pad " << pad << " " << c.name);
             Pad_ClearAll();
             (Pad[pad].*c.button).Triggered = 1;
-            (Pad[pad].*c.button).IsDown = 1;  // down alone is not enough; the trigger is
+            (Pad[pad].*c.button).IsDown = 1; // down alone is not enough; the trigger is
             EXPECT_EQ(Pad_AnythingPressed(), c.counts);
             (Pad[pad].*c.button).Triggered = 0;
             EXPECT_FALSE(Pad_AnythingPressed());
@@ -296,9 +301,9 @@ TEST_F(Pads, AnythingPressedLooksAtTwelveButtonsTriggers)
 TEST_F(Pads, ClearsCoverAllTwentyButtonsAndTheSticks)
 {
     for (SControl& p : Pad) {
-        SButton* all[] = {&p.Triangle, &p.Square, &p.Circle, &p.Cross, &p.L1, &p.L2, &p.R1,
-                          &p.R2, &p.Left, &p.Right, &p.Up, &p.Down, &p.L3, &p.R3, &p.Start,
-                          &p.Select, &p.Spare[0], &p.Spare[1], &p.Spare[2], &p.Spare[3]};
+        SButton* all[] = {&p.Triangle, &p.Square, &p.Circle,   &p.Cross,    &p.L1,       &p.L2,      &p.R1,
+                          &p.R2,       &p.Left,   &p.Right,    &p.Up,       &p.Down,     &p.L3,      &p.R3,
+                          &p.Start,    &p.Select, &p.Spare[0], &p.Spare[1], &p.Spare[2], &p.Spare[3]};
         for (SButton* b : all)
             *b = SButton{1, 1, 5, 6, 7};
         p.LeftX = p.LeftY = p.RightX = p.RightY = 9;
@@ -314,8 +319,8 @@ TEST_F(Pads, ClearsCoverAllTwentyButtonsAndTheSticks)
     ExpectButton(Pad[1].Triangle, {0, 0, 0, 0, 0});
     ExpectButton(Pad[1].Spare[3], {0, 0, 0, 0, 0});
     EXPECT_EQ(Pad[1].RightY, 0);
-    EXPECT_EQ(Pad[0].Cross.HeldFrames, 5);  // the other pad untouched
-    EXPECT_EQ(Pad[1].pFunction[0], &Pad[1].Triangle);  // configuration survives a clear
+    EXPECT_EQ(Pad[0].Cross.HeldFrames, 5);            // the other pad untouched
+    EXPECT_EQ(Pad[1].pFunction[0], &Pad[1].Triangle); // configuration survives a clear
 
     Pad_ClearAll();
     ExpectButton(Pad[0].Spare[0], {0, 0, 0, 0, 0});

@@ -208,7 +208,11 @@ TEST_F(Archives, DamagedArchivesAreRefusedWithoutReadingPastTheirEnd)
         {"size past the end", withWord(28, 1000), "AAAA", "good"},
         {"size of 2 GB", withWord(28, 0x7FFFFFFF), "AAAA", "good"},
         {"negative size", withWord(28, 0x80000000u), "AAAA", "good"},
-        {"name with no end", Bytes("\x01\x00\x00\x00" "big.bin", 11), "<none>", "good"},
+        {"name with no end",
+         Bytes("\x01\x00\x00\x00"
+               "big.bin",
+               11),
+         "<none>", "good"},
     };
     int slotName = 0;
     for (const Case& c : cases) {
@@ -263,8 +267,7 @@ TEST_F(Archives, TheDebugReportSaysWhetherSlotsAreInUse)
 {
     PRE_Check("front end");
     std::string log = TestLog();
-    EXPECT_NE(log.find("\n====================\nChecking PRE: front end\nthis PREManager is at "),
-              std::string::npos);
+    EXPECT_NE(log.find("\n====================\nChecking PRE: front end\nthis PREManager is at "), std::string::npos);
     EXPECT_EQ(log.find("Not all slots are empty!!!"), std::string::npos);
     adopt(PreArchive({}), "x.pre");
     PRE_Check("after");

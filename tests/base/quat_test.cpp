@@ -130,8 +130,8 @@ TEST(Quat, SlerpEndsMiddleAndShortArc)
     struct {
         int t;
         Q q;
-    } cases[] = {{0, {0, 0, 0, 4096}}, {1024, {0, 798, 0, 4017}}, {2048, {0, 1567, 0, 3784}},
-                 {4096, {0, 2896, 0, 2896}}};
+    } cases[] = {
+        {0, {0, 0, 0, 4096}}, {1024, {0, 798, 0, 4017}}, {2048, {0, 1567, 0, 3784}}, {4096, {0, 2896, 0, 2896}}};
     for (const auto& c : cases) {
         CQuat out;
         Quat_Slerp(id, quarter, c.t, &out);

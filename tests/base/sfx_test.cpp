@@ -156,10 +156,9 @@ TEST(SfxPlay, PlayingEffectsByNumber)
         int id;
         bool plays;
     } cases[] = {
-        {176, true}, {7, true}, {187, true},
-        {-1, false},  // no effect: silent
-        {179, false}, // an entry without a file
-        {0, false},   // not in the bank
+        {176, true},  {7, true},    {187, true}, {-1, false},                     // no effect: silent
+        {179, false},                                                             // an entry without a file
+        {0, false},                                                               // not in the bank
         {341, false}, {342, false}, {-2, false}, {32767, false}, {-32768, false}, // outside the map
     };
     for (const auto& c : cases) {

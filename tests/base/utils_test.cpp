@@ -99,11 +99,11 @@ TEST(UtilsAngles, TurnTowardsTakesTheShortWayRound)
         {0, 0, 2048, -2048, 256, 2048, -2048}, // exactly half a turn stays as it is
         {0, 0, 2049, -2049, 256, -2047, 2047},
         {-30000, 0, 30000, 0, 256, -1440, 0}, // 60000 kept to 16 bits: -5536, + 4096
-        {0, 0, 196, -196, 3, 2, -3},           // arithmetic shift: -588 >> 8 = -3
+        {0, 0, 196, -196, 3, 2, -3},          // arithmetic shift: -588 >> 8 = -3
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.currentX << "," << c.currentY << " -> " << c.targetX << ","
-                                          << c.targetY);
+        SCOPED_TRACE(::testing::Message()
+                     << c.currentX << "," << c.currentY << " -> " << c.targetX << "," << c.targetY);
         CSVector current{c.currentX, c.currentY, 0};
         CSVector target{c.targetX, c.targetY, 0};
         CSVector vel{11, 22, 33};
@@ -157,9 +157,9 @@ TEST(UtilsGeometry, RotateYAndVectorFromAngles)
         CVector dst;
     };
     const Rot rotations[] = {
-        {{8192, 100, 0}, 512, {5792, 100, -5792}},      // 1024 * 2896 >> 9
-        {{4096, 0, 4096}, 256, {5351, 0, 2217}},        // 3784 + 1567, 3784 - 1567
-        {{4101, 7, -4101}, 0, {4096, 7, -4104}},        // >> 3 drops 5; -4101 >> 3 = -513
+        {{8192, 100, 0}, 512, {5792, 100, -5792}}, // 1024 * 2896 >> 9
+        {{4096, 0, 4096}, 256, {5351, 0, 2217}},   // 3784 + 1567, 3784 - 1567
+        {{4101, 7, -4101}, 0, {4096, 7, -4104}},   // >> 3 drops 5; -4101 >> 3 = -513
         {{4101, 7, -4101}, 4096, {4096, 7, -4104}},
     };
     for (const Rot& r : rotations) {
@@ -176,10 +176,10 @@ TEST(UtilsGeometry, RotateYAndVectorFromAngles)
         CVector out;
     };
     const Dir dirs[] = {
-        {10, {0, 0, 0}, {0, 0, -40960}},                    // yaw 0 along -z
+        {10, {0, 0, 0}, {0, 0, -40960}}, // yaw 0 along -z
         {10, {0, 512, 0}, {-28960, 0, -28960}},
-        {10, {256, 0, 0}, {0, 15670, -36864}},              // (10 * 3784) >> 12 = 9
-        {10, {4096 + 256, -4096, 0}, {0, 15670, -36864}},   // masked to 12 bits
+        {10, {256, 0, 0}, {0, 15670, -36864}},            // (10 * 3784) >> 12 = 9
+        {10, {4096 + 256, -4096, 0}, {0, 15670, -36864}}, // masked to 12 bits
     };
     for (const Dir& d : dirs) {
         CVector out;
@@ -223,10 +223,10 @@ TEST(UtilsGeometry, DistancesNormalizeAndAnglesTo)
         int distance;
     };
     const Aim aims[] = {
-        {{0, 0, -10 * kUnit}, 0, 0, 10},        // yaw 0 faces -z
+        {{0, 0, -10 * kUnit}, 0, 0, 10}, // yaw 0 faces -z
         {{0, 0, 10 * kUnit}, 0, 2048, 10},
-        {{10 * kUnit, 0, 0}, 0, 3072, 10},      // +x: -1024
-        {{-10 * kUnit, 0, 0}, 0, 1024, 10},     // yaw 1024 faces -x
+        {{10 * kUnit, 0, 0}, 0, 3072, 10},                      // +x: -1024
+        {{-10 * kUnit, 0, 0}, 0, 1024, 10},                     // yaw 1024 faces -x
         {{-10 * kUnit, 11 * kUnit, -20 * kUnit}, 302, 302, 22}, // sqrt(500) = 22
     };
     for (const Aim& a : aims) {
@@ -245,8 +245,8 @@ TEST(UtilsGeometry, ApproxDistSortsTheDifferences)
         int expected;
     };
     const Case cases[] = {
-        {{3 * kUnit, 4 * kUnit, 0}, {0, 0, 0}, 5},          // (4 + 1.5 + 0) units
-        {{0, -3 * kUnit, 4 * kUnit}, {0, 0, 0}, 5},         // order and sign do not matter
+        {{3 * kUnit, 4 * kUnit, 0}, {0, 0, 0}, 5},             // (4 + 1.5 + 0) units
+        {{0, -3 * kUnit, 4 * kUnit}, {0, 0, 0}, 5},            // order and sign do not matter
         {{10 * kUnit, 10 * kUnit, 10 * kUnit}, {0, 0, 0}, 17}, // 10 + 5 + 2.5
         {{5 * kUnit, 0, 0}, {5 * kUnit + 4095, 0, 0}, 0},
     };
@@ -260,10 +260,10 @@ TEST(UtilsMisc, TriangleWave)
         int t, period, amplitude, expected;
     };
     const Case cases[] = {
-        {0, 60, 100, 0},   {30, 60, 100, 100}, {45, 60, 100, 50}, {60, 60, 100, 0},
-        {-1, 60, 100, 0},  {15, 60, 100, 50},  {59, 60, 100, 3},  {3, 7, 10, 13}, // (7 - 3) * 10 / 3
-        {1, 7, 10, 3},     {44, 60, -100, -53}, // truncated toward zero, not down
-        {0, 1, 5, 0},      // a period below 2 has no slope to divide by
+        {0, 60, 100, 0},  {30, 60, 100, 100},  {45, 60, 100, 50}, {60, 60, 100, 0},
+        {-1, 60, 100, 0}, {15, 60, 100, 50},   {59, 60, 100, 3},  {3, 7, 10, 13}, // (7 - 3) * 10 / 3
+        {1, 7, 10, 3},    {44, 60, -100, -53},                                    // truncated toward zero, not down
+        {0, 1, 5, 0}, // a period below 2 has no slope to divide by
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utils_TriangleWave(c.t, c.period, c.amplitude), c.expected)
@@ -314,11 +314,9 @@ TEST(UtilsMisc, LightListReplacesTheFirstLowerPriorityOnceFull)
         std::vector<int> after;
     };
     const Step steps[] = {
-        {5, {5, 7, 1}}, // first slot below 5
-        {2, {5, 7, 2}},
-        {2, {5, 7, 2}}, // equal priority replaces nothing
-        {1, {5, 7, 2}},
-        {8, {8, 7, 2}},
+        {5, {5, 7, 1}},                 // first slot below 5
+        {2, {5, 7, 2}}, {2, {5, 7, 2}}, // equal priority replaces nothing
+        {1, {5, 7, 2}}, {8, {8, 7, 2}},
     };
     for (const Step& s : steps) {
         Utils_AddLight(&p, s.priority, 0, 0, s.priority);
@@ -463,7 +461,7 @@ TEST(UtilsMisc, StringCopyAndShuffleKeepEveryValue)
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(sorted[size_t(i)], i * 3);
-    Utils_Shuffle(v, 0);  // nothing to do
+    Utils_Shuffle(v, 0); // nothing to do
 }
 
 } // namespace

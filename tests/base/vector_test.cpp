@@ -45,8 +45,8 @@ TEST(Vector, LengthUsesWrappedWholeParts)
         int length;
     } cases[] = {
         {{3 * 4096, 4 * 4096, 0}, 5},
-        {{-1, 0, 0}, 1},          // whole part of -1 is -1
-        {{4095, 0, 0}, 0},        // under one unit
+        {{-1, 0, 0}, 1},   // whole part of -1 is -1
+        {{4095, 0, 0}, 0}, // under one unit
         {{-3 * 4096, 0, -4 * 4096}, 5},
         {{30000 * 4096, 30000 * 4096, 0}, 42426},
         {{32767 * 4096, 32767 * 4096, 32767 * 4096}, 0}, // squares sum past 2^31 - 1

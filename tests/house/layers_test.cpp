@@ -34,8 +34,7 @@ struct Exception {
 };
 
 // Upward includes the game really makes. Each says why it is not a hook.
-const std::vector<Exception> kAllowedUpward = {
-};
+const std::vector<Exception> kAllowedUpward = {};
 
 // Files allowed to open files by name, and why.
 const std::vector<Exception> kAllowedOpeners = {

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr uint16_t kBlack = 0;
-constexpr uint16_t kBackground60 = 0x39E7;  // grey 60 as the target holds it
+constexpr uint16_t kBackground60 = 0x39E7;     // grey 60 as the target holds it
 constexpr uint16_t kShaded128_64_255 = 0xA33F; // (128, 64, 255) through the curve
 constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F;
 
@@ -51,7 +51,8 @@ protected:
         StopHeadlessDisplay();
     }
 
-    template <class Record> Record* take(uint8_t code)
+    template <class Record>
+    Record* take(uint8_t code)
     {
         static_assert(sizeof(Record) % 4 == 0);
         EXPECT_LE(used_ + sizeof(Record), sizeof arena_);
@@ -74,10 +75,7 @@ protected:
         D3DPOLY_ClearOTagR(ot_, kEntries);
         used_ = 0;
     }
-    static uint16_t pixel(int x, int y)
-    {
-        return SurfacePixel(lpPrimaryBuffer, x, y);
-    }
+    static uint16_t pixel(int x, int y) { return SurfacePixel(lpPrimaryBuffer, x, y); }
 
     // An 8 by 8 ARGB1555 texture of one texel value, built on the device.
     Texture* makeTexture(uint16_t texel, bool opaque = true)
@@ -98,7 +96,8 @@ protected:
         return &texture_;
     }
 
-    template <class Quad> static void setQuad(Quad* p, int x0, int y0, int x1, int y1)
+    template <class Quad>
+    static void setQuad(Quad* p, int x0, int y0, int x1, int y1)
     {
         p->x0 = int16_t(x0), p->y0 = int16_t(y0);
         p->x1 = int16_t(x1), p->y1 = int16_t(y0);
@@ -137,8 +136,8 @@ TEST(BrightnessCurve, KnownValues)
     struct Case {
         int in, out;
     };
-    for (Case c : {Case{0, 0}, Case{1, 6}, Case{16, 40}, Case{64, 101}, Case{128, 161}, Case{192, 211},
-                   Case{255, 255}}) {
+    for (Case c :
+         {Case{0, 0}, Case{1, 6}, Case{16, 40}, Case{64, 101}, Case{128, 161}, Case{192, 211}, Case{255, 255}}) {
         const uint32_t v = D3DPOLY_Shade(uint8_t(c.in), uint8_t(c.in), uint8_t(c.in));
         EXPECT_EQ(v, uint32_t(c.out) << 16 | uint32_t(c.out) << 8 | uint32_t(c.out)) << c.in;
     }
@@ -156,8 +155,8 @@ TEST_F(Renderer, EveryFlatKindFillsItsShapeThroughTheCurve)
         int inX, inY, outX, outY;
     };
     const Case cases[] = {
-        {"POLY_F3", 20, 20, 60, 60},   {"POLY_F4", 50, 50, 101, 50}, {"POLY_G3", 20, 20, 60, 60},
-        {"POLY_G4", 50, 50, 101, 50},  {"TILE", 14, 16, 15, 16},     {"TILE_1", 200, 200, 201, 200},
+        {"POLY_F3", 20, 20, 60, 60},    {"POLY_F4", 50, 50, 101, 50},    {"POLY_G3", 20, 20, 60, 60},
+        {"POLY_G4", 50, 50, 101, 50},   {"TILE", 14, 16, 15, 16},        {"TILE_1", 200, 200, 201, 200},
         {"TILE_8", 307, 307, 308, 300}, {"TILE_16", 415, 415, 416, 400},
     };
     for (const Case& c : cases) {
@@ -419,8 +418,10 @@ TEST_F(Renderer, OversizedPolygonsAreDropped)
     };
     // Spans measured between the extreme vertices: 1024 across / 512 down are kept.
     const Case cases[] = {
-        {-200, 10, 824, 20, true},  {-200, 10, 825, 20, false},
-        {10, -20, 20, 492, true},   {10, -20, 20, 493, false},
+        {-200, 10, 824, 20, true},
+        {-200, 10, 825, 20, false},
+        {10, -20, 20, 492, true},
+        {10, -20, 20, 493, false},
     };
     for (const Case& c : cases) {
         add(flatQuad(c.x0, c.y0, c.x1, c.y1, 255, 0, 0));
@@ -495,8 +496,8 @@ TEST_F(Renderer, FloatPolygonsOpaqueSemiTransparentAndTextured)
         const float xs[4] = {x0, x1, x1, x0}, ys[4] = {10, 10, 90, 90};
         for (int i = 0; i < 4; ++i) {
             if (tex)
-                p->v.textured[i] = DXTEXVERTEX{xs[i], ys[i], 0.5f, 1.0f, rgba, i == 1 || i == 2 ? 1.0f : 0.0f,
-                                               i >= 2 ? 1.0f : 0.0f};
+                p->v.textured[i] =
+                    DXTEXVERTEX{xs[i], ys[i], 0.5f, 1.0f, rgba, i == 1 || i == 2 ? 1.0f : 0.0f, i >= 2 ? 1.0f : 0.0f};
             else
                 p->v.plain[i] = DXVERTEX{xs[i], ys[i], 0.5f, 1.0f, rgba};
         }
@@ -504,12 +505,12 @@ TEST_F(Renderer, FloatPolygonsOpaqueSemiTransparentAndTextured)
         add(p);
     };
     Texture* tex = makeTexture(0x8000 | 31 << 10 | 31);
-    makeDx(10, 90, 0, 0x00808080, nullptr, 4);                 // opaque grey 128 -> 161
-    makeDx(110, 190, 0x40 | 0x100, 0x00808080, nullptr, 4);    // mode 2: subtracts
-    makeDx(210, 290, 0, 0x00808080, tex, 4);                   // textured, modulated
-    makeDx(310, 390, 0, 0x00FF0000, nullptr, 7);               // more vertices than it has room for
+    makeDx(10, 90, 0, 0x00808080, nullptr, 4);              // opaque grey 128 -> 161
+    makeDx(110, 190, 0x40 | 0x100, 0x00808080, nullptr, 4); // mode 2: subtracts
+    makeDx(210, 290, 0, 0x00808080, tex, 4);                // textured, modulated
+    makeDx(310, 390, 0, 0x00FF0000, nullptr, 7);            // more vertices than it has room for
     drawFrame(60);
-    EXPECT_EQ(pixel(50, 50), 0xA514);  // (161, 161, 161)
+    EXPECT_EQ(pixel(50, 50), 0xA514); // (161, 161, 161)
     EXPECT_EQ(pixel(150, 50), 0x10A2);
     EXPECT_EQ(pixel(250, 50), 0xA014);
     EXPECT_EQ(pixel(350, 50), kBackground60);
@@ -523,10 +524,10 @@ TEST_F(Renderer, DrawAreaPacketScalesRemovesTheOriginAndClamps)
     };
     // 640 by 480: x' = x * 640 >> 9, y' = y * 480 / 240.
     const Case cases[] = {
-        {0, 256 + 10, 512, 100, {0, 20, 640, 200, 0.0f, 1.0f}},   // the second buffer's origin removed
-        {-8, 0, 100, 240, {0, 0, 125, 480, 0.0f, 1.0f}},          // x clamped to 0, scaled width kept
+        {0, 256 + 10, 512, 100, {0, 20, 640, 200, 0.0f, 1.0f}}, // the second buffer's origin removed
+        {-8, 0, 100, 240, {0, 0, 125, 480, 0.0f, 1.0f}},        // x clamped to 0, scaled width kept
         {8, 16, 64, 32, {10, 32, 80, 64, 0.0f, 1.0f}},
-        {400, 0, 200, 100, {10, 32, 80, 64, 0.0f, 1.0f}},         // past the right edge: unchanged
+        {400, 0, 200, 100, {10, 32, 80, 64, 0.0f, 1.0f}}, // past the right edge: unchanged
     };
     for (const Case& c : cases) {
         auto* p = take<DR_AREA>(PRIM_CODE_DRAWAREA);
@@ -560,9 +561,9 @@ TEST_F(Renderer, StateSettersSkipRepeatsAndSetTheDeviceStates)
         int mode;
         uint32_t src, dest;
     };
-    for (Case c : {Case{1, plat::BLEND_SRCALPHA, plat::BLEND_INVSRCALPHA}, Case{2, plat::BLEND_SRCALPHA, plat::BLEND_ONE},
-                   Case{4, plat::BLEND_ZERO, plat::BLEND_INVSRCCOLOR}, Case{6, plat::BLEND_ONE, plat::BLEND_ONE},
-                   Case{3, plat::BLEND_ONE, plat::BLEND_ZERO}}) {
+    for (Case c : {Case{1, plat::BLEND_SRCALPHA, plat::BLEND_INVSRCALPHA},
+                   Case{2, plat::BLEND_SRCALPHA, plat::BLEND_ONE}, Case{4, plat::BLEND_ZERO, plat::BLEND_INVSRCCOLOR},
+                   Case{6, plat::BLEND_ONE, plat::BLEND_ONE}, Case{3, plat::BLEND_ONE, plat::BLEND_ZERO}}) {
         setAlphaBlendMode(c.mode);
         EXPECT_EQ(lpDirect3DDevice7->RenderStateValue(RenderState::SrcBlend), c.src) << c.mode;
         EXPECT_EQ(lpDirect3DDevice7->RenderStateValue(RenderState::DestBlend), c.dest) << c.mode;

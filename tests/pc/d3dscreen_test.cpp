@@ -20,18 +20,9 @@ namespace {
 
 class FrameCalls : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override
-    {
-        StartHeadlessDisplay(320, 240, GetParam());
-    }
-    void TearDown() override
-    {
-        StopHeadlessDisplay();
-    }
-    static uint16_t pixel(plat::Surface* s, int x, int y)
-    {
-        return SurfacePixel(s, x, y);
-    }
+    void SetUp() override { StartHeadlessDisplay(320, 240, GetParam()); }
+    void TearDown() override { StopHeadlessDisplay(); }
+    static uint16_t pixel(plat::Surface* s, int x, int y) { return SurfacePixel(s, x, y); }
     TempDir dir_;
     ResetScope reset_;
 };

@@ -106,8 +106,8 @@ public:
             for (int x = 0; x < kSide; ++x)
                 layout.pixels.push_back(uint8_t(pixelIndex(x, y)));
         record_ = fixture::TextureRecord(layout);
-        auto* entry = static_cast<D3DTextureListEntry*>(
-            D3DTEX_AddToTextureList(record_.data(), kPaletteChecksum, node_));
+        auto* entry =
+            static_cast<D3DTextureListEntry*>(D3DTEX_AddToTextureList(record_.data(), kPaletteChecksum, node_));
         return entry;
     }
 
@@ -158,10 +158,7 @@ public:
         D3D_EndSceneAndFlip();
         PollHost();
     }
-    static uint16_t shown(int x, int y)
-    {
-        return SurfacePixel(lpPrimaryBuffer, x, y);
-    }
+    static uint16_t shown(int x, int y) { return SurfacePixel(lpPrimaryBuffer, x, y); }
     static std::string log() { return ReadTestLog(); }
 
 protected:

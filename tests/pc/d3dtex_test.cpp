@@ -84,8 +84,7 @@ protected:
         l.pixels = std::move(pixels);
         records_.push_back(fixture::TextureRecord(l));
         std::string& r = records_.back();
-        return static_cast<D3DTextureListEntry*>(
-            D3DTEX_AddToTextureListBounded(r.data(), r.size(), palChecksum, t));
+        return static_cast<D3DTextureListEntry*>(D3DTEX_AddToTextureListBounded(r.data(), r.size(), palChecksum, t));
     }
     void addPalette(uint32_t checksum, std::vector<uint16_t> colours)
     {
@@ -117,13 +116,12 @@ struct ColourCase {
     uint16_t console, argb1555;
 };
 const ColourCase kColours[] = {
-    {0x0000, 0x0000},  // transparent black stays 0
-    {0x801F, 0xFC00},  // red
-    {0x83E0, 0x83E0},  // green
-    {0xFC00, 0x801F},  // blue
-    {0xFFFF, 0xFFFF},
-    {0x7FFF, 0x7FFF},  // white without the opaque bit: alpha 0
-    {0x8000, 0x8000},  // opaque black
+    {0x0000, 0x0000},                   // transparent black stays 0
+    {0x801F, 0xFC00},                   // red
+    {0x83E0, 0x83E0},                   // green
+    {0xFC00, 0x801F},                   // blue
+    {0xFFFF, 0xFFFF}, {0x7FFF, 0x7FFF}, // white without the opaque bit: alpha 0
+    {0x8000, 0x8000},                   // opaque black
     {0x0421, 0x0421},
 };
 
@@ -133,12 +131,15 @@ TEST_P(TexTest, InitChoosesTheAlphaFormatInOrderOfPreference)
     struct Case {
         std::vector<PixelFormat> offered;
         PixelFormat chosen;
-        int bits[4], shifts[4];  // r, g, b, a
+        int bits[4], shifts[4]; // r, g, b, a
         bool didNotFind;
     };
     const Case cases[] = {
-        {{PixelFormat::RGB565, PixelFormat::ARGB1555, PixelFormat::ARGB4444}, PixelFormat::ARGB1555,
-         {5, 5, 5, 1}, {10, 5, 0, 15}, false},
+        {{PixelFormat::RGB565, PixelFormat::ARGB1555, PixelFormat::ARGB4444},
+         PixelFormat::ARGB1555,
+         {5, 5, 5, 1},
+         {10, 5, 0, 15},
+         false},
         {{PixelFormat::ARGB4444, PixelFormat::ARGB1555}, PixelFormat::ARGB1555, {5, 5, 5, 1}, {10, 5, 0, 15}, false},
         {{PixelFormat::RGB565, PixelFormat::ARGB4444}, PixelFormat::ARGB4444, {4, 4, 4, 4}, {8, 4, 0, 12}, false},
         {{PixelFormat::RGB565}, PixelFormat::RGB565, {5, 6, 5, 0}, {11, 5, 0, 0}, true},
@@ -218,8 +219,8 @@ TEST_P(TexTest, AFourBitTextureShowsEveryTexelOfItsPalette)
     addPalette(0xCAFE, colours);
 
     // Five pixels wide: each row takes four bytes, the last nibble unused.
-    const std::vector<uint8_t> pixels = {1, 2, 3, 4, 0,  //
-                                         0, 1, 2, 3, 4,  //
+    const std::vector<uint8_t> pixels = {1, 2, 3, 4, 0, //
+                                         0, 1, 2, 3, 4, //
                                          4, 4, 1, 1, 2};
     Texture& t = record();
     t.Checksum = 0x00ABCDEF;
@@ -233,7 +234,7 @@ TEST_P(TexTest, AFourBitTextureShowsEveryTexelOfItsPalette)
     EXPECT_EQ(e->orgHeight, 3);
     EXPECT_EQ(e->width, 5);
     EXPECT_EQ(e->height, 3);
-    EXPECT_EQ(e->isOpaque, 0);  // index 0 is colour 0
+    EXPECT_EQ(e->isOpaque, 0); // index 0 is colour 0
     EXPECT_EQ(texCount, 1);
     EXPECT_EQ(texFront, e);
     expectStorage(e);
@@ -269,10 +270,10 @@ TEST_P(TexTest, AnEightBitTextureAndAGlyph)
 
     // Glyph colours are used as they stand; 4-bit pixels, low nibble first.
     uint16_t clut[16] = {0x0000, 0x8123, 0x7ABC};
-    char glyph[] = {char(0x21), char(0x00), char(0x10), char(0x00)};  // rows of (4 + 3 & ~3) / 2 = 2 bytes
+    char glyph[] = {char(0x21), char(0x00), char(0x10), char(0x00)}; // rows of (4 + 3 & ~3) / 2 = 2 bytes
     Texture& g = record();
-    auto* ge = static_cast<D3DTextureListEntry*>(
-        D3DTEX_AddToTextureList2(glyph, 2, 2, reinterpret_cast<char*>(clut), 16, &g));
+    auto* ge =
+        static_cast<D3DTextureListEntry*>(D3DTEX_AddToTextureList2(glyph, 2, 2, reinterpret_cast<char*>(clut), 16, &g));
     ASSERT_NE(ge, nullptr);
     EXPECT_EQ(g.d3dTexture, ge);
     EXPECT_EQ(ge->checksum, 0u);
@@ -293,12 +294,8 @@ TEST_P(TexTest, SizesAreRoundedToTheDevicesRules)
         bool tooBig;
     };
     const Case cases[] = {
-        {1, 1, 1024, 40, 20, 64, 64, false},
-        {0, 0, 1024, 40, 20, 40, 20, false},
-        {1, 0, 1024, 40, 20, 64, 32, false},
-        {0, 1, 1024, 40, 20, 40, 40, false},
-        {1, 0, 256, 300, 100, 300, 100, true},
-        {1, 0, 256, 256, 1, 256, 1, false},
+        {1, 1, 1024, 40, 20, 64, 64, false}, {0, 0, 1024, 40, 20, 40, 20, false},   {1, 0, 1024, 40, 20, 64, 32, false},
+        {0, 1, 1024, 40, 20, 40, 40, false}, {1, 0, 256, 300, 100, 300, 100, true}, {1, 0, 256, 256, 1, 256, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -343,14 +340,14 @@ TEST_P(TexTest, ABmpImageReadsItsPaletteAndRowsTopDown)
     b.height = 2;
     b.bitsPerPixel = 8;
     b.palette = {0xF800F8, 0xF700F8, 0xF801F8, 0xFF00FF, 0x0A141E};
-    b.pixels = {0, 1, 2, 3, 4, 1,  //
+    b.pixels = {0, 1, 2, 3, 4, 1, //
                 4, 4, 2, 2, 1, 1};
     fixture::Bytes bmp = fixture::Bmp(b);
     auto* e = static_cast<D3DTextureListEntry*>(D3DTEX_AddToTextureList3Bounded(bmp.data(), bmp.size(), nullptr, 0));
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(texFront, e);
     EXPECT_EQ(e->checksum, 0u);
-    EXPECT_EQ(e->orgWidth, 8);  // rows padded to 4 bytes
+    EXPECT_EQ(e->orgWidth, 8); // rows padded to 4 bytes
     EXPECT_EQ(e->orgHeight, 2);
     EXPECT_EQ(e->isOpaque, 0);
     expectStorage(e);
@@ -440,7 +437,7 @@ TEST_P(TexTest, AnImageAboveTheLimitIsSlicedColumnByColumn)
     // As the sprite code does it: its own zeroed entry, surface kept.
     auto* entry = static_cast<D3DTextureListEntry*>(std::calloc(1, sizeof(D3DTextureListEntry)));
     ASSERT_EQ(D3DTEX_AddToTextureList3Bounded(bmp.data(), bmp.size(), entry, 1), entry);
-    EXPECT_EQ(texCount, 0);  // a given entry is not listed
+    EXPECT_EQ(texCount, 0); // a given entry is not listed
     EXPECT_EQ(entry->width, 640);
     EXPECT_EQ(entry->height, 480);
     EXPECT_NE(TestLog().find("\tTEX too big. Better be used by D3DSprite...\n"), std::string::npos);
@@ -449,7 +446,7 @@ TEST_P(TexTest, AnImageAboveTheLimitIsSlicedColumnByColumn)
     plat::Rect* rects = nullptr;
     const int n = D3DTEX_BreakUpTexture(entry, &slices, &rects);
     ASSERT_EQ(n, 6);
-    const plat::Rect want[6] = {{0, 0, 256, 256},   {0, 256, 256, 480},   {256, 0, 512, 256},
+    const plat::Rect want[6] = {{0, 0, 256, 256},     {0, 256, 256, 480}, {256, 0, 512, 256},
                                 {256, 256, 512, 480}, {512, 0, 640, 256}, {512, 256, 640, 480}};
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
@@ -480,17 +477,18 @@ TEST_P(TexTest, SlicesAreRoundedToPowersOfTwo)
     TexFormatPowerOf2 = 1;
     TexFormatMaxWidth = TexFormatMaxHeight = 256;
     fixture::Bytes bmp = bigImage();
-    auto* entry = static_cast<D3DTextureListEntry*>(D3DTEX_AddToTextureList3Bounded(bmp.data(), bmp.size(), nullptr, 1));
+    auto* entry =
+        static_cast<D3DTextureListEntry*>(D3DTEX_AddToTextureList3Bounded(bmp.data(), bmp.size(), nullptr, 1));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(texCount, 1);
     D3DTextureListEntry* slices = nullptr;
     plat::Rect* rects = nullptr;
     ASSERT_EQ(D3DTEX_BreakUpTexture(entry, &slices, &rects), 6);
-    EXPECT_EQ(texCount, 0);  // the sliced entry is gone from the list
+    EXPECT_EQ(texCount, 0); // the sliced entry is gone from the list
     EXPECT_EQ(texFront, nullptr);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(slices[i].width, i < 4 ? 256 : 128) << i;
-        EXPECT_EQ(slices[i].height, 256) << i;  // 224 rounds up
+        EXPECT_EQ(slices[i].height, 256) << i; // 224 rounds up
         EXPECT_EQ(texel(&slices[i], 0, 0), bigImageTexel(rects[i].left, rects[i].top)) << i;
     }
     freeSlices(slices, rects, 6);
@@ -573,7 +571,7 @@ TEST_P(TexTest, AReplacementFileTakesThePlaceOfTheTexture)
     b.width = 4;
     b.height = 2;
     b.bitsPerPixel = 24;
-    b.pixels = {0xFF8008, 0x000000, 0x0000F8, 0x00F800,  //
+    b.pixels = {0xFF8008, 0x000000, 0x0000F8, 0x00F800, //
                 0xF80000, 0xFFFFFF, 0x080808, 0x000000};
     dir_.write("newtex/00abcdef.bmp", fixture::Bmp(b));
     addPalette(1, std::vector<uint16_t>(256, 0x8000));
@@ -582,7 +580,7 @@ TEST_P(TexTest, AReplacementFileTakesThePlaceOfTheTexture)
     off.Checksum = 0x00ABCDEF;
     D3DTextureListEntry* plain = buildRecord(&off, 1, 256, 2, 1);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->width, 2);  // TexHighRes is off: the file is not read
+    EXPECT_EQ(plain->width, 2); // TexHighRes is off: the file is not read
 
     TexHighRes = 1;
     Texture& t = record();
@@ -591,7 +589,7 @@ TEST_P(TexTest, AReplacementFileTakesThePlaceOfTheTexture)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(t.d3dTexture, e);
     EXPECT_EQ(e->palEntry, reinterpret_cast<D3DPaletteListEntry*>(uintptr_t(1)));
-    EXPECT_EQ(e->orgWidth, 2);  // the game's size, for texture coordinates
+    EXPECT_EQ(e->orgWidth, 2); // the game's size, for texture coordinates
     EXPECT_EQ(e->orgHeight, 1);
     EXPECT_EQ(InternalTextureWidth, 2);
     EXPECT_EQ(InternalTextureHeight, 1);
@@ -655,14 +653,15 @@ TEST_P(TexTest, DumpsAreWrittenIntoTheTexFolder)
     TexFormatPowerOf2 = 1;
     dir_.write("TEX/keep", "");
     std::vector<uint16_t> colours(16, 0x8000);
-    colours[1] = 0x801F;  // red
-    colours[2] = 0xFC00;  // blue
+    colours[1] = 0x801F; // red
+    colours[2] = 0xFC00; // blue
     addPalette(1, colours);
     Texture& t = record();
     t.Checksum = 0x0ABC0DEF;
-    ASSERT_NE(buildRecord(&t, 1, 16, 5, 3, {1, 2, 2, 2, 2,  //
-                                           2, 2, 2, 2, 2,  //
-                                           2, 2, 2, 2, 1}),
+    ASSERT_NE(buildRecord(&t, 1, 16, 5, 3,
+                          {1, 2, 2, 2, 2, //
+                           2, 2, 2, 2, 2, //
+                           2, 2, 2, 2, 1}),
               nullptr);
 
     fixture::Bmp24Read loaded = fixture::ReadBmp24(dir_.read("TEX/0ABC0DEF-O.BMP"));
@@ -738,7 +737,7 @@ TEST_P(TexTest, BrokenBmpImagesAreRefused)
     StartTestLog();
     EXPECT_NE(D3DTEX_AddToTextureList3Bounded(bmp.data(), bmp.size(), nullptr, 0), nullptr);
     EXPECT_NE(TestLog().find("Non-8 bit, 24-bit texture in AddToTextureTable3"), std::string::npos);
-    deep.headerWidth = 4000;  // as 8-bit rows these would run past the file
+    deep.headerWidth = 4000; // as 8-bit rows these would run past the file
     bmp = fixture::Bmp(deep);
     EXPECT_EQ(D3DTEX_AddToTextureList3Bounded(bmp.data(), bmp.size(), nullptr, 0), nullptr);
     EXPECT_EQ(texCount, 1);
@@ -750,7 +749,7 @@ TEST_P(TexTest, TextureRecordsWhoseSizesDoNotFitTheirDataAreRefused)
     fixture::TextureRecordLayout good;
     good.colours = 16;
     good.width = 5;
-    good.height = 3;  // 20 + 3 rows of 4 bytes = 32
+    good.height = 3; // 20 + 3 rows of 4 bytes = 32
     struct Case {
         const char* what;
         std::optional<uint16_t> width, height;
@@ -811,12 +810,12 @@ TEST_P(TexTest, TheViewerStepsOverTexturesWithAChecksum)
     EXPECT_EQ(d3dtex_dbgEntry, e[1]);
     D3DTEX_DbgImg(D3DTEX_DBGIMG_NEXT);
     EXPECT_EQ(d3dtex_dbgEntry, e[3]);
-    D3DTEX_DbgImg(D3DTEX_DBGIMG_NEXT);  // off the end: from the front again
+    D3DTEX_DbgImg(D3DTEX_DBGIMG_NEXT); // off the end: from the front again
     EXPECT_EQ(d3dtex_dbgEntry, e[1]);
     D3DTEX_DbgImg(D3DTEX_DBGIMG_NEXT);
     D3DTEX_DbgImg(D3DTEX_DBGIMG_PRIOR);
     EXPECT_EQ(d3dtex_dbgEntry, e[1]);
-    D3DTEX_FreeTextureEntry(e[1]);  // the viewer lets go of a freed entry
+    D3DTEX_FreeTextureEntry(e[1]); // the viewer lets go of a freed entry
     EXPECT_EQ(d3dtex_dbgEntry, nullptr);
 
     d3dtex_zoom = 1.0f;

@@ -57,13 +57,13 @@ TEST_F(Timer, GameTimeStandsStillWhilePausedOrFrozen)
         D3DTIMER_ResetForTest();
         gD3DTimer.period = 16;
         // Counts are kept clear of whole numbers: the totals are truncated.
-        tick(101);  // 96.96
+        tick(101); // 96.96
         *flag = 1;
-        tick(100);  // 192.96 all, 96.96 game
+        tick(100); // 192.96 all, 96.96 game
         EXPECT_EQ(Vblanks.load(), 192u);
         EXPECT_EQ(GameVblanks.load(), 96);
         *flag = 0;
-        tick(100);  // game resumes from 96.96 to 192.96, no jump
+        tick(100); // game resumes from 96.96 to 192.96, no jump
         EXPECT_EQ(Vblanks.load(), 288u);
         EXPECT_EQ(GameVblanks.load(), 192);
     }
@@ -128,7 +128,7 @@ TEST_F(Timer, AStallLeavesTheSpeedUnchanged)
 
 TEST_F(Timer, WithoutATimerTheFallbackRunsAndTheFailureIsLogged)
 {
-    D3DTIMER_Init();  // the test's backend is headless: no timer
+    D3DTIMER_Init(); // the test's backend is headless: no timer
     EXPECT_FALSE(D3DTIMER_IsRunning());
     EXPECT_NE(ReadTestLog().find("D3DTimer init error!"), std::string::npos);
 }
@@ -158,7 +158,7 @@ TEST_F(Timer, TheTimerThreadTicksUntilStopped)
     while (Vblanks.load() < 2)
         std::this_thread::yield();
     // While the timer runs the fallback leaves the counters alone.
-    gD3DTimer.period = 0;  // ticks now add nothing, so only SimVblank could
+    gD3DTimer.period = 0; // ticks now add nothing, so only SimVblank could
     uint32_t held = Vblanks.load();
     gNow = 10000000;
     SimVblank();

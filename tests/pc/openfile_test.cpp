@@ -53,11 +53,13 @@ TEST_F(OpenFile, TheGamesNameFindsTheFileOnDiskByEveryWayIn)
         std::string (*read)();
     } ways[] = {
         {"PC_OpenFile", [] { return readAll(PC_OpenFile(kGameName, "rb")); }},
-        {"WINMAIN_OpenFile", [] {
+        {"WINMAIN_OpenFile",
+         [] {
              FILE* f = WINMAIN_OpenFile(nullptr, kGameName, "r", -1);
              return f ? readAll(f) : std::string("<none>");
          }},
-        {"PCopen", [] {
+        {"PCopen",
+         [] {
              int h = PCopen(kGameName, 0, 0);
              if (h < 0)
                  return std::string("<none>");

@@ -75,8 +75,7 @@ TEST_F(PathMap, DriveLettersAndTheWorkingFolderItselfLandInsideTheWorkingFolder)
 
 TEST_F(PathMap, NamesThatClimbOutOrNameNothingAreRefused)
 {
-    const char* refused[] = {"", "\\", "c:", "c:\\", ".", "..\\secret", "data\\..\\..\\x",
-                             "data/../data/logos/a.bmp"};
+    const char* refused[] = {"", "\\", "c:", "c:\\", ".", "..\\secret", "data\\..\\..\\x", "data/../data/logos/a.bmp"};
     for (const char* name : refused)
         EXPECT_EQ(PC_MapPath(name), "") << name;
     EXPECT_EQ(PC_MapPath(nullptr), "");

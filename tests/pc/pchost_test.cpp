@@ -55,13 +55,9 @@ TEST_F(HostFiles, ModesOpenAsTheirStreamsDo)
         bool opens;
         std::string contentAfterWritingAB; // "" = not written
     } cases[] = {
-        {"old.bin", 0, true, ""},
-        {"old.bin", 1, true, "AB"},           // truncates
-        {"missing.bin", 0, false, ""},
-        {"missing.bin", 2, false, ""},        // read/write needs the file
-        {"new.bin", 1, true, "AB"},
-        {"old.bin", 3, false, ""},
-        {"old.bin", -1, false, ""},
+        {"old.bin", 0, true, ""},      {"old.bin", 1, true, "AB"},    // truncates
+        {"missing.bin", 0, false, ""}, {"missing.bin", 2, false, ""}, // read/write needs the file
+        {"new.bin", 1, true, "AB"},    {"old.bin", 3, false, ""},     {"old.bin", -1, false, ""},
     };
     for (const Case& c : cases) {
         dir.write("old.bin", "0123456789");

@@ -26,10 +26,9 @@ namespace {
 using plat::Key;
 
 // Pad word bits, written out here from the pad table rather than taken from the header.
-constexpr uint16_t kL2 = 0x0001, kR2 = 0x0002, kL1 = 0x0004, kR1 = 0x0008, kTri = 0x0010,
-                   kCir = 0x0020, kCross = 0x0040, kSq = 0x0080, kSel = 0x0100,
-                   kStart = 0x0800, kUp = 0x1000, kRight = 0x2000, kDown = 0x4000,
-                   kLeft = 0x8000;
+constexpr uint16_t kL2 = 0x0001, kR2 = 0x0002, kL1 = 0x0004, kR1 = 0x0008, kTri = 0x0010, kCir = 0x0020,
+                   kCross = 0x0040, kSq = 0x0080, kSel = 0x0100, kStart = 0x0800, kUp = 0x1000, kRight = 0x2000,
+                   kDown = 0x4000, kLeft = 0x8000;
 
 class PcInput : public ::testing::Test {
 protected:
@@ -82,16 +81,16 @@ TEST_F(PcInput, EveryListedKeySetsItsButtonInBothWordsInFrontEndMode)
         uint16_t bit;
     };
     const Case cases[] = {
-        {plat::KEY_KP2, kCross},   {plat::KEY_Space, kCross},  {plat::KEY_Return, kCross},
-        {plat::KEY_KP8, kTri},     {plat::KEY_V, kTri},        {plat::KEY_Escape, kTri},
-        {plat::KEY_KP6, kCir},     {plat::KEY_B, kCir},        {plat::KEY_KP4, kSq},
-        {plat::KEY_C, kSq},        {plat::KEY_KP7, kL1},       {plat::KEY_KP1, kL2},
-        {plat::KEY_KP9, kR1},      {plat::KEY_KP3, kR2},       {plat::KEY_KPMinus, kStart},
-        {plat::KEY_P, kStart},     {plat::KEY_KPPlus, kSel},   {plat::KEY_O, kSel},
-        {plat::KEY_Up, kUp},       {plat::KEY_W, kUp},         {plat::KEY_Down, kDown},
-        {plat::KEY_S, kDown},      {plat::KEY_Left, kLeft},    {plat::KEY_A, kLeft},
-        {plat::KEY_Right, kRight}, {plat::KEY_D, kRight},      {plat::KEY_Q, 0},
-        {plat::KEY_KP5, 0},        {plat::KEY_LeftCtrl, 0},    {plat::KEY_N2, 0},
+        {plat::KEY_KP2, kCross},   {plat::KEY_Space, kCross}, {plat::KEY_Return, kCross},
+        {plat::KEY_KP8, kTri},     {plat::KEY_V, kTri},       {plat::KEY_Escape, kTri},
+        {plat::KEY_KP6, kCir},     {plat::KEY_B, kCir},       {plat::KEY_KP4, kSq},
+        {plat::KEY_C, kSq},        {plat::KEY_KP7, kL1},      {plat::KEY_KP1, kL2},
+        {plat::KEY_KP9, kR1},      {plat::KEY_KP3, kR2},      {plat::KEY_KPMinus, kStart},
+        {plat::KEY_P, kStart},     {plat::KEY_KPPlus, kSel},  {plat::KEY_O, kSel},
+        {plat::KEY_Up, kUp},       {plat::KEY_W, kUp},        {plat::KEY_Down, kDown},
+        {plat::KEY_S, kDown},      {plat::KEY_Left, kLeft},   {plat::KEY_A, kLeft},
+        {plat::KEY_Right, kRight}, {plat::KEY_D, kRight},     {plat::KEY_Q, 0},
+        {plat::KEY_KP5, 0},        {plat::KEY_LeftCtrl, 0},   {plat::KEY_N2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(plat::KeyName(c.key));
@@ -236,9 +235,17 @@ TEST_F(PcInput, StickBeyond500GivesADirectionAndExactly500None)
         uint16_t word;
     };
     const Case cases[] = {
-        {-500, 0, 0},     {500, 0, 0},       {0, -500, 0},          {0, 500, 0},
-        {-501, 0, kLeft}, {501, 0, kRight},  {0, -501, kUp},        {0, 501, kDown},
-        {0, 0, 0},        {-1000, 1000, kLeft | kDown}, {1000, -1000, kRight | kUp},
+        {-500, 0, 0},
+        {500, 0, 0},
+        {0, -500, 0},
+        {0, 500, 0},
+        {-501, 0, kLeft},
+        {501, 0, kRight},
+        {0, -501, kUp},
+        {0, 501, kDown},
+        {0, 0, 0},
+        {-1000, 1000, kLeft | kDown},
+        {1000, -1000, kRight | kUp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << " y " << c.y);
@@ -259,8 +266,8 @@ TEST_F(PcInput, BuiltInBindingsMapJoystickButtonsToPadBits)
     // Bindings 1,3,2,0,4,6,6,7,9,8 for cross, triangle, circle, square, L1, L2, R1, R2,
     // start, select.
     const Case cases[] = {
-        {0, kSq},  {1, kCross},   {2, kCir},        {3, kTri}, {4, kL1},   {5, 0},
-        {6, kL2 | kR1}, {7, kR2}, {8, kSel},        {9, kStart}, {10, 0},  {31, 0},
+        {0, kSq},       {1, kCross}, {2, kCir}, {3, kTri},   {4, kL1}, {5, 0},
+        {6, kL2 | kR1}, {7, kR2},    {8, kSel}, {9, kStart}, {10, 0},  {31, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -297,11 +304,10 @@ TEST_F(PcInput, JoystickPluggedInLaterIsPickedUpAndPullingItOutLetsItGo)
 {
     InitDirectInput(nullptr, nullptr);
     PCINPUT_SetEscapeMode(1);
-    EXPECT_NE(ReadTestLog().find("No joystick attached on this system"),
-              std::string::npos);
+    EXPECT_NE(ReadTestLog().find("No joystick attached on this system"), std::string::npos);
     EXPECT_FALSE(gJoystick.IsPresent());
 
-    Button(2, true);  // the script joystick plugs itself in with its first event
+    Button(2, true); // the script joystick plugs itself in with its first event
     EXPECT_EQ(Frame(), kCir);
     EXPECT_TRUE(gJoystick.IsPresent());
 
@@ -365,8 +371,7 @@ TEST_F(PcInput, ForceFeedbackJoystickGetsBothPresetsAndButtonZeroPlaysTheTwoSeco
         uint32_t ms;
         uint16_t strength;
     };
-    const Step steps[] = {{0, 0}, {250, 32767}, {500, 65535}, {750, 65535},
-                          {1000, 65535}, {1500, 32767}};
+    const Step steps[] = {{0, 0}, {250, 32767}, {500, 65535}, {750, 65535}, {1000, 65535}, {1500, 32767}};
     Button(0, true);
     for (const Step& s : steps) {
         SCOPED_TRACE(s.ms);
@@ -377,7 +382,7 @@ TEST_F(PcInput, ForceFeedbackJoystickGetsBothPresetsAndButtonZeroPlaysTheTwoSeco
         EXPECT_EQ(r.high, s.strength);
         EXPECT_GT(r.ms, 0u);
         if (s.ms == 0)
-            Button(0, false);  // a short press plays the whole effect
+            Button(0, false); // a short press plays the whole effect
     }
     gFakeNow = 22000;
     PCINPUT_Poll();
@@ -387,7 +392,7 @@ TEST_F(PcInput, ForceFeedbackJoystickGetsBothPresetsAndButtonZeroPlaysTheTwoSeco
     const int count = stop.count;
     gFakeNow = 22100;
     PCINPUT_Poll();
-    EXPECT_EQ(plat::ScriptJoystickRumble().count, count);  // stopped motors are left alone
+    EXPECT_EQ(plat::ScriptJoystickRumble().count, count); // stopped motors are left alone
 
     // Another press starts it again.
     Button(0, true);
@@ -444,10 +449,9 @@ TEST_F(PcInput, WaitForKeyWaitsForAReleaseThenAPressPumpingThePlatform)
     plat::ClearMessages();
     SteppedBackend backend;
     plat::InstallBackend(backend);
-    Press(Key::KEY_A);  // held from before: must be let go first
+    Press(Key::KEY_A); // held from before: must be let go first
     const auto nothing = [] {};
-    backend.steps = {nothing, nothing, [] { Release(Key::KEY_A); }, nothing,
-                     [] { Press(Key::KEY_B); }};
+    backend.steps = {nothing, nothing, [] { Release(Key::KEY_A); }, nothing, [] { Press(Key::KEY_B); }};
     EXPECT_EQ(PCINPUT_WaitForKey(), DIK_B);
     EXPECT_EQ(backend.pumps, 5u);
 
@@ -466,13 +470,12 @@ TEST_F(PcInput, WaitForKeyWaitsForAReleaseThenAPressPumpingThePlatform)
 TEST_F(PcInput, JoystickBySubTypeTakesOnlyAGamepad)
 {
     InitDirectInput(nullptr, nullptr);
-    Button(2, true);  // the script joystick plugs itself in
+    Button(2, true); // the script joystick plugs itself in
     ASSERT_TRUE(gInput.EnumAttachedJoysticks());
     KVXJoystick wheel;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(wheel.Create(&gInput, kJoystickSubTypeWheel));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("KVXJoystick::Create DIERR_DEVICENOTREG"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("KVXJoystick::Create DIERR_DEVICENOTREG"), std::string::npos);
     EXPECT_FALSE(wheel.IsPresent());
     KVXJoystick pad;
     EXPECT_TRUE(pad.Create(&gInput, kJoystickSubTypeGamepad));
@@ -487,15 +490,37 @@ TEST_F(PcInput, KeyNames)
         const char* name;
     };
     const Case cases[] = {
-        {0x48, "PAD8"},        {0x01, "ESC"},         {0xED, "MEDIASELEC"}, {0x03, "2 "},
-        {0x02, "1"},           {0x0E, "BACK"},        {0x1D, "LCONTROL"},   {0x2B, "\\"},
-        {0x38, "LALT"},        {0xB8, "RALT"},        {0x4A, "PAD-"},       {0x4E, "PAD+"},
-        {0x8D, "PAD="},        {0x52, "PAD0"},        {0x9C, "NUMPADENTE"}, {0xB3, "NUMPADCOMM"},
-        {0xD2, "INS"},         {0xD3, "DEL"},         {0xE6, "WEBFAVORIT"}, {0x58, "F12"},
-        {0x64, "F13"},         {0xC8, "UP"},          {0xD0, "DOWN"},       {0x39, "SPACE"},
+        {0x48, "PAD8"},
+        {0x01, "ESC"},
+        {0xED, "MEDIASELEC"},
+        {0x03, "2 "},
+        {0x02, "1"},
+        {0x0E, "BACK"},
+        {0x1D, "LCONTROL"},
+        {0x2B, "\\"},
+        {0x38, "LALT"},
+        {0xB8, "RALT"},
+        {0x4A, "PAD-"},
+        {0x4E, "PAD+"},
+        {0x8D, "PAD="},
+        {0x52, "PAD0"},
+        {0x9C, "NUMPADENTE"},
+        {0xB3, "NUMPADCOMM"},
+        {0xD2, "INS"},
+        {0xD3, "DEL"},
+        {0xE6, "WEBFAVORIT"},
+        {0x58, "F12"},
+        {0x64, "F13"},
+        {0xC8, "UP"},
+        {0xD0, "DOWN"},
+        {0x39, "SPACE"},
         // Codes with no key, and numbers outside the table, have an empty name.
-        {0x00, ""},            {0x54, ""},            {0xEE, ""},           {0xFF, ""},
-        {-1, ""},              {4096, ""},
+        {0x00, ""},
+        {0x54, ""},
+        {0xEE, ""},
+        {0xFF, ""},
+        {-1, ""},
+        {4096, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -510,13 +535,11 @@ TEST_F(PcInput, KeyCharactersOfAnUnshiftedUsKeyboard)
         int ch;
     };
     const Case cases[] = {
-        {0x01, 27},  {0x02, '1'}, {0x0B, '0'}, {0x0C, '-'},  {0x0D, '='}, {0x0E, 8},
-        {0x0F, 9},   {0x10, 'Q'}, {0x1B, ']'}, {0x1C, 13},   {0x1D, 0},   {0x1E, 'A'},
-        {0x27, ';'}, {0x28, '\''}, {0x29, 0},  {0x2A, 0},    {0x2B, '\\'}, {0x2C, 'Z'},
-        {0x35, '/'}, {0x36, 0},   {0x37, '*'}, {0x38, 0},    {0x39, ' '}, {0x3A, 0},
-        {0x47, '7'}, {0x4A, '-'}, {0x4E, '+'}, {0x4F, '1'},  {0x52, '0'}, {0x53, '.'},
-        {0x54, 13},  {0x9C, 0},   {0xC8, 0},   {239, 0},     {240, 0},    {255, 0},
-        {-1, 0},     {100000, 0},
+        {0x01, 27},   {0x02, '1'}, {0x0B, '0'}, {0x0C, '-'}, {0x0D, '='}, {0x0E, 8},    {0x0F, 9},   {0x10, 'Q'},
+        {0x1B, ']'},  {0x1C, 13},  {0x1D, 0},   {0x1E, 'A'}, {0x27, ';'}, {0x28, '\''}, {0x29, 0},   {0x2A, 0},
+        {0x2B, '\\'}, {0x2C, 'Z'}, {0x35, '/'}, {0x36, 0},   {0x37, '*'}, {0x38, 0},    {0x39, ' '}, {0x3A, 0},
+        {0x47, '7'},  {0x4A, '-'}, {0x4E, '+'}, {0x4F, '1'}, {0x52, '0'}, {0x53, '.'},  {0x54, 13},  {0x9C, 0},
+        {0xC8, 0},    {239, 0},    {240, 0},    {255, 0},    {-1, 0},     {100000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -532,13 +555,12 @@ TEST_F(PcInput, PhysicalKeysReachTheGamesKeyNumbers)
         int code;
     };
     const Case cases[] = {
-        {plat::KEY_Escape, 0x01},   {plat::KEY_N1, 0x02},      {plat::KEY_Q, 0x10},
-        {plat::KEY_Return, 0x1C},   {plat::KEY_LeftCtrl, 0x1D}, {plat::KEY_A, 0x1E},
-        {plat::KEY_LeftAlt, 0x38},  {plat::KEY_Space, 0x39},   {plat::KEY_F1, 0x3B},
-        {plat::KEY_KP7, 0x47},      {plat::KEY_KPMinus, 0x4A}, {plat::KEY_KPPlus, 0x4E},
-        {plat::KEY_KP0, 0x52},      {plat::KEY_F12, 0x58},     {plat::KEY_KPEnter, 0x9C},
-        {plat::KEY_RightCtrl, 0x9D}, {plat::KEY_RightAlt, 0xB8}, {plat::KEY_Up, 0xC8},
-        {plat::KEY_Left, 0xCB},     {plat::KEY_Down, 0xD0},    {plat::KEY_Delete, 0xD3},
+        {plat::KEY_Escape, 0x01},   {plat::KEY_N1, 0x02},  {plat::KEY_Q, 0x10},       {plat::KEY_Return, 0x1C},
+        {plat::KEY_LeftCtrl, 0x1D}, {plat::KEY_A, 0x1E},   {plat::KEY_LeftAlt, 0x38}, {plat::KEY_Space, 0x39},
+        {plat::KEY_F1, 0x3B},       {plat::KEY_KP7, 0x47}, {plat::KEY_KPMinus, 0x4A}, {plat::KEY_KPPlus, 0x4E},
+        {plat::KEY_KP0, 0x52},      {plat::KEY_F12, 0x58}, {plat::KEY_KPEnter, 0x9C}, {plat::KEY_RightCtrl, 0x9D},
+        {plat::KEY_RightAlt, 0xB8}, {plat::KEY_Up, 0xC8},  {plat::KEY_Left, 0xCB},    {plat::KEY_Down, 0xD0},
+        {plat::KEY_Delete, 0xD3},
     };
     EXPECT_EQ(PCINPUT_FirstKeyDown(0), 0);
     for (const Case& c : cases) {
@@ -585,7 +607,7 @@ TEST_F(PcInput, BufferedMouseMovementAndButtonStates)
     plat::PushMouseEvent(ME{ME::Kind::MoveY, 7, 0, false});
     plat::PushMouseEvent(ME{ME::Kind::Button, 0, 0, true});
     ASSERT_TRUE(gMouse.Update());
-    EXPECT_EQ(gMouse.mX, -3);  // the last movement of each axis
+    EXPECT_EQ(gMouse.mX, -3); // the last movement of each axis
     EXPECT_EQ(gMouse.mY, 7);
     EXPECT_EQ(gMouse.mButtonState[0], KVXMouse::kJustPressed);
 
@@ -594,7 +616,7 @@ TEST_F(PcInput, BufferedMouseMovementAndButtonStates)
     EXPECT_EQ(gMouse.mButtonState[0], KVXMouse::kHeld);
     plat::PushMouseEvent(ME{ME::Kind::Button, 0, 0, false});
     gMouse.Update();
-    EXPECT_EQ(gMouse.mButtonState[0], KVXMouse::kHeld);  // released this update
+    EXPECT_EQ(gMouse.mButtonState[0], KVXMouse::kHeld); // released this update
     gMouse.Update();
     EXPECT_EQ(gMouse.mButtonState[0], KVXMouse::kJustReleased);
     gMouse.Update();
@@ -690,7 +712,7 @@ TEST_F(PcInput, JoyPadLinesOfEveryShape)
 {
     struct Case {
         const char* name;
-        std::string section;  // the lines after the header
+        std::string section; // the lines after the header
         std::vector<int> bindings;
     };
     const std::vector<int> def = {1, 3, 2, 0, 4, 6, 6, 7, 9, 8};
@@ -707,7 +729,8 @@ TEST_F(PcInput, JoyPadLinesOfEveryShape)
         {"stops at a bad number", "JoyPad=11,12,x,14\n", {11, 12, 2, 0, 4, 6, 6, 7, 9, 8}},
         {"blank before comma stops", "JoyPad=11 ,12\n", {11, 3, 2, 0, 4, 6, 6, 7, 9, 8}},
         {"blank after comma is fine", "JoyPad=11, 12\n", {11, 12, 2, 0, 4, 6, 6, 7, 9, 8}},
-        {"out of range refused one by one", "JoyPad=40,5,-1,31,32,99999999999999999999,20\n",
+        {"out of range refused one by one",
+         "JoyPad=40,5,-1,31,32,99999999999999999999,20\n",
          {1, 5, 2, 31, 4, 6, 20, 7, 9, 8}},
         {"extra numbers ignored", "JoyPad=0,0,0,0,0,0,0,0,0,0,5,5\n", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"other keys skipped", "Volume=3\nJoyPad=12\n", {12, 3, 2, 0, 4, 6, 6, 7, 9, 8}},
@@ -737,7 +760,7 @@ TEST_F(PcInput, ABindingOutsideTheButtonsNeverIndexesThem)
     const int bad[] = {-1, 32, 1000, -100000};
     for (int b : bad) {
         SCOPED_TRACE(b);
-        JoyPadButtons[0] = b;  // as if set behind the reader's back
+        JoyPadButtons[0] = b; // as if set behind the reader's back
         for (int n = 0; n < 32; ++n)
             Button(n, true);
         EXPECT_EQ(Frame() & kCross, 0);

@@ -13,11 +13,10 @@ TEST(ConsoleStubs, PaletteIds)
         int x, y;
         uint16_t id;
     } cases[] = {
-        {32, 5, 322},      // 5 << 6 | 2
-        {0, 0, 0},
-        {1008, 511, 32767}, // 511 << 6 | 63
-        {15, 1, 64},        // x below 16 adds nothing
-        {1024, 2, 128},     // x >> 4 = 64 wraps to 0 in six bits
+        {32, 5, 322},                       // 5 << 6 | 2
+        {0, 0, 0},      {1008, 511, 32767}, // 511 << 6 | 63
+        {15, 1, 64},                        // x below 16 adds nothing
+        {1024, 2, 128},                     // x >> 4 = 64 wraps to 0 in six bits
     };
     uint16_t colours[256] = {};
     for (const Case& k : cases) {

@@ -30,10 +30,7 @@ protected:
         D3DTEX_Init();
     }
     void TearDown() override { StopHeadlessDisplay(); }
-    static void put(plat::Surface* s, int x, int y, uint16_t v)
-    {
-        SetSurfacePixel(s, x, y, v);
-    }
+    static void put(plat::Surface* s, int x, int y, uint16_t v) { SetSurfacePixel(s, x, y, v); }
     TempDir dir_;
     ResetScope reset_;
 };

@@ -23,11 +23,45 @@ using namespace wavw;
 // The banks as the game ships them: "id name" with "loop" after looping
 // entries and "(none)" for entries without a file.
 const std::map<int, std::string> kBankLists = {
-    {1, "176 cess11, 177 cess01, 174 180_1, 175 180_2, 178 trickflipstart, 2 boneless09, 34 pump1, 7 wheels01 loop, 179 (none), 15 rollwall06 loop, 180 boneless09, 232 trucksqueak4, 231 bodysmackc, 191 land2, 192 headsmackb, 229 wipeout3hit1, 230 wipeout3hit2, 193 wipeout1board, 194 wipeout2board, 195 wipeoutboard4, 196 (none), 197 (none), 23 boneless09, 17 timeoutA, 19 video1d1, 20 collect03, 21 video1d1, 18 HUD_scoreE, 22 timeoutA, 161 HUD_jumpgap, 162 HUD_specialtrickAA, 188 HUD_perfecttrickB, 189 HUD_trickslopA, 190 money10, 159 video1b, 288 collect03, 28 Mgrunt02, 29 Mgrunt03, 30 Mgrunt07, 181 Mimpact03, 182 Mimpact13, 183 Mgrunt12, 184 (none), 185 Mnutter07, 186 Mnutter12, 187 Mnutter13"},
-    {3, "176 cess11, 177 cess01, 174 180_1, 175 180_2, 178 trickflipstart, 2 boneless09, 34 pump1, 7 wheelspin loop, 179 cess11, 15 rollwall06 loop, 180 boneless09, 232 trucksqueakb, 231 bonysmackC, 191 headsmack3, 192 headsmackb, 229 wipeout3hit1, 230 wipeout3hit2, 193 wipeout1board, 194 wipeout2board, 195 wipeout4board, 196 wipeout1foley, 197 wipeout2foley, 23 boneless09, 17 HUD_timeoutA, 19 HUD_jumpgap, 20 HUD_jumpgap, 21 HUD_jumpgap, 18 HUD_scoreE, 22 HUD_timeoutA, 161 HUD_jumpgap, 162 HUD_specialtrickAA, 188 HUD_perfecttrickB, 189 HUD_trickslopC, 190 cess11, 159 cess11, 28 Mgrunt02, 29 Mgrunt03, 30 Mgrunt07, 181 Mgrunt12, 182 Mimpact02, 183 Mimpact03, 184 Mimpact13, 185 Mnutter07, 186 Mnutter12, 187 Mnutter13"},
-    {4, "1 rollwoodA loop, 0 rollconcrete02 loop, 55 rollmetalsmooth2a loop, 71 rollcorrugatedmetal loop, 198 olliewoodA, 6 CollieD, 199 mollieA, 297 mollie2, 200 landwoodB, 5 landconcrete1, 203 landdumpster, 298 landmetal3, 12 grindmetal03 loop, 207 grindconcrete12 loop, 209 slidemetalX loop, 211 slideconcrete10 loop, 213 metalon09, 214 metalon09, 16 metaloffB, 40 hitmetalwall2, 60 hittrash, 69 trashbounce, 106 (none), 107 (none), 299 hitwoodslats, 256 hitdockdoors, 42 glasspane, 300 hitcargonet2, 100 cratebreak1, 301 captain04, 302 captain05, 305 helitakeoff, 306 helihitroof2, 307 (none), 308 rampfall1, 309 rampfall2, 310 propstart, 311 proploop4 loop, 312 propdie2, 313 windtunnelblade, 314 windtunnel1 loop"},
-    {6, "1 rollwoodA loop, 0 rollconcrete14 loop, 56 rollconcrete02 loop, 57 rolltile1 loop, 61 rollgrass03a loop, 33 (none) loop, 55 rollmetal01 loop, 198 olliewooda, 6 collied, 199 molliea, 200 landwoodb, 5 landconcrete1, 202 landdirt3, 203 trashbounce, 35 trashbounce, 12 grindmetal03 loop, 206 grindconcrete03 loop, 207 grindconcrete12 loop, 208 grindmetal03 loop, 209 slidemetalX loop, 211 slideconcrete04 loop, 11 slideconcrete10 loop, 212 slidemetalX loop, 213 metalon09, 214 metalon09, 215 metalon09, 16 metaloffb, 40 hitdumpsterX, 64 hitdumpsterX, 53 hitfenceX, 60 trashbounce, 69 trashbounce, 221 eurosiren, 222 crowdA04, 223 crowdD06, 236 crowd2, 237 crowd3, 268 lampostdieX1, 224 lamppostdieX2, 225 bulbexplodeX, 226 boardsmashX, 227 seagull1, 228 seagull2, 86 spark2x, 243 fountaina loop, 152 drip6, 153 drips5, 274 frenchpa01x, 275 frenchpa08, 276 frenchpa09b, 277 frenchpa11, 51 judgescore, 52 leaderboard2a, 160 buzzer1"},
-    {9, "1 rollwoodA loop, 56 rollconcrete14 loop, 0 rollconcrete02 loop, 73 rolltile1 loop, 119 rollwoodA loop, 198 olliewoodA, 6 CollieD, 199 ollievan, 200 landwoodB, 5 landconcrete1, 35 copingland05, 12 grindmetal03 loop, 206 grindconcrete03 loop, 207 grindconcrete12 loop, 208 grindmetal03 loop, 209 slidemetalX loop, 211 slideconcrete04 loop, 11 slideconcrete10 loop, 212 slidemetalX loop, 213 metalon09, 214 metalon09, 215 metalon09, 16 metaloffB, 40 hitfenceX, 53 hitfenceX, 257 hitsodamachine, 82 hitpylon01, 80 hitpylon01, 81 hitpylon01, 104 hitpylon01, 102 hitpylon01, 103 hitpylon01, 106 hitpylon01, 107 hitpylon05, 278 hitpaddedpole2, 279 hitbrickwall, 256 hitdockdoors, 222 crowdA04, 47 crowdL02, 50 crowdD06, 49 crowdL02, 48 crowdF02, 280 paannouncer, 281 unlatch3, 282 hum1 loop, 283 hum1 loop, 284 hitbushX, 245 hum1, 269 birdsong3, 270 birdsong4, 271 birdsong5, 51 judgescore, 52 leaderboard2a, 160 buzzer1"},
+    {1, "176 cess11, 177 cess01, 174 180_1, 175 180_2, 178 trickflipstart, 2 boneless09, 34 pump1, 7 wheels01 loop, "
+        "179 (none), 15 rollwall06 loop, 180 boneless09, 232 trucksqueak4, 231 bodysmackc, 191 land2, 192 headsmackb, "
+        "229 wipeout3hit1, 230 wipeout3hit2, 193 wipeout1board, 194 wipeout2board, 195 wipeoutboard4, 196 (none), 197 "
+        "(none), 23 boneless09, 17 timeoutA, 19 video1d1, 20 collect03, 21 video1d1, 18 HUD_scoreE, 22 timeoutA, 161 "
+        "HUD_jumpgap, 162 HUD_specialtrickAA, 188 HUD_perfecttrickB, 189 HUD_trickslopA, 190 money10, 159 video1b, 288 "
+        "collect03, 28 Mgrunt02, 29 Mgrunt03, 30 Mgrunt07, 181 Mimpact03, 182 Mimpact13, 183 Mgrunt12, 184 (none), 185 "
+        "Mnutter07, 186 Mnutter12, 187 Mnutter13"},
+    {3, "176 cess11, 177 cess01, 174 180_1, 175 180_2, 178 trickflipstart, 2 boneless09, 34 pump1, 7 wheelspin loop, "
+        "179 cess11, 15 rollwall06 loop, 180 boneless09, 232 trucksqueakb, 231 bonysmackC, 191 headsmack3, 192 "
+        "headsmackb, 229 wipeout3hit1, 230 wipeout3hit2, 193 wipeout1board, 194 wipeout2board, 195 wipeout4board, 196 "
+        "wipeout1foley, 197 wipeout2foley, 23 boneless09, 17 HUD_timeoutA, 19 HUD_jumpgap, 20 HUD_jumpgap, 21 "
+        "HUD_jumpgap, 18 HUD_scoreE, 22 HUD_timeoutA, 161 HUD_jumpgap, 162 HUD_specialtrickAA, 188 HUD_perfecttrickB, "
+        "189 HUD_trickslopC, 190 cess11, 159 cess11, 28 Mgrunt02, 29 Mgrunt03, 30 Mgrunt07, 181 Mgrunt12, 182 "
+        "Mimpact02, 183 Mimpact03, 184 Mimpact13, 185 Mnutter07, 186 Mnutter12, 187 Mnutter13"},
+    {4, "1 rollwoodA loop, 0 rollconcrete02 loop, 55 rollmetalsmooth2a loop, 71 rollcorrugatedmetal loop, 198 "
+        "olliewoodA, 6 CollieD, 199 mollieA, 297 mollie2, 200 landwoodB, 5 landconcrete1, 203 landdumpster, 298 "
+        "landmetal3, 12 grindmetal03 loop, 207 grindconcrete12 loop, 209 slidemetalX loop, 211 slideconcrete10 loop, "
+        "213 metalon09, 214 metalon09, 16 metaloffB, 40 hitmetalwall2, 60 hittrash, 69 trashbounce, 106 (none), 107 "
+        "(none), 299 hitwoodslats, 256 hitdockdoors, 42 glasspane, 300 hitcargonet2, 100 cratebreak1, 301 captain04, "
+        "302 captain05, 305 helitakeoff, 306 helihitroof2, 307 (none), 308 rampfall1, 309 rampfall2, 310 propstart, "
+        "311 proploop4 loop, 312 propdie2, 313 windtunnelblade, 314 windtunnel1 loop"},
+    {6, "1 rollwoodA loop, 0 rollconcrete14 loop, 56 rollconcrete02 loop, 57 rolltile1 loop, 61 rollgrass03a loop, 33 "
+        "(none) loop, 55 rollmetal01 loop, 198 olliewooda, 6 collied, 199 molliea, 200 landwoodb, 5 landconcrete1, 202 "
+        "landdirt3, 203 trashbounce, 35 trashbounce, 12 grindmetal03 loop, 206 grindconcrete03 loop, 207 "
+        "grindconcrete12 loop, 208 grindmetal03 loop, 209 slidemetalX loop, 211 slideconcrete04 loop, 11 "
+        "slideconcrete10 loop, 212 slidemetalX loop, 213 metalon09, 214 metalon09, 215 metalon09, 16 metaloffb, 40 "
+        "hitdumpsterX, 64 hitdumpsterX, 53 hitfenceX, 60 trashbounce, 69 trashbounce, 221 eurosiren, 222 crowdA04, 223 "
+        "crowdD06, 236 crowd2, 237 crowd3, 268 lampostdieX1, 224 lamppostdieX2, 225 bulbexplodeX, 226 boardsmashX, 227 "
+        "seagull1, 228 seagull2, 86 spark2x, 243 fountaina loop, 152 drip6, 153 drips5, 274 frenchpa01x, 275 "
+        "frenchpa08, 276 frenchpa09b, 277 frenchpa11, 51 judgescore, 52 leaderboard2a, 160 buzzer1"},
+    {9, "1 rollwoodA loop, 56 rollconcrete14 loop, 0 rollconcrete02 loop, 73 rolltile1 loop, 119 rollwoodA loop, 198 "
+        "olliewoodA, 6 CollieD, 199 ollievan, 200 landwoodB, 5 landconcrete1, 35 copingland05, 12 grindmetal03 loop, "
+        "206 grindconcrete03 loop, 207 grindconcrete12 loop, 208 grindmetal03 loop, 209 slidemetalX loop, 211 "
+        "slideconcrete04 loop, 11 slideconcrete10 loop, 212 slidemetalX loop, 213 metalon09, 214 metalon09, 215 "
+        "metalon09, 16 metaloffB, 40 hitfenceX, 53 hitfenceX, 257 hitsodamachine, 82 hitpylon01, 80 hitpylon01, 81 "
+        "hitpylon01, 104 hitpylon01, 102 hitpylon01, 103 hitpylon01, 106 hitpylon01, 107 hitpylon05, 278 "
+        "hitpaddedpole2, 279 hitbrickwall, 256 hitdockdoors, 222 crowdA04, 47 crowdL02, 50 crowdD06, 49 crowdL02, 48 "
+        "crowdF02, 280 paannouncer, 281 unlatch3, 282 hum1 loop, 283 hum1 loop, 284 hitbushX, 245 hum1, 269 birdsong3, "
+        "270 birdsong4, 271 birdsong5, 51 judgescore, 52 leaderboard2a, 160 buzzer1"},
 };
 
 struct Expected {
@@ -55,10 +89,7 @@ std::vector<Expected> parseList(const std::string& list)
 }
 
 // A file that can be told apart from every other: its own length and level.
-std::string fixture(int index)
-{
-    return Wav(Format{}, Pcm16Repeat(int16_t(100 + index), size_t(4 + index)));
-}
+std::string fixture(int index) { return Wav(Format{}, Pcm16Repeat(int16_t(100 + index), size_t(4 + index))); }
 
 std::string bufferBytes(int slot)
 {
@@ -93,10 +124,7 @@ bool matches(const char* pattern, const char* text)
     return *pattern == *text && matches(pattern + 1, text + 1);
 }
 
-bool matches(const std::string& pattern, const std::string& text)
-{
-    return matches(pattern.c_str(), text.c_str());
-}
+bool matches(const std::string& pattern, const std::string& text) { return matches(pattern.c_str(), text.c_str()); }
 
 int usedSlots()
 {
@@ -132,8 +160,8 @@ TEST(SoundBanks, TableHoldsTheShippedBanks)
 TEST(SoundBanks, LoadingABankLoadsEveryNamedEntryIntoItsOwnSlot)
 {
     // Bank -> entries with files (counted by hand from the lists above).
-    const std::map<int, int> loads = {{0, 0}, {1, 42}, {2, 0}, {3, 45}, {4, 38}, {5, 0},
-                                      {6, 53}, {7, 0}, {8, 0}, {9, 54}, {10, 0}};
+    const std::map<int, int> loads = {{0, 0},  {1, 42}, {2, 0}, {3, 45}, {4, 38}, {5, 0},
+                                      {6, 53}, {7, 0},  {8, 0}, {9, 54}, {10, 0}};
     for (const auto& [bank, count] : loads) {
         SoundEnv env;
         std::vector<Expected> entries;
@@ -168,8 +196,7 @@ TEST(SoundBanks, LoadingABankLoadsEveryNamedEntryIntoItsOwnSlot)
             EXPECT_EQ(slot, int(slots.size()) - 1);
             EXPECT_EQ(SoundSlots[slot].state, e.loop ? SOUNDSLOT_LOOPS : 0) << e.name;
             const std::string file = fixture(fileIndex[e.name]);
-            EXPECT_EQ(bufferBytes(slot), file.substr(file.size() - (4 + size_t(fileIndex[e.name])) * 2))
-                << e.name;
+            EXPECT_EQ(bufferBytes(slot), file.substr(file.size() - (4 + size_t(fileIndex[e.name])) * 2)) << e.name;
             expectedMap[e.id] = slot;
         }
         for (int id = 0; id < kSoundEffects; ++id) {
@@ -245,10 +272,10 @@ TEST(SoundWav, BrokenFilesAreRefusedAndLeaveTheirSlotFree)
         {"16-byte format record", Wav(shortRecord, Pcm16Repeat(500, 8)), true},
         {"not PCM", Wav(adpcm, Pcm16Repeat(500, 8)), false},
         {"truncated", good.substr(0, good.size() - 5), false},
-        {"data length beyond the file",
-         Riff("WAVE", FmtChunk(pcm) + "data" + U32(0x00100000) + Pcm16Repeat(1, 4)), false},
-        {"data length beyond any buffer",
-         Riff("WAVE", FmtChunk(pcm) + "data" + U32(0xFFFFFFF0) + Pcm16Repeat(1, 4)), false},
+        {"data length beyond the file", Riff("WAVE", FmtChunk(pcm) + "data" + U32(0x00100000) + Pcm16Repeat(1, 4)),
+         false},
+        {"data length beyond any buffer", Riff("WAVE", FmtChunk(pcm) + "data" + U32(0xFFFFFFF0) + Pcm16Repeat(1, 4)),
+         false},
         {"not a WAV file", "hello, world", false},
         {"empty file", "", false},
     };
@@ -329,10 +356,20 @@ TEST(SoundPlay, VolumeBecomesAttenuation)
         short volume;
         int32_t hundredths;
     } cases[] = {
-        {16384, 0},    {12288, -1000}, {8192, -2000},   {4096, -3000}, {0, -4000},
-        {100, -3976},  {1, -4000},     {-1, -4000},     {-16384, -8000},
-        {16385, 0},    // above full level: played at full level, not refused
-        {32767, 0},    {-24576, -10000}, {-32768, -10000},
+        {16384, 0},
+        {12288, -1000},
+        {8192, -2000},
+        {4096, -3000},
+        {0, -4000},
+        {100, -3976},
+        {1, -4000},
+        {-1, -4000},
+        {-16384, -8000},
+        {16385, 0}, // above full level: played at full level, not
+                    // refused
+        {32767, 0},
+        {-24576, -10000},
+        {-32768, -10000},
     };
     for (const auto& c : cases) {
         SOUNDLIB_PlayVolume(slot, c.volume, 0.0f);

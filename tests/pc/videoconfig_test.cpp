@@ -67,14 +67,8 @@ protected:
             ++n;
         return n;
     }
-    static uint16_t pixel(plat::Surface* s, int x, int y)
-    {
-        return SurfacePixel(s, x, y);
-    }
-    static void setPixel(plat::Surface* s, int x, int y, uint16_t v)
-    {
-        SetSurfacePixel(s, x, y, v);
-    }
+    static uint16_t pixel(plat::Surface* s, int x, int y) { return SurfacePixel(s, x, y); }
+    static void setPixel(plat::Surface* s, int x, int y, uint16_t v) { SetSurfacePixel(s, x, y, v); }
 
     TempDir dir_;
     VideoSetting saved_[kVideoSettingCount];
@@ -124,8 +118,8 @@ TEST_F(VideoConfig, SoftwareAtTheCurrentResolutionRebuildsOnTheRgbDeviceWithoutA
     EXPECT_EQ(lpBackBuffer, back);
     EXPECT_EQ(pixel(back, 5, 6), 0);
     EXPECT_EQ(plat::LiveSurfaceCount(), surfaces);
-    EXPECT_EQ(count("Got ZBuffer: "), 3);  // the start-up's three formats only
-    EXPECT_EQ(count("ZBuffer: 16\n"), 2);  // its "Got" line and its choice
+    EXPECT_EQ(count("Got ZBuffer: "), 3); // the start-up's three formats only
+    EXPECT_EQ(count("ZBuffer: 16\n"), 2); // its "Got" line and its choice
     EXPECT_EQ(count("Video Mode "), 1);
     EXPECT_NE(log().find("D3D Device: RGB software device\n"), std::string::npos);
     EXPECT_EQ(TexFormatMaxWidth, 256);
@@ -150,10 +144,8 @@ TEST_F(VideoConfig, ANewResolutionSetsTheModeAndRebuildsSurfacesAndDirect3D)
         const char* line;
     };
     const Case cases[] = {
-        {k800, 800, 600, "Video Mode 800x600x16bpp\r\n"},
-        {k1024, 1024, 768, "Video Mode 1024x768x16bpp\r\n"},
-        {k512, 512, 384, "Video Mode 512x384x16bpp\r\n"},
-        {k320, 320, 240, "Video Mode 320x240x16bpp\r\n"},
+        {k800, 800, 600, "Video Mode 800x600x16bpp\r\n"}, {k1024, 1024, 768, "Video Mode 1024x768x16bpp\r\n"},
+        {k512, 512, 384, "Video Mode 512x384x16bpp\r\n"}, {k320, 320, 240, "Video Mode 320x240x16bpp\r\n"},
         {k640, 640, 480, "Video Mode 640x480x16bpp\r\n"},
     };
     for (const Case& c : cases) {
@@ -251,7 +243,7 @@ TEST_F(VideoConfig, TexturesOutliveTheDeviceChange)
 {
     D3DTEX_Init();
     uint16_t clut[16] = {0x0000, 0x801F};
-    char glyph[] = {char(0x11), char(0x00), char(0x11), char(0x00)};  // rows of 2 bytes
+    char glyph[] = {char(0x11), char(0x00), char(0x11), char(0x00)}; // rows of 2 bytes
     auto* e = static_cast<D3DTextureListEntry*>(
         D3DTEX_AddToTextureList2(glyph, 2, 2, reinterpret_cast<char*>(clut), 16, nullptr));
     ASSERT_NE(e, nullptr);
@@ -262,7 +254,7 @@ TEST_F(VideoConfig, TexturesOutliveTheDeviceChange)
 
     ASSERT_NE(e->lpddsTexture, nullptr);
     EXPECT_FALSE(e->lpddsTexture->IsLost());
-    EXPECT_EQ(e->lpddsTexture->RefCount(), 1u);  // the old device let go of it
+    EXPECT_EQ(e->lpddsTexture->RefCount(), 1u); // the old device let go of it
     EXPECT_EQ(pixel(e->lpddsTexture, 0, 0), 0x801F);
     EXPECT_EQ(lpDirect3DDevice7->SetTexture(0, e->lpddsTexture), plat::OK);
     D3D_BeginScene();

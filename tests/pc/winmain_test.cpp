@@ -117,12 +117,12 @@ TEST(Options, SaveCreatesTheFileAndLoadReadsAnExistingOne)
     TempDir dir;
     ResetScope reset;
     ASSERT_EQ(PCinit(), 0);
-    WINMAIN_LoadOptions();  // missing: nothing happens
+    WINMAIN_LoadOptions(); // missing: nothing happens
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Zk2Opt.cfg"));
     WINMAIN_SaveOptions();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "Zk2Opt.cfg"));
     dir.write("Zk2Opt.cfg", std::string(400, 'h') + "\nJoyPad=1,3,2,0,4,6,6,7,9,8\n\n");
-    WINMAIN_LoadOptions();  // an over-long first line is read in pieces, never overrun
+    WINMAIN_LoadOptions(); // an over-long first line is read in pieces, never overrun
 }
 
 TEST(MessagePump, QuitStopsTheDrainAndKeepsTheRestQueued)

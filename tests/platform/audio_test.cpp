@@ -116,11 +116,10 @@ TEST_F(Audio, VolumeIsAttenuationInHundredthsOfADecibel)
         int expected16; // from a constant 10000
         int expected8;  // from a constant 0xC0, that is +16384
     } cases[] = {
-        {0, 10000, 16384},
-        {-2000, 1000, 1638}, // -20 dB: a tenth
-        {-4000, 100, 164},   // 163.84
-        {-600, 5012, 8211},  // 10^-0.3 = 0.501187
-        {-10000, 0, 0},      // the bottom of the range is silence
+        {0, 10000, 16384},  {-2000, 1000, 1638}, // -20 dB: a tenth
+        {-4000, 100, 164},                       // 163.84
+        {-600, 5012, 8211},                      // 10^-0.3 = 0.501187
+        {-10000, 0, 0},                          // the bottom of the range is silence
     };
     for (const auto& c : cases) {
         SoundBuffer* b16 = mono16(std::vector<int16_t>(600, 10000));

@@ -33,10 +33,7 @@ protected:
         EXPECT_EQ(display_->CreateSurface({kind, w, h, f, false}, &s), plat::OK);
         return s;
     }
-    static uint16_t pixel(plat::Surface* s, int x, int y)
-    {
-        return SurfacePixel(s, x, y);
-    }
+    static uint16_t pixel(plat::Surface* s, int x, int y) { return SurfacePixel(s, x, y); }
     plat::Display* display_ = nullptr;
 };
 

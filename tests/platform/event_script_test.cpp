@@ -14,8 +14,8 @@ TEST(EventScript, ParsesEveryKindOfLine)
 {
     std::vector<plat::ScriptEvent> ev;
     std::string error;
-    ASSERT_TRUE(plat::ParseEventScript("# comment\n\n7 close\r\n2 key KP0 down\n2 button 3 up\n3 axis 1 -1000\n",
-                                       &ev, &error))
+    ASSERT_TRUE(
+        plat::ParseEventScript("# comment\n\n7 close\r\n2 key KP0 down\n2 button 3 up\n3 axis 1 -1000\n", &ev, &error))
         << error;
     ASSERT_EQ(ev.size(), 4u);
     EXPECT_EQ(ev[0].flip, 2u);
@@ -67,8 +67,7 @@ TEST(EventScript, LinesOfAnyWhiteSpaceAreBlank)
         SCOPED_TRACE(testing::PrintToString(blank));
         std::vector<plat::ScriptEvent> ev;
         std::string error;
-        EXPECT_TRUE(plat::ParseEventScript("1 close\n" + blank + "\n2 key F12 down\r\n" + blank, &ev, &error))
-            << error;
+        EXPECT_TRUE(plat::ParseEventScript("1 close\n" + blank + "\n2 key F12 down\r\n" + blank, &ev, &error)) << error;
         EXPECT_EQ(ev.size(), 2u);
     }
 }

@@ -11,8 +11,8 @@
 
 #if defined(__SSE2__)
 
-using plat::raster_detail::StepChain;
 using plat::raster_detail::floatBits;
+using plat::raster_detail::StepChain;
 
 namespace {
 
@@ -33,8 +33,8 @@ namespace {
             const bool same = floatBits(got[k]) == floatBits(serial) || (got[k] == 0.0f && serial == 0.0f) ||
                               (std::isnan(got[k]) && std::isnan(serial));
             if (!same)
-                return ::testing::AssertionFailure() << "a " << a << " s " << s << " pixel " << b * 8 + k << ": "
-                                                     << got[k] << " vs " << serial;
+                return ::testing::AssertionFailure()
+                       << "a " << a << " s " << s << " pixel " << b * 8 + k << ": " << got[k] << " vs " << serial;
             serial = serial + s;
         }
     }
@@ -70,20 +70,23 @@ TEST(RasterChain, BinadeEdgesHalfWayStepsAndOddValues)
     struct Case {
         float a, s;
     } cases[] = {
-        {128.0f, -0.3f * u128},         // at the binade's lower end, sliding below by less than a spacing
-        {128.0f + u128, -0.6f * u128},  // steps round to one spacing down onto 128 and past it
-        {200.0f, 0.5f * u128},          // half-way: rounds by parity
-        {200.0f, 1.5f * u128},          // half-way above one spacing
-        {255.9f, 0.01f},                // crosses into 256..512
-        {1.0f, -0.0625f},               // walks down through binades to zero and below
-        {0.0f, 1.0e-3f},                // starts at zero
-        {-0.0f, 0.0f},                  // constant negative zero
-        {0.5f, 0.0f},                   // constant power of two
-        {1.0e-40f, 1.0e-41f},           // subnormal
-        {3.0e38f, 1.0e38f},             // overflows to infinity
-        {inf, 1.0f}, {nan, 1.0f}, {1.0f, nan}, {1.0f, inf},
-        {16777216.0f, 1.0f},            // steps too small to change the value
-        {16777216.0f, 1.5f},            // rounds to a spacing of two
+        {128.0f, -0.3f * u128},        // at the binade's lower end, sliding below by less than a spacing
+        {128.0f + u128, -0.6f * u128}, // steps round to one spacing down onto 128 and past it
+        {200.0f, 0.5f * u128},         // half-way: rounds by parity
+        {200.0f, 1.5f * u128},         // half-way above one spacing
+        {255.9f, 0.01f},               // crosses into 256..512
+        {1.0f, -0.0625f},              // walks down through binades to zero and below
+        {0.0f, 1.0e-3f},               // starts at zero
+        {-0.0f, 0.0f},                 // constant negative zero
+        {0.5f, 0.0f},                  // constant power of two
+        {1.0e-40f, 1.0e-41f},          // subnormal
+        {3.0e38f, 1.0e38f},            // overflows to infinity
+        {inf, 1.0f},
+        {nan, 1.0f},
+        {1.0f, nan},
+        {1.0f, inf},
+        {16777216.0f, 1.0f}, // steps too small to change the value
+        {16777216.0f, 1.5f}, // rounds to a spacing of two
     };
     for (const Case& c : cases)
         EXPECT_TRUE(matchesSerial(c.a, c.s, 30));

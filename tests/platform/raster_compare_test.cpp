@@ -112,7 +112,11 @@ struct Tex {
 };
 
 // Mostly valid enum values, now and then one out of range.
-template <class E> E pick(Rng& r, int lo, int hi) { return E(r.chance(3) ? r.range(0, hi + 3) : r.range(lo, hi)); }
+template <class E>
+E pick(Rng& r, int lo, int hi)
+{
+    return E(r.chance(3) ? r.range(0, hi + 3) : r.range(lo, hi));
+}
 
 RasterState randomState(Rng& r)
 {
@@ -153,8 +157,13 @@ RasterState randomState(Rng& r)
 float coord(Rng& r, int size)
 {
     if (r.chance(2)) {
-        static const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                    -std::numeric_limits<float>::infinity(), 1.0e20f, -1.0e20f, 3.0e5f, -2.0e4f};
+        static const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(),
+                                    1.0e20f,
+                                    -1.0e20f,
+                                    3.0e5f,
+                                    -2.0e4f};
         return odd[r.range(0, 6)];
     }
     float v = r.real(-8.0f, float(size) + 8.0f);

@@ -198,18 +198,24 @@ TEST_F(QueuedDraws, BadInputStaysHarmlessOnSeveralWorkers)
     const TLVertex bad[][3] = {
         {{nan, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {10, 0, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0}, {0, 10, 0.5f, 1, 0, 0, 0, 1}},
         {{-inf, -inf, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {inf, 0, 0.5f, 1, 0, 0, 1, 0}, {0, inf, 0.5f, 1, 0, 0, 0, 1}},
-        {{-1e30f, -1e30f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {1e30f, -1e30f, nan, 0, 0, 0, 1e30f, 0},
+        {{-1e30f, -1e30f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+         {1e30f, -1e30f, nan, 0, 0, 0, 1e30f, 0},
          {0, 1e30f, 0.5f, -1, 0, 0, 0, nan}},
         {{5, 5, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {5, 5, 0.5f, 1, 0, 0, 1, 0}, {5, 5, 0.5f, 1, 0, 0, 0, 1}},
         {{5, 5, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {50, 50, 0.5f, 1, 0, 0, 1, 0}, {95, 95, 0.5f, 1, 0, 0, 0, 1}},
-        {{10.1f, 10.1f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {11.1f, 10.1f, 0.5f, 1, 0, 0, 1, 0},
+        {{10.1f, 10.1f, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+         {11.1f, 10.1f, 0.5f, 1, 0, 0, 1, 0},
          {10.1f, 11.1f, 0.5f, 1, 0, 0, 0, 1}},
-        {{-50, -50, 0.5f, 1e-38f, 0xFFFFFFFF, 0, -1e9f, 1e9f}, {400, -50, 0.5f, 1e38f, 0, 0, 1e9f, 0},
+        {{-50, -50, 0.5f, 1e-38f, 0xFFFFFFFF, 0, -1e9f, 1e9f},
+         {400, -50, 0.5f, 1e38f, 0, 0, 1e9f, 0},
          {-50, 300, 0.5f, 0.5f, 0, 0, 0, -1e9f}},
     };
     // Viewports at every edge of the surface, one pixel wide and whole.
-    const Viewport viewports[] = {{0, 0, 320, 240, 0, 1}, {319, 0, 1, 240, 0, 1}, {0, 239, 320, 1, 0, 1},
-                                  {0, 0, 1, 1, 0, 1},     {160, 120, 160, 120, 0, 1}};
+    const Viewport viewports[] = {{0, 0, 320, 240, 0, 1},
+                                  {319, 0, 1, 240, 0, 1},
+                                  {0, 239, 320, 1, 0, 1},
+                                  {0, 0, 1, 1, 0, 1},
+                                  {160, 120, 160, 120, 0, 1}};
     for (const Viewport& vp : viewports) {
         ASSERT_EQ(device_->SetViewport(vp), OK);
         for (const auto& tri : bad) {

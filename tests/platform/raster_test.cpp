@@ -40,8 +40,7 @@ struct Canvas {
     }
 };
 
-TLVertex V(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f, float u = 0, float v = 0,
-           float rhw = 1.0f)
+TLVertex V(float x, float y, uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f, float u = 0, float v = 0, float rhw = 1.0f)
 {
     return TLVertex{x, y, z, rhw, diffuse, 0, u, v};
 }
@@ -75,8 +74,8 @@ int red5(uint16_t p) { return p >> 11; }
 int green6(uint16_t p) { return (p >> 5) & 63; }
 int blue5(uint16_t p) { return p & 31; }
 
-void quad(Canvas& c, const RasterState& s, float x0, float y0, float x1, float y1, uint32_t diffuse,
-          float z = 0.5f, const RasterTexture* tex = nullptr)
+void quad(Canvas& c, const RasterState& s, float x0, float y0, float x1, float y1, uint32_t diffuse, float z = 0.5f,
+          const RasterTexture* tex = nullptr)
 {
     TLVertex v[4] = {V(x0, y0, diffuse, z, 0, 0), V(x1, y0, diffuse, z, 1, 0), V(x1, y1, diffuse, z, 1, 1),
                      V(x0, y1, diffuse, z, 0, 1)};
@@ -106,7 +105,7 @@ TEST(RasterCoverage, FanOfAConvexPolygonCoversEveryInsidePixelExactlyOnce)
 {
     // Vertices on the 1/16 grid so the snapped shape is the drawn shape; the
     // inner diagonals of the fan pass through many pixel centres.
-    const std::vector<std::pair<double, double>> poly = {{2.5, 1.0},  {12.0, 2.5}, {18.5, 9.0},
+    const std::vector<std::pair<double, double>> poly = {{2.5, 1.0},   {12.0, 2.5}, {18.5, 9.0},
                                                          {14.0, 17.5}, {4.0, 15.0}, {1.0, 8.5}};
     std::vector<TLVertex> v;
     for (auto [x, y] : poly)
@@ -190,8 +189,8 @@ TEST(RasterCoverage, HugeAndInvalidCoordinatesAreSafe)
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    TLVertex bad[6] = {V(nan, 0, kCountColor), V(8, 0, kCountColor), V(0, 8, kCountColor),
-                       V(0, 0, kCountColor), V(inf, 0, kCountColor), V(0, 8, kCountColor)};
+    TLVertex bad[6] = {V(nan, 0, kCountColor), V(8, 0, kCountColor),   V(0, 8, kCountColor),
+                       V(0, 0, kCountColor),   V(inf, 0, kCountColor), V(0, 8, kCountColor)};
     Raster_Draw(c.target, countingState(), nullptr, PrimitiveType::TriangleList, bad, 6);
     TLVertex badLine[2] = {V(0, 0, kCountColor), V(nan, 4, kCountColor)};
     Raster_Draw(c.target, countingState(), nullptr, PrimitiveType::LineList, badLine, 2);
@@ -346,9 +345,9 @@ TEST(RasterTexture, FilteringAndAddressing)
         int x;
         uint16_t expected;
     } cases[] = {
-        {TFILTER_LINEAR, TADDRESS_WRAP, 3, grey96}, {TFILTER_LINEAR, TADDRESS_WRAP, 0, grey96},
+        {TFILTER_LINEAR, TADDRESS_WRAP, 3, grey96},  {TFILTER_LINEAR, TADDRESS_WRAP, 0, grey96},
         {TFILTER_LINEAR, TADDRESS_CLAMP, 0, 0x0000}, {TFILTER_LINEAR, TADDRESS_CLAMP, 7, 0xFFFF},
-        {TFILTER_POINT, TADDRESS_WRAP, 3, 0x0000},  {TFILTER_POINT, TADDRESS_WRAP, 4, 0xFFFF},
+        {TFILTER_POINT, TADDRESS_WRAP, 3, 0x0000},   {TFILTER_POINT, TADDRESS_WRAP, 4, 0xFFFF},
     };
     for (const Case& k : cases) {
         Canvas c(8, 2);
@@ -356,8 +355,8 @@ TEST(RasterTexture, FilteringAndAddressing)
         s.magFilter = s.minFilter = k.filter;
         s.addressMode = k.address;
         quad(c, s, 0, 0, 8, 2, 0xFFFFFFFF, 0.5f, &tex);
-        EXPECT_EQ(c.at(k.x, 1), k.expected) << "filter " << int(k.filter) << " address " << int(k.address)
-                                            << " x " << k.x;
+        EXPECT_EQ(c.at(k.x, 1), k.expected)
+            << "filter " << int(k.filter) << " address " << int(k.address) << " x " << k.x;
     }
 }
 
@@ -417,8 +416,8 @@ TEST(RasterTexture, MagnifyAndMinifyChooseTheirFilter)
     EXPECT_NE(c.at(3, 0), 0xFFFF);
 
     Canvas d(8, 2);
-    TLVertex v[4] = {V(0, 0, 0xFFFFFFFF, 0.5f, 0, 0), V(8, 0, 0xFFFFFFFF, 0.5f, 8, 0),
-                     V(8, 2, 0xFFFFFFFF, 0.5f, 8, 1), V(0, 2, 0xFFFFFFFF, 0.5f, 0, 1)};
+    TLVertex v[4] = {V(0, 0, 0xFFFFFFFF, 0.5f, 0, 0), V(8, 0, 0xFFFFFFFF, 0.5f, 8, 0), V(8, 2, 0xFFFFFFFF, 0.5f, 8, 1),
+                     V(0, 2, 0xFFFFFFFF, 0.5f, 0, 1)};
     Raster_Draw(d.target, s, &tex, PrimitiveType::TriangleFan, v, 4);
     // u at pixel x = 8 (x + 0.5) / 8 = x + 0.5; 2u = 2x + 1: always texel 1 (white).
     for (int x = 0; x < 8; ++x)
@@ -448,20 +447,20 @@ TEST(RasterCombine, OperationsAndBlendFactors)
         {"modulate", TOP_MODULATE, TOP_SELECTARG2, false, BLEND_ONE, BLEND_ZERO, 0xFF808080, 0,
          uint16_t(16 << 11 | 25 << 5 | 4)},
         // white diffuse at alpha 128 over black: 128 each -> 16, 32, 16
-        {"src alpha over black", TOP_SELECTARG2, TOP_SELECTARG2, true, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
-         0x80FFFFFF, 0x0000, 0x8410},
+        {"src alpha over black", TOP_SELECTARG2, TOP_SELECTARG2, true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0x80FFFFFF,
+         0x0000, 0x8410},
         // 64 + (16,32,16 expanded = 132,130,132) = 196, 194, 196 -> 24, 48, 24
         {"add", TOP_SELECTARG2, TOP_SELECTARG2, true, BLEND_ONE, BLEND_ONE, 0xFF404040, 0x8410, 0xC618},
         // screen white x (1 - source (255, 0, 128)): 0, 255, 127 -> 0, 63, 15
-        {"subtract by inverse source colour", TOP_SELECTARG2, TOP_SELECTARG2, true, BLEND_ZERO,
-         BLEND_INVSRCCOLOR, 0xFFFF0080, 0xFFFF, 0x07EF},
+        {"subtract by inverse source colour", TOP_SELECTARG2, TOP_SELECTARG2, true, BLEND_ZERO, BLEND_INVSRCCOLOR,
+         0xFFFF0080, 0xFFFF, 0x07EF},
         // texture colour at texel alpha 136 x diffuse alpha 255 over black:
         // 255 -> 136, 204 -> 109, 68 -> 36 -> 17, 27, 4
-        {"texture alpha modulated", TOP_SELECTARG1, TOP_MODULATE, true, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
-         0xFFFFFFFF, 0x0000, uint16_t(17 << 11 | 27 << 5 | 4)},
+        {"texture alpha modulated", TOP_SELECTARG1, TOP_MODULATE, true, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0xFFFFFFFF,
+         0x0000, uint16_t(17 << 11 | 27 << 5 | 4)},
         // diffuse alpha 128 halves that again: 136 x 128 / 255 = 68: 255 -> 68, 204 -> 54, 68 -> 18
-        {"texture alpha x diffuse alpha", TOP_SELECTARG1, TOP_MODULATE, true, BLEND_SRCALPHA,
-         BLEND_INVSRCALPHA, 0x80FFFFFF, 0x0000, uint16_t(8 << 11 | 13 << 5 | 2)},
+        {"texture alpha x diffuse alpha", TOP_SELECTARG1, TOP_MODULATE, true, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
+         0x80FFFFFF, 0x0000, uint16_t(8 << 11 | 13 << 5 | 2)},
         {"blending off ignores alpha", TOP_SELECTARG1, TOP_MODULATE, false, BLEND_SRCALPHA, BLEND_INVSRCALPHA,
          0x80FFFFFF, 0x0000, uint16_t(31 << 11 | 51 << 5 | 8)},
     };
@@ -576,9 +575,8 @@ TEST(RasterDepth, EveryCompareFunction)
         CmpFunc f;
         bool less, equal, greater; // incoming compared with stored
     } cases[] = {
-        {CMP_NEVER, false, false, false},    {CMP_LESS, true, false, false},
-        {CMP_EQUAL, false, true, false},     {CMP_LESSEQUAL, true, true, false},
-        {CMP_GREATER, false, false, true},   {CMP_NOTEQUAL, true, false, true},
+        {CMP_NEVER, false, false, false},      {CMP_LESS, true, false, false},    {CMP_EQUAL, false, true, false},
+        {CMP_LESSEQUAL, true, true, false},    {CMP_GREATER, false, false, true}, {CMP_NOTEQUAL, true, false, true},
         {CMP_GREATEREQUAL, false, true, true}, {CMP_ALWAYS, true, true, true},
     };
     for (const Case& k : cases) {
@@ -618,8 +616,7 @@ TEST(RasterLines, PixelsAlongTheMajorAxisWithoutTheLastOne)
         {"horizontal reversed", 6.5f, 2.5f, 1.5f, 2.5f, {{6, 2}, {5, 2}, {4, 2}, {3, 2}, {2, 2}}},
         {"vertical", 3.5f, 0.5f, 3.5f, 4.5f, {{3, 0}, {3, 1}, {3, 2}, {3, 3}}},
         // slope 1/2: y at centre x + 0.5 is 1 + (x + 0.5 - 0) / 2
-        {"shallow", 0.0f, 1.0f, 8.0f, 5.0f,
-         {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 3}, {6, 4}, {7, 4}}},
+        {"shallow", 0.0f, 1.0f, 8.0f, 5.0f, {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 3}, {6, 4}, {7, 4}}},
         {"steep", 1.0f, 0.0f, 3.0f, 4.0f, {{1, 0}, {1, 1}, {2, 2}, {2, 3}}},
         {"zero length", 2.0f, 2.0f, 2.0f, 2.0f, {}},
     };

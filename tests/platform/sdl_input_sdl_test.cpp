@@ -85,10 +85,7 @@ protected:
                     SDL_JoystickDetachVirtual(i);
         }
     }
-    void SetButton(SDL_GameControllerButton b, bool down)
-    {
-        SDL_JoystickSetVirtualButton(virtual_, b, down ? 1 : 0);
-    }
+    void SetButton(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(virtual_, b, down ? 1 : 0); }
     void SetAxis(SDL_GameControllerAxis a, Sint16 v) { SDL_JoystickSetVirtualAxis(virtual_, a, v); }
     plat::JoystickState Read()
     {
@@ -118,11 +115,16 @@ TEST_F(SdlController, ButtonsLandOnTheNumbersTheBuiltInBindingsExpect)
     // Bindings: cross 1, triangle 3, circle 2, square 0, L1 4, L2 6, R1 6, R2 7,
     // start 9, select 8.
     const Case cases[] = {
-        {SDL_CONTROLLER_BUTTON_X, 0},          {SDL_CONTROLLER_BUTTON_A, 1},
-        {SDL_CONTROLLER_BUTTON_B, 2},          {SDL_CONTROLLER_BUTTON_Y, 3},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 6},
-        {SDL_CONTROLLER_BUTTON_BACK, 8},       {SDL_CONTROLLER_BUTTON_START, 9},
-        {SDL_CONTROLLER_BUTTON_LEFTSTICK, 10}, {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 11},
+        {SDL_CONTROLLER_BUTTON_X, 0},
+        {SDL_CONTROLLER_BUTTON_A, 1},
+        {SDL_CONTROLLER_BUTTON_B, 2},
+        {SDL_CONTROLLER_BUTTON_Y, 3},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 6},
+        {SDL_CONTROLLER_BUTTON_BACK, 8},
+        {SDL_CONTROLLER_BUTTON_START, 9},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, 10},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 11},
         {SDL_CONTROLLER_BUTTON_GUIDE, 12},
     };
     for (const Case& c : cases) {
@@ -160,8 +162,8 @@ TEST_F(SdlController, SticksScaleToPlusMinus1000AndTheDpadDrivesXAndY)
         int scaled;
     };
     // raw * 1000 / 32767, truncated; -32768 is held to -1000.
-    const Case cases[] = {{0, 0},        {32767, 1000},  {-32768, -1000}, {-32767, -1000},
-                          {16384, 500},  {16417, 501},   {-16417, -501},  {100, 3}};
+    const Case cases[] = {{0, 0},       {32767, 1000}, {-32768, -1000}, {-32767, -1000},
+                          {16384, 500}, {16417, 501},  {-16417, -501},  {100, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
         SetAxis(SDL_CONTROLLER_AXIS_LEFTX, c.raw);
@@ -214,7 +216,7 @@ TEST_F(SdlController, ButtonZeroEffectRumblesWhereTheControllerCan)
     e.durationUs = 2000000;
     e.triggerButton = 0;
 
-    Attach(false);  // no motors: no effect can be made
+    Attach(false); // no motors: no effect can be made
     plat::UpdateInputDevices();
     EXPECT_FALSE(plat::JoystickCanRumble());
     EXPECT_EQ(plat::CreateJoystickEffect(e), -1);
@@ -227,7 +229,7 @@ TEST_F(SdlController, ButtonZeroEffectRumblesWhereTheControllerCan)
     gNow = 1000;
     Read();
     EXPECT_EQ(gRumble.calls, 0);
-    SetButton(SDL_CONTROLLER_BUTTON_X, true);  // joystick button 0
+    SetButton(SDL_CONTROLLER_BUTTON_X, true); // joystick button 0
     Read();
     EXPECT_GT(gRumble.calls, 0);
     EXPECT_EQ(gRumble.low, 65535);

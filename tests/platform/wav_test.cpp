@@ -76,9 +76,7 @@ TEST(Wav, BrokenFilesAreRefusedForTheirReason)
         change(f);
         return Riff("WAVE", FmtChunk(f) + data);
     };
-    auto dataClaiming = [&](uint32_t size) {
-        return Riff("WAVE", fmt + "data" + U32(size) + Pcm16({1, 2}));
-    };
+    auto dataClaiming = [&](uint32_t size) { return Riff("WAVE", fmt + "data" + U32(size) + Pcm16({1, 2})); };
     const struct {
         const char* what;
         std::string file;
@@ -95,8 +93,8 @@ TEST(Wav, BrokenFilesAreRefusedForTheirReason)
         {"data length past the end", dataClaiming(1000), WavStatus::Truncated},
         {"data length above a buffer's size", dataClaiming(0x10000000), WavStatus::TooLarge},
         {"data length of 4 GB", dataClaiming(0xFFFFFFFF), WavStatus::TooLarge},
-        {"chunk length past the end before the format",
-         Riff("WAVE", "LIST" + U32(0x7FFFFFF0) + fmt + data), WavStatus::Truncated},
+        {"chunk length past the end before the format", Riff("WAVE", "LIST" + U32(0x7FFFFFF0) + fmt + data),
+         WavStatus::Truncated},
         {"no format chunk", Riff("WAVE", data), WavStatus::NoFormat},
         {"format after the data", Riff("WAVE", data + fmt), WavStatus::NoData},
         {"format record of 14 bytes", withFormat([](Format& f) { f.recordSize = 14; }), WavStatus::ShortFormat},
@@ -109,8 +107,7 @@ TEST(Wav, BrokenFilesAreRefusedForTheirReason)
         {"rate 0", withFormat([](Format& f) { f.rate = 0; }), WavStatus::BadFormat},
         {"rate above the mixer's range", withFormat([](Format& f) { f.rate = 400000; }), WavStatus::BadFormat},
         {"block size that disagrees",
-         Riff("WAVE",
-              Chunk("fmt ", U16(1) + U16(1) + U32(22050) + U32(44100) + U16(4) + U16(16) + U16(0)) + data),
+         Riff("WAVE", Chunk("fmt ", U16(1) + U16(1) + U32(22050) + U32(44100) + U16(4) + U16(16) + U16(0)) + data),
          WavStatus::BadFormat},
         {"no data chunk", Riff("WAVE", fmt), WavStatus::NoData},
         {"empty data chunk", Riff("WAVE", fmt + Chunk("data", "")), WavStatus::NoData},

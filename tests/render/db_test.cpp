@@ -65,10 +65,7 @@ protected:
         Db_DisplayDraw();
         D3D_EndSceneAndFlip();
     }
-    static uint16_t shown(int x, int y)
-    {
-        return SurfacePixel(lpPrimaryBuffer, x, y);
-    }
+    static uint16_t shown(int x, int y) { return SurfacePixel(lpPrimaryBuffer, x, y); }
     static std::string log() { return ReadTestLog(); }
 
     // The heap set-up logs: the log starts afresh in the temporary folder.
@@ -109,9 +106,9 @@ TEST_F(DisplayBuffers, TwoBuffersTakeTurnsOverThreeFrames)
         int displayed, renderNow, rendering, flip;
     };
     struct Step {
-        int built;            // buffer built this frame
-        Flags first, second;  // after the frame end
-        uint8_t red;          // the frame's rectangle: on screen after its own flip
+        int built;           // buffer built this frame
+        Flags first, second; // after the frame end
+        uint8_t red;         // the frame's rectangle: on screen after its own flip
     };
     const Step steps[] = {
         {1, {0, 0, 0, 0}, {0, 0, 0, 1}, 255},

@@ -69,12 +69,31 @@ TEST_F(Fonts, CharacterMapping)
         int index;
     };
     const Case cases[] = {
-        {f40, 0, '.', 39}, {f40, 0, ',', 40},  {f40, 0, 'A', 0},   {f40, 0, 'z', 25}, {f40, 0, '0', 26},
-        {f40, 0, '9', 35}, {f40, 0, '?', 36},  {f40, 0, ' ', -1},  {f40, 0, '~', -1}, {f40, 0, '>', -1},
-        {f40, 0, '@', 40}, {f40, 1, '5', 5},   {f40, 1, ':', 10},  {f40, 1, 'A', 40}, {f40, 1, ' ', -1},
-        {f75, 2, 'a', 49}, {f75, 2, 'z', 74},  {f75, 2, 'A', 0},   {f75, 0, '_', 48}, {f75, 0, 'a', 0},
+        {f40, 0, '.', 39},
+        {f40, 0, ',', 40},
+        {f40, 0, 'A', 0},
+        {f40, 0, 'z', 25},
+        {f40, 0, '0', 26},
+        {f40, 0, '9', 35},
+        {f40, 0, '?', 36},
+        {f40, 0, ' ', -1},
+        {f40, 0, '~', -1},
+        {f40, 0, '>', -1},
+        {f40, 0, '@', 40},
+        {f40, 1, '5', 5},
+        {f40, 1, ':', 10},
+        {f40, 1, 'A', 40},
+        {f40, 1, ' ', -1},
+        {f75, 2, 'a', 49},
+        {f75, 2, 'z', 74},
+        {f75, 2, 'A', 0},
+        {f75, 0, '_', 48},
+        {f75, 0, 'a', 0},
         // Letters and digits the font has no glyph for are blanks.
-        {f40, 2, 'a', 40}, {f10, 0, 'Z', 10},  {f10, 0, '5', 10},  {f10, 1, ':', 10},
+        {f40, 2, 'a', 40},
+        {f10, 0, 'Z', 10},
+        {f10, 0, '5', 10},
+        {f10, 1, ':', 10},
     };
     for (const Case& c : cases) {
         c.font->mCharMap = c.map;
@@ -95,7 +114,7 @@ TEST_F(Fonts, WidthsAscentsAndEscapes)
     };
     const Case cases[] = {
         {"AB", 4096, 30}, {"AB", 8192, 60}, {"~AB>", 4096, 30}, {"A B", 4096, 40}, // space: glyph 0, no spacing
-        {"A@", 4096, 24},                                                           // unmapped: glyph 0
+        {"A@", 4096, 24},                                                          // unmapped: glyph 0
         {"", 4096, 0},
     };
     for (const Case& c : cases) {
@@ -172,7 +191,7 @@ TEST_F(Fonts, AlignmentPlacesTheFirstGlyph)
         int x, y; // design position of A's top-left when printed at (100, 50)
     };
     const Case cases[] = {
-        {0, 0, 100, 50}, {1, 0, 85, 50}, {2, 0, 69, 50}, // width 31: centred starts at 85
+        {0, 0, 100, 50}, {1, 0, 85, 50},  {2, 0, 69, 50}, // width 31: centred starts at 85
         {0, 1, 100, 46}, {0, 2, 100, 42}, {0, 3, 100, 44},
     };
     for (const Case& c : cases) {
@@ -296,20 +315,20 @@ TEST_F(Fonts, LyingFilesAreRefusedOrLeaveGlyphsBlank)
 TEST_F(Fonts, GoldenFrameOfText)
 {
     Font* f = plain(40, std::vector<int>(40, 8)); // every glyph 8 x 8, ascent 6
-    f->print(0, 0, "AB", 0);                       // design 0..8 and 12..20, 0..8
+    f->print(0, 0, "AB", 0);                      // design 0..8 and 12..20, 0..8
     f->mHAlign = 2;
-    f->print(512, 0, "A", 0);                      // 12 wide with spacing: 500..508
+    f->print(512, 0, "A", 0); // 12 wide with spacing: 500..508
     f->mHAlign = 1;
     f->mVAlign = 2;
-    f->print(256, 120, "~A>B", 0);                 // bottom at 120, 24 wide: A at 244, B at 256
+    f->print(256, 120, "~A>B", 0); // bottom at 120, 24 wide: A at 244, B at 256
     f->mHAlign = 0;
     f->mVAlign = 3;
     f->mScale = 8192;
-    f->print(100, 200, "{A", 0);                   // 16 x 16, baseline 200: top 188
+    f->print(100, 200, "{A", 0); // 16 x 16, baseline 200: top 188
     f->mScale = 4096;
     f->setRGB(128, 128, 128);
     f->mVAlign = 1;
-    f->print(400, 200, "[A", 0);                   // centred on y: top 196
+    f->print(400, 200, "[A", 0); // centred on y: top 196
     showFrame();
 
     struct Probe {
@@ -317,13 +336,11 @@ TEST_F(Fonts, GoldenFrameOfText)
         uint16_t colour;
     };
     const Probe probes[] = {
-        {2, 2, 0xA514},     {12, 2, 0},          {18, 2, 0xA514},  {30, 2, 0},       // "AB"
-        {630, 2, 0xA514},   {637, 2, 0},         {623, 2, 0},                        // right aligned
-        {310, 230, 0x650C}, {317, 230, 0},       {325, 230, 0xA514},                 // "~A>B"
-        {316, 242, 0},
-        {127, 380, 0xFD00}, {140, 405, 0xFD00},  {127, 374, 0},    {127, 410, 0},    // scale 2
-        {147, 390, 0},
-        {502, 394, 0x051F}, {502, 390, 0},                                           // centred on y
+        {2, 2, 0xA514},     {12, 2, 0},         {18, 2, 0xA514},    {30, 2, 0},                   // "AB"
+        {630, 2, 0xA514},   {637, 2, 0},        {623, 2, 0},                                      // right aligned
+        {310, 230, 0x650C}, {317, 230, 0},      {325, 230, 0xA514},                               // "~A>B"
+        {316, 242, 0},      {127, 380, 0xFD00}, {140, 405, 0xFD00}, {127, 374, 0}, {127, 410, 0}, // scale 2
+        {147, 390, 0},      {502, 394, 0x051F}, {502, 390, 0},                                    // centred on y
     };
     for (const Probe& p : probes)
         EXPECT_EQ(shown(p.x, p.y), p.colour) << p.x << "," << p.y;

@@ -46,7 +46,7 @@ Quad quadOf(const POLY_FT4* p) { return {p->x0, p->y0, p->x1, p->y1, p->x2, p->y
 std::ostream& operator<<(std::ostream& o, const Quad& q)
 {
     return o << "(" << q.x0 << "," << q.y0 << ") (" << q.x1 << "," << q.y1 << ") (" << q.x2 << "," << q.y2 << ") ("
-              << q.x3 << "," << q.y3 << ")";
+             << q.x3 << "," << q.y3 << ")";
 }
 
 class Images : public TwoDTest {
@@ -81,7 +81,7 @@ TEST(DesignScale, XRoundsDownAndYTruncates)
 
 TEST(BmpPalette, ConsoleColours)
 {
-    EXPECT_EQ(Image_ConvertBMPColour(255, 0, 255), 0);      // magenta: transparent
+    EXPECT_EQ(Image_ConvertBMPColour(255, 0, 255), 0); // magenta: transparent
     EXPECT_EQ(Image_ConvertBMPColour(248, 0, 250), 0);
     EXPECT_EQ(Image_ConvertBMPColour(247, 0, 255), 0x781F); // blue not above 247
     EXPECT_EQ(Image_ConvertBMPColour(7, 7, 7), 0x8000);     // near black stays opaque
@@ -393,9 +393,9 @@ TEST_F(Images, GoldenFrameOfPictures)
         uint16_t colour;
     };
     const Probe probes[] = {
-        {130, 110, kRed}, {160, 110, kGreen}, {120, 110, kBlack}, {170, 110, kBlack}, {130, 134, kBlack},
-        {260, 235, kRed}, {260, 205, kGreen}, {275, 220, kBlack}, {260, 195, kBlack},
-        {20, 340, kRed},  {60, 340, kGreen},  {100, 340, kBlack}, {20, 390, kBlack},
+        {130, 110, kRed},  {160, 110, kGreen}, {120, 110, kBlack}, {170, 110, kBlack}, {130, 134, kBlack},
+        {260, 235, kRed},  {260, 205, kGreen}, {275, 220, kBlack}, {260, 195, kBlack}, {20, 340, kRed},
+        {60, 340, kGreen}, {100, 340, kBlack}, {20, 390, kBlack},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(shown(p.x, p.y), p.colour) << p.x << "," << p.y;

@@ -47,9 +47,8 @@ TEST_F(Palettes, ColoursAreNormalisedForTransparency)
     struct Case {
         std::uint16_t in, out;
     } cases[] = {
-        {0x7C1F, 0x0000}, {0x0000, 0x0000}, {0x001F, 0x801F}, {0xFC1F, 0x0000},
-        {0x8000, 0x0000}, {0x7FFF, 0xFFFF}, {0x801F, 0x801F}, {0x03E0, 0x83E0},
-        {0x7C1E, 0xFC1E}, {0x7C00, 0xFC00},
+        {0x7C1F, 0x0000}, {0x0000, 0x0000}, {0x001F, 0x801F}, {0xFC1F, 0x0000}, {0x8000, 0x0000},
+        {0x7FFF, 0xFFFF}, {0x801F, 0x801F}, {0x03E0, 0x83E0}, {0x7C1E, 0xFC1E}, {0x7C00, 0xFC00},
     };
     Colours colours;
     for (const Case& c : cases)
@@ -70,17 +69,14 @@ TEST_F(Palettes, RemapMovesTheFirstKeyColourToIndexZero)
     struct Case {
         const char* what;
         int size;
-        int keyAt;   // -1 = no key colour
-        int keyAt2;  // a second key colour, -1 = none
+        int keyAt;  // -1 = no key colour
+        int keyAt2; // a second key colour, -1 = none
         std::uint16_t key;
         int remapIndex;
     } cases[] = {
-        {"key at 5", 16, 5, -1, 0x7C1F, 5},
-        {"key with bit 15", 16, 3, -1, 0xFC1F, 3},
-        {"key at 0", 16, 0, -1, 0x7C1F, 0},
-        {"first of two keys", 16, 4, 9, 0x7C1F, 4},
-        {"no key", 16, -1, -1, 0, 0},
-        {"256 colours, key at 200", 256, 200, -1, 0x7C1F, 200},
+        {"key at 5", 16, 5, -1, 0x7C1F, 5}, {"key with bit 15", 16, 3, -1, 0xFC1F, 3},
+        {"key at 0", 16, 0, -1, 0x7C1F, 0}, {"first of two keys", 16, 4, 9, 0x7C1F, 4},
+        {"no key", 16, -1, -1, 0, 0},       {"256 colours, key at 200", 256, 200, -1, 0x7C1F, 200},
     };
     std::uint32_t checksum = 1;
     for (const Case& c : cases) {
@@ -91,8 +87,8 @@ TEST_F(Palettes, RemapMovesTheFirstKeyColourToIndexZero)
             colours[size_t(c.keyAt)] = c.key;
         if (c.keyAt2 >= 0)
             colours[size_t(c.keyAt2)] = 0x7C1F;
-        S_Pal* pal = Pal_LoadPalette(checksum++, colours.data(),
-                                     c.size == 16 ? PALETTE_16_ENTRY : PALETTE_256_ENTRY, 1);
+        S_Pal* pal =
+            Pal_LoadPalette(checksum++, colours.data(), c.size == 16 ? PALETTE_16_ENTRY : PALETTE_256_ENTRY, 1);
         EXPECT_EQ(pal->RemapIndex, c.remapIndex) << c.what;
         if (c.keyAt > 0) {
             EXPECT_EQ(colours[0], 0) << c.what;
@@ -237,8 +233,8 @@ TEST_F(Palettes, RecordsFromFilesAreRefusedWhenTheirColoursDoNotFit)
         std::size_t bytes;
         bool accepted;
     } cases[] = {
-        {&record16, PALETTE_16_ENTRY, 32, true},   {&record16, PALETTE_16_ENTRY, 31, false},
-        {&record16, PALETTE_256_ENTRY, 32, false}, {&record256, PALETTE_256_ENTRY, 512, true},
+        {&record16, PALETTE_16_ENTRY, 32, true},     {&record16, PALETTE_16_ENTRY, 31, false},
+        {&record16, PALETTE_256_ENTRY, 32, false},   {&record256, PALETTE_256_ENTRY, 512, true},
         {&record256, PALETTE_256_ENTRY, 511, false}, {&record16, PALETTE_16_ENTRY, 0, false},
     };
     std::uint32_t checksum = 0x500;
@@ -248,8 +244,7 @@ TEST_F(Palettes, RecordsFromFilesAreRefusedWhenTheirColoursDoNotFit)
         std::vector<std::uint16_t> colours(c.bytes / 2 + (c.bytes % 2));
         if (c.bytes > 0)
             std::memcpy(colours.data(), c.record->data() + 4, c.bytes);
-        S_Pal* pal = Pal_LoadPaletteBounded(checksum, colours.empty() ? nullptr : colours.data(), c.bytes,
-                                            c.flags, 1);
+        S_Pal* pal = Pal_LoadPaletteBounded(checksum, colours.empty() ? nullptr : colours.data(), c.bytes, c.flags, 1);
         EXPECT_EQ(pal != nullptr, c.accepted) << c.bytes;
         EXPECT_EQ(Pal_FindPaletteEntry(checksum) != nullptr, c.accepted) << c.bytes;
         if (!c.accepted) {

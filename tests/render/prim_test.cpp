@@ -9,10 +9,7 @@
 
 namespace {
 
-void collect(void* record, void* context)
-{
-    static_cast<std::vector<void*>*>(context)->push_back(record);
-}
+void collect(void* record, void* context) { static_cast<std::vector<void*>*>(context)->push_back(record); }
 
 std::vector<void*> walk(P_TAG* start)
 {
@@ -143,7 +140,7 @@ TEST_F(OrderingTable, PrimitiveBufferTakesOnlyWholeRecords)
 {
     PolyBufferEnd = buffer + 60;
     char* start = PolyBufferNext;
-    EXPECT_EQ(Prim_TakeRecord(sizeof(POLY_FT4)), start); // 48
+    EXPECT_EQ(Prim_TakeRecord(sizeof(POLY_FT4)), start);  // 48
     EXPECT_EQ(Prim_TakeRecord(sizeof(POLY_F3)), nullptr); // 24 more would pass the end
     EXPECT_EQ(PolyBufferNext, start + 48);
     EXPECT_EQ(Prim_TakeRecord(12), start + 48); // exactly to the end

@@ -13,12 +13,11 @@ namespace {
 TEST(ScreenGrabProcess, SecondPadShouldersWriteNumbered640x480Grabs)
 {
     TempDir dir;
-    const CorvelRun run = RunCorvel(dir,
-                                    "2 key KP7 down\n2 key KP1 down\n2 key KP3 down\n"
-                                    "3 key KP7 up\n3 key KP1 up\n3 key KP3 up\n"
-                                    "5 key KP7 down\n5 key KP1 down\n5 key KP3 down\n"
-                                    "6 key KP7 up\n6 key KP1 up\n6 key KP3 up\n"
-                                    "8 key F12 down\n");
+    const CorvelRun run = RunCorvel(dir, "2 key KP7 down\n2 key KP1 down\n2 key KP3 down\n"
+                                         "3 key KP7 up\n3 key KP1 up\n3 key KP3 up\n"
+                                         "5 key KP7 down\n5 key KP1 down\n5 key KP3 down\n"
+                                         "6 key KP7 up\n6 key KP1 up\n6 key KP3 up\n"
+                                         "8 key F12 down\n");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     for (const char* name : {"psx/rq7/pic000.bmp", "psx/rq7/pic001.bmp"}) {
         SCOPED_TRACE(name);

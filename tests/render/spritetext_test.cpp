@@ -63,8 +63,9 @@ TEST(SpriteTextNumbers, DecimalText)
         int n;
         const char* text;
     };
-    const Case cases[] = {{-305, "-305"}, {0, "0"}, {1000000000, "1000000000"}, {7, "7"},
-                          {INT_MIN, "-2147483648"}, {INT_MAX, "2147483647"}};
+    const Case cases[] = {
+        {-305, "-305"},         {0, "0"}, {1000000000, "1000000000"}, {7, "7"}, {INT_MIN, "-2147483648"},
+        {INT_MAX, "2147483647"}};
     for (const Case& c : cases) {
         const char* s = Font_NumberToString(c.n);
         ASSERT_NE(s, nullptr);

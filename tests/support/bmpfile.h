@@ -43,8 +43,8 @@ struct Bmp24Read {
     std::int32_t width = 0, height = 0;
     std::uint16_t planes = 0, bits = 0;
     std::uint32_t compression = 0, imageSize = 0;
-    std::uint32_t trailing[4] = {};  // resolution, colours used, colours important
-    bool paddingZero = true;         // every row's padding bytes are 0
+    std::uint32_t trailing[4] = {}; // resolution, colours used, colours important
+    bool paddingZero = true;        // every row's padding bytes are 0
     std::vector<std::uint32_t> pixels;
     std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };

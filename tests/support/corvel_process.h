@@ -7,8 +7,8 @@
 
 struct CorvelRun {
     int exitCode = -1;
-    std::string log;     // ZKPCERR.LOG afterwards
-    std::string errors;  // what the program wrote to standard error
+    std::string log;    // ZKPCERR.LOG afterwards
+    std::string errors; // what the program wrote to standard error
 };
 
 // Writes `script` as the event script, runs the built program with `args` and

@@ -2,10 +2,7 @@
 
 namespace fixture {
 
-int TextureRowBytes(int width, int colours)
-{
-    return colours == 16 ? ((width + 3) & ~3) / 2 : (width + 1) & ~1;
-}
+int TextureRowBytes(int width, int colours) { return colours == 16 ? ((width + 3) & ~3) / 2 : (width + 1) & ~1; }
 
 Bytes TextureRecord(const TextureRecordLayout& s)
 {

@@ -101,9 +101,9 @@ struct Pose {
 };
 struct RawAnim {
     int frames = 1;
-    int keyStep = 1;               // 1: every frame stored
-    std::vector<Pose> poses;       // stored frames x parts, frame after frame
-    bool unloaded = false;         // info word 0
+    int keyStep = 1;         // 1: every frame stored
+    std::vector<Pose> poses; // stored frames x parts, frame after frame
+    bool unloaded = false;   // info word 0
 };
 PsxChunk RawAnimChunk(const std::vector<RawAnim>& anims);
 // One compressed channel: a header byte and its stream.
@@ -115,7 +115,7 @@ struct PackedAnim {
 };
 PsxChunk PackedAnimChunk(const std::vector<PackedAnim>& anims);
 struct SeqAnim {
-    std::string name; // up to 8 characters
+    std::string name;                                            // up to 8 characters
     std::vector<std::pair<std::uint32_t, std::uint32_t>> frames; // {value, texture index}
 };
 PsxChunk SequencerChunk(const std::vector<SeqAnim>& anims);

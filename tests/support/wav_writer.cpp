@@ -2,15 +2,9 @@
 
 namespace wavw {
 
-std::string U16(uint16_t v)
-{
-    return {char(v & 0xFF), char(v >> 8)};
-}
+std::string U16(uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
 
-std::string U32(uint32_t v)
-{
-    return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-}
+std::string U32(uint32_t v) { return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)}; }
 
 std::string Chunk(const std::string& id, const std::string& body)
 {
@@ -44,15 +38,9 @@ std::string Pcm16(const std::vector<int16_t>& samples)
     return s;
 }
 
-std::string Pcm16Repeat(int16_t value, size_t count)
-{
-    return Pcm16(std::vector<int16_t>(count, value));
-}
+std::string Pcm16Repeat(int16_t value, size_t count) { return Pcm16(std::vector<int16_t>(count, value)); }
 
-std::string Pcm8(const std::vector<uint8_t>& samples)
-{
-    return std::string(samples.begin(), samples.end());
-}
+std::string Pcm8(const std::vector<uint8_t>& samples) { return std::string(samples.begin(), samples.end()); }
 
 std::string Wav(const Format& f, const std::string& samples)
 {

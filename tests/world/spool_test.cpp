@@ -391,7 +391,8 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
         {"face past the file", [](PsxBuilt& b) { b.Set16(b.faceAt[3] + 2, 0xFFFC); }},
         {"next lod out of range", [](PsxBuilt& b) { b.Set16(b.modelAt[0] + 26, 1); }},
         {"lod cycle", [](PsxBuilt& b) { b.Set16(b.modelAt[0] + 26, 0); }},
-        {"ghost index", [](PsxBuilt& b) {
+        {"ghost index",
+         [](PsxBuilt& b) {
              b.Set16(b.modelAt[0] + 28 + 6, 2);
              b.Set16(b.modelAt[0] + 28 + 2, 5000);
          }},
@@ -407,7 +408,8 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
         {"zone item index", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 20 + 12, 2); }},
         {"zone item count", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 20 + 8, 1000); }},
         {"hierarchy two roots", [](PsxBuilt& b) { b.Set16(ChunkData(b, 2) + 2, 1); }},
-        {"hierarchy cycle", [](PsxBuilt& b) {
+        {"hierarchy cycle",
+         [](PsxBuilt& b) {
              b.Set16(ChunkData(b, 2), 1);
              b.Set16(ChunkData(b, 2) + 2, 0);
          }},

@@ -60,7 +60,7 @@ TEST_F(TextureHashTest, DeletingHeadMiddleAndTailKeepsTheChainWhole)
     Texture* ta = Spool_NewTextureNode(a);
     Texture* tb = Spool_NewTextureNode(b);
     Texture* tc = Spool_NewTextureNode(c); // chain: c, b, a
-    Spool_DeleteTextureNode(tb);          // middle
+    Spool_DeleteTextureNode(tb);           // middle
     EXPECT_EQ(tc->pNext, ta);
     EXPECT_EQ(ta->pPrevious, tc);
     Spool_DeleteTextureNode(tc); // head

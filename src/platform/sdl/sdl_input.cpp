@@ -9,7 +9,7 @@ namespace {
 bool gInitialised = false;
 bool gHapticSubsystem = false;
 SDL_GameController* gController = nullptr;
-SDL_Haptic* gHaptic = nullptr;   // rumble fallback when the controller has none
+SDL_Haptic* gHaptic = nullptr; // rumble fallback when the controller has none
 bool gHapticRumble = false;
 uint32_t gMouseButtons = 0;
 
@@ -68,8 +68,7 @@ void OpenController(int index)
     if (!gHapticSubsystem)
         return;
     gHaptic = SDL_HapticOpenFromJoystick(SDL_GameControllerGetJoystick(gController));
-    if (gHaptic != nullptr && SDL_HapticRumbleSupported(gHaptic) == SDL_TRUE &&
-        SDL_HapticRumbleInit(gHaptic) == 0)
+    if (gHaptic != nullptr && SDL_HapticRumbleSupported(gHaptic) == SDL_TRUE && SDL_HapticRumbleInit(gHaptic) == 0)
         gHapticRumble = true;
 }
 
@@ -112,15 +111,9 @@ void Poll()
     PollMouse();
 }
 
-bool Attached()
-{
-    return gController != nullptr && SDL_GameControllerGetAttached(gController);
-}
+bool Attached() { return gController != nullptr && SDL_GameControllerGetAttached(gController); }
 
-bool CanRumble()
-{
-    return Attached() && (SDL_GameControllerHasRumble(gController) || gHapticRumble);
-}
+bool CanRumble() { return Attached() && (SDL_GameControllerHasRumble(gController) || gHapticRumble); }
 
 int Stick(SDL_GameControllerAxis axis)
 {
@@ -149,9 +142,7 @@ bool Read(JoystickState& state)
 
     // The game steers with X and Y only; the d-pad drives them at full throw,
     // as pads that report it as the stick do.
-    auto down = [](SDL_GameControllerButton b) {
-        return SDL_GameControllerGetButton(gController, b) != 0;
-    };
+    auto down = [](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(gController, b) != 0; };
     if (down(SDL_CONTROLLER_BUTTON_DPAD_LEFT))
         state.axis[0] = -kJoystickAxisMax;
     else if (down(SDL_CONTROLLER_BUTTON_DPAD_RIGHT))
