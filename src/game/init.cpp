@@ -37,6 +37,9 @@ void Init_SetupHeaps(int smallHeapSize)
     HeapDefs[SMALLHEAP] = {GameMemoryBlock, GameMemoryBlock + smallHeapSize};
     HeapDefs[BIGHEAP] = {GameMemoryBlock + smallHeapSize, GameMemoryBlock + kGameBlockSize};
     Mem_Init();
+    // The object lists' counters start again with the heaps.
+    NumSuspended = 0;
+    NumAICalls = 0;
 }
 
 void Init_ReleaseGameBlock()

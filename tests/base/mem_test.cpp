@@ -16,6 +16,7 @@
 #include "base/debug.h"
 #include "base/sysexit.h"
 #include "game/init.h"
+#include "objects/ob.h"
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
@@ -587,7 +588,11 @@ TEST_F(MemTest, GameBlockTakenDividedAndGivenBack)
     char* block = GameMemoryBlock;
     EXPECT_TRUE(Init_TakeGameBlock());
     EXPECT_EQ(GameMemoryBlock, block) << "a second take keeps the block";
+    NumSuspended = 3;
+    NumAICalls = 7;
     Init_SetupHeaps(16);
+    EXPECT_EQ(NumSuspended, 0);
+    EXPECT_EQ(NumAICalls, 0);
     EXPECT_EQ(HeapDefs[SMALLHEAP].HBOT, block);
     EXPECT_EQ(HeapDefs[SMALLHEAP].HTOP, block + 16);
     EXPECT_EQ(HeapDefs[BIGHEAP].HBOT, block + 16);
