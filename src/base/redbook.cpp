@@ -2,6 +2,7 @@
 
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/utils.h"
 #include "pc/pclibcd.h"
 
 int XATrackSectors[kXAGroups][kXAChannels] = {{3935, 2355, 3365, 3944, 4301, 4020, 2615, 2801}};
@@ -28,7 +29,7 @@ constexpr int kSeekForPlay = 0x16;
 SRedbookGameHooks gHooks;
 
 // The music's own generator, stepped like the game's.
-uint32_t gS, gM, gA;
+SUtilsGenerator gRandom;
 
 void check(bool condition, int line, const char* message)
 {
@@ -63,21 +64,9 @@ void Redbook_Init()
     RedbookPlaying = 0;
 }
 
-void Redbook_SeedRandom(int seed)
-{
-    gS = uint32_t(seed);
-    gM = 0x12B9B0A1u;
-    gA = 0x0AA2FB3Fu;
-}
+void Redbook_SeedRandom(int seed) { gRandom = Utils_SeededGenerator(seed); }
 
-int Redbook_Random(int n)
-{
-    gS = gS * gM + gA;
-    const int32_t s = int32_t(gS);
-    gM = (gM ^ gS) + uint32_t(s >> 4);
-    gA = gA + uint32_t(s >> 3) - 0x10101010u;
-    return int32_t(uint32_t(n) * (gS & 0xFFFFu)) >> 16;
-}
+int Redbook_Random(int n) { return Utils_DrawGenerator(gRandom, n); }
 
 void Redbook_PlayRandom()
 {

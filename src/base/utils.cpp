@@ -9,6 +9,16 @@
 #include "pc/d3dtimer.h"
 #include "pc/pclibgpu.h"
 
+SUtilsGenerator Utils_SeededGenerator(int seed) { return {uint32_t(seed), 0x12B9B0A1u, 0x0AA2FB3Fu}; }
+
+int Utils_DrawGenerator(SUtilsGenerator& g, int n)
+{
+    g.s = g.s * g.m + g.a;
+    g.m = (g.m ^ g.s) + uint32_t(int32_t(g.s) >> 4);
+    g.a = g.a + uint32_t(int32_t(g.s) >> 3) - 0x10101010u;
+    return int32_t(uint32_t(n) * (g.s & 0xFFFFu)) >> 16;
+}
+
 namespace {
 
 // 32-bit wrapping arithmetic, as the game's integer maths relies on.
@@ -20,21 +30,10 @@ int32_t shl(int32_t a, int n) { return int32_t(uint32_t(a) << n); }
 // Truncating division; the one overflowing case wraps like the hardware.
 int32_t quot(int32_t a, int32_t b) { return b == -1 ? neg(a) : a / b; }
 
-struct Generator {
-    uint32_t s;
-    uint32_t m;
-    uint32_t a;
-};
+using Generator = SUtilsGenerator;
 
-Generator seeded(int seed) { return {uint32_t(seed), 0x12B9B0A1u, 0x0AA2FB3Fu}; }
-
-int draw(Generator& g, int n)
-{
-    g.s = g.s * g.m + g.a;
-    g.m = (g.m ^ g.s) + uint32_t(int32_t(g.s) >> 4);
-    g.a = g.a + uint32_t(int32_t(g.s) >> 3) - 0x10101010u;
-    return int32_t(uint32_t(n) * (g.s & 0xFFFFu)) >> 16;
-}
+Generator seeded(int seed) { return Utils_SeededGenerator(seed); }
+int draw(Generator& g, int n) { return Utils_DrawGenerator(g, n); }
 
 Generator gMain;
 Generator gSecond = seeded(kUtilsSecondSeed);

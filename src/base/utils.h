@@ -11,6 +11,14 @@
 constexpr int kUtilsLevelSeed = 312921176; // per-level initialisation, load, cleanup
 constexpr int kUtilsSecondSeed = 652973;   // start-up seed of the second generator
 void Utils_SeedRandom(int seed);
+// The generator itself, for modules that keep one of their own (the CD music).
+struct SUtilsGenerator {
+    uint32_t s;
+    uint32_t m;
+    uint32_t a;
+};
+SUtilsGenerator Utils_SeededGenerator(int seed);
+int Utils_DrawGenerator(SUtilsGenerator& g, int n);
 int Utils_Random(int n);
 // The second generator: the same steps on its own state; starts seeded with
 // kUtilsSecondSeed.
