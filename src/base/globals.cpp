@@ -10,6 +10,11 @@ int32_t GLevel = 0;
 int32_t TimeScale = 256;
 int32_t GClock = 0;
 CPelko* GSkater[2] = {nullptr, nullptr};
+int32_t GFrameCount = 0;
+int32_t GEndOfRun = 0;
+int32_t InGameFrontEndOn = 0;
+int32_t GameDebugSwitch = 0;
+uint8_t PlayingEditedPark = 0;
 
 void Globals_ResetForTest()
 {
@@ -23,4 +28,9 @@ void Globals_ResetForTest()
     TimeScale = 256;
     GClock = 0;
     GSkater[0] = GSkater[1] = nullptr;
+    GFrameCount = 0;
+    GEndOfRun = 0;
+    InGameFrontEndOn = 0;
+    GameDebugSwitch = 0;
+    PlayingEditedPark = 0;
 }

@@ -29,5 +29,16 @@ extern int32_t GClock;
 class CPelko;
 extern CPelko* GSkater[2];
 
+// Game updates since the level's set-up: the camera shake and effects read it.
+extern int32_t GFrameCount;
+// Set while the run is ending (the end-of-run countdown).
+extern int32_t GEndOfRun;
+// Set while the in-game menus and results are up.
+extern int32_t InGameFrontEndOn;
+// The game's debug switch (developer aids such as the camera's tweak mode).
+extern int32_t GameDebugSwitch;
+// Non-zero while the level being played is a park built in the park editor.
+extern uint8_t PlayingEditedPark;
+
 // Tests: every flag back to 0.
 void Globals_ResetForTest();

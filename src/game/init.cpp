@@ -7,11 +7,14 @@
 #include "base/pad.h"
 #include "base/redbook.h"
 #include "base/utils.h"
+#include "game/competition.h"
 #include "game/front.h"
 #include "game/gamefmv.h"
 #include "game/main.h"
 #include "game/player.h"
+#include "game/replay.h"
 #include "game/zkmain.h"
+#include "objects/camera.h"
 #include "objects/ob.h"
 #include "pc/winmain.h"
 #include "render/db.h"
@@ -64,6 +67,7 @@ void Init_InstallLayerHooks()
     Utils_SetDisplayServiceHook(Db_ServiceBuffers);
     Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, Spool_IsBusy});
     DynamicLogo_SetGameHooks({Player_GetSkater, SkaterLogoLists, kNumSkaters, Main_DownloadTextureFile});
+    Camera_SetGameHooks({Replay_Start, Competition_DrawGetReady, Competition_StartHeatIntro, Competition_IntroView});
     // The file channel's and the display buffers' hooks stay empty: nothing
     // updates a loading bar, stops a movie or sizes a level's buffers yet.
 }

@@ -1,13 +1,45 @@
 // The skater object. Only the least of it exists so far: the animated object
-// with its skater number and the part lookup the loaders use.
+// with its skater number, the part lookup the loaders use, and what the game
+// camera reads and writes.
 #pragma once
 
 #include "objects/ob.h"
+
+struct SControl;
+
+enum EPhysicsState {
+    PHYSICS_ON_GROUND = 0,
+    PHYSICS_IN_AIR = 1,
+    PHYSICS_ON_INVISIBLE = 2,
+    PHYSICS_IN_AIR_STICK_TO = 3,
+    PHYSICS_ON_RAIL = 4,
+    PHYSICS_IN_WALLRIDE = 5,
+    PHYSICS_IN_FOOTPLANT = 6,
+    PHYSICS_STOPPED = 7,
+    PHYSICS_IN_HANDPLANT = 8,
+    PHYSICS_MANUAL = 9,
+};
 
 class CPelko : public CSuper {
 public:
     // Index into the skater table; 13 is the custom skater.
     int mSkaterNumber = 0;
+    // The pad that drives the skater (an entry of Pad).
+    SControl* mpPad = nullptr;
+    EPhysicsState mPhysicsState = PHYSICS_ON_GROUND;
+    // Orientation, columns right, up, forward (4096 = 1.0), and those columns;
+    // mUp is the surface normal, and the skater travels along minus mForward.
+    MATRIX mMatrix{};
+    CVector mForward, mRight, mUp;
+
+    // Camera switches: ease faster, a big air is on, lag the height, jump
+    // compensation; the vertical airs the camera counts; keep the look direction.
+    uint8_t mCameraSnap = 0;
+    uint8_t mCameraBigAir = 0;
+    uint8_t mCameraVertLag = 0;
+    uint8_t mCameraJump = 0;
+    int32_t mCameraVertAirs = 0;
+    uint8_t mCameraHold = 0;
 
     // Index in the render order of a model part id (16 is the board).
     int FindPart(int part);

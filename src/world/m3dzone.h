@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CItem;
+struct SCollisionLine;
 
 constexpr int kZoneMaxCells = 20;
 
@@ -30,3 +31,7 @@ void M3dZone_Reset();
 // Items of cell (x, z): 0 for a cell outside the grid or empty.
 int M3dZone_CellCount(int x, int z);
 CItem* M3dZone_CellItem(int x, int z, int k);
+// The game's line query: the environment objects too when testObjects is
+// set, then the level geometry of the cells the segment passes over. Always 0;
+// the hit is in the line record.
+int M3dZone_CollideLine(SCollisionLine* line, int testObjects);

@@ -17,6 +17,7 @@
 #include "game/init.h"
 #include "game/padtrace.h"
 #include "game/player.h"
+#include "objects/camera.h"
 #include "objects/ob.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
@@ -50,6 +51,7 @@ void ResetAllForTest()
     // Game: the game block goes first, so the resets below only forget what lay in it.
     PadTrace_ResetForTest();
     Player_ResetForTest();
+    Camera_ResetForTest();
     Ob_ResetForTest();
     Globals_ResetForTest();
     Init_ResetForTest();
