@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/globals.h"
 #include "base/pad.h"
+#include "render/spritetext.h"
 #include "skater/pelko.h"
 #include "world/m3dcolij.h"
 
@@ -105,6 +107,7 @@ protected:
     {
         skater->mPos += skater->mVel;
         GFrameCount++;
+        Font_Reset();
         cam->AI();
     }
 };
@@ -562,4 +565,100 @@ TEST_F(Camera, CamPosInterpolatesKeys)
     EXPECT_EQ(a.mResultMatrix.t[2], -70);
     a.Print();
     EXPECT_NE(ReadTestLog().find("Stick Length"), std::string::npos);
+}
+
+TEST_F(Camera, TweakModeStepsTheValuesPrintsThemAndGrabsTheScreen)
+{
+    GameDebugSwitch = 1;
+    Pad[0].Select.Triggered = 1;
+    Frame();
+    Pad[0].Select.Triggered = 0;
+    ASSERT_EQ(CameraTweak, 1);
+
+    struct Case {
+        SButton SControl::*button;
+        bool fast;
+        int32_t* value;
+        int32_t change;
+    };
+    const Case cases[] = {
+        {&SControl::Down, false, &CameraDistance, 8}, {&SControl::Down, true, &CameraDistance, 32},
+        {&SControl::Up, false, &CameraDistance, -8},  {&SControl::Right, false, &CameraPitch, 8},
+        {&SControl::Cross, true, &CameraHeight, 32},  {&SControl::Triangle, false, &CameraHeight, -8},
+        {&SControl::L1, false, &cam->mZoom, 1},       {&SControl::Circle, false, &cam->mLookYaw, 10},
+    };
+    for (const Case& c : cases) {
+        const int32_t before = *c.value;
+        (Pad[1].*c.button).IsDown = 1;
+        Pad[1].R1.IsDown = c.fast;
+        Frame();
+        (Pad[1].*c.button).IsDown = 0;
+        Pad[1].R1.IsDown = 0;
+        EXPECT_EQ(*c.value - before, c.change);
+        // The five labels and their values are queued for the bottom of the screen.
+        EXPECT_EQ(Font_QueuedCount(), 10);
+    }
+    CameraPitch = 4090;
+    Pad[1].Right.IsDown = Pad[1].R1.IsDown = 1;
+    Frame();
+    EXPECT_EQ(CameraPitch, 4095);
+    Pad[1].Right.IsDown = Pad[1].R1.IsDown = 0;
+    Pad[1].R2.IsDown = 1;
+    Frame();
+    Pad[1].R2.IsDown = 0;
+    EXPECT_EQ(cam->GetZoom(), 256);
+
+    // Back to the values saved when the mode was switched on.
+    Pad[1].Select.Triggered = 1;
+    Frame();
+    Pad[1].Select.Triggered = 0;
+    EXPECT_EQ(CameraDistance, 386);
+    EXPECT_EQ(CameraPitch, 118);
+    EXPECT_EQ(CameraHeight, -140);
+    EXPECT_EQ(cam->GetZoom(), 192);
+    EXPECT_EQ(cam->mLookYaw, 0);
+
+    Pad[1].Start.Triggered = 1;
+    Frame();
+    Pad[1].Start.Triggered = 0;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "psx/rq7/pic000.bmp"));
+
+    // While the menus are up only the tweaked view runs.
+    InGameFrontEndOn = 1;
+    const uint32_t frames = cam->mFrames;
+    skater->mPos += CVector(0, 0, 50 * U);
+    cam->AI();
+    EXPECT_EQ(cam->mFrames, frames);
+    EXPECT_GT(cam->mPos.vz, skater->mPos.vz - 2000 * U);
+}
+
+TEST_F(Camera, BigAirLiftRampsUpOnTheWallAndDownAfter)
+{
+    skater->mVel = CVector(0, 0, 30 * U);
+    for (int f = 0; f < 14; f++)
+        Frame();
+    const int32_t peak = std::min(cam->mSpeed, 30);
+    ASSERT_GT(peak, 0);
+    skater->mCameraBigAir = 1;
+    skater->mUp = CVector(0, 0, -U); // a vertical face ahead
+    skater->mVel = CVector(0, -30 * U, 0);
+    // Nine frames up the wall, then in the air above it until the lift is gone.
+    const int wantK[] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 6, 5, 4, 3, 2, 1, 0, 0};
+    std::printf("frame | state | air frames | lift y | k^2 x 8000 x peak / 30\n");
+    for (int f = 0; f < 18; f++) {
+        skater->mPhysicsState = f < 9 ? PHYSICS_ON_INVISIBLE : PHYSICS_IN_AIR;
+        Frame();
+        const int32_t lift = CameraOffset.vy - CameraHeight * U;
+        const int32_t want = wantK[f] * wantK[f] * 8000 * peak / 30;
+        std::printf("%5d | %5d | %10d | %6d | %d\n", f, skater->mPhysicsState, cam->mAirFrames, lift, want);
+        EXPECT_EQ(lift, want) << "frame " << f;
+    }
+    EXPECT_EQ(cam->mAirFrames, 0);
+    EXPECT_EQ(skater->mCameraVertAirs, 0); // the jump switch is off
+    // Landing ends the vertical state: no lift, the normal solver again.
+    skater->mPhysicsState = PHYSICS_ON_GROUND;
+    skater->mUp = CVector(0, -U, 0);
+    Frame();
+    EXPECT_EQ(cam->mWasVert, 0);
+    EXPECT_EQ(CameraOffset.vy, CameraHeight * U);
 }
