@@ -39,6 +39,8 @@ std::vector<CastRecord> gCasts;
 bool gWallOn = false;
 int32_t gWallX[2] = {0, 0};
 CItem gWallItem;
+// A floor gFloorDist units below every line that sees all faces; -1 for none.
+int32_t gFloorDist = -1;
 
 int32_t WholeLength(const CVector& a, const CVector& b)
 {
@@ -54,6 +56,12 @@ void WallQuery(SCollisionLine* line)
 {
     line->Length = WholeLength(line->Start, line->End);
     CastRecord r{line->Start, line->End, line->Length, false, 0, CollideCameraLine};
+    if (!CollideCameraLine && gFloorDist >= 0 && gFloorDist <= line->Length) {
+        line->pHitItem = &gWallItem;
+        line->NearestDist = gFloorDist;
+        r.hit = true;
+        r.dist = gFloorDist;
+    }
     const int64_t sx = line->Start.vx, ex = line->End.vx;
     for (int32_t wall : gWallX) {
         if (!gWallOn || !CollideCameraLine || sx == ex || ((sx - wall) ^ (ex - wall)) >= 0)
@@ -82,6 +90,7 @@ protected:
         StartTestLog();
         gCasts.clear();
         gWallOn = false;
+        gFloorDist = -1;
         skater = new CPelko;
         skater->mpPad = &Pad[0];
         skater->mMatrix.m[0][0] = U;
@@ -661,4 +670,75 @@ TEST_F(Camera, BigAirLiftRampsUpOnTheWallAndDownAfter)
     Frame();
     EXPECT_EQ(cam->mWasVert, 0);
     EXPECT_EQ(CameraOffset.vy, CameraHeight * U);
+}
+
+TEST_F(Camera, StandingStillOverAFloorHoldsASafeView)
+{
+    Camera_SetLineQueryForTest(WallQuery);
+    gFloorDist = 200;
+    struct Case {
+        const char* name;
+        int32_t endOfRun;
+        uint8_t editedPark;
+        bool resets;
+        bool safeMoves;
+    };
+    const Case cases[] = {
+        {"play", 0, 0, true, true},
+        {"edited park", 0, 1, true, false},
+        {"end of run", 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete cam;
+        cam = new CCamera(skater, 0);
+        GEndOfRun = c.endOfRun;
+        PlayingEditedPark = c.editedPark;
+        cam->mLookYaw = 600; // the wanted view keeps turning away from the held one
+        for (int f = 0; f < 13; f++)
+            Frame();
+        bool reset = false;
+        CQuat firstSafe;
+        bool safeMoved = false;
+        for (int f = 13; f < 25; f++) {
+            cam->mLookYaw += 300;
+            Frame();
+            if (cam->mStuck && firstSafe.w == 0)
+                firstSafe = cam->mSafeOrientation;
+            else if (cam->mStuck && !Same(firstSafe, cam->mSafeOrientation))
+                safeMoved = true;
+            reset = reset || cam->mStuckReset;
+        }
+        EXPECT_EQ(cam->mStuck, 1);
+        EXPECT_EQ(cam->mGroundDist, 200);
+        EXPECT_EQ(reset, c.resets);
+        EXPECT_EQ(safeMoved, c.safeMoves);
+    }
+}
+
+TEST_F(Camera, VerticalLagAndAirPitchFollowTheTripodsClimb)
+{
+    cam->mCut = 1;
+    cam->mHeightFollow = 2;
+    cam->mAirPitch = 100;
+    skater->mCameraVertLag = 1;
+    struct Step {
+        int32_t vy; // units a frame
+        int32_t pitch;
+        int32_t lag; // added to the tripod point's y
+    };
+    // Climbing: the counter rises and the lag grows by -(vy >> 12) x gain.
+    // Falling: the counter runs back down; the lag applies while it is positive.
+    const Step steps[] = {{-10, 18, 20}, {-10, 18, 40}, {-10, 18, 60}, {10, 68, 40},
+                          {10, 68, 20},  {10, 68, 0},   {10, 68, 0}};
+    std::printf("frame | vy | solve pitch | tripod y - skater y\n");
+    int f = 0;
+    for (const Step& s : steps) {
+        skater->mVel = CVector(0, s.vy * U, 0);
+        Frame();
+        const int32_t lag = cam->mTripodPos.vy - skater->mPos.vy;
+        std::printf("%5d | %3d | %11d | %d\n", ++f, s.vy, CameraSolvePitch, lag);
+        EXPECT_EQ(CameraSolvePitch, s.pitch) << "frame " << f;
+        EXPECT_EQ(lag, s.lag) << "frame " << f;
+    }
 }
