@@ -171,7 +171,8 @@ LineResult CastLine(const CVector& start, const CVector& end, bool cameraLine)
     r.hit = true;
     r.dist = line.NearestDist;
     const int64_t length = line.Length ? line.Length : 1;
-    const int64_t f = ((length - r.dist) * kUnit) / length;
+    // A hit lies on the line: closeness runs from 0 at its end to 1.0 at its start.
+    const int64_t f = std::clamp<int64_t>(((length - r.dist) * kUnit) / length, 0, kUnit);
     r.closeness2 = Trunc((f * f) >> 12);
     return r;
 }
@@ -198,7 +199,7 @@ void Camera_SetLineQueryForTest(CameraLineQuery query) { sLineQuery = query; }
 
 void Camera_SetSolveFromOffset(int a, int b)
 {
-    CameraSolveDistance = SquareRoot0(a * a + b * b);
+    CameraSolveDistance = SquareRoot0(Trunc(int64_t(a) * a + int64_t(b) * b));
     CameraSolvePitch = ratan2(b, a);
 }
 
@@ -1124,16 +1125,15 @@ void CCamera::DeathShot()
 {
     CPelko* first = FirstSkater(mpTripod);
     if (mDeathFrames == 0) {
+        // Four updates of the chase camera find where the shot ends; the shot
+        // itself starts from where the camera was.
         const CVector pos = mPos;
         const CQuat orientation = mOrientation;
         mMode = CAMERAMODE_NORMAL;
         for (int i = 0; i < 4; i++)
             Ob_AI(&CameraList);
         mMode = CAMERAMODE_DEATH;
-        mDistance = CameraSolveDistance / 2;
-        const MATRIX m = ToMatrix(mOrientation);
-        mPosOffset = MulMatrix(m, CameraOffset);
-        mDeathEnd = Add(mTripodPos, MulMatrix(m, CVector(0, 0, Trunc(-int64_t(mDistance) * kUnit))));
+        mDeathEnd = mPos;
         mPos = pos;
         mOrientation = orientation;
     }

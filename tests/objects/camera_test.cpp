@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/matrix.h"
 #include "base/pad.h"
 #include "render/spritetext.h"
 #include "skater/pelko.h"
@@ -741,4 +742,30 @@ TEST_F(Camera, VerticalLagAndAirPitchFollowTheTripodsClimb)
         EXPECT_EQ(CameraSolvePitch, s.pitch) << "frame " << f;
         EXPECT_EQ(lag, s.lag) << "frame " << f;
     }
+}
+
+TEST_F(Camera, SpareRoutines)
+{
+    Camera_SetSolveFromOffset(300, 400);
+    EXPECT_EQ(CameraSolveDistance, 500);
+    EXPECT_EQ(CameraSolvePitch, ratan2(400, 300));
+
+    const struct {
+        int a, b, diff;
+    } turns[] = {{0, 100, 100}, {100, 0, -100}, {4000, 100, 196}, {100, 4000, -196}, {-4096, 2048, 2048}};
+    for (const auto& t : turns)
+        EXPECT_EQ(CCamera::AngleDiff(t.a, t.b), t.diff) << t.a << " " << t.b;
+
+    cam->SaveColParams();
+    cam->SetSideChecks(0);
+    cam->SetColCheckAux(5);
+    cam->SetSideAngle(100);
+    cam->SetColAngleAux(200);
+    cam->mFrontChecks = 0;
+    cam->RestoreColParams();
+    EXPECT_EQ(cam->mSideChecks, -1);
+    EXPECT_EQ(cam->mColCheckAux, -1);
+    EXPECT_EQ(cam->mSideAngle, 512);
+    EXPECT_EQ(cam->mColAngleAux, 784);
+    EXPECT_EQ(cam->mFrontChecks, 1384);
 }
