@@ -631,7 +631,11 @@ TEST_F(Camera, TweakModeStepsTheValuesPrintsThemAndGrabsTheScreen)
     Pad[1].Start.Triggered = 1;
     Frame();
     Pad[1].Start.Triggered = 0;
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "psx/rq7/pic000.bmp"));
+    // One grab file (its number runs on over the process's grabs).
+    int grabs = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "psx/rq7"))
+        grabs += e.path().extension() == ".bmp";
+    EXPECT_EQ(grabs, 1);
 
     // While the menus are up only the tweaked view runs.
     InGameFrontEndOn = 1;
