@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CItem;
+struct SCollisionLine;
 
 constexpr int kZoneMaxCells = 20;
 
@@ -30,3 +31,10 @@ void M3dZone_Reset();
 // Items of cell (x, z): 0 for a cell outside the grid or empty.
 int M3dZone_CellCount(int x, int z);
 CItem* M3dZone_CellItem(int x, int z, int k);
+
+// The line query through the grid: the face filter from the query switches,
+// optionally the environment objects, then every cell the segment passes over.
+// The nearest hit stays in the line record.
+void M3dZone_CheckLine(SCollisionLine* line, int testObjects);
+// The same; always returns 0 (a hit shows in the record alone).
+int M3dZone_CollideLine(SCollisionLine* line, int testObjects);
