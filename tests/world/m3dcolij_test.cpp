@@ -331,6 +331,46 @@ TEST_F(Colij, ZoneQueryKeepsTheNearestOfObjectsAndLevel)
     EXPECT_EQ(b.HitPoint.vy, 0);
 }
 
+// Objects are tested in the line's frame with their rotation and scale.
+TEST_F(Colij, RotatedAndScaledObjectsAreHitWhereTheyAre)
+{
+    PsxFile f;
+    f.models.push_back(CollisionModel({FloorSquare(0, 8)}));
+    f.items.push_back({0, 0, 0, 0, 0});
+    const int r = Load("turned", f, 0);
+    CBody* b = Body(r, 0, CVector(0, 0, 0));
+    struct Case {
+        const char* what;
+        CSVector angles;
+        CSVector scale;
+        CVector start, end;
+        int dist; // -1: no hit
+    } cases[] = {
+        {"plain, from above", {0, 0, 0}, {4096, 4096, 4096}, {2 * U, -20 * U, 0}, {2 * U, 20 * U, 0}, 20},
+        {"plain, from below", {0, 0, 0}, {4096, 4096, 4096}, {2 * U, 20 * U, 0}, {2 * U, -20 * U, 0}, -1},
+        {"turned over, from above", {2048, 0, 0}, {4096, 4096, 4096}, {2 * U, -20 * U, 0}, {2 * U, 20 * U, 0}, -1},
+        {"turned over, from below", {2048, 0, 0}, {4096, 4096, 4096}, {2 * U, 20 * U, 0}, {2 * U, -20 * U, 0}, 20},
+        {"turned over, slanting", {2048, 0, 0}, {4096, 4096, 4096}, {0, 20 * U, 20 * U}, {0, -20 * U, -20 * U}, 28},
+        {"beyond its edge", {0, 0, 0}, {4096, 4096, 4096}, {12 * U, -20 * U, 0}, {12 * U, 20 * U, 0}, -1},
+        {"scaled up over the line", {0, 0, 0}, {8192, 4096, 8192}, {12 * U, -20 * U, 0}, {12 * U, 20 * U, 0}, 20},
+        {"yawed and scaled", {0, 1024, 0}, {8192, 4096, 4096}, {0, -20 * U, 12 * U}, {0, 20 * U, 12 * U}, 20},
+    };
+    for (const Case& c : cases) {
+        b->mAngles = c.angles;
+        b->mScale = c.scale;
+        b->mFlags = (c.scale.vx != 4096 || c.scale.vz != 4096) ? ITEMFLAGS_SCALED : 0;
+        SCollisionLine l = Line(c.start, c.end);
+        M3dColij_TestList(EnvironmentalObjectList, &l);
+        if (c.dist < 0) {
+            EXPECT_EQ(l.pHitItem, nullptr) << c.what;
+            continue;
+        }
+        EXPECT_EQ(l.pHitItem, b) << c.what;
+        EXPECT_NEAR(l.NearestDist, c.dist, 1) << c.what;
+        EXPECT_NEAR(l.HitPoint.vy, 0, U / 8) << c.what;
+    }
+}
+
 TEST_F(Colij, SegmentBesideTheGridTestsOnlyTheEnvironmentObjects)
 {
     PsxFile f;
