@@ -371,6 +371,29 @@ TEST_F(Colij, RotatedAndScaledObjectsAreHitWhereTheyAre)
     }
 }
 
+// A triangle covers half its square: lines through the missing half pass,
+// whether it is tested as an object or as level geometry.
+TEST_F(Colij, TrianglesAreHitInsideTheirThreeCorners)
+{
+    ColFace tri = FloorSquare(0, 8);
+    tri.triangle = true; // corners (-8, 8), (8, 8), (-8, -8) in x, z
+    PsxFile f;
+    f.models.push_back(CollisionModel({tri}));
+    f.items.push_back({0, 0, 0, 0, 0});
+    f.chunks.push_back(ZoneChunk(-40 * U, -40 * U, 40 * U, 40 * U, 1, 1, {{{0}}}));
+    const int env = Load("tri", f, 1);
+    CBody* body = Body(env, 0, CVector(0, -10 * U, 0));
+    for (int inside = 0; inside < 2; inside++) {
+        const int x = inside ? -4 : 4, z = inside ? 4 : -4;
+        SCollisionLine level = Line({x * U, -5 * U, z * U}, {x * U, 20 * U, z * U});
+        M3dZone_CollideLine(&level, 0);
+        EXPECT_EQ(level.pHitItem, inside ? &PSXRegions[env].pItems[0] : nullptr) << inside;
+        SCollisionLine object = Line({x * U, -20 * U, z * U}, {x * U, -5 * U, z * U});
+        M3dColij_TestList(EnvironmentalObjectList, &object);
+        EXPECT_EQ(object.pHitItem, inside ? body : nullptr) << inside;
+    }
+}
+
 TEST_F(Colij, SegmentBesideTheGridTestsOnlyTheEnvironmentObjects)
 {
     PsxFile f;
