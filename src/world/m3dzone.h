@@ -31,7 +31,10 @@ void M3dZone_Reset();
 // Items of cell (x, z): 0 for a cell outside the grid or empty.
 int M3dZone_CellCount(int x, int z);
 CItem* M3dZone_CellItem(int x, int z, int k);
-// The game's line query: the environment objects too when testObjects is
-// set, then the level geometry of the cells the segment passes over. Always 0;
-// the hit is in the line record.
+
+// The line query through the grid: the face filter from the query switches,
+// optionally the environment objects, then every cell the segment passes over.
+// The nearest hit stays in the line record.
+void M3dZone_CheckLine(SCollisionLine* line, int testObjects);
+// The same; always returns 0 (a hit shows in the record alone).
 int M3dZone_CollideLine(SCollisionLine* line, int testObjects);

@@ -1,5 +1,8 @@
 #include "support/psxfile.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace fixture {
 
 namespace {
@@ -373,6 +376,65 @@ Bytes PshFile(const std::string& model, const std::vector<std::pair<std::string,
     for (const auto& [part, name] : parts)
         b += model + "part_" + part + "_" + name + " 1\r\n";
     return b;
+}
+
+// ---------------------------------------------------------------------------
+// Collision fixtures.
+
+ColFace FloorSquare(std::int16_t y, std::int16_t h, std::int16_t x, std::int16_t z)
+{
+    ColFace f;
+    const auto v = [&](int dx, int dz) { return PsxVertex{std::int16_t(x + dx), y, std::int16_t(z + dz), 0}; };
+    f.c[0] = v(-h, h);
+    f.c[1] = v(h, h);
+    f.c[2] = v(-h, -h);
+    f.c[3] = v(h, -h);
+    f.n = {0, -4096, 0, 0};
+    return f;
+}
+
+ColFace WallSquare(std::int16_t x, std::int16_t h)
+{
+    ColFace f;
+    const auto v = [&](int dy, int dz) { return PsxVertex{x, std::int16_t(dy), std::int16_t(dz), 0}; };
+    f.c[0] = v(-h, h);
+    f.c[1] = v(-h, -h);
+    f.c[2] = v(h, h);
+    f.c[3] = v(h, -h);
+    f.n = {-4096, 0, 0, 0};
+    return f;
+}
+
+PsxModel CollisionModel(const std::vector<ColFace>& faces)
+{
+    PsxModel m;
+    int lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
+    for (const ColFace& f : faces) {
+        const int corners = f.triangle ? 3 : 4;
+        const auto base = std::uint8_t(m.verts.size());
+        for (int k = 0; k < corners; k++) {
+            m.verts.push_back(f.c[k]);
+            const int c[3] = {f.c[k].x, f.c[k].y, f.c[k].z};
+            for (int a = 0; a < 3; a++) {
+                lo[a] = std::min(lo[a], c[a]);
+                hi[a] = std::max(hi[a], c[a]);
+            }
+        }
+        PsxFace face = f.triangle ? Triangle(base, std::uint8_t(base + 1), std::uint8_t(base + 2))
+                                  : Quad(base, std::uint8_t(base + 1), std::uint8_t(base + 2), std::uint8_t(base + 3));
+        face.normal = std::uint16_t(m.normals.size());
+        face.usage = f.usage;
+        m.normals.push_back(f.n);
+        m.faces.push_back(face);
+    }
+    int extent = 0;
+    for (int a = 0; a < 3; a++) {
+        m.box[2 * a] = std::int16_t(lo[a]);
+        m.box[2 * a + 1] = std::int16_t(hi[a]);
+        extent = std::max({extent, std::abs(lo[a]), std::abs(hi[a])});
+    }
+    m.radius = extent * 2 * 4096;
+    return m;
 }
 
 } // namespace fixture

@@ -133,6 +133,21 @@ struct PulseEntry {
 };
 PsxChunk PulseChunk(const std::vector<PulseEntry>& entries);
 
+// Collision fixtures: faces wound the way the line queries see their front
+// (the side their normal points to).
+struct ColFace {
+    PsxVertex c[4]; // corners 0 to 3; a triangle leaves out corner 3
+    PsxVertex n;    // the face normal, 4096 = 1.0
+    std::uint16_t usage = 0;
+    bool triangle = false;
+};
+// A square of half size h in the plane y (model units, y down) facing up, centred on (x, z).
+ColFace FloorSquare(std::int16_t y, std::int16_t h, std::int16_t x = 0, std::int16_t z = 0);
+// A square of half size h in the plane x facing -x (seen by a line running along +x).
+ColFace WallSquare(std::int16_t x, std::int16_t h);
+// A model of these faces, each with its own normal; box and radius bound the corners.
+PsxModel CollisionModel(const std::vector<ColFace>& faces);
+
 // A part-name file: one line per {part, name} with the key "<model>part_".
 Bytes PshFile(const std::string& model, const std::vector<std::pair<std::string, std::string>>& parts);
 

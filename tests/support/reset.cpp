@@ -29,6 +29,7 @@
 #include "pc/pcinput.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
+#include "pc/zkstub.h"
 #include "platform/audio.h"
 #include "platform/device3d.h"
 #include "platform/display.h"
@@ -42,6 +43,7 @@
 #include "render/prim.h"
 #include "world/dynlogo.h"
 #include "world/hcull.h"
+#include "world/m3dcolij.h"
 #include "world/m3ddefs.h"
 #include "world/spooler.h"
 #include "world/texture.h"
@@ -59,6 +61,8 @@ void ResetAllForTest()
     // World and render.
     Spooler_ResetForTest();
     HCull_ResetForTest();
+    M3dColij_ResetForTest();
+    ZKSTUB_ResetForTest();
     DynamicLogo_ResetForTest();
     Texture_ResetForTest();
     M3d_ResetForTest();
