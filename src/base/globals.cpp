@@ -9,6 +9,8 @@ int32_t GNumberOfPlayers = 1;
 int32_t GLevel = 0;
 int32_t TimeScale = 256;
 int32_t GClock = 0;
+int32_t GFrameCount = 0;
+uint32_t* ButtonIconAnim = nullptr;
 CPelko* GSkater[2] = {nullptr, nullptr};
 
 void Globals_ResetForTest()
@@ -22,5 +24,7 @@ void Globals_ResetForTest()
     GLevel = 0;
     TimeScale = 256;
     GClock = 0;
+    GFrameCount = 0;
+    ButtonIconAnim = nullptr;
     GSkater[0] = GSkater[1] = nullptr;
 }

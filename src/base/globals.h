@@ -25,6 +25,13 @@ extern int32_t GLevel;
 extern int32_t TimeScale;
 extern int32_t GClock;
 
+// Game updates since the level's game set-up (0 after it and after the clean-up).
+extern int32_t GFrameCount;
+
+// First frame of the button-icon animation "Buttons" (the word before it holds
+// the frame count), looked up at every level start; null when not loaded.
+extern uint32_t* ButtonIconAnim;
+
 // The skater objects of player 1 and 2 (the second null with one skater).
 class CPelko;
 extern CPelko* GSkater[2];
