@@ -49,19 +49,19 @@ public:
     void SetRandomVel(int n);
     void Move();
 
-    CBit* mpPrev;
-    CBit* mpNext;
-    int16_t mAge;
-    uint16_t mLife;
-    CVector mSpare;
-    CVector mPos;
-    CVector mVel;
-    CVector mAcc;
-    CFriction mFric;
-    uint8_t mDead;
-    uint16_t mDepthBias;
-    uint8_t mProtected;
-    uint8_t mPolyType; // 5 triangle, 6 four-point, 0 otherwise
+    CBit* mpPrev{};
+    CBit* mpNext{};
+    int16_t mAge{};
+    uint16_t mLife{};
+    CVector mSpare{};
+    CVector mPos{};
+    CVector mVel{};
+    CVector mAcc{};
+    CFriction mFric{};
+    uint8_t mDead{};
+    uint16_t mDepthBias{};
+    uint8_t mProtected{};
+    uint8_t mPolyType{}; // 5 triangle, 6 four-point, 0 otherwise
 };
 
 // The thirteen display lists (null when empty). Walks start at the head, so
@@ -167,17 +167,17 @@ public:
     int Shrink(int die);
     int Fade(int die);
 
-    int16_t mFadeStep;
-    int16_t mSizeStep;
-    uint32_t mColour; // red, green, blue, primitive code (0x02 = semi-transparent)
-    SBitFrame* mpFrames;
-    SBitFrame* mpFrame;
-    uint8_t mFlags;
-    uint8_t mNumFrames;
-    int8_t mFrame;
-    uint8_t mFrameFrac;
-    int16_t mAnimSpeed;
-    int16_t mSize;
+    int16_t mFadeStep{};
+    int16_t mSizeStep{};
+    uint32_t mColour{}; // red, green, blue, primitive code (0x02 = semi-transparent)
+    SBitFrame* mpFrames{};
+    SBitFrame* mpFrame{};
+    uint8_t mFlags{};
+    uint8_t mNumFrames{};
+    int8_t mFrame{};
+    uint8_t mFrameFrac{};
+    int16_t mAnimSpeed{};
+    int16_t mSize{};
 
 protected:
     void SetAnimFrames(SBitFrame* frames);
@@ -191,15 +191,15 @@ public:
     ~CFlatBit() override;
     void SetAngle(int16_t a) { mAngle = a; }
 
-    int16_t mAngle;
-    int16_t mSpin;
-    int16_t mSpare1;
-    int16_t mSpare2;
-    uint16_t mScaleX;
-    uint16_t mScaleY;
-    uint8_t mOTEntry; // 0 = entry from the depth
-    uint8_t mBlend;   // semi-transparency bits of the texture page
-    uint16_t mClut;   // 0 = the texture's own palette
+    int16_t mAngle{};
+    int16_t mSpin{};
+    int16_t mSpare1{};
+    int16_t mSpare2{};
+    uint16_t mScaleX{};
+    uint16_t mScaleY{};
+    uint8_t mOTEntry{}; // 0 = entry from the depth
+    uint8_t mBlend{};   // semi-transparency bits of the texture page
+    uint16_t mClut{};   // 0 = the texture's own palette
 };
 
 class CAnimFlatBit : public CFlatBit {
@@ -208,11 +208,11 @@ public:
     CAnimFlatBit(const CVector& pos, int anim, int16_t size, int semiTrans, int once, int lastFrame);
     void Update() override;
 
-    int mOnce;
-    int mLastFrame;
+    int mOnce{};
+    int mLastFrame{};
 
 private:
-    void Setup(const CVector& pos, int16_t size, int semiTrans, int once, int lastFrame);
+    void Setup(int16_t size, int semiTrans, int once, int lastFrame);
 };
 
 class CSmokePuff : public CFlatBit {
@@ -244,8 +244,8 @@ public:
     CLinked2EndedBit();
     ~CLinked2EndedBit() override;
 
-    CVector mEnd0;
-    CVector mEnd1;
+    CVector mEnd0{};
+    CVector mEnd1{};
 };
 
 class CTrailSegment : public CLinked2EndedBit {
@@ -263,12 +263,12 @@ public:
     void SetRGB(int r, int g, int b);
     void SetSize(int16_t size);
 
-    int mNumSegments;
-    int mStep;
-    int mHistoryLen;
-    int mHead;
-    CVector* mpHistory;
-    CTrailSegment** mppSegments;
+    int mNumSegments{};
+    int mStep{};
+    int mHistoryLen{};
+    int mHead{};
+    CVector* mpHistory{};
+    CTrailSegment** mppSegments{};
 };
 
 class CRibbonTrail : public CSpriteTrail {
@@ -276,7 +276,7 @@ public:
     CRibbonTrail(const CVector& start, int numSegments, int r, int g, int b);
     void Update() override;
 
-    int mFading;
+    int mFading{};
 };
 
 // ---------------------------------------------------------------------------
@@ -303,13 +303,13 @@ public:
     void SetTextureByChecksum(uint32_t checksum);
     void SetCorners(const CVector& c0, const CVector& c1, const CVector& c2, const CVector& c3);
 
-    CVector mCorner1;
-    CVector mCorner2;
-    CVector mCorner3;
-    CVector mSpareCorners[3];
-    uint32_t mColour;
-    Texture* mpTexture; // null = not drawn
-    uint8_t mQuadFlags;
+    CVector mCorner1{};
+    CVector mCorner2{};
+    CVector mCorner3{};
+    CVector mSpareCorners[3]{};
+    uint32_t mColour{};
+    Texture* mpTexture{}; // null = not drawn
+    uint8_t mQuadFlags{};
 
 private:
     void SetTextureFrom(SBitFrame* frames, int frame, const char* badFrame);
@@ -328,15 +328,15 @@ public:
     void SetUVs(int clut, int tpage, int u0, int v0, int u1, int v1, int u2, int v2, int u3, int v3);
     void Transform();
 
-    int16_t mGouraud;
-    SVECTOR mModel[4];
-    CVector mWorld[4]; // whole units
-    CSVector mAngles;
-    uint32_t mUV0; // u, v, palette id
-    uint32_t mUV1; // u, v, texture page
-    uint16_t mUV2;
-    uint16_t mUV3;
-    uint32_t mColours[4];
+    int16_t mGouraud{};
+    SVECTOR mModel[4]{};
+    CVector mWorld[4]{}; // whole units
+    CSVector mAngles{};
+    uint32_t mUV0{}; // u, v, palette id
+    uint32_t mUV1{}; // u, v, texture page
+    uint16_t mUV2{};
+    uint16_t mUV3{};
+    uint32_t mColours[4]{};
 };
 
 // Self-shaded chunk: a textured triangle with a tip, drawn as up to four faces.
@@ -348,15 +348,15 @@ public:
     void SetUVs(int clut, int tpage, int u0, int v0, int u1, int v1, int u2, int v2);
     void Transform();
 
-    SVECTOR mModel[4]; // three vertices, then the tip
-    CVector mWorld[4]; // whole units
-    CSVector mAngles;
-    uint32_t mUV0; // u, v, palette id
-    uint32_t mUV1; // u, v, texture page
-    uint16_t mUV2;
-    uint32_t mFaceColours[4];
-    uint32_t mTexWindow; // 0 = none
-    Texture* mpTexture;
+    SVECTOR mModel[4]{}; // three vertices, then the tip
+    CVector mWorld[4]{}; // whole units
+    CSVector mAngles{};
+    uint32_t mUV0{}; // u, v, palette id
+    uint32_t mUV1{}; // u, v, texture page
+    uint16_t mUV2{};
+    uint32_t mFaceColours[4]{};
+    uint32_t mTexWindow{}; // 0 = none
+    Texture* mpTexture{};
 };
 
 // A spoke or fringe record of a glow: radius or ring width in world units, colour.
@@ -383,15 +383,15 @@ public:
     void FadeCentre(int amount) { Bit_FadeColour(&mCentreColour, amount); }
     void FadeSpokes(int amount);
 
-    SGlowPoint* mpSpokes;
-    SGlowPoint* mpFringes; // ring by ring, mNumSpokes records each
-    uint32_t mNumSpokes;
-    uint32_t mNumFringes;
-    uint32_t mCentreColour;
-    int16_t mAngleStep;
-    uint8_t mNoCentre;
-    int16_t mStartAngle;
-    uint32_t mSpokeMask;
+    SGlowPoint* mpSpokes{};
+    SGlowPoint* mpFringes{}; // ring by ring, mNumSpokes records each
+    uint32_t mNumSpokes{};
+    uint32_t mNumFringes{};
+    uint32_t mCentreColour{};
+    int16_t mAngleStep{};
+    uint8_t mNoCentre{};
+    int16_t mStartAngle{};
+    uint32_t mSpokeMask{};
 
 private:
     void Allocate(int numSpokes, int numFringes);
@@ -403,10 +403,10 @@ public:
                 int b2);
     void Update() override;
 
-    int mWobbleSpeed[8];
-    int mWobblePhase[8];
-    int mWobbleAmp;
-    int mBaseRadius;
+    int mWobbleSpeed[8]{};
+    int mWobblePhase[8]{};
+    int mWobbleAmp{};
+    int mBaseRadius{};
 };
 
 class CPixel : public CBit {
@@ -414,9 +414,9 @@ public:
     CPixel();
     ~CPixel() override;
 
-    uint32_t mTag;      // console word count in the top byte
-    uint32_t mColour;   // red, green, blue, code
-    uint32_t mTileSize; // width low, height high; 1 = single pixel
+    uint32_t mTag{};      // console word count in the top byte
+    uint32_t mColour{};   // red, green, blue, code
+    uint32_t mTileSize{}; // width low, height high; 1 = single pixel
 };
 
 class CSpark : public CPixel {
@@ -424,8 +424,8 @@ public:
     CSpark(const CVector& pos, int speed, int gravity, int lifeRange);
     void Update() override;
 
-    uint8_t mFadeRGB[4];
-    int32_t mFloorY; // 0 = no floor
+    uint8_t mFadeRGB[4]{};
+    int32_t mFloorY{}; // 0 = no floor
 };
 
 // Spark settings, read by every CSpark constructor.
@@ -450,13 +450,13 @@ public:
     ~CGlassShard() override;
     void Update() override;
 
-    CVector mCorner0;
-    CVector mCorner1;
-    CVector mCorner2;
-    int32_t mFloorY;
-    uint8_t mBaseRGB[3];
-    uint8_t mShownRGB[3]; // the colour drawn this frame
-    uint8_t mFadeStep;
+    CVector mCorner0{};
+    CVector mCorner1{};
+    CVector mCorner2{};
+    int32_t mFloorY{};
+    uint8_t mBaseRGB[3]{};
+    uint8_t mShownRGB[3]{}; // the colour drawn this frame
+    uint8_t mFadeStep{};
 };
 
 // Tests: every list forgotten, counts and settings as at program start.

@@ -21,7 +21,7 @@ public:
     // Moves v by a random amount within the spread (x and z twice as far as y).
     static void Jitter(CVector* v, int spread);
 
-    CBit* mpBits[MAX_BITS];
-    int mNumBits;
-    int mLevel; // 128 after construction, 0 after Clear; not read
+    CBit* mpBits[MAX_BITS]{};
+    int mNumBits{};
+    int mLevel{}; // 128 after construction, 0 after Clear; not read
 };

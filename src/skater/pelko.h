@@ -3,11 +3,15 @@
 #pragma once
 
 #include "objects/ob.h"
+#include "skater/blood.h"
 
 class CPelko : public CSuper {
 public:
     // Index into the skater table; 13 is the custom skater.
     int mSkaterNumber = 0;
+
+    // The blood effect's bit holder.
+    Blood mBlood;
 
     // Index in the render order of a model part id (16 is the board).
     int FindPart(int part);
