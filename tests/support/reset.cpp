@@ -17,6 +17,7 @@
 #include "game/init.h"
 #include "game/padtrace.h"
 #include "game/player.h"
+#include "objects/bit.h"
 #include "objects/ob.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
@@ -51,6 +52,7 @@ void ResetAllForTest()
     PadTrace_ResetForTest();
     Player_ResetForTest();
     Ob_ResetForTest();
+    Bit_ResetForTest();
     Globals_ResetForTest();
     Init_ResetForTest();
 
