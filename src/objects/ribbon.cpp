@@ -108,7 +108,7 @@ void Ribbon_Perpendicular(const SRibbonScreen* a, const SRibbonScreen* b, int mi
     int x = dy, y = -dxa;
     const int ax = std::abs(dxa), ay = std::abs(dy);
     const int len = std::max(ax, ay) + std::min(ax, ay) / 2;
-    if (len < minLength)
+    if (len < minLength || len == 0)
         return;
     x = x * 64 / len;
     y = y * 64 / len;

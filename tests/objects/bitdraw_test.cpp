@@ -15,6 +15,7 @@
 
 #include "base/globals.h"
 #include "base/gte.h"
+#include "base/matrix.h"
 #include "base/mem.h"
 #include "base/utils.h"
 #include "objects/bit.h"
@@ -221,6 +222,51 @@ TEST_F(BitDraw, TexturedRibbonBandsAndTheirTextureRows)
     EXPECT_EQ(innerPlus1->y0, 110);
     EXPECT_EQ(outerPlus->y0, 100);
     EXPECT_FLOAT_EQ(innerPlus1->depth, 10.0f / 400.0f);
+}
+
+TEST_F(BitDraw, TexturedRibbonBorrowsPerpendicularsAndSkipsItsClippedStart)
+{
+    struct Case {
+        const char* what;
+        int x[4], z[4];
+        size_t segments;
+    };
+    const Case cases[] = {
+        {"short middle segment", {-60, -20, -18, 20}, {400, 400, 400, 400}, 3},
+        {"first point behind the camera", {-60, -20, 20, 60}, {-50, 400, 400, 400}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bit_KillAll();
+        Db_FlipClear();
+        pDoubleBuffer->ViewOT = pDoubleBuffer->OT3D;
+        CTexturedRibbon* r = texturedRibbon(4, 400);
+        for (int i = 0; i < 4; ++i)
+            r->mpPoints[i].mPos = at(c.x[i], 0, c.z[i]);
+        const char* start = PolyBufferNext;
+        Bit_DisplayAll();
+        EXPECT_EQ(taken(start), c.segments * 288u);
+        EXPECT_EQ(entry(100).size(), c.segments * 7u);
+    }
+}
+
+TEST_F(BitDraw, TexturedRibbonWobblesItsNewerHalf)
+{
+    GFrameCount = 40;
+    const int j = rsin(40 * 250), k = rsin(40 * 200 + 130);
+    CTexturedRibbon* r = texturedRibbon(4, 400);
+    r->mWobble = 1;
+    Bit_DisplayAll();
+    const auto recs = entry(100);
+    ASSERT_EQ(recs.size(), 21u);
+    // The newest segment (points 2 to 3): both ends in the wobbling half.
+    auto* innerPlus = reinterpret_cast<POLY_GT4*>(recs[5]);
+    auto* outerPlus = reinterpret_cast<POLY_GT4*>(recs[4]);
+    EXPECT_EQ(innerPlus->y2, 120 + 3 * j / 4096);      // the moved centre
+    EXPECT_EQ(innerPlus->y0, 120 - 10 + 2 * k / 4096); // inner plus edge
+    EXPECT_EQ(outerPlus->y0, 100);                     // outer edges stay
+    auto* oldest = reinterpret_cast<POLY_GT4*>(recs[recs.size() - 2]);
+    EXPECT_EQ(oldest->y3, 120); // point 0 is in the older half
 }
 
 TEST_F(BitDraw, RibbonPerpendicular)
@@ -636,6 +682,38 @@ TEST_F(BitDraw, PlainRibbonLeavesAMotionTrail)
     auto* trail = reinterpret_cast<POLY_G4*>(recs[7]);
     EXPECT_EQ(trail->y2 - trail->y0, (30 * 256 / 400) - (10 * 256 / 400));
     EXPECT_EQ(getcode(trail), 0x3A);
+}
+
+// ---- The level loop's calls ----
+
+TEST_F(BitDraw, LevelLoopDrawsOnlyWhatOutlivedItsUpdate)
+{
+    // Sparks of lives 0 to 4: each frame updates, deletes the dead, then draws.
+    Spark_SetDirection(CSVector(0, 0, 0));
+    Spark_SetSpread(CSVector(0, 0, 0));
+    for (int life = 0; life < 5; ++life) {
+        auto* s = new CSpark(at(life * 10, 0, 400), 0, 0, 1);
+        s->mLife = uint16_t(life);
+    }
+    new CSmokeTrail(at(0, 40, 400), 2, 1, 100, 100, 100, 1, 1, 200, 1);
+    const int tiles[5] = {3, 2, 1, 0, 0}; // a spark dies in the update its age reaches its life (0 and 1 at once)
+    for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
+        ++GFrameCount;
+        Bit_UpdateAll();
+        Bit_DeleteDead();
+        Db_FlipClear();
+        pDoubleBuffer->ViewOT = pDoubleBuffer->OT3D;
+        Bit_DisplayAll();
+        int drawn = 0;
+        for (P_TAG* p : allRecords())
+            drawn += (getcode(p) & ~PRIM_CODE_ABE) == 0x68;
+        EXPECT_EQ(drawn, tiles[frame]);
+        EXPECT_EQ(NonRenderedBitList != nullptr, frame == 0); // the trail's two updates
+    }
+    Bit_KillAll();
+    EXPECT_EQ(BitCount, 0);
+    EXPECT_EQ(log().find("Still some bits left"), std::string::npos);
 }
 
 // ---- Whole frames ----
