@@ -762,3 +762,19 @@ TEST_F(Bits, GenPolyChecksItsKind)
     delete tri;
     delete quad;
 }
+
+TEST_F(Bits, EveryClassFitsTheSizeGuard)
+{
+    const std::size_t sizes[] = {sizeof(CSpecialDisplay), sizeof(CNonRenderedBit), sizeof(CFlatBit),
+                                 sizeof(CAnimFlatBit),    sizeof(CSmokePuff),      sizeof(CPersistentPuff),
+                                 sizeof(CDebrisBit),      sizeof(CTrailSegment),   sizeof(CRibbonTrail),
+                                 sizeof(CQuadBit),        sizeof(CGenPoly),        sizeof(CChunkBit),
+                                 sizeof(CWobblyGlow),     sizeof(CSpark),          sizeof(CGlassShard)};
+    for (std::size_t s : sizes)
+        EXPECT_LT(s, 512u);
+    delete new CWobblyGlow(CVector(), 10, 10, 10, 1, 1, 1, 1, 1, 1);
+    delete new CGlassShard(CVector(), CVector(), 0, 1, 1, 1, 1, 1, 1);
+    delete new CRibbonTrail(CVector(), 2, 1, 1, 1);
+    EXPECT_EQ(TestLog().find("Bit size rather big"), std::string::npos);
+    EXPECT_EQ(BitCount, 0);
+}
