@@ -618,8 +618,10 @@ void CQuadBit::OrientUsing(const CVector& centre, const CSVector& normal, int ha
     // No plane to span: the corners stay where they were.
     if (la == 0 || lb == 0)
         return;
-    const CVector u(wrap::div(mul(a.vx, halfWidth), la), wrap::div(mul(a.vy, halfWidth), la), wrap::div(mul(a.vz, halfWidth), la));
-    const CVector v(wrap::div(mul(b.vx, halfHeight), lb), wrap::div(mul(b.vy, halfHeight), lb), wrap::div(mul(b.vz, halfHeight), lb));
+    const CVector u(wrap::div(mul(a.vx, halfWidth), la), wrap::div(mul(a.vy, halfWidth), la),
+                    wrap::div(mul(a.vz, halfWidth), la));
+    const CVector v(wrap::div(mul(b.vx, halfHeight), lb), wrap::div(mul(b.vy, halfHeight), lb),
+                    wrap::div(mul(b.vz, halfHeight), lb));
     mPos.Set(sub(sub(centre.vx, u.vx), v.vx), sub(sub(centre.vy, u.vy), v.vy), sub(sub(centre.vz, u.vz), v.vz));
     mCorner1.Set(sub(add(centre.vx, u.vx), v.vx), sub(add(centre.vy, u.vy), v.vy), sub(add(centre.vz, u.vz), v.vz));
     mCorner2.Set(add(sub(centre.vx, u.vx), v.vx), add(sub(centre.vy, u.vy), v.vy), add(sub(centre.vz, u.vz), v.vz));
