@@ -88,11 +88,10 @@ SRibbonPoint* newPoints(int n)
 // True when a ribbon of n points can be drawn through the screen records.
 bool drawable(int n) { return n >= 2 && n <= kRibbonMaxPoints; }
 
-void checkCounts(int numPoints, int leaveTrail)
+void checkCount(int numPoints)
 {
     ASSERT_HERE(numPoints > 1, "NumPoints must be at least 2");
     ASSERT_HERE(numPoints <= kRibbonMaxPoints, "NumPoints too big for buffer.");
-    (void)leaveTrail;
 }
 
 } // namespace
@@ -122,7 +121,7 @@ void Ribbon_Perpendicular(const SRibbonScreen* a, const SRibbonScreen* b, int mi
 
 CTexturedRibbon::CTexturedRibbon(int NumPoints, int LeaveTrail)
 {
-    checkCounts(NumPoints, LeaveTrail);
+    checkCount(NumPoints);
     mNumPoints = NumPoints;
     mpPoints = newPoints(NumPoints);
     for (int i = 0; i < NumPoints; ++i)
@@ -296,7 +295,7 @@ void CTexturedRibbon::Display()
 
 CRibbon::CRibbon(int NumPoints, int LeaveTrail)
 {
-    checkCounts(NumPoints, LeaveTrail);
+    checkCount(NumPoints);
     mNumPoints = NumPoints;
     mpPoints = newPoints(NumPoints);
     ASSERT_HERE(LeaveTrail == 0 || LeaveTrail == 1, "LeaveTrail must be 0 or 1");
