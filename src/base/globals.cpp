@@ -9,6 +9,7 @@ int32_t GNumberOfPlayers = 1;
 int32_t GLevel = 0;
 int32_t TimeScale = 256;
 int32_t GClock = 0;
+uint32_t* ButtonIconAnim = nullptr;
 CPelko* GSkater[2] = {nullptr, nullptr};
 int32_t GFrameCount = 0;
 int32_t GEndOfRun = 0;
@@ -27,6 +28,7 @@ void Globals_ResetForTest()
     GLevel = 0;
     TimeScale = 256;
     GClock = 0;
+    ButtonIconAnim = nullptr;
     GSkater[0] = GSkater[1] = nullptr;
     GFrameCount = 0;
     GEndOfRun = 0;

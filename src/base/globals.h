@@ -25,12 +25,17 @@ extern int32_t GLevel;
 extern int32_t TimeScale;
 extern int32_t GClock;
 
+// Game updates since the level's game set-up (0 after it and after the clean-up).
+extern int32_t GFrameCount;
+
+// First frame of the button-icon animation "Buttons" (the word before it holds
+// the frame count), looked up at every level start; null when not loaded.
+extern uint32_t* ButtonIconAnim;
+
 // The skater objects of player 1 and 2 (the second null with one skater).
 class CPelko;
 extern CPelko* GSkater[2];
 
-// Game updates since the level's set-up: the camera shake and effects read it.
-extern int32_t GFrameCount;
 // Set while the run is ending (the end-of-run countdown).
 extern int32_t GEndOfRun;
 // Set while the in-game menus and results are up.

@@ -5,10 +5,12 @@
 #include <cstdint>
 
 #include "base/gte.h"
+#include "base/vector.h"
 
 class CItem;
 struct SModel;
 struct SCollisionLine;
+struct SCamera;
 
 // A model vertex in a collision line's frame: whole units (low 16 bits) and
 // the sides of the line's box it lies beyond.
@@ -53,6 +55,25 @@ void ZKSTUB_LineCheckFaces(SModel* model, SLineVertex* verts, SCollisionLine* li
 
 // Column k of m scaled by the item's scale component k (4096 = 1.0).
 void ZKSTUB_ScaleMatrixByItem(CItem* item, MATRIX* m);
+
+// A two-point line of the effects code and its projection: the two world end
+// points (12 fractional bits) in, the packed screen points, the words 0 and
+// 4096 and the two view depths out.
+struct SClipLineBuf {
+    CVector Point[2];
+    uint32_t ScreenXY[2];
+    int32_t Zero;
+    int32_t One;
+    int32_t Depth[2];
+};
+static_assert(sizeof(SClipLineBuf) == 48);
+
+// Projects both end points through the co-processor as the caller has set it
+// up (rotation, translation, projection distance, offset), each relative to
+// the camera's position; returns the ordering-table depth of the nearer point
+// (depth >> 2, 4095 at most). A negative result means a point lies behind the
+// camera.
+int ZKSTUB_ProjectLine(SClipLineBuf* line, SCamera* cam);
 
 // Tests: an empty view (all planes zero).
 void ZKSTUB_ResetForTest();

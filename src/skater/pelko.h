@@ -4,6 +4,7 @@
 #pragma once
 
 #include "objects/ob.h"
+#include "skater/blood.h"
 
 struct SControl;
 
@@ -40,6 +41,9 @@ public:
     uint8_t mCameraJump = 0;
     int32_t mCameraVertAirs = 0;
     uint8_t mCameraHold = 0;
+
+    // The blood effect's bit holder.
+    Blood mBlood;
 
     // Index in the render order of a model part id (16 is the board).
     int FindPart(int part);

@@ -17,6 +17,7 @@
 #include "game/init.h"
 #include "game/padtrace.h"
 #include "game/player.h"
+#include "objects/bit.h"
 #include "objects/camera.h"
 #include "objects/ob.h"
 #include "pc/d3dinit.h"
@@ -55,6 +56,7 @@ void ResetAllForTest()
     Player_ResetForTest();
     Camera_ResetForTest();
     Ob_ResetForTest();
+    Bit_ResetForTest();
     Globals_ResetForTest();
     Init_ResetForTest();
 
