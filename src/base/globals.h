@@ -29,5 +29,8 @@ extern int32_t GClock;
 class CPelko;
 extern CPelko* GSkater[2];
 
+// The player whose viewport is being drawn (0 or 1).
+extern int32_t RenderingPlayer;
+
 // Tests: every flag back to 0.
 void Globals_ResetForTest();

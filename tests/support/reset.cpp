@@ -17,8 +17,10 @@
 #include "game/init.h"
 #include "game/padtrace.h"
 #include "game/player.h"
+#include "objects/backgrnd.h"
 #include "objects/ob.h"
 #include "pc/d3dinit.h"
+#include "pc/d3dmodel.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
@@ -41,6 +43,7 @@
 #include "render/prim.h"
 #include "world/dynlogo.h"
 #include "world/hcull.h"
+#include "world/m3d.h"
 #include "world/m3ddefs.h"
 #include "world/spooler.h"
 #include "world/texture.h"
@@ -50,6 +53,7 @@ void ResetAllForTest()
     // Game: the game block goes first, so the resets below only forget what lay in it.
     PadTrace_ResetForTest();
     Player_ResetForTest();
+    Background_ResetForTest();
     Ob_ResetForTest();
     Globals_ResetForTest();
     Init_ResetForTest();
@@ -59,6 +63,7 @@ void ResetAllForTest()
     HCull_ResetForTest();
     DynamicLogo_ResetForTest();
     Texture_ResetForTest();
+    M3d_RenderResetForTest();
     M3d_ResetForTest();
     Db_ResetForTest();
     Pal_ResetForTest();
@@ -79,6 +84,7 @@ void ResetAllForTest()
     // surfaces and buffers while the platform still holds them.
     WINMAIN_ResetForTest();
     SOUNDLIB_ResetForTest();
+    D3DMODEL_ResetForTest();
     D3DPOLY_ResetForTest();
     D3DTEX_ResetForTest();
     D3DSCREEN_ResetForTest();
