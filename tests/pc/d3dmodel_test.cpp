@@ -124,7 +124,7 @@ TEST_F(ModelPath, NearPlaneClip)
         {"top edge behind", {-10, -10, 50, 50}, 4},
         // Planes tilted along the diagonal.
         {"one corner behind", {0, 30, 30, 60}, 5},
-        {"three corners behind", {-30, 0, 0, 30}, 3},
+        {"three corners behind", {-20, 5, 5, 30}, 3},
     };
     for (const Case& c : cases)
         f.models.push_back(DepthQuad(c.z[0], c.z[1], c.z[2], c.z[3]));
