@@ -449,12 +449,12 @@ PsxFile RenderFixtureLevel()
     PsxFile f;
     // 0: floor below the eye, corners coloured from the colour table.
     const PsxVertex floor[4] = {{-600, 0, 0, 0}, {600, 0, 0, 0}, {-600, 0, 1200, 0}, {600, 0, 1200, 0}};
-    PsxModel floorModel = RenderQuadModel(floor, 0x0800 | 0x0008, 0x03020100);
+    PsxModel floorModel = RenderQuadModel(floor, 0x0800, 0x03020100);
     floorModel.faces[0].v[0] = 2, floorModel.faces[0].v[1] = 3, floorModel.faces[0].v[2] = 0,
     floorModel.faces[0].v[3] = 1;
     f.models.push_back(floorModel);
     // 1: wall across the back, textured and tiled, wibbling.
-    PsxModel wall = Panel(300, 0x0001 | 0x0020, 0x00808080);
+    PsxModel wall = Panel(300, 0x0001 | 0x0002 | 0x0020, 0x00808080);
     wall.faces[0].texture = 0;
     const std::uint8_t wallUV[8] = {0, 0, 15, 0, 0, 15, 15, 15};
     std::copy(std::begin(wallUV), std::end(wallUV), wall.faces[0].uv);
@@ -475,8 +475,10 @@ PsxFile RenderFixtureLevel()
     PsxModel farLod = Panel(30, 0, 0x00C00000);
     farLod.lodDistance = 2000;
     f.models.push_back(farLod);
-    // 6: a lit panel whose normal faces the camera.
-    f.models.push_back(Panel(40, 0x0004, 0x00C0C0C0));
+    // 6: a lit panel whose normal leans up towards the second light.
+    PsxModel lit = Panel(40, 0x0004, 0x00C0C0C0);
+    lit.normals[0] = {0, -2896, -2896, 0};
+    f.models.push_back(lit);
 
     f.items = {At(0, 60, -100, 0),  At(0, -100, 1000, 1), At(-120, 0, 400, 2), At(40, 0, 300, 3),
                At(160, -60, 450, 4), At(220, 20, 900, 4), At(-200, -100, 600, 6)};
