@@ -54,16 +54,10 @@ int outcodeOf(float sx, float sy, float z)
 // A depth of exactly 0 has no projection; it is taken as just behind the eye.
 float safeDepth(float z) { return z == 0.0f ? -1e-4f : z; }
 
-const D3DTransformedVert& resolved(const D3DTransformedVert& r)
-{
-    return r.stitched >= 0 ? gStitched[r.stitched] : r;
-}
+const D3DTransformedVert& resolved(const D3DTransformedVert& r) { return r.stitched >= 0 ? gStitched[r.stitched] : r; }
 
 // Console colour word (red in the low byte) to 0xFFRRGGBB.
-uint32_t fromConsole(uint32_t c)
-{
-    return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+uint32_t fromConsole(uint32_t c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 uint32_t modulate(uint32_t a, uint32_t b)
 {
@@ -506,7 +500,7 @@ float D3DPOLY_DbgZoomValue() { return gDbgZoom; }
 float D3DPOLY_DbgRotValue(int axis)
 {
     return axis >= D3DPOLY_DBGROT_AXIS_X && axis <= D3DPOLY_DBGROT_AXIS_Z ? gDbgRot[axis - D3DPOLY_DBGROT_AXIS_X]
-                                                                         : 0.0f;
+                                                                          : 0.0f;
 }
 
 void D3DMODEL_ResetForTest()

@@ -386,8 +386,7 @@ void renderSuper(CSuper* s, bool quick)
     if (!usableRegion(region))
         return;
     const SPSXRegion& reg = PSXRegions[region];
-    const bool plain =
-        !quick && reg.SimpleModels && !(s->mFlags & (ITEMFLAGS_LIT | ITEMFLAGS_GOURAUD | ITEMFLAGS_TRN));
+    const bool plain = !quick && reg.SimpleModels && !(s->mFlags & (ITEMFLAGS_LIT | ITEMFLAGS_GOURAUD | ITEMFLAGS_TRN));
     const bool mirrored = (s->mExtraFlags & EXTRAFLAGS_FLIPANIM) != 0;
     SCRATCH_REFLECTED = mirrored ? 1 : 0;
     if (mirrored)

@@ -178,11 +178,11 @@ TEST_F(ModelPath, FaceSelectionBucketsShadowAndMirror)
     PsxFile level = RenderFixtureLevel();
     f.palettes256 = level.palettes256;
     f.textures = level.textures;
-    f.models.push_back(DepthQuad(40, 40, 40, 40, 0, 0x808080));              // 0 plain
-    f.models.push_back(DepthQuad(40, 40, 40, 40, 0x0080, 0x808080));         // 1 hidden opaque face
-    f.models.push_back(DepthQuad(40, 40, 40, 40, 0x2000, 0x808080));         // 2 priority push
-    f.models.push_back(DepthQuad(40, 40, 40, 40, 0x4000, 0x808080));         // 3 priority push 2
-    f.models.push_back(DepthQuad(40, 40, 40, 40, 0x0001 | 0x0008, 0x80));    // 4 textured gouraud
+    f.models.push_back(DepthQuad(40, 40, 40, 40, 0, 0x808080));             // 0 plain
+    f.models.push_back(DepthQuad(40, 40, 40, 40, 0x0080, 0x808080));        // 1 hidden opaque face
+    f.models.push_back(DepthQuad(40, 40, 40, 40, 0x2000, 0x808080));        // 2 priority push
+    f.models.push_back(DepthQuad(40, 40, 40, 40, 0x4000, 0x808080));        // 3 priority push 2
+    f.models.push_back(DepthQuad(40, 40, 40, 40, 0x0001 | 0x0008, 0x80));   // 4 textured gouraud
     f.models.push_back(DepthQuad(40, 40, 40, 40, 0x0040 | 0x0100, 0x8080)); // 5 semi-transparent
     const int region = Load("faces", f);
     ASSERT_GE(region, 0);
@@ -323,8 +323,7 @@ TEST_F(ModelPath, ModelsBeyondTheTablesAreRefused)
     SVertex ghostNormal{80, 0, 0, VERTFLAGS_GHOST};
     D3DMODEL_LightVertices(&ghostNormal, 1, nullptr, false);
     EXPECT_EQ(D3DMODEL_NormalColour(0), 0u);
-    EXPECT_NE(TestLog().find("normal ghost offset 80 outside the 0 stitched records"), std::string::npos)
-        << TestLog();
+    EXPECT_NE(TestLog().find("normal ghost offset 80 outside the 0 stitched records"), std::string::npos) << TestLog();
 
     // Too many vertices or normals for the tables: refused before any is written.
     alignas(8) static uint8_t big[28 + 8 * 3073 + 8];

@@ -480,8 +480,8 @@ PsxFile RenderFixtureLevel()
     lit.normals[0] = {0, -2896, -2896, 0};
     f.models.push_back(lit);
 
-    f.items = {At(0, 60, -100, 0),  At(0, -100, 1000, 1), At(-120, 0, 400, 2), At(40, 0, 300, 3),
-               At(160, -60, 450, 4), At(220, 20, 900, 4), At(-200, -100, 600, 6)};
+    f.items = {At(0, 60, -100, 0),   At(0, -100, 1000, 1), At(-120, 0, 400, 2),   At(40, 0, 300, 3),
+               At(160, -60, 450, 4), At(220, 20, 900, 4),  At(-200, -100, 600, 6)};
     f.textureChecksums = {0x7E570001};
     f.palettes256.push_back(Palette(0x5A1, 0x7FFF, 0x001F | 0x0200));
     TextureRecordLayout t = RenderCheckerTexture(16, 0x5A1, 0, 0);
@@ -527,8 +527,8 @@ PsxFile RenderFixtureSkater()
 PsxFile RenderFixtureSky()
 {
     PsxFile f;
-    const PsxVertex sky[4] = {{-8000, -6000, 6000, 0}, {8000, -6000, 6000, 0}, {-8000, 200, 6000, 0},
-                              {8000, 200, 6000, 0}};
+    const PsxVertex sky[4] = {
+        {-8000, -6000, 6000, 0}, {8000, -6000, 6000, 0}, {-8000, 200, 6000, 0}, {8000, 200, 6000, 0}};
     f.models.push_back(RenderQuadModel(sky, 0x0008, 0x00E0A060));
     f.models[0].faces[0].flags = 0;
     f.modelChecksums = {0x5C10001};
@@ -546,8 +546,8 @@ PsxFile RenderBenchLevel(int faces)
         m.verts.push_back({std::int16_t(x + 8), -4, 0, 0});
         m.verts.push_back({x, 4, 0, 0});
         m.verts.push_back({std::int16_t(x + 8), 4, 0, 0});
-        PsxFace face = Quad(std::uint8_t(4 * q), std::uint8_t(4 * q + 1), std::uint8_t(4 * q + 2),
-                            std::uint8_t(4 * q + 3));
+        PsxFace face =
+            Quad(std::uint8_t(4 * q), std::uint8_t(4 * q + 1), std::uint8_t(4 * q + 2), std::uint8_t(4 * q + 3));
         face.flags = 0x0008;
         face.colour = std::uint32_t(0x00404040 + q * 0x00030201);
         m.faces.push_back(face);

@@ -112,7 +112,7 @@ TEST_F(Renderer, LevelOfDetailAndTheFarSwitch)
         int item, z;
         uint32_t colour; // 0: not drawn
     } cases[] = {
-        {0, 201, 0xFF00FF00u}, {0, 202, 0xFF0000FFu}, {0, 402, 0xFF0000FFu},
+        {0, 201, 0xFF00FF00u}, {0, 202, 0xFF0000FFu},   {0, 402, 0xFF0000FFu},
         {0, 403, 0},           {1, 16175, 0xFFFF0000u}, {1, 16176, 0},
     };
     for (const Case& c : cases) {
@@ -229,9 +229,9 @@ TEST_F(Renderer, PulsingStepsOverAsManyKeysAsTimePassed)
         int key, inKey;
         uint32_t red;
     } steps[] = {
-        {2, 0, 2, 80},     // half way from 0 to 160
-        {3, 0, 3, 120},    // one more blank
-        {13, 2, 5, 30},    // over two keys: 5 of 8 from 80 back to 0
+        {2, 0, 2, 80},       // half way from 0 to 160
+        {3, 0, 3, 120},      // one more blank
+        {13, 2, 5, 30},      // over two keys: 5 of 8 from 80 back to 0
         {13 + 48, 2, 5, 30}, // three whole cycles come back to the same place
         {13 + 50, 2, 7, 10},
     };
