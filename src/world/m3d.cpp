@@ -231,6 +231,18 @@ constexpr uint16_t kLitFace = FACEFLAGS_LIT, kGouraudFace = FACEFLAGS_GOURAUD;
 
 bool usableRegion(int region) { return region >= 0 && region < MAXPSXS && PSXRegions[region].State != 0; }
 
+// Placed items come from a file and are plain items whatever their flags say;
+// only objects built as hierarchical ones may be drawn as such.
+bool placedItem(const CItem* it)
+{
+    for (int r = 0; r < MAXPSXS; r++) {
+        const CItem* first = PSXRegions[r].pItems;
+        if (first && it >= first && it < first + Spool_ItemCount(r))
+            return true;
+    }
+    return false;
+}
+
 void identity(MATRIX& m)
 {
     m = MATRIX{};
@@ -558,7 +570,7 @@ void M3d_Render(CItem* list)
         if ((it->mFlags & ITEMFLAGS_CULL) || !usableRegion(it->mRegion))
             continue;
         SCRATCH_GLOBALFACEFLAGS = itemFaceMask(it);
-        if (it->mFlags & ITEMFLAGS_ISSUPER) {
+        if ((it->mFlags & ITEMFLAGS_ISSUPER) && !placedItem(it)) {
             auto* s = static_cast<CSuper*>(it);
             M3d_RenderSuperItem(s);
             if (it->mFlags & ITEMFLAGS_INWATER) {
@@ -589,7 +601,7 @@ void M3d_RenderQuick(CItem* list)
     SCRATCH_REFLECTED = 0;
     M3d_SavedDebugDrawMode = M3d_DebugDrawMode;
     for (CItem* it = list; it; it = it->mNextItem)
-        if (!(it->mFlags & ITEMFLAGS_CULL) && (it->mFlags & ITEMFLAGS_ISSUPER))
+        if (!(it->mFlags & ITEMFLAGS_CULL) && (it->mFlags & ITEMFLAGS_ISSUPER) && !placedItem(it))
             M3d_RenderSuperItemQuick(static_cast<CSuper*>(it));
     M3d_DebugDrawMode = M3d_SavedDebugDrawMode;
 }

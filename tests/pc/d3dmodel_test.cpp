@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "support/logfile.h"
 #include "support/model_env.h"
@@ -324,6 +325,14 @@ TEST_F(ModelPath, ModelsBeyondTheTablesAreRefused)
     D3DMODEL_LightVertices(&ghostNormal, 1, nullptr, false);
     EXPECT_EQ(D3DMODEL_NormalColour(0), 0u);
     EXPECT_NE(TestLog().find("normal ghost offset 80 outside the 0 stitched records"), std::string::npos) << TestLog();
+
+    // A full stitched colour list takes no more.
+    std::vector<SVertex> sources(MAX_MODELVERTS, SVertex{0, -4096, 0, VERTFLAGS_STITCHSOURCE});
+    const MATRIX light{};
+    D3DMODEL_LightVertices(sources.data(), MAX_MODELVERTS, &light, true);
+    StartTestLog();
+    D3DMODEL_LightVertices(sources.data(), 1, &light, false);
+    EXPECT_NE(TestLog().find("stitched colour list full at 2048 colours"), std::string::npos) << TestLog();
 
     // Too many vertices or normals for the tables: refused before any is written.
     alignas(8) static uint8_t big[28 + 8 * 3073 + 8];

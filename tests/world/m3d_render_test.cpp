@@ -134,6 +134,25 @@ TEST_F(Renderer, LevelOfDetailAndTheFarSwitch)
     }
 }
 
+TEST_F(Renderer, PlacedItemFlaggedHierarchicalIsDrawnPlain)
+{
+    // The flag comes from the file; the item is a plain CItem and is drawn as one.
+    PsxFile f;
+    const PsxVertex c[4] = {{-10, -10, 0, 0}, {10, -10, 0, 0}, {-10, 10, 0, 0}, {10, 10, 0, 0}};
+    f.models.push_back(RenderQuadModel(c, 0, 0x00808080, {0, 0, -4096, 0}));
+    PsxItem item = ItemAt(0, 0, 100, 0);
+    item.flags = ITEMFLAGS_ISSUPER | ITEMFLAGS_INWATER;
+    f.items = {item};
+    const int region = Load("flagged", f);
+    ASSERT_GE(region, 0);
+    BeginView();
+    M3d_Render(&PSXRegions[region].pItems[0]);
+    EXPECT_EQ(PolyCount(), 1);
+    BeginView();
+    M3d_RenderQuick(&PSXRegions[region].pItems[0]);
+    EXPECT_EQ(PolyCount(), 0);
+}
+
 TEST_F(Renderer, HierarchicalItemInWaterIsDrawnTwiceAndKeepsTheTint)
 {
     const int region = Load("skater", RenderFixtureSkater());
