@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "objects/backgrnd.h"
@@ -345,3 +347,72 @@ TEST(RendererSetup, CameraOnlySetUpRoundsDifferentlyOffFourByThree)
 }
 
 } // namespace
+
+namespace {
+
+// The fixture's front view through the 3D device and through the software
+// renderer (-S). The software renderer keeps no depth buffer (the ordering
+// table alone sorts), samples textures without filtering and shades in its own
+// steps, so the frames differ where faces cross and along gradients; inside
+// each object they agree.
+std::vector<uint16_t> FrontFrame(bool software)
+{
+    ModelEnv env;
+    env.Start(640, 480, software);
+    const int level = env.Load("level", RenderFixtureLevel(), 1);
+    const int skater = env.Load("skater", RenderFixtureSkater());
+    const int sky = env.Load("sky", RenderFixtureSky());
+    std::vector<uint16_t> pixels;
+    if (level >= 0 && skater >= 0 && sky >= 0) {
+        CItem* items = PSXRegions[level].pItems;
+        items[2].mFlags |= ITEMFLAGS_GOURAUD;
+        items[2].mRGB = 0x00C0A060;
+        items[6].mFlags |= ITEMFLAGS_LIT;
+        auto* s = new CSuper;
+        s->mRegion = uint8_t(skater);
+        s->mFlags |= ITEMFLAGS_ISSUPER | ITEMFLAGS_POSED;
+        s->mpPoseBuffer = gPoses;
+        s->mpLight = &M3d_DefaultLight;
+        s->mPos = CVector(60 * 4096, -10 * 4096, 250 * 4096);
+        s->mAngles = CSVector(0, 200, 0);
+        M3d_BuildTransform(s);
+        std::snprintf(Trig_ObjectPSXName, sizeof Trig_ObjectPSXName, "sky");
+        auto* bg = new CBackground(0x5C10001, CSVector());
+        GameVblanks.store(37);
+        env.LookFrom(0, -20, -150, 0, 0);
+        env.DrawFrame(EnviroItemList, s, BackgroundList);
+        env.Dump(software ? "m3d_front_software" : "m3d_front_device");
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                pixels.push_back(env.Shown(x, y));
+        delete bg;
+        delete s;
+    }
+    env.Stop();
+    return pixels;
+}
+
+} // namespace
+
+TEST(RendererSoftware, SoftwareRendererDrawsTheSameFrameAsTheDevice)
+{
+    const std::vector<uint16_t> device = FrontFrame(false);
+    const std::vector<uint16_t> soft = FrontFrame(true);
+    ASSERT_EQ(device.size(), 640u * 480u);
+    ASSERT_EQ(soft.size(), device.size());
+    struct Probe {
+        const char* what;
+        int x, y;
+    } probes[] = {
+        {"sky", 320, 50},          {"lit panel", 216, 198},    {"near level of detail", 421, 213},
+        {"skater top", 378, 228}, {"skater bottom", 378, 270}, {"wall texel", 257, 127},
+        {"clear below the sky", 600, 258},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const uint16_t d = device[size_t(p.y * 640 + p.x)], w = soft[size_t(p.y * 640 + p.x)];
+        EXPECT_LE(std::abs((d >> 11) - (w >> 11)), 1) << std::hex << d << " " << w;
+        EXPECT_LE(std::abs(((d >> 5) & 63) - ((w >> 5) & 63)), 2) << std::hex << d << " " << w;
+        EXPECT_LE(std::abs((d & 31) - (w & 31)), 1) << std::hex << d << " " << w;
+    }
+}
