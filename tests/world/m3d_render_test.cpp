@@ -404,8 +404,12 @@ TEST(RendererSoftware, SoftwareRendererDrawsTheSameFrameAsTheDevice)
         const char* what;
         int x, y;
     } probes[] = {
-        {"sky", 320, 50},          {"lit panel", 216, 198},    {"near level of detail", 421, 213},
-        {"skater top", 378, 228}, {"skater bottom", 378, 270}, {"wall texel", 257, 127},
+        {"sky", 320, 50},
+        {"lit panel", 216, 198},
+        {"near level of detail", 421, 213},
+        {"skater top", 378, 228},
+        {"skater bottom", 378, 270},
+        {"wall texel", 257, 127},
         {"clear below the sky", 600, 258},
     };
     for (const Probe& p : probes) {
