@@ -266,7 +266,7 @@ TEST_F(ModelPath, SeamVertexLandsOnTheSameScreenPositionInBothParts)
     MATRIX pv = camera.ProjViewMatrix;
     M3d_SuperMatrix = pv;
     M3d_SuperMatrix.t[0] = 0, M3d_SuperMatrix.t[1] = 0, M3d_SuperMatrix.t[2] = 200;
-    // Part 0 as it stands; part 1 turned and moved, so only the seam can match.
+    // The upper part as it stands; the lower one turned and moved, so only the seam can match.
     M3d_PartPose = SMatrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {0, 0, 0}};
     D3DMODEL_Render(Spool_Model(region, 0), D3DMODEL_HIERARCHICAL | D3DMODEL_FIRSTPART);
     ASSERT_EQ(D3DMODEL_StitchedCount(), 2);
@@ -276,7 +276,7 @@ TEST_F(ModelPath, SeamVertexLandsOnTheSameScreenPositionInBothParts)
     auto polys = Polys();
     ASSERT_EQ(polys.size(), 2u);
     const DXPOLY* bottom = polys[0].second->v.plain[0].rgba == 0xFF4080C0u ? polys[1].second : polys[0].second;
-    // Part 1's corners 0 and 1 are the ghosts: poly vertices 0 and 1.
+    // The lower part's corners 0 and 1 are the ghosts: poly vertices 0 and 1.
     EXPECT_EQ(bottom->v.plain[0].x, seam0.sx);
     EXPECT_EQ(bottom->v.plain[0].y, seam0.sy);
     EXPECT_EQ(bottom->v.plain[1].x, seam1.sx);
