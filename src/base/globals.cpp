@@ -7,6 +7,7 @@ int32_t GAutoLevel = 0;
 uint8_t LiveForever = 0;
 int32_t GNumberOfPlayers = 1;
 int32_t GLevel = 0;
+int32_t RenderingPlayer = 0;
 int32_t TimeScale = 256;
 int32_t GClock = 0;
 uint32_t* ButtonIconAnim = nullptr;
@@ -26,6 +27,7 @@ void Globals_ResetForTest()
     LiveForever = 0;
     GNumberOfPlayers = 1;
     GLevel = 0;
+    RenderingPlayer = 0;
     TimeScale = 256;
     GClock = 0;
     ButtonIconAnim = nullptr;

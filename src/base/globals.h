@@ -44,6 +44,8 @@ extern int32_t InGameFrontEndOn;
 extern int32_t GameDebugSwitch;
 // Non-zero while the level being played is a park built in the park editor.
 extern uint8_t PlayingEditedPark;
+// The player whose viewport is being drawn (0 or 1).
+extern int32_t RenderingPlayer;
 
 // Tests: every flag back to 0.
 void Globals_ResetForTest();

@@ -66,6 +66,21 @@ CItem::CItem()
 
 CItem::~CItem() = default;
 
+void CBody::DoPhysics()
+{
+    mNormal = ZeroSVector;
+    mCollision = 0;
+    mVel += mAcc;
+    mVel %= mFric;
+    mVel.KillSmall();
+    mPos += mVel;
+    mAngles += mAngVel;
+    mAngles.Mask();
+    mAngVel += mAngAcc;
+    mAngVel %= mAngFric;
+    mAngVel.KillSmall();
+}
+
 void CItem::InitItem(const char* psxName)
 {
     DEBUG_SetAssertSite(__FILE__, __LINE__);

@@ -210,6 +210,9 @@ public:
     virtual void DoLightingSetup() {}
     virtual int Hit(int kind, const CVector& where, int amount);
     virtual void DeleteStuff() {}
+    // The default physics step: velocity and spin from their accelerations,
+    // with friction, into position and masked angles.
+    void DoPhysics();
 
     bool IsDead() const { return (mCBodyFlags & CBODY_ZOMBIE) != 0; }
     // Pushes the body on the front of a list.

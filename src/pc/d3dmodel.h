@@ -1,5 +1,67 @@
-// The Direct3D model path.
+// The Direct3D model path: transforms, lights, clips and colours one model's
+// faces in floating point and links each surviving face into the current
+// ordering table as one DXPOLY. The model renderer chooses the models,
+// matrices, lights and flags; this does the per-vertex and per-face work.
 #pragma once
+
+#include <cstdint>
+
+#include "base/gte.h"
+
+struct SModel;
+struct SVertex;
+struct SFace;
+
+// Table sizes; a model beyond them is refused with a log line.
+constexpr int kD3DModelMaxVerts = 3072;
+constexpr int MAX_MODELVERTS = 2048; // stitched vertices, normal colours, stitched colours
+
+// Render flags.
+enum : int {
+    D3DMODEL_HIERARCHICAL = 0x1, // a part: M3d_SuperMatrix and M3d_PartPose
+    D3DMODEL_FIRSTPART = 0x2,    // resets the stitched heap
+    D3DMODEL_TRANSFORMONLY = 0x4,
+    D3DMODEL_SHADOW = 0x8, // every face untextured in (1, 1, 1)
+};
+
+// Transform the model and, unless flags & 4, emit its faces.
+void D3DMODEL_Render(SModel* model, int flags);
+// Fills the per-normal colour table through `lightMatrix` (null: the
+// co-processor's light matrix), the co-processor's colour matrix and back colour.
+void D3DMODEL_LightVertices(SVertex* normals, int count, const MATRIX* lightMatrix, bool firstPart);
+
+struct D3DModelPointers {
+    SModel* model;
+    SVertex* vertices;
+    SVertex* normals;
+    SFace* faces;
+};
+void D3DMODEL_GetModelPointers(D3DModelPointers* out, SModel* model);
+
+// One transformed vertex as the debug outline drawer reads it.
+struct D3DScreenVert {
+    int16_t sx, sy, z, pad;
+};
+static_assert(sizeof(D3DScreenVert) == 8);
+// The first `count` transformed vertices, truncated toward zero.
+void D3DMODEL_CopyScreenVerts(int count, D3DScreenVert* dest);
+
+// One record of the transformed vertex table.
+struct D3DTransformedVert {
+    float sx, sy;  // screen position
+    float z;       // camera-space depth
+    float scale;   // H / z
+    float depth;   // near / z, the device depth
+    int32_t flags; // the model vertex's flags
+    int32_t outcode;
+    int32_t stitched; // index into the stitched heap to use instead, -1 = this record
+};
+static_assert(sizeof(D3DTransformedVert) == 32);
+// Read access for tests and the outline drawer.
+const D3DTransformedVert* D3DMODEL_TransformedVerts();
+const D3DTransformedVert* D3DMODEL_StitchedVerts();
+int D3DMODEL_StitchedCount();
+uint32_t D3DMODEL_NormalColour(int index);
 
 void D3DMODEL_Startup();
 
@@ -21,3 +83,10 @@ void D3DPOLY_DbgPoly(int mode);
 void D3DPOLY_DbgZoom(int mode);
 void D3DPOLY_DbgRot(int axis, int direction);
 void D3DPOLY_DbgOff();
+// The viewer's values, for tests.
+int D3DPOLY_DbgShownPoly();
+float D3DPOLY_DbgZoomValue();
+float D3DPOLY_DbgRotValue(int axis);
+
+// Tests: empty tables, viewer off with its values at 0.
+void D3DMODEL_ResetForTest();

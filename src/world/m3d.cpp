@@ -1,9 +1,22 @@
 #include "world/m3d.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/debug.h"
+#include "base/globals.h"
 #include "base/matrix.h"
 #include "objects/ob.h"
+#include "objects/trig.h"
+#include "pc/d3dmodel.h"
+#include "pc/d3dtimer.h"
+#include "pc/pcinput.h"
 #include "pc/winmain.h"
+#include "pc/zkstub.h"
+#include "render/db.h"
+#include "render/prim.h"
+#include "world/decomp.h"
+#include "world/m3ddefs.h"
 #include "world/spool.h"
 
 int Xres = 0, Yres = 0;
@@ -186,4 +199,719 @@ void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes)
         }
         at += 16 + 16 * faces;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The model renderer.
+
+int16_t M3d_OTPushback = 0, M3d_OTPushback2 = 0;
+uint32_t* pColourTable = nullptr;
+int pColourTableCount = 0;
+uint32_t M3d_RenderTime = 0, M3d_PrevRenderTime = 0;
+int M3d_DebugDrawMode = 0, M3d_SavedDebugDrawMode = 0;
+int M3d_ShadowPass = 0;
+int M3d_VideoSeen = 0;
+P_TAG* M3d_CurrentOT = nullptr;
+SViewPlane M3d_ViewPlanes[6];
+MATRIX M3d_WorldPlaneNormals[2];
+uint32_t SCRATCH_GLOBALFACEFLAGS = 0xFFFF0000u;
+uint32_t SCRATCH_TINT = 0;
+uint16_t SCRATCH_REFLECTED = 0;
+int16_t SCRATCH_OTPUSHBACK = 0, SCRATCH_OTPUSHBACK2 = 0;
+MATRIX M3d_ObjectMatrix;
+int32_t M3d_ObjectOffset[3];
+MATRIX M3d_SuperMatrix;
+SMatrix M3d_PartPose;
+
+namespace {
+
+D3DScreenVert gScreenVerts[kD3DModelMaxVerts];
+
+constexpr uint16_t kLitFace = FACEFLAGS_LIT, kGouraudFace = FACEFLAGS_GOURAUD;
+
+bool usableRegion(int region) { return region >= 0 && region < MAXPSXS && PSXRegions[region].State != 0; }
+
+// Placed items come from a file and are plain items whatever their flags say;
+// only objects built as hierarchical ones may be drawn as such.
+bool placedItem(const CItem* it)
+{
+    for (int r = 0; r < MAXPSXS; r++) {
+        const CItem* first = PSXRegions[r].pItems;
+        if (first && it >= first && it < first + Spool_ItemCount(r))
+            return true;
+    }
+    return false;
+}
+
+void identity(MATRIX& m)
+{
+    m = MATRIX{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 4096;
+}
+
+// a x b on the 3 x 3 parts, as the co-processor does it.
+MATRIX mul(const MATRIX& a, const MATRIX& b)
+{
+    MATRIX out{};
+    gte_MulMatrix0(&a, &b, &out);
+    return out;
+}
+
+bool anglesZero(const CSVector& a) { return a.vx == 0 && a.vy == 0 && a.vz == 0; }
+
+MATRIX rotation(const CSVector& angles)
+{
+    SVECTOR r{angles.vx, angles.vy, angles.vz, 0};
+    MATRIX m{};
+    RotMatrix(&r, &m);
+    return m;
+}
+
+// Camera-space offset of a 20.12 position.
+void offsetOf(const CVector& pos, int32_t out[3])
+{
+    out[0] = (pos.vx >> 12) - pCurrentCamera->PosX;
+    out[1] = (pos.vy >> 12) - pCurrentCamera->PosY;
+    out[2] = (pos.vz >> 12) - pCurrentCamera->PosZ;
+}
+
+int32_t viewDepth(const int32_t off[3])
+{
+    const MATRIX& pv = pCurrentCamera->ProjViewMatrix;
+    const int64_t z = int64_t(pv.m[2][0]) * off[0] + int64_t(pv.m[2][1]) * off[1] + int64_t(pv.m[2][2]) * off[2];
+    return int32_t(z >> 12);
+}
+
+// Distance beyond which a model hands over to its next level of detail.
+int32_t switchDistance(const SModel* m, int h)
+{
+    const int32_t l = m->LODDistance;
+    if (l >= 0)
+        return l * h / 191;
+    return -((int32_t(int16_t(l * h / 191)) * DpqMax) >> 10);
+}
+
+void setLight(const SLight* light, const MATRIX* rotate, MATRIX* lightOut)
+{
+    if (!light)
+        light = &M3d_DefaultLight;
+    MATRIX lm{}, cm{};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) {
+            lm.m[r][c] = light->LightMatrix[r][c];
+            cm.m[r][c] = light->ColourMatrix[r][c];
+        }
+    *lightOut = rotate ? mul(lm, *rotate) : lm;
+    gte_SetColorMatrix(&cm);
+    gte_SetBackColor(light->BackR, light->BackG, light->BackB);
+}
+
+void setColourTable(int region)
+{
+    pColourTable = reinterpret_cast<uint32_t*>(PSXRegions[region].pRGBs);
+    pColourTableCount = Spool_RGBCount(region);
+}
+
+uint32_t itemFaceMask(const CItem* it)
+{
+    uint32_t andMask = 0xFFFF, orMask = 0;
+    if (it->mFlags & ITEMFLAGS_LIT) {
+        orMask |= kLitFace;
+        if (it->mFlags & ITEMFLAGS_GOURAUD)
+            orMask |= kGouraudFace;
+        else
+            andMask &= ~uint32_t(kGouraudFace);
+    } else if (it->mFlags & ITEMFLAGS_GOURAUD) {
+        andMask &= ~uint32_t(kLitFace);
+        orMask |= kGouraudFace;
+        SCRATCH_TINT = it->mRGB;
+    }
+    if (it->mFlags & ITEMFLAGS_REFLECTIONMAPPED) {
+        orMask |= 0x2;
+        andMask &= ~uint32_t(FACEFLAGS_TEXTURED | FACEFLAGS_TILED);
+    }
+    if (it->mFlags & ITEMFLAGS_TRN)
+        orMask = (orMask & ~0x180u) | FACEFLAGS_TRANSPARENT | (it->mTRN & 0x180);
+    return andMask << 16 | orMask;
+}
+
+void drawPlainItem(CItem* it)
+{
+    const int region = it->mRegion;
+    SModel* model = Spool_Model(region, it->mModel);
+    if (!model || (model->Flags & MODELFLAGS_INVISIBLE))
+        return;
+    if (model->Flags & MODELFLAGS_VIDEO)
+        M3d_VideoSeen = 1;
+    if (model->Flags & MODELFLAGS_OUTLINE)
+        M3d_DebugDrawMode = 1;
+    offsetOf(it->mPos, M3d_ObjectOffset);
+    const int32_t z = viewDepth(M3d_ObjectOffset);
+    const int h = pCurrentViewport->ProjDistance;
+    // A chain that loops is cut after as many steps as the region has models.
+    for (int steps = Spool_ModelCount(region); z > switchDistance(model, h) && model->NextLOD != 0xFFFF; steps--) {
+        SModel* next = Spool_Model(region, model->NextLOD);
+        if (!next || steps <= 0)
+            return;
+        model = next;
+    }
+    if (z > switchDistance(model, h))
+        return;
+
+    const MATRIX& pv = pCurrentCamera->ProjViewMatrix;
+    const bool rotated = !anglesZero(it->mAngles);
+    MATRIX r;
+    if (rotated)
+        r = rotation(it->mAngles);
+    else
+        identity(r);
+    if (it->mFlags & ITEMFLAGS_SCALED)
+        ZKSTUB_ScaleMatrixByItem(it, &r);
+    M3d_ObjectMatrix = (rotated || (it->mFlags & ITEMFLAGS_SCALED)) ? mul(pv, r) : pv;
+    setColourTable(region);
+
+    if ((model->Flags & MODELFLAGS_REFLECTIONMAPPED) || (it->mFlags & ITEMFLAGS_REFLECTIONMAPPED)) {
+        ZKSTUB_UnimplementedRender();
+    } else if ((model->Flags & MODELFLAGS_LIT) || (it->mFlags & ITEMFLAGS_LIT)) {
+        MATRIX lm;
+        MATRIX rot = rotated ? rotation(it->mAngles) : MATRIX{};
+        setLight(it->mpLight, rotated ? &rot : nullptr, &lm);
+        D3DMODEL_LightVertices(Model_Normals(model), model->NumNormals, &lm, true);
+    }
+    if (it->mFrame != 0)
+        SCRATCH_OTPUSHBACK = int16_t(it->mFrame * 32);
+    if (it->mAnim != 0)
+        SCRATCH_OTPUSHBACK2 = int16_t(int8_t(it->mAnim) * 32);
+    M3d_DrawModel(model);
+    SCRATCH_OTPUSHBACK = M3d_OTPushback;
+    SCRATCH_OTPUSHBACK2 = M3d_OTPushback2;
+}
+
+// Shared by the full and the quick hierarchical draw.
+void renderSuper(CSuper* s, bool quick)
+{
+    const int region = s->mRegion;
+    DEBUG_SetAssertSite(__FILE__, __LINE__);
+    ASSERTER(usableRegion(region), "Tried to render superitem\twithout PSX");
+    DEBUG_SetAssertSite(__FILE__, __LINE__);
+    ASSERTER(s->mModel == 0, "I thought the model number was always 0 for a superitem");
+    if (!usableRegion(region))
+        return;
+    const SPSXRegion& reg = PSXRegions[region];
+    const bool plain = !quick && reg.SimpleModels && !(s->mFlags & (ITEMFLAGS_LIT | ITEMFLAGS_GOURAUD | ITEMFLAGS_TRN));
+    const bool mirrored = (s->mExtraFlags & EXTRAFLAGS_FLIPANIM) != 0;
+    SCRATCH_REFLECTED = mirrored ? 1 : 0;
+    if (mirrored)
+        for (int r = 0; r < 3; r++)
+            s->mTransform.m[r][0] = int16_t(-s->mTransform.m[r][0]);
+
+    const MATRIX& pv = pCurrentCamera->ProjViewMatrix;
+    MATRIX lm;
+    if (!quick)
+        setLight(s->mpLight, &s->mTransform, &lm);
+    M3d_SuperMatrix = mul(pv, s->mTransform);
+    int32_t off[3];
+    offsetOf(s->mPos, off);
+    for (int r = 0; r < 3; r++)
+        M3d_SuperMatrix.t[r] =
+            int32_t((int64_t(pv.m[r][0]) * off[0] + int64_t(pv.m[r][1]) * off[1] + int64_t(pv.m[r][2]) * off[2]) >> 12);
+
+    const SMatrix* poses = (s->mFlags & ITEMFLAGS_POSED) ? s->mpPoseBuffer : Decomp_GetAnimTransform(s);
+    setColourTable(region);
+    const int parts = std::min<int>(reg.NumParts, Spool_ModelCount(region));
+    if (poses) {
+        for (int i = 0; i < parts; i++) {
+            SModel* model = Spool_Model(region, i);
+            bool hidden = i < 32 && (s->mSubObjectDisplayMask >> i & 1) != 0;
+            int pose = i;
+            if (s->mUseAnimOrder && i < MAX_RENDER_ITEMS)
+                pose = s->mAnimOrder[i];
+            if (pose >= parts) {
+                DEBUG_printf("M3d: part %d asks for pose %d of %d\n", i, pose, parts);
+                continue;
+            }
+            M3d_PartPose = poses[pose];
+            const int flags = (i == 0 ? D3DMODEL_FIRSTPART : 0);
+            if (quick) {
+                if (model->Flags & MODELFLAGS_INVISIBLE)
+                    hidden = true;
+                M3d_DrawSuperPart(model, flags | (hidden ? D3DMODEL_TRANSFORMONLY : 0));
+                continue;
+            }
+            if (!(model->Flags & MODELFLAGS_REFLECTIONMAPPED) && !(s->mFlags & ITEMFLAGS_REFLECTIONMAPPED) &&
+                ((model->Flags & MODELFLAGS_LIT) || (s->mFlags & ITEMFLAGS_LIT)))
+                D3DMODEL_LightVertices(Model_Normals(model), model->NumNormals, &lm, i == 0);
+            if (s->mEllipsoidRGB & 0x80000000u)
+                continue;
+            const int emit = flags | (hidden ? D3DMODEL_TRANSFORMONLY : 0);
+            if (plain)
+                M3d_DrawSuperPartPlain(model, emit);
+            else
+                M3d_DrawSuperPart(model, emit);
+        }
+    }
+    if (mirrored)
+        for (int r = 0; r < 3; r++)
+            s->mTransform.m[r][0] = int16_t(-s->mTransform.m[r][0]);
+}
+
+// Rotates the six plane normals into world space.
+void worldPlanes(const SCamera* cam)
+{
+    for (int p = 0; p < 6; p++) {
+        const SViewPlane& v = M3d_ViewPlanes[p];
+        MATRIX& block = M3d_WorldPlaneNormals[p / 3];
+        for (int r = 0; r < 3; r++) {
+            const int64_t w = int64_t(cam->CameraMatrix.m[r][0]) * v.nx + int64_t(cam->CameraMatrix.m[r][1]) * v.ny +
+                              int64_t(cam->CameraMatrix.m[r][2]) * v.nz;
+            block.m[p % 3][r] = int16_t(w >> 12);
+            ZKSTUB_CullView.Normal[p][r] = block.m[p % 3][r];
+        }
+    }
+    // The cull keeps the two planes' camera-space distances beside the normals.
+    ZKSTUB_CullView.Far = M3d_ViewPlanes[0].d;
+    ZKSTUB_CullView.Near = M3d_ViewPlanes[1].d;
+}
+
+void viewPlanes(const SViewport* vp, int h)
+{
+    const uint32_t w = uint32_t(vp->Right - vp->Left);
+    const uint32_t a = w << 11;
+    const auto sides = [&](int first, uint32_t b, bool vertical) {
+        const uint32_t n = uint32_t(SquareRoot0(int((a >> 12) * (a >> 12) + (b >> 12) * (b >> 12))));
+        const int16_t nb = n ? int16_t(b / n) : 0, na = n ? int16_t(a / n) : 0;
+        if (vertical) {
+            M3d_ViewPlanes[first] = SViewPlane{0, nb, na, 0};
+            M3d_ViewPlanes[first + 1] = SViewPlane{0, int16_t(-nb), na, 0};
+        } else {
+            M3d_ViewPlanes[first] = SViewPlane{nb, 0, na, 0};
+            M3d_ViewPlanes[first + 1] = SViewPlane{int16_t(-nb), 0, na, 0};
+        }
+    };
+    M3d_ViewPlanes[0] = SViewPlane{0, 0, -4096, int16_t(vp->Far)};
+    M3d_ViewPlanes[1] = SViewPlane{0, 0, 4096, int16_t(-int(vp->Near))};
+    sides(2, uint32_t(h) * uint32_t(PixelAspectY), true);
+    sides(4, uint32_t(h) * uint32_t(PixelAspectX), false);
+}
+
+void viewMatrices(SCamera* cam)
+{
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            cam->ViewMatrix.m[r][c] = cam->CameraMatrix.m[c][r];
+    cam->ProjViewMatrix = cam->ViewMatrix;
+    cam->ProjViewMatrix.t[0] = cam->ProjViewMatrix.t[1] = cam->ProjViewMatrix.t[2] = 0;
+    for (int c = 0; c < 3; c++) {
+        cam->ProjViewMatrix.m[0][c] = int16_t((cam->ViewMatrix.m[0][c] * PixelAspectX) >> 12);
+        cam->ProjViewMatrix.m[1][c] = int16_t((cam->ViewMatrix.m[1][c] * PixelAspectY) >> 12);
+    }
+}
+
+void finishSetup(SCamera* cam, SViewport* vp, int h)
+{
+    vp->ProjDistance = uint16_t(h);
+    vp->CentreX = uint16_t((vp->Left + vp->Right) >> 1);
+    vp->CentreY = uint16_t((vp->Top + vp->Bottom) >> 1);
+    viewPlanes(vp, h);
+    worldPlanes(cam);
+    gte_SetGeomScreen(h);
+    gte_SetGeomOffset(vp->CentreX, vp->CentreY);
+    viewMatrices(cam);
+}
+
+} // namespace
+
+void M3d_RenderSetup(SCamera* camera, SViewport* viewport, P_TAG* ot)
+{
+    M3d_PrevRenderTime = M3d_RenderTime;
+    M3d_RenderTime = uint32_t(GameVblanks.load());
+    pCurrentCamera = camera;
+    pCurrentViewport = viewport;
+    M3d_CurrentOT = ot;
+    if (!camera || !viewport)
+        return;
+    viewport->Far = uint16_t(DpqMax);
+    M3d_DebugDrawMode = PCINPUT_KeyDown(DIK_BACKSLASH) ? 1 : 0;
+    const int half = (viewport->Right - viewport->Left) >> 1 << 12;
+    const int divisor = PixelAspectX ? (viewport->Projection << 12) / PixelAspectX : 0;
+    // A zero projection has no field of view to divide by.
+    const int h = divisor > 0 ? half / divisor : 0;
+    finishSetup(camera, viewport, h);
+    M3d_PreprocessPulsingColours(EnviroRegion[0]);
+    M3d_PreprocessPulsingColours(EnviroRegion[1]);
+    M3d_PreprocessPulsingColours(ExtraObjectRegion);
+    M3d_PreprocessWibblyTextures(ExtraObjectRegion);
+}
+
+void M3d_RenderSetupCameraOnly(SCamera* camera)
+{
+    pCurrentCamera = camera;
+    SViewport* viewport = pCurrentViewport;
+    if (!camera || !viewport)
+        return;
+    viewport->Far = uint16_t(DpqMax);
+    const int half = (viewport->Right - viewport->Left) >> 1 << 12;
+    const int h = viewport->Projection && PixelAspectX ? half / viewport->Projection * 4096 / PixelAspectX : 0;
+    finishSetup(camera, viewport, h);
+}
+
+void M3d_Render(CItem* list)
+{
+    if (!list || !pCurrentCamera || !pCurrentViewport)
+        return;
+    const bool secondView = RenderingPlayer != 0 && list != BaddyList;
+    ZKSTUB_CullItemList(list, secondView ? ITEMFLAGS_INACTIVE2 : ITEMFLAGS_INACTIVE);
+    if (list == EnviroItemList) {
+        M3d_PreprocessWibblyTextures(EnviroRegion[0]);
+        M3d_PreprocessWibblyTextures(EnviroRegion[1]);
+    }
+    SCRATCH_OTPUSHBACK = M3d_OTPushback;
+    SCRATCH_OTPUSHBACK2 = M3d_OTPushback2;
+    SCRATCH_REFLECTED = 0;
+    M3d_SavedDebugDrawMode = M3d_DebugDrawMode;
+    for (CItem* it = list; it; it = it->mNextItem) {
+        M3d_DebugDrawMode = M3d_SavedDebugDrawMode;
+        if ((it->mFlags & ITEMFLAGS_CULL) || !usableRegion(it->mRegion))
+            continue;
+        SCRATCH_GLOBALFACEFLAGS = itemFaceMask(it);
+        if ((it->mFlags & ITEMFLAGS_ISSUPER) && !placedItem(it)) {
+            auto* s = static_cast<CSuper*>(it);
+            M3d_RenderSuperItem(s);
+            if (it->mFlags & ITEMFLAGS_INWATER) {
+                const uint16_t flags = it->mFlags;
+                it->mFlags |= ITEMFLAGS_GOURAUD;
+                it->mRGB = GLevel == 0 ? (10u << 16 | 13u << 8 | 8u) : (34u << 16 | 32u << 8 | 32u);
+                uint32_t andMask = (SCRATCH_GLOBALFACEFLAGS >> 16) & ~uint32_t(kLitFace);
+                uint32_t orMask = ((SCRATCH_GLOBALFACEFLAGS & 0xFFFF) & ~uint32_t(kLitFace)) | kGouraudFace;
+                SCRATCH_GLOBALFACEFLAGS = andMask << 16 | orMask;
+                SCRATCH_TINT = it->mRGB;
+                M3d_RenderSuperItem(s);
+                it->mFlags = flags;
+            }
+        } else {
+            drawPlainItem(it);
+        }
+    }
+    M3d_DebugDrawMode = M3d_SavedDebugDrawMode;
+}
+
+void M3d_RenderQuick(CItem* list)
+{
+    if (!list || !pCurrentCamera || !pCurrentViewport)
+        return;
+    ZKSTUB_CullItemList(list, RenderingPlayer != 0 ? ITEMFLAGS_INACTIVE2 : ITEMFLAGS_INACTIVE);
+    SCRATCH_OTPUSHBACK = M3d_OTPushback;
+    SCRATCH_OTPUSHBACK2 = M3d_OTPushback2;
+    SCRATCH_REFLECTED = 0;
+    M3d_SavedDebugDrawMode = M3d_DebugDrawMode;
+    for (CItem* it = list; it; it = it->mNextItem)
+        if (!(it->mFlags & ITEMFLAGS_CULL) && (it->mFlags & ITEMFLAGS_ISSUPER) && !placedItem(it))
+            M3d_RenderSuperItemQuick(static_cast<CSuper*>(it));
+    M3d_DebugDrawMode = M3d_SavedDebugDrawMode;
+}
+
+void M3d_RenderBackground(CItem* list)
+{
+    if (!list || !pCurrentCamera || !pCurrentViewport)
+        return;
+    SCRATCH_GLOBALFACEFLAGS = 0xFFFF0000u;
+    SCRATCH_REFLECTED = 0;
+    SCRATCH_OTPUSHBACK = M3d_OTPushback;
+    SCRATCH_OTPUSHBACK2 = M3d_OTPushback2;
+    M3d_SavedDebugDrawMode = M3d_DebugDrawMode;
+    const MATRIX& pv = pCurrentCamera->ProjViewMatrix;
+    for (CItem* it = list; it; it = it->mNextItem) {
+        if ((it->mFlags & (ITEMFLAGS_CULL | ITEMFLAGS_INACTIVE)) || !usableRegion(it->mRegion))
+            continue;
+        SModel* model = Spool_Model(it->mRegion, it->mModel);
+        if (!model)
+            continue;
+        M3d_ObjectMatrix = anglesZero(it->mAngles) ? pv : mul(pv, rotation(it->mAngles));
+        M3d_ObjectOffset[0] = M3d_ObjectOffset[1] = M3d_ObjectOffset[2] = 0;
+        setColourTable(it->mRegion);
+        M3d_DrawModel(model);
+    }
+}
+
+void M3d_RenderCleanup() {}
+
+void M3d_RenderSuperItem(CSuper* object) { renderSuper(object, false); }
+void M3d_RenderSuperItemQuick(CSuper* object) { renderSuper(object, true); }
+
+void M3d_BuildTransform(CSuper* object)
+{
+    MATRIX& t = object->mTransform;
+    t = rotation(object->mAngles);
+    if (object->mFlags & ITEMFLAGS_SCALED) {
+        const int s[3] = {object->mScale.vx, object->mScale.vy, object->mScale.vz};
+        for (int c = 0; c < 3; c++)
+            for (int r = 0; r < 3; r++)
+                t.m[r][c] = int16_t((t.m[r][c] * s[c]) >> 12);
+    }
+    t.t[0] = object->mPos.vx >> 12;
+    t.t[1] = object->mPos.vy >> 12;
+    t.t[2] = object->mPos.vz >> 12;
+}
+
+namespace {
+void outlines(SModel* model)
+{
+    D3DMODEL_CopyScreenVerts(model->NumVerts, gScreenVerts);
+    M3d_DrawFaceOutlines(Model_FirstFace(model), model->NumFaces, 0x80);
+}
+} // namespace
+
+void M3d_DrawModel(SModel* model)
+{
+    const int mode = M3d_DebugDrawMode;
+    D3DMODEL_Render(model, mode != 0 && mode != 3 ? D3DMODEL_TRANSFORMONLY : 0);
+    if (mode != 0)
+        outlines(model);
+    M3d_DebugDrawMode = M3d_SavedDebugDrawMode;
+}
+
+void M3d_DrawSuperPart(SModel* model, int flags)
+{
+    const int mode = M3d_DebugDrawMode;
+    flags |= D3DMODEL_HIERARCHICAL;
+    if (mode != 0 && mode != 3)
+        flags |= D3DMODEL_TRANSFORMONLY;
+    if (M3d_ShadowPass)
+        flags |= D3DMODEL_SHADOW;
+    D3DMODEL_Render(model, flags);
+    if (mode != 0)
+        outlines(model);
+    M3d_DebugDrawMode = M3d_SavedDebugDrawMode;
+}
+
+void M3d_DrawSuperPartPlain(SModel* model, int flags) { D3DMODEL_Render(model, flags | D3DMODEL_HIERARCHICAL); }
+
+void M3d_DrawFaceOutlines(SFace* faces, int count, uint32_t colour)
+{
+    SFace* f = faces;
+    for (int i = 0; i < count; i++, f = Face_Next(f)) {
+        const D3DScreenVert* v[4];
+        for (int k = 0; k < 4; k++)
+            v[k] = &gScreenVerts[f->Vert[k]];
+        const int cross1 = (v[1]->sx - v[0]->sx) * (v[2]->sy - v[0]->sy);
+        const int cross2 = (v[2]->sx - v[0]->sx) * (v[1]->sy - v[0]->sy);
+        if (cross1 < cross2 || !(Face_Flags(f) & 0xC0))
+            continue;
+        const bool tri = (Face_Flags(f) & FACEFLAGS_TRIANGLE) != 0;
+        const int n = tri ? 3 : 4;
+        int z = 0;
+        for (int k = 0; k < n; k++)
+            z = std::max<int>(z, v[k]->z);
+        static constexpr int kTri[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+        static constexpr int kQuad[4][2] = {{0, 1}, {1, 3}, {2, 3}, {2, 0}};
+        for (int e = 0; e < n; e++) {
+            const int a = tri ? kTri[e][0] : kQuad[e][0], b = tri ? kTri[e][1] : kQuad[e][1];
+            M3d_DrawLine(v[a]->sx, v[a]->sy, v[b]->sx, v[b]->sy, colour, z);
+        }
+    }
+}
+
+void M3d_DrawLine(int x0, int y0, int x1, int y1, uint32_t colour, int z)
+{
+    if (x0 == x1 && y0 == y1)
+        return;
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    if (x1 < 0 || x0 > Xres)
+        return;
+    if (x0 < 0) {
+        y0 = y0 + int(int64_t(y1 - y0) * (0 - x0) / (x1 - x0));
+        x0 = 0;
+    }
+    if (x1 > Xres) {
+        y1 = y0 + int(int64_t(y1 - y0) * (Xres - x0) / (x1 - x0));
+        x1 = Xres;
+    }
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    if (y1 < 0 || y0 > Yres)
+        return;
+    if (y0 < 0) {
+        x0 = x0 + int(int64_t(x1 - x0) * (0 - y0) / (y1 - y0));
+        y0 = 0;
+    }
+    if (y1 > Yres) {
+        x1 = x0 + int(int64_t(x1 - x0) * (Yres - y0) / (y1 - y0));
+        y1 = Yres;
+    }
+    if (!M3d_CurrentOT || !pDoubleBuffer)
+        return;
+    auto* line = static_cast<LINE_F2*>(Prim_TakeRecord(sizeof(LINE_F2)));
+    if (!line)
+        return;
+    const int bucket = (z >> 2) & 0xFFF;
+    setlen(line, 3);
+    line->tag.r0 = uint8_t(colour);
+    line->tag.g0 = uint8_t(colour >> 8);
+    line->tag.b0 = uint8_t(colour >> 16);
+    setLineF2(line);
+    line->x0 = int16_t(x0), line->y0 = int16_t(y0), line->x1 = int16_t(x1), line->y1 = int16_t(y1);
+    const float nearPlane = pCurrentViewport ? float(pCurrentViewport->Near) : 10.0f;
+    // Bucket 0 lies at the eye; it takes the depth of bucket 1 rather than infinity.
+    line->depth = pDoubleBuffer->ViewOT == pDoubleBuffer->OT ? -1.0f : nearPlane / float(std::max(bucket, 1) * 4);
+    addPrim(&M3d_CurrentOT[bucket], line);
+}
+
+void M3d_PreprocessWibblyTextures(int region)
+{
+    if (!usableRegion(region) || !PSXRegions[region].pTexWib)
+        return;
+    uint8_t* packet = PSXRegions[region].pTexWib;
+    DEBUG_SetAssertSite(__FILE__, __LINE__);
+    ASSERTER(int32_t(Psx_Read32(packet - 8)) == CHUNK_TEXWIBBLE, "Pointer doesn't point to a texture-wibble packet");
+    const uint32_t bytes = Psx_Read32(packet - 4);
+    const int items = Spool_ItemCount(region);
+    uint64_t at = 0;
+    while (at + 16 <= bytes && int32_t(Psx_Read32(packet + at)) != 0) {
+        const auto* info = reinterpret_cast<const STexWibItemInfo*>(packet + at);
+        const uint64_t next = at + 16 + 16 * uint64_t(info->NumFaces);
+        if (next > bytes)
+            break;
+        const int index = (info->ItemOffset - 12) / 36;
+        auto* verts = reinterpret_cast<const STexWibVertInfo*>(packet + at + 16);
+        at = next;
+        if (index < 0 || index >= items)
+            continue;
+        CItem& item = PSXRegions[region].pItems[index];
+        if (item.mFlags & ITEMFLAGS_CULL)
+            continue;
+        SModel* model = Spool_Model(region, item.mModel);
+        if (!model)
+            continue;
+        const int32_t du = int32_t((M3d_RenderTime * uint32_t(int32_t(info->uVel))) >> 4);
+        const int32_t dv = int32_t((M3d_RenderTime * uint32_t(int32_t(info->vVel))) >> 4);
+        const int32_t phase = int32_t((M3d_RenderTime * uint32_t(info->Frequency)) >> 10);
+        const auto wibble = [&](int a) { return a < 16 ? 0 : int(WibbleTables[a >> 4][(phase + 4 * a) & 63]); };
+        SFace* f = Model_FirstFace(model);
+        const int faces = std::min<int>(info->NumFaces, model->NumFaces);
+        for (int k = 0; k < faces; k++, f = Face_Next(f)) {
+            const uint32_t flags = Face_Flags(f);
+            DEBUG_SetAssertSite(__FILE__, __LINE__);
+            ASSERTER((flags & FACEFLAGS_TEXTURED) != 0, "Wibbling a non-textured face");
+            if (du || dv) {
+                DEBUG_SetAssertSite(__FILE__, __LINE__);
+                ASSERTER((flags & FACEFLAGS_TILED) != 0, "Scrolling a non-tiled texture");
+            }
+            if (Face_Bytes(f) < 28)
+                continue;
+            const uint32_t w = Face_Bytes(f) >= 32 ? f->TexWin : 0;
+            const int32_t su = ((-int32_t(w & 0x1F)) << 3) & 0xFF;
+            const int32_t sv = ((-int32_t(w & 0x3E0)) >> 2) & 0xFF;
+            int32_t U[4], V[4];
+            for (int n = 0; n < 4; n++) {
+                const STexWibVertInfo& vi = verts[4 * k + n];
+                U[n] = (vi.u << 8) + (du ? du : 0) + wibble(vi.uAmpPhase);
+                V[n] = (vi.v << 8) + (dv ? dv : 0) + wibble(vi.vAmpPhase);
+            }
+            const auto settle = [](int32_t c[4], int32_t step) {
+                // Each step moves every value by one tile; without a tile there is nothing to step.
+                for (int guard = 0; step != 0 && guard < 256; guard++) {
+                    const int32_t a = c[0] & c[1] & c[2] & c[3], o = c[0] | c[1] | c[2] | c[3];
+                    if (((a ^ o) & 0x10000) == 0)
+                        break;
+                    for (int n = 0; n < 4; n++)
+                        c[n] += step << 8;
+                }
+            };
+            settle(U, su);
+            settle(V, sv);
+            for (int n = 0; n < 4; n++) {
+                f->UV[2 * n] = uint8_t(U[n] >> 8);
+                f->UV[2 * n + 1] = uint8_t(V[n] >> 8);
+            }
+        }
+    }
+}
+
+void M3d_PreprocessPulsingColours(int region)
+{
+    if (!usableRegion(region) || !PSXRegions[region].pPulse)
+        return;
+    uint8_t* packet = PSXRegions[region].pPulse;
+    DEBUG_SetAssertSite(__FILE__, __LINE__);
+    ASSERTER(int32_t(Psx_Read32(packet - 8)) == CHUNK_PULSE, "Pointer doesn't point to a colour pulsing packet");
+    uint32_t* table = reinterpret_cast<uint32_t*>(PSXRegions[region].pRGBs);
+    const int colours = Spool_RGBCount(region);
+    DEBUG_SetAssertSite(__FILE__, __LINE__);
+    ASSERTER(table != nullptr, "Pulsing a non-existent colour table");
+    if (!table)
+        return;
+    const uint32_t bytes = Psx_Read32(packet - 4);
+    const uint32_t elapsed = M3d_RenderTime >= M3d_PrevRenderTime ? M3d_RenderTime - M3d_PrevRenderTime : 1;
+    uint32_t at = 0;
+    while (at + 4 <= bytes) {
+        uint8_t* e = packet + at;
+        const int n = e[1];
+        DEBUG_SetAssertSite(__FILE__, __LINE__);
+        ASSERTER(n != 0, "Zero list length");
+        if (n == 0 || at + 4 + 4u * uint32_t(n) > bytes)
+            break;
+        uint8_t* keys = e + 4;
+        at += 4 + 4u * uint32_t(n);
+        uint32_t cycle = 0;
+        bool zero = false;
+        for (int k = 0; k < n; k++) {
+            cycle += keys[4 * k + 3];
+            zero = zero || keys[4 * k + 3] == 0;
+        }
+        if (zero) {
+            // A key of no length would never be left.
+            DEBUG_printf("M3d: colour pulse of colour %d refused: zero interval\n", e[0]);
+            continue;
+        }
+        int key = e[2] < n ? e[2] : 0;
+        uint32_t t = e[3] + elapsed;
+        // Whole cycles come back to the same key.
+        if (t >= cycle)
+            t %= cycle;
+        while (t >= keys[4 * key + 3]) {
+            t -= keys[4 * key + 3];
+            key = key + 1 < n ? key + 1 : 0;
+        }
+        e[2] = uint8_t(key);
+        e[3] = uint8_t(t);
+        const uint8_t* cur = keys + 4 * key;
+        const uint8_t* nxt = keys + 4 * (key + 1 < n ? key + 1 : 0);
+        const int32_t frac = int32_t((t << 12) / cur[3]);
+        uint32_t out = 0;
+        for (int c = 0; c < 3; c++) {
+            const int32_t a = cur[c] * 16, b = nxt[c] * 16;
+            const int32_t v = std::clamp((a + (((b - a) * frac) >> 12)) >> 4, 0, 255);
+            out |= uint32_t(v) << (8 * c);
+        }
+        if (e[0] < colours)
+            table[e[0]] = out;
+    }
+}
+
+void M3d_RenderResetForTest()
+{
+    M3d_OTPushback = M3d_OTPushback2 = 0;
+    pColourTable = nullptr;
+    pColourTableCount = 0;
+    M3d_RenderTime = M3d_PrevRenderTime = 0;
+    M3d_DebugDrawMode = M3d_SavedDebugDrawMode = 0;
+    M3d_ShadowPass = 0;
+    M3d_VideoSeen = 0;
+    M3d_CurrentOT = nullptr;
+    for (SViewPlane& p : M3d_ViewPlanes)
+        p = SViewPlane{};
+    M3d_WorldPlaneNormals[0] = M3d_WorldPlaneNormals[1] = MATRIX{};
+    SCRATCH_GLOBALFACEFLAGS = 0xFFFF0000u;
+    SCRATCH_TINT = 0;
+    SCRATCH_REFLECTED = 0;
+    SCRATCH_OTPUSHBACK = SCRATCH_OTPUSHBACK2 = 0;
+    M3d_ObjectMatrix = M3d_SuperMatrix = MATRIX{};
+    M3d_ObjectOffset[0] = M3d_ObjectOffset[1] = M3d_ObjectOffset[2] = 0;
+    M3d_PartPose = SMatrix{};
+    std::memset(gScreenVerts, 0, sizeof gScreenVerts);
 }

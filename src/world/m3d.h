@@ -36,3 +36,74 @@ void M3d_PreprocessModels(int region);
 void M3d_SetupTexWibble(uint8_t* packet);
 // The same within `bytes` of packet (the loader passes the chunk's length).
 void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes);
+
+// ---------------------------------------------------------------------------
+// The model renderer: per viewport, set-up, the object lists, the background
+// and clean-up. It chooses models, matrices, lights and flags; the model path
+// (pc/d3dmodel) does the per-vertex and per-face work.
+
+#include "base/gte.h"
+#include "base/matrix.h"
+
+struct P_TAG;
+struct SCamera;
+struct SViewport;
+struct SModel;
+struct SFace;
+struct D3DScreenVert;
+class CItem;
+class CSuper;
+
+// Model flags the renderer reads beyond the loader's.
+constexpr uint16_t MODELFLAGS_VIDEO = 0x0200;
+constexpr uint16_t MODELFLAGS_OUTLINE = 0x0400; // drawn as outlines
+
+// A view plane in camera space: normal (4096 = 1.0) and distance.
+struct SViewPlane {
+    int16_t nx, ny, nz, d;
+};
+
+extern int16_t M3d_OTPushback, M3d_OTPushback2;
+extern uint32_t* pColourTable; // colour table of the region being drawn
+extern int pColourTableCount;
+extern uint32_t M3d_RenderTime, M3d_PrevRenderTime;
+extern int M3d_DebugDrawMode, M3d_SavedDebugDrawMode;
+extern int M3d_ShadowPass;
+extern int M3d_VideoSeen;
+extern P_TAG* M3d_CurrentOT;
+// Planes 0 far, 1 near, 2-5 the sides; and their normals in world space,
+// rows of two blocks (planes 0-2, 3-5), which the view cull reads.
+extern SViewPlane M3d_ViewPlanes[6];
+extern MATRIX M3d_WorldPlaneNormals[2];
+
+// The scratch words of the item being drawn.
+extern uint32_t SCRATCH_GLOBALFACEFLAGS; // high half AND mask, low half OR mask
+extern uint32_t SCRATCH_TINT;
+extern uint16_t SCRATCH_REFLECTED;
+extern int16_t SCRATCH_OTPUSHBACK, SCRATCH_OTPUSHBACK2;
+
+// The transform handed to the model path.
+extern MATRIX M3d_ObjectMatrix;
+extern int32_t M3d_ObjectOffset[3];
+extern MATRIX M3d_SuperMatrix;
+extern SMatrix M3d_PartPose;
+
+void M3d_RenderSetup(SCamera* camera, SViewport* viewport, P_TAG* ot);
+void M3d_RenderSetupCameraOnly(SCamera* camera);
+void M3d_Render(CItem* list);
+void M3d_RenderQuick(CItem* list);
+void M3d_RenderBackground(CItem* list);
+void M3d_RenderCleanup();
+void M3d_BuildTransform(CSuper* object);
+void M3d_PreprocessWibblyTextures(int region);
+void M3d_PreprocessPulsingColours(int region);
+void M3d_DrawLine(int x0, int y0, int x1, int y1, uint32_t colour, int z);
+void M3d_DrawFaceOutlines(SFace* faces, int count, uint32_t colour);
+void M3d_RenderSuperItem(CSuper* object);
+void M3d_RenderSuperItemQuick(CSuper* object);
+void M3d_DrawModel(SModel* model);
+void M3d_DrawSuperPart(SModel* model, int flags);
+void M3d_DrawSuperPartPlain(SModel* model, int flags);
+
+// Tests: the renderer's state as at program start.
+void M3d_RenderResetForTest();

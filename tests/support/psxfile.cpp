@@ -438,3 +438,188 @@ PsxModel CollisionModel(const std::vector<ColFace>& faces)
 }
 
 } // namespace fixture
+
+// ---- The model renderer's fixture scene ----
+namespace fixture {
+
+PsxModel RenderQuadModel(const PsxVertex corners[4], std::uint16_t faceFlags, std::uint32_t colour, PsxVertex normal)
+{
+    PsxModel m;
+    for (int i = 0; i < 4; i++)
+        m.verts.push_back(corners[i]);
+    m.normals = {normal};
+    PsxFace f = Quad(0, 1, 2, 3);
+    f.flags = faceFlags;
+    f.colour = colour;
+    m.faces.push_back(f);
+    std::int16_t lo[3] = {32767, 32767, 32767}, hi[3] = {-32768, -32768, -32768};
+    for (int i = 0; i < 4; i++) {
+        const std::int16_t c[3] = {corners[i].x, corners[i].y, corners[i].z};
+        for (int a = 0; a < 3; a++) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    for (int a = 0; a < 3; a++) {
+        m.box[2 * a] = lo[a];
+        m.box[2 * a + 1] = hi[a];
+    }
+    m.radius = 4096 * 1000;
+    return m;
+}
+
+TextureRecordLayout RenderCheckerTexture(int size, std::uint32_t paletteChecksum, std::uint16_t, std::uint16_t)
+{
+    TextureRecordLayout t;
+    t.colours = 256;
+    t.paletteChecksum = paletteChecksum;
+    t.width = size;
+    t.height = size;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++)
+            t.pixels.push_back(std::uint8_t(((x / 2 + y / 2) & 1) ? 1 : 2));
+    return t;
+}
+
+namespace {
+// A vertical panel facing the camera (-z), centred on (0, 0) of its item.
+PsxModel Panel(std::int16_t half, std::uint16_t flags, std::uint32_t colour)
+{
+    const PsxVertex c[4] = {{std::int16_t(-half), std::int16_t(-half), 0, 0},
+                            {half, std::int16_t(-half), 0, 0},
+                            {std::int16_t(-half), half, 0, 0},
+                            {half, half, 0, 0}};
+    return RenderQuadModel(c, flags, colour, {0, 0, -4096, 0});
+}
+PsxItem At(std::int32_t x, std::int32_t y, std::int32_t z, std::uint16_t model)
+{
+    return PsxItem{0, x * 4096, y * 4096, z * 4096, model};
+}
+Bytes Palette(std::uint32_t checksum, std::uint16_t a, std::uint16_t b)
+{
+    std::vector<std::uint16_t> colours(256, 0x8000);
+    colours[1] = a;
+    colours[2] = b;
+    return PaletteRecord(checksum, colours);
+}
+} // namespace
+
+PsxFile RenderFixtureLevel()
+{
+    PsxFile f;
+    // 0: floor below the eye, corners coloured from the colour table.
+    const PsxVertex floor[4] = {{-600, 0, 0, 0}, {600, 0, 0, 0}, {-600, 0, 1200, 0}, {600, 0, 1200, 0}};
+    PsxModel floorModel = RenderQuadModel(floor, 0x0800, 0x03020100);
+    floorModel.faces[0].v[0] = 2, floorModel.faces[0].v[1] = 3, floorModel.faces[0].v[2] = 0,
+    floorModel.faces[0].v[3] = 1;
+    f.models.push_back(floorModel);
+    // 1: wall across the back, textured and tiled, wibbling.
+    PsxModel wall = Panel(300, 0x0001 | 0x0002 | 0x0020, 0x00808080);
+    wall.faces[0].texture = 0;
+    const std::uint8_t wallUV[8] = {0, 0, 15, 0, 0, 15, 15, 15};
+    std::copy(std::begin(wallUV), std::end(wallUV), wall.faces[0].uv);
+    wall.faces[0].texWin = 0x2; // 16-texel tile
+    f.models.push_back(wall);
+    // 2: textured gouraud panel (the item tints it).
+    PsxModel tex = Panel(40, 0x0001 | 0x0008, 0x00808080);
+    const std::uint8_t texUV[8] = {0, 0, 15, 0, 0, 15, 15, 15};
+    std::copy(std::begin(texUV), std::end(texUV), tex.faces[0].uv);
+    f.models.push_back(tex);
+    // 3: semi-transparent red panel, additive.
+    f.models.push_back(Panel(50, 0x0040 | 0x0080, 0x000000C0));
+    // 4, 5: a level-of-detail chain, green near, blue far.
+    PsxModel nearLod = Panel(30, 0, 0x0000C000);
+    nearLod.lodDistance = 300;
+    nearLod.nextLOD = 5;
+    f.models.push_back(nearLod);
+    PsxModel farLod = Panel(30, 0, 0x00C00000);
+    farLod.lodDistance = 2000;
+    f.models.push_back(farLod);
+    // 6: a lit panel whose normal leans up towards the second light.
+    PsxModel lit = Panel(40, 0x0004, 0x00C0C0C0);
+    lit.normals[0] = {0, -2896, -2896, 0};
+    f.models.push_back(lit);
+
+    f.items = {At(0, 60, -100, 0),   At(0, -100, 1000, 1), At(-120, 0, 400, 2),   At(40, 0, 300, 3),
+               At(160, -60, 450, 4), At(220, 20, 900, 4),  At(-200, -100, 600, 6)};
+    f.textureChecksums = {0x7E570001};
+    f.palettes256.push_back(Palette(0x5A1, 0x7FFF, 0x001F | 0x0200));
+    TextureRecordLayout t = RenderCheckerTexture(16, 0x5A1, 0, 0);
+    t.index = 0;
+    f.textures.push_back(t);
+    f.chunks.push_back(RgbsChunk({0x00202080, 0x00208020, 0x00802020, 0x00808080}));
+    PulseEntry pulse;
+    pulse.colour = 0;
+    pulse.keys = {0x20, 0x20, 0x80, 8, 0x80, 0x80, 0x20, 8};
+    f.chunks.push_back(PulseChunk({pulse}));
+    WibbleEntry wib;
+    wib.item = 1;
+    wib.uVel = 16;
+    wib.frequency = 64;
+    wib.faces = {0, 0, 0x30, 0, 15, 0, 0x30, 0, 0, 15, 0x30, 0, 15, 15, 0x30, 0};
+    f.chunks.push_back(WibbleChunk({wib}));
+    return f;
+}
+
+PsxFile RenderFixtureSkater()
+{
+    PsxFile f;
+    // Part vertices are in sixteenths of a unit.
+    PsxModel top;
+    top.verts = {{-480, -640, 0, 0}, {480, -640, 0, 0}, {-480, 0, 0, 1}, {480, 0, 0, 1}};
+    top.normals = {{0, 0, -4096, 0}};
+    PsxFace a = Quad(0, 1, 2, 3);
+    a.colour = 0x00C08040;
+    top.faces.push_back(a);
+    PsxModel bottom;
+    // Ghosts: y holds the stitched record.
+    bottom.verts = {{0, 0, 0, 2}, {0, 1, 0, 2}, {-320, 640, 0, 0}, {320, 640, 0, 0}};
+    bottom.normals = {{0, 0, -4096, 0}};
+    PsxFace b = Quad(0, 1, 2, 3);
+    b.colour = 0x004080C0;
+    bottom.faces.push_back(b);
+    f.models = {top, bottom};
+    f.items = {};
+    f.chunks.push_back(HierChunk({0xFFFF, 0}));
+    return f;
+}
+
+PsxFile RenderFixtureSky()
+{
+    PsxFile f;
+    const PsxVertex sky[4] = {
+        {-8000, -6000, 6000, 0}, {8000, -6000, 6000, 0}, {-8000, 200, 6000, 0}, {8000, 200, 6000, 0}};
+    f.models.push_back(RenderQuadModel(sky, 0x0008, 0x00E0A060));
+    f.models[0].faces[0].flags = 0;
+    f.modelChecksums = {0x5C10001};
+    return f;
+}
+
+PsxFile RenderBenchLevel(int faces)
+{
+    PsxFile f;
+    // One model of 50 small quads in a row, each facing the camera.
+    PsxModel m;
+    for (int q = 0; q < 50; q++) {
+        const std::int16_t x = std::int16_t(-250 + q * 10);
+        m.verts.push_back({x, -4, 0, 0});
+        m.verts.push_back({std::int16_t(x + 8), -4, 0, 0});
+        m.verts.push_back({x, 4, 0, 0});
+        m.verts.push_back({std::int16_t(x + 8), 4, 0, 0});
+        PsxFace face =
+            Quad(std::uint8_t(4 * q), std::uint8_t(4 * q + 1), std::uint8_t(4 * q + 2), std::uint8_t(4 * q + 3));
+        face.flags = 0x0008;
+        face.colour = std::uint32_t(0x00404040 + q * 0x00030201);
+        m.faces.push_back(face);
+    }
+    m.normals = {{0, 0, -4096, 0}};
+    m.box[0] = -250, m.box[1] = 250, m.box[2] = -4, m.box[3] = 4, m.box[4] = 0, m.box[5] = 0;
+    m.radius = 260 * 4096;
+    f.models.push_back(m);
+    const int items = (faces + 49) / 50;
+    for (int i = 0; i < items; i++)
+        f.items.push_back(At(0, -200 + (i % 40) * 10, 300 + (i / 40) * 20, 0));
+    return f;
+}
+
+} // namespace fixture

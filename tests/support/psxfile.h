@@ -152,3 +152,28 @@ PsxModel CollisionModel(const std::vector<ColFace>& faces);
 Bytes PshFile(const std::string& model, const std::vector<std::pair<std::string, std::string>>& parts);
 
 } // namespace fixture
+
+// ---- The model renderer's fixture scene ----
+namespace fixture {
+
+// A quad of four vertices in the plane through `corners` (0, 1, 2, 3 in the
+// face order Quad uses), one normal and one face.
+PsxModel RenderQuadModel(const PsxVertex corners[4], std::uint16_t faceFlags, std::uint32_t colour,
+                         PsxVertex normal = {0, -4096, 0, 0});
+// A 256-colour checker of two colours (15-bit, red in the low bits).
+TextureRecordLayout RenderCheckerTexture(int size, std::uint32_t paletteChecksum, std::uint16_t a, std::uint16_t b);
+
+// The level: item 0 floor (vertex colours, colour 0 pulsing), 1 wall (textured,
+// tiled, wibbling), 2 textured gouraud panel, 3 semi-transparent panel, 4 and 5
+// one level-of-detail chain near and far, 6 a lit panel. Models 4 and 5 form the
+// chain; the far item shows the far model.
+PsxFile RenderFixtureLevel();
+// A two-part hierarchical model whose parts share a seam: part 0's lower
+// vertices are stitch sources, part 1's upper vertices are their ghosts.
+PsxFile RenderFixtureSkater();
+// A sky model drawn as a background.
+PsxFile RenderFixtureSky();
+// A level of `faces` faces in a grid of items of 50-face models, for benchmarks.
+PsxFile RenderBenchLevel(int faces);
+
+} // namespace fixture

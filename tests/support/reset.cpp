@@ -19,8 +19,10 @@
 #include "game/player.h"
 #include "objects/bit.h"
 #include "objects/camera.h"
+#include "objects/backgrnd.h"
 #include "objects/ob.h"
 #include "pc/d3dinit.h"
+#include "pc/d3dmodel.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
@@ -45,6 +47,7 @@
 #include "world/dynlogo.h"
 #include "world/hcull.h"
 #include "world/m3dcolij.h"
+#include "world/m3d.h"
 #include "world/m3ddefs.h"
 #include "world/spooler.h"
 #include "world/texture.h"
@@ -55,6 +58,7 @@ void ResetAllForTest()
     PadTrace_ResetForTest();
     Player_ResetForTest();
     Camera_ResetForTest();
+    Background_ResetForTest();
     Ob_ResetForTest();
     Bit_ResetForTest();
     Globals_ResetForTest();
@@ -67,6 +71,7 @@ void ResetAllForTest()
     ZKSTUB_ResetForTest();
     DynamicLogo_ResetForTest();
     Texture_ResetForTest();
+    M3d_RenderResetForTest();
     M3d_ResetForTest();
     Db_ResetForTest();
     Pal_ResetForTest();
@@ -87,6 +92,7 @@ void ResetAllForTest()
     // surfaces and buffers while the platform still holds them.
     WINMAIN_ResetForTest();
     SOUNDLIB_ResetForTest();
+    D3DMODEL_ResetForTest();
     D3DPOLY_ResetForTest();
     D3DTEX_ResetForTest();
     D3DSCREEN_ResetForTest();

@@ -18,9 +18,10 @@
 
 using namespace fixture;
 
-// Command points the queries touched, in order.
+// Command points the queries touched, in order. The build links this test
+// with --wrap for Trig_TouchPoly, so the queries' calls land here.
 static std::vector<uint32_t> gTouched;
-void Trig_TouchPoly(uint32_t id) { gTouched.push_back(id); }
+extern "C" void __wrap__Z14Trig_TouchPolyj(uint32_t id) { gTouched.push_back(id); }
 
 namespace {
 

@@ -1,0 +1,160 @@
+// A level of 20,000 faces drawn through the model renderer and the model path
+// (set-up, cull, transform, clip, back-face test, ordering table) and then the
+// primitive renderer and the 3D device, at 640 x 480 and 1024 x 768, in frames
+// a second. Compare with render_bench's BM_LevelFrame (the device alone).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "objects/ob.h"
+#include "pc/d3dinit.h"
+#include "pc/d3dpoly.h"
+#include "platform/display.h"
+#include "platform/raster_queue.h"
+#include "render/prim.h"
+#include "world/m3d.h"
+#include "world/m3ddefs.h"
+#include "world/spool.h"
+
+namespace {
+
+constexpr int kFaces = 20000, kFacesPerModel = 50, kItems = kFaces / kFacesPerModel;
+
+struct Display {
+    Display(int width, int height)
+    {
+        plat::SetRasterWorkers(1);
+        plat::Display_ResetForTest();
+        plat::Display::Create(nullptr, &lpDirectDraw7);
+        lpDirectDraw7->SetCooperativeLevel(plat::COOP_EXCLUSIVE | plat::COOP_FULLSCREEN);
+        lpDirectDraw7->SetDisplayMode(width, height, 16);
+        lpDirectDraw7->CreatePrimarySurface(1, &lpPrimaryBuffer);
+        lpBackBuffer = lpPrimaryBuffer->AttachedBackBuffer();
+        plat::SurfaceDesc zd{plat::SurfaceKind::ZBuffer, width, height, plat::PixelFormat::Depth16, true};
+        lpDirectDraw7->CreateSurface(zd, &lpZBuffer);
+        lpBackBuffer->AttachZBuffer(lpZBuffer);
+        lpZBuffer->Release();
+        lpDirectDraw7->QueryDirect3D(&lpDirect3D7);
+        lpDirect3D7->CreateDevice(plat::DeviceKind::Hal, lpBackBuffer, &lpDirect3DDevice7);
+        ScreenWidth = width;
+        ScreenHeight = height;
+        SoftwareRenderer = 0;
+        D3DPOLY_Startup();
+        lpDirect3DDevice7->BeginScene();
+        D3DPOLY_StartScene();
+    }
+    ~Display()
+    {
+        lpDirect3DDevice7->EndScene();
+        D3DPOLY_ShutDown();
+        lpDirect3DDevice7->Release();
+        lpDirect3D7->Release();
+        lpPrimaryBuffer->Release();
+        lpDirectDraw7->Release();
+        plat::SetRasterWorkers(0);
+        lpDirect3DDevice7 = nullptr;
+        lpDirect3D7 = nullptr;
+        lpPrimaryBuffer = lpBackBuffer = lpZBuffer = nullptr;
+        lpDirectDraw7 = nullptr;
+    }
+};
+
+// One region in memory: a model of 50 quads in a 10 x 5 grid, placed 400 times
+// in a 20 x 20 grid of items at depths 600 to 1550, all facing the camera.
+struct Level {
+    std::vector<uint32_t> file;
+    std::vector<CItem> items = std::vector<CItem>(kItems);
+
+    Level()
+    {
+        constexpr int verts = 4 * kFacesPerModel;
+        const size_t modelBytes = sizeof(SModel) + 8 * verts + 8 + 16 * kFacesPerModel;
+        file.assign(5 + modelBytes / 4 + 1, 0);
+        file[2] = kItems;
+        file[3] = 1;
+        file[4] = 20;
+        auto* bytes = reinterpret_cast<uint8_t*>(file.data());
+        auto* m = reinterpret_cast<SModel*>(bytes + 20);
+        m->Flags = MODELFLAGS_NEWBOX;
+        m->NumVerts = verts;
+        m->NumNormals = 1;
+        m->NumFaces = kFacesPerModel;
+        m->Radius = 40 << 12;
+        m->LODDistance = 6000;
+        m->NextLOD = 0xFFFF;
+        SVertex* v = Model_Verts(m);
+        for (int q = 0; q < kFacesPerModel; q++) {
+            const int16_t x = int16_t(-30 + (q % 10) * 6), y = int16_t(-15 + (q / 10) * 6);
+            v[4 * q + 0] = SVertex{x, y, 0, 0};
+            v[4 * q + 1] = SVertex{int16_t(x + 5), y, 0, 0};
+            v[4 * q + 2] = SVertex{x, int16_t(y + 5), 0, 0};
+            v[4 * q + 3] = SVertex{int16_t(x + 5), int16_t(y + 5), 0, 0};
+        }
+        Model_Normals(m)[0] = SVertex{0, 0, -4096, 0};
+        auto* f = reinterpret_cast<uint8_t*>(Model_FirstFace(m));
+        for (int q = 0; q < kFacesPerModel; q++, f += 16) {
+            const uint32_t flagsLength = (16u << 16) | FACEFLAGS_VISIBLE;
+            std::memcpy(f, &flagsLength, 4);
+            for (int k = 0; k < 4; k++)
+                f[4 + k] = uint8_t(4 * q + k);
+            const uint32_t colour = 0x00404040u + uint32_t(q) * 0x00030201u;
+            std::memcpy(f + 8, &colour, 4);
+        }
+        SPSXRegion& r = PSXRegions[0];
+        r = SPSXRegion{};
+        std::strcpy(r.Name, "bench");
+        r.State = 1;
+        r.pFile = bytes;
+        r.FileSize = uint32_t(file.size() * 4);
+        r.pModelTable = &file[4];
+        r.pItems = items.data();
+        for (int i = 0; i < kItems; i++) {
+            CItem& it = items[size_t(i)];
+            it.mRegion = 0;
+            it.mModel = 0;
+            it.mPos = CVector((-700 + (i % 20) * 70) << 12, (-400 + (i / 20) * 40) << 12, (600 + i % 20 * 50) << 12);
+            it.mNextItem = i + 1 < kItems ? &items[size_t(i) + 1] : nullptr;
+        }
+    }
+    ~Level() { PSXRegions[0] = SPSXRegion{}; }
+};
+
+void BM_ModelLevelFrame(benchmark::State& st)
+{
+    const int width = int(st.range(0)), height = int(st.range(1));
+    Display display(width, height);
+    Level level;
+    M3d_Init();
+    M3d_SetPixelAspect(0, 0);
+    std::vector<P_TAG> ot(4098);
+    std::vector<char> prims(size_t(kFaces) * sizeof(DXPOLY) + 4096);
+    Prim_RegisterBlock(ot.data(), uint32_t(ot.size() * sizeof(P_TAG)));
+    Prim_RegisterBlock(prims.data(), uint32_t(prims.size()));
+    SCamera camera{};
+    camera.CameraMatrix.m[0][0] = camera.CameraMatrix.m[1][1] = camera.CameraMatrix.m[2][2] = 4096;
+    SViewport viewport{uint16_t(width), uint16_t(height), 0, 0, 10, 30000, 3413, 0, 0, 0};
+    int64_t drawn = 0;
+    for (auto _ : st) {
+        lpDirect3DDevice7->Clear(0, nullptr, plat::CLEAR_ZBUFFER, 0, 0.0f, 0);
+        PolyBufferNext = prims.data();
+        PolyBufferEnd = prims.data() + prims.size();
+        D3DPOLY_ClearOTagR(ot.data(), int(ot.size()));
+        M3d_RenderSetup(&camera, &viewport, ot.data() + 2);
+        M3d_Render(level.items.data());
+        M3d_RenderCleanup();
+        drawn = (PolyBufferNext - prims.data()) / int64_t(sizeof(DXPOLY));
+        D3DPOLY_DrawOTag(&ot[ot.size() - 1]);
+        plat::FinishQueuedDraws();
+        benchmark::ClobberMemory();
+    }
+    st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+    st.counters["faces_drawn"] = double(drawn);
+    st.SetItemsProcessed(int64_t(st.iterations()) * kFaces);
+    Prim_UnregisterBlock(ot.data());
+    Prim_UnregisterBlock(prims.data());
+}
+BENCHMARK(BM_ModelLevelFrame)->Args({640, 480})->Args({1024, 768})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

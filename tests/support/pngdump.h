@@ -1,0 +1,12 @@
+// Writes a 16-bit RGB565 surface as a PNG (uncompressed deflate), so golden
+// frames can be looked at outside the test. Never into the checkout.
+#pragma once
+
+#include <string>
+
+namespace plat {
+class Surface;
+}
+
+// Writes width x height pixels of the surface to path; false on failure.
+bool DumpSurfacePng(const plat::Surface* surface, int width, int height, const std::string& path);
