@@ -37,6 +37,8 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "render/db.h"
+#include "render/fade.h"
+#include "render/otfx.h"
 #include "render/pal.h"
 #include "render/prim.h"
 #include "world/dynlogo.h"
@@ -60,6 +62,8 @@ void ResetAllForTest()
     DynamicLogo_ResetForTest();
     Texture_ResetForTest();
     M3d_ResetForTest();
+    Fade_ResetForTest();
+    OTFX_ResetForTest();
     Db_ResetForTest();
     Pal_ResetForTest();
     Prim_ResetForTest();
