@@ -10,6 +10,12 @@ int32_t GLevel = 0;
 int32_t TimeScale = 256;
 int32_t GClock = 0;
 CPelko* GSkater[2] = {nullptr, nullptr};
+int32_t GGame = 1;
+int32_t GFrameCount = 0;
+int32_t ReplayPlaybackMode = 0;
+int32_t CurrentWaterLevel = 0x7FFFFFFF;
+int32_t CurrentWaterLevel2 = 0x7FFFFFFF;
+int32_t SfxVolume = 0;
 
 void Globals_ResetForTest()
 {
@@ -23,4 +29,9 @@ void Globals_ResetForTest()
     TimeScale = 256;
     GClock = 0;
     GSkater[0] = GSkater[1] = nullptr;
+    GGame = 1;
+    GFrameCount = 0;
+    ReplayPlaybackMode = 0;
+    CurrentWaterLevel = CurrentWaterLevel2 = 0x7FFFFFFF;
+    SfxVolume = 0;
 }

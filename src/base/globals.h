@@ -25,6 +25,19 @@ extern int32_t GLevel;
 extern int32_t TimeScale;
 extern int32_t GClock;
 
+// The game type (1 a career game, 7 HORSE, 10 a contest) and the game updates
+// since the level started.
+extern int32_t GGame;
+extern int32_t GFrameCount;
+// 2 while a replay is being played back.
+extern int32_t ReplayPlaybackMode;
+// Water plane of the first and the second player's world (12 fractional bits;
+// 0x7FFFFFFF for none).
+extern int32_t CurrentWaterLevel;
+extern int32_t CurrentWaterLevel2;
+// The effect volume the sound layer applies.
+extern int32_t SfxVolume;
+
 // The skater objects of player 1 and 2 (the second null with one skater).
 class CPelko;
 extern CPelko* GSkater[2];

@@ -17,7 +17,10 @@
 #include "game/init.h"
 #include "game/padtrace.h"
 #include "game/player.h"
+#include "objects/baddy.h"
+#include "objects/bit.h"
 #include "objects/ob.h"
+#include "objects/trig.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
@@ -52,6 +55,9 @@ void ResetAllForTest()
     // Game: the game block goes first, so the resets below only forget what lay in it.
     PadTrace_ResetForTest();
     Player_ResetForTest();
+    Baddy_ResetForTest();
+    Trig_ResetForTest();
+    Bit_ResetForTest();
     Ob_ResetForTest();
     Globals_ResetForTest();
     Init_ResetForTest();
