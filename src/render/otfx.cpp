@@ -26,10 +26,7 @@ void forEachPrimitive(F colour)
 {
     if (!pDoubleBuffer || !pDoubleBuffer->OT3D)
         return;
-    // A bound on the walk, so that a looped chain cannot hold the frame.
-    const int limit = Db_PolyBufferSize() / int(sizeof(P_TAG)) + Db_GetOTSize() + 1;
-    int steps = 0;
-    for (P_TAG* p = nextPrim(&pDoubleBuffer->OT3D[4095]); p != nullptr && steps < limit; p = nextPrim(p), ++steps)
+    for (P_TAG* p = nextPrim(&pDoubleBuffer->OT3D[4095]); p != nullptr; p = nextPrim(p))
         if (p->code != 0)
             colour(p);
 }
