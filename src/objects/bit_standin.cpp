@@ -20,12 +20,13 @@ CBit::~CBit() { --BitCount; }
 
 void* CBit::operator new(std::size_t size)
 {
-    void* p = Mem_New(unsigned(size), 0, 1, nullptr);
+    // Bits hold pointers: on their 8-byte boundary.
+    void* p = Mem_NewAligned(unsigned(size), 0, 1);
     std::memset(p, 0, size);
     return p;
 }
 
-void CBit::operator delete(void* p) { Mem_Delete(p); }
+void CBit::operator delete(void* p) { Mem_DeleteAligned(p); }
 
 void CBit::Die() { mDead = 1; }
 
