@@ -463,6 +463,58 @@ TEST_F(ScriptObjects, FlashWaterAndFlags)
     EXPECT_EQ(BitCount, 0);
 }
 
+uint8_t gFlagByte = 0;
+
+TEST_F(ScriptObjects, CareerFlagsGoThroughTheCareerHooks)
+{
+    gFlagByte = 0;
+    SBaddyCareerHooks hooks;
+    hooks.levelFlags = [] { return &gFlagByte; };
+    hooks.levelGoals = [] { return 0x4; };
+    Baddy_SetCareerHooks(hooks);
+    const Script script{C_SET_CAREER_FLAG,
+                        3,
+                        C_SET_CAREER_FLAG,
+                        9,
+                        C_IF_CAREER_FLAG,
+                        3,
+                        V_REGISTER,
+                        0,
+                        1,
+                        C_ENDIF,
+                        C_IF_GOAL_DONE,
+                        2,
+                        V_REGISTER,
+                        1,
+                        1,
+                        C_ENDIF,
+                        C_IF_GOAL_DONE,
+                        3,
+                        V_REGISTER,
+                        2,
+                        1,
+                        C_ENDIF,
+                        C_END_SCRIPT};
+    GGame = 1;
+    CScriptObject* o = run(script);
+    o->AI();
+    EXPECT_EQ(gFlagByte, 0x08);
+    EXPECT_EQ(count("Illegal Flag (9)"), 1u);
+    EXPECT_EQ(o->mRegisters[0], 1);
+    EXPECT_EQ(o->mRegisters[1], 1);
+    EXPECT_EQ(o->mRegisters[2], 0);
+    delete o;
+    Trig_UnloadFile();
+
+    // Outside a career the flags are only read.
+    gFlagByte = 0;
+    GGame = 3;
+    o = run(script);
+    o->AI();
+    EXPECT_EQ(gFlagByte, 0);
+    EXPECT_EQ(o->mRegisters[0], 0);
+}
+
 TEST_F(ScriptObjects, UnknownWordsAreReportedAndSkipped)
 {
     CScriptObject* o = run({0x4FFF, 5, 0x2FFF, V_REGISTER, 0, 0x2FFF, C_END_SCRIPT});
