@@ -17,6 +17,11 @@ int32_t GEndOfRun = 0;
 int32_t InGameFrontEndOn = 0;
 int32_t GameDebugSwitch = 0;
 uint8_t PlayingEditedPark = 0;
+int32_t GGame = 1;
+int32_t ReplayPlaybackMode = 0;
+int32_t CurrentWaterLevel = 0x7FFFFFFF;
+int32_t CurrentWaterLevel2 = 0x7FFFFFFF;
+int32_t SfxVolume = 0;
 
 void Globals_ResetForTest()
 {
@@ -37,4 +42,8 @@ void Globals_ResetForTest()
     InGameFrontEndOn = 0;
     GameDebugSwitch = 0;
     PlayingEditedPark = 0;
+    GGame = 1;
+    ReplayPlaybackMode = 0;
+    CurrentWaterLevel = CurrentWaterLevel2 = 0x7FFFFFFF;
+    SfxVolume = 0;
 }

@@ -32,6 +32,17 @@ extern int32_t GFrameCount;
 // the frame count), looked up at every level start; null when not loaded.
 extern uint32_t* ButtonIconAnim;
 
+// The game type (1 a career game, 7 HORSE, 10 a contest).
+extern int32_t GGame;
+// 2 while a replay is being played back.
+extern int32_t ReplayPlaybackMode;
+// Water plane of the first and the second player's world (12 fractional bits;
+// 0x7FFFFFFF for none).
+extern int32_t CurrentWaterLevel;
+extern int32_t CurrentWaterLevel2;
+// The effect volume the sound layer applies.
+extern int32_t SfxVolume;
+
 // The skater objects of player 1 and 2 (the second null with one skater).
 class CPelko;
 extern CPelko* GSkater[2];

@@ -111,4 +111,7 @@ struct SUtilsVblankFlash {
 extern SUtilsVblankFlash Utils_VblankFlash;
 
 // Tests: both random generators and the light list as at program start.
+// 1 when the collision line between the two positions hits nothing, else 0.
+int Utils_LineOfSight(const CVector* from, const CVector* to);
+
 void Utils_ResetForTest();

@@ -48,3 +48,6 @@ public:
     // Index in the render order of a model part id (16 is the board).
     int FindPart(int part);
 };
+
+// The skater whose per-frame step is running; null outside a skater step.
+extern CPelko* pCurrentPelko;

@@ -17,10 +17,12 @@
 #include "game/init.h"
 #include "game/padtrace.h"
 #include "game/player.h"
+#include "objects/backgrnd.h"
+#include "objects/baddy.h"
 #include "objects/bit.h"
 #include "objects/camera.h"
-#include "objects/backgrnd.h"
 #include "objects/ob.h"
+#include "objects/trig.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dmodel.h"
 #include "pc/d3dpoly.h"
@@ -42,6 +44,8 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "render/db.h"
+#include "render/fade.h"
+#include "render/otfx.h"
 #include "render/pal.h"
 #include "render/prim.h"
 #include "world/dynlogo.h"
@@ -59,6 +63,8 @@ void ResetAllForTest()
     Player_ResetForTest();
     Camera_ResetForTest();
     Background_ResetForTest();
+    Baddy_ResetForTest();
+    Trig_ResetForTest();
     Ob_ResetForTest();
     Bit_ResetForTest();
     Globals_ResetForTest();
@@ -73,6 +79,8 @@ void ResetAllForTest()
     Texture_ResetForTest();
     M3d_RenderResetForTest();
     M3d_ResetForTest();
+    Fade_ResetForTest();
+    OTFX_ResetForTest();
     Db_ResetForTest();
     Pal_ResetForTest();
     Prim_ResetForTest();

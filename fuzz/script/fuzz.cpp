@@ -1,0 +1,116 @@
+// Script harness: every input is the script of a script object and of a script
+// point in a trigger file. The object runs a few frames with a skater, a camera
+// and signals about; every read must stay inside the node it runs in, no write
+// may leave its array, and the object must go cleanly.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/fileio.h"
+#include "base/globals.h"
+#include "base/utils.h"
+#include "game/init.h"
+#include "objects/baddy.h"
+#include "objects/bit.h"
+#include "objects/camera.h"
+#include "objects/scriptob.h"
+#include "objects/trig.h"
+#include "render/fade.h"
+#include "skater/pelko.h"
+#include "support.h"
+#include "support/exit_trap.h"
+#include "support/trigfile.h"
+
+namespace {
+
+constexpr size_t kMaxInput = 1024;
+constexpr int kFrames = 6;
+
+fixture::Bytes BuildFile(const uint8_t* data, size_t size)
+{
+    fixture::Script script;
+    for (size_t i = 0; i + 1 < size; i += 2)
+        script << int(data[i] | data[i + 1] << 8);
+    fixture::TrigFile file;
+    file.addScriptObject(script, {2});
+    file.addScriptPoint(script, {0, 3});
+    file.addNode(NODE_WAYPOINT, {0, 1});
+    file.addScriptObject(fixture::Script{C_END}, {});
+    return file.bytes();
+}
+
+void ResetWorld()
+{
+    Init_SetupHeaps(16);
+    Trig_ResetForTest();
+    Ob_ResetForTest();
+    Baddy_ResetForTest();
+    Bit_ResetForTest();
+    Fade_ResetForTest();
+    Globals_ResetForTest();
+    Utils_SeedRandom(312921176);
+    pCurrentPelko = nullptr;
+}
+
+bool ScriptInsideItsNode(const CBaddy* o)
+{
+    if (!o->mpScriptStart)
+        return true;
+    const auto* p = reinterpret_cast<const uint8_t*>(o->mpScript);
+    return p >= o->mpScriptStart && p <= o->mpScriptEnd;
+}
+
+void RunObject()
+{
+    auto* skater = new CPelko;
+    skater->mPos = CVector(100 << 12, 0, 100 << 12);
+    skater->AttachTo(&MechList);
+    new CCamera(skater, 0);
+
+    CVector pos;
+    const auto* after = static_cast<const uint8_t*>(Trig_GetPosition(&pos, 0));
+    FUZZ_CHECK(after != nullptr, "the script object's node has no position");
+    auto* o = new CScriptObject(after - 12, 0);
+    FUZZ_CHECK(NumBaddies == 1, "one object counted");
+    for (int frame = 0; frame < kFrames && !o->IsDead(); ++frame) {
+        if (frame & 1)
+            o->mInputFlags |= INPUT_SIGNAL;
+        ++GFrameCount;
+        o->AI();
+        FUZZ_CHECK(ScriptInsideItsNode(o), "script position outside its node");
+        FUZZ_CHECK(o->mEyeHeight == 0 && o->mWait <= 0xFFFF, "a write left its array");
+        FUZZ_CHECK(o->mRainCount == 0 || o->mpRain != nullptr, "rain count without drops");
+    }
+    // The object may have signalled or killed nothing else: only it is in the list.
+    FUZZ_CHECK(BaddyList == o && o->mNextItem == nullptr, "the object list changed");
+    const int bitsBefore = BitCount;
+    const int owned = (o->mpJet ? 1 : 0) + o->mRainCount;
+    delete o;
+    FUZZ_CHECK(NumBaddies == 0 && BaddyList == nullptr, "the object did not go");
+    FUZZ_CHECK(BitCount == bitsBefore - owned, "owned bits left behind");
+    delete CameraList;
+    skater->DeleteFrom(&MechList);
+    delete skater;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Run run;
+    static const bool block = Init_TakeGameBlock();
+    FUZZ_CHECK(block, "no game block");
+    if (size > kMaxInput)
+        return 0;
+    ResetWorld();
+    fuzz::WriteFile("data/level.trg", BuildFile(data, size));
+    FileIO_Init();
+    Trig_LoadFile("level");
+    try {
+        RunObject();
+    } catch (const ExitCalled&) {
+        // Only an allocation the level's rain cannot get ends the program.
+    }
+    Trig_ResetForTest();
+    return 0;
+}
