@@ -9,6 +9,18 @@ int32_t GNumberOfPlayers = 1;
 int32_t GLevel = 0;
 int32_t TimeScale = 256;
 int32_t GClock = 0;
+int32_t TimeScaleSquared = 256;
+int32_t GGame = GAME_CAREER;
+int32_t EndCode = ENDCODE_NONE;
+uint8_t DemoMode = 0;
+int32_t GFrameCount = 0;
+int32_t GEndOfRun = 0;
+int32_t GHorsePlayer = 0;
+int32_t RenderingPlayer = 0;
+uint8_t PlayingEditedPark = 0;
+int32_t CurrentWaterLevel = kNoWater;
+int32_t CurrentWaterLevel2 = kNoWater;
+int32_t CurrentWaterDamage = 0;
 CPelko* GSkater[2] = {nullptr, nullptr};
 
 void Globals_ResetForTest()
@@ -22,5 +34,16 @@ void Globals_ResetForTest()
     GLevel = 0;
     TimeScale = 256;
     GClock = 0;
+    TimeScaleSquared = 256;
+    GGame = GAME_CAREER;
+    EndCode = ENDCODE_NONE;
+    DemoMode = 0;
+    GFrameCount = 0;
+    GEndOfRun = 0;
+    GHorsePlayer = 0;
+    RenderingPlayer = 0;
+    PlayingEditedPark = 0;
+    CurrentWaterLevel = CurrentWaterLevel2 = kNoWater;
+    CurrentWaterDamage = 0;
     GSkater[0] = GSkater[1] = nullptr;
 }

@@ -25,6 +25,58 @@ extern int32_t GLevel;
 extern int32_t TimeScale;
 extern int32_t GClock;
 
+// TimeScale squared, shifted right by 8.
+extern int32_t TimeScaleSquared;
+
+// Game type (GAME_NONE .. GAME_CONTEST) and why the level loop stopped.
+enum EGameType : int32_t {
+    GAME_NONE = 0,
+    GAME_CAREER = 1,
+    GAME_PRACTICE = 2,
+    GAME_SINGLE = 3,
+    GAME_SKATE = 4,
+    GAME_TRICK = 5,
+    GAME_HOOPS = 6,
+    GAME_HORSE = 7,
+    GAME_GRAFFITI = 8,
+    GAME_TAG = 9,
+    GAME_CONTEST = 10,
+};
+enum EEndCode : int32_t {
+    ENDCODE_NONE = 0,
+    ENDCODE_E3TIMEOUT,
+    ENDCODE_PELKODIED,
+    ENDCODE_ENDLEVELNOSAVE,
+    ENDCODE_ENDLEVELDOSAVE,
+    ENDCODE_DEMOENDED,
+    ENDCODE_DEMOINTERRUPTED,
+    ENDCODE_TWEAKJUMP,
+    ENDCODE_PLAYERQUIT,
+    ENDCODE_LOADVIDEOFAILED,
+};
+extern int32_t GGame;
+extern int32_t EndCode;
+// An attract demo is running.
+extern uint8_t DemoMode;
+
+// Game updates since the level start (0 after every cleanup).
+extern int32_t GFrameCount;
+// 1 while the end-of-run countdown runs.
+extern int32_t GEndOfRun;
+// In HORSE, the player (0 or 1) whose turn it is.
+extern int32_t GHorsePlayer;
+// The player whose view is being drawn (0 or 1).
+extern int32_t RenderingPlayer;
+// The level being played is a park built in the park editor.
+extern uint8_t PlayingEditedPark;
+
+// Water plane heights of the two skaters' worlds (0x7FFFFFFF: no water) and the
+// water damage setting.
+constexpr int32_t kNoWater = 0x7FFFFFFF;
+extern int32_t CurrentWaterLevel;
+extern int32_t CurrentWaterLevel2;
+extern int32_t CurrentWaterDamage;
+
 // The skater objects of player 1 and 2 (the second null with one skater).
 class CPelko;
 extern CPelko* GSkater[2];

@@ -2,7 +2,23 @@
 // with its skater number and the part lookup the loaders use.
 #pragma once
 
+#include <cstdint>
+
 #include "objects/ob.h"
+#include "skater/panel.h"
+
+enum EPhysicsState : int32_t {
+    PHYSICS_ON_GROUND = 0,
+    PHYSICS_IN_AIR = 1,
+    PHYSICS_ON_INVISIBLE = 2,
+    PHYSICS_IN_AIR_STICK_TO = 3,
+    PHYSICS_ON_RAIL = 4,
+    PHYSICS_IN_WALLRIDE = 5,
+    PHYSICS_IN_FOOTPLANT = 6,
+    PHYSICS_STOPPED = 7,
+    PHYSICS_IN_HANDPLANT = 8,
+    PHYSICS_MANUAL = 9,
+};
 
 class CPelko : public CSuper {
 public:
@@ -11,4 +27,24 @@ public:
 
     // Index in the render order of a model part id (16 is the board).
     int FindPart(int part);
+
+    // What the game flow reads of the skater; the skater's physics, panel
+    // and sounds set them once they exist.
+    EPhysicsState mPhysicsState = PHYSICS_ON_GROUND;
+    int32_t mBailing = 0;
+    int32_t mManual = 0;
+    int32_t mBalance = 0;
+    int32_t mTurnSpeed = 0;
+    int32_t mGraffiti = 0;
+    int32_t mEndTime = 0;
+    int32_t mGrindSound = 0;
+    int32_t mRollSound = 0;
+    int32_t mShadowLights = 0;
+    int32_t mBoardOffset = 0;
+    CPanelData mPanel = {};
+
+    void UpdateMatrix();
+    void RestoreMatrix();
+    void UpdateBloodSplat();
+    void SetBoardOffset(int offset);
 };

@@ -36,3 +36,23 @@ void M3d_PreprocessModels(int region);
 void M3d_SetupTexWibble(uint8_t* packet);
 // The same within `bytes` of packet (the loader passes the chunk's length).
 void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes);
+
+// Drawing the 3D world into the ordering table, once per viewport.
+struct SCamera;
+struct SViewport;
+struct P_TAG;
+class CItem;
+class CSuper;
+void M3d_RenderSetup(SCamera* camera, SViewport* viewport, P_TAG* ot);
+void M3d_Render(CItem* first);
+void M3d_RenderQuick(CItem* first);
+void M3d_RenderBackground(CItem* first);
+void M3d_RenderCleanup();
+void M3d_BuildTransform(CSuper* object);
+// Ordering-table offsets of the faces flagged for them (the frame drawing sets
+// them around the skaters) and the ground-shadow switch.
+extern int16_t M3d_OTPushback;
+extern int16_t M3d_OTPushback2;
+extern int M3d_ShadowPass;
+// The renderer drew a movie-screen face this frame.
+extern int GMovieScreenSeen;

@@ -1,0 +1,16 @@
+// The score panel of a skater: the run's score, the open combo and their drawing.
+#pragma once
+
+#include <cstdint>
+
+// One skater's panel, held by value in the skater.
+class CPanelData {
+public:
+    int32_t mScore;       // the run's score
+    int32_t mLandedTotal; // landed points not yet counted into mScore
+};
+
+void Panel_Update();
+void Panel_Display();
+void Panel_Uninit();
+void Panel_DrawVerticalGauge(int value, int range, int width, int x, int y, uint32_t colour1, uint32_t colour2);
