@@ -187,25 +187,29 @@ void Init_Cleanup(int mode)
     CurrentWaterLevel = CurrentWaterLevel2 = kNoWater;
 }
 
-void Init_KillList(CBody* first)
+void Init_KillList(CBody** list)
 {
-    for (CBody* body = first; body != nullptr;) {
+    for (CBody* body = *list; body != nullptr;) {
         CBody* next = static_cast<CBody*>(body->mNextItem);
-        if ((body->mCBodyFlags & CBODY_PROTECTED) == 0)
+        if ((body->mCBodyFlags & CBODY_PROTECTED) == 0) {
+            // Out of the list first, so the head never points at a freed body.
+            body->DeleteFrom(list);
+            body->mNextItem = body->mPreviousItem = nullptr;
             delete body;
+        }
         body = next;
     }
 }
 
 void Init_KillAllObjects()
 {
-    Init_KillList(MechList);
-    Init_KillList(CameraList);
-    Init_KillList(BaddyList);
-    Init_KillList(EnvironmentalObjectList);
-    Init_KillList(BackgroundList);
-    Init_KillList(PowerUpList);
-    Init_KillList(SuspendedList);
+    Init_KillList(&MechList);
+    Init_KillList(&CameraList);
+    Init_KillList(&BaddyList);
+    Init_KillList(&EnvironmentalObjectList);
+    Init_KillList(&BackgroundList);
+    Init_KillList(&PowerUpList);
+    Init_KillList(&SuspendedList);
     const struct {
         CBody* list;
         const char* name;

@@ -36,8 +36,8 @@ void Init_PreLevel();
 // models and the zone grid stay too.
 void Init_Cleanup(int mode);
 void Init_KillAllObjects();
-// Deletes every body of the list that is not protected.
-void Init_KillList(CBody* first);
+// Deletes every body of the list that is not protected, unlinking it first.
+void Init_KillList(CBody** list);
 
 // Connects the calls that lower layers make into the game (WinMain's game entry
 // and the hooks of the file channel, the pads, the lights and the display

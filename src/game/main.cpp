@@ -21,6 +21,7 @@
 #include "game/gamefmv.h"
 #include "game/gametrace.h"
 #include "game/init.h"
+#include "game/leveltable.h"
 #include "game/replay.h"
 #include "game/tricktips.h"
 #include "objects/bit.h"
@@ -508,7 +509,9 @@ void Main_Draw()
     Main_DrawFrame();
     if (DemoMode)
         Front_PrintDemoMode();
-    GameFMV_Update(0);
+    const bool movies = GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].InLevelMovies != 0;
+    const bool oneView = GNumberOfPlayers == 1 || GGame == GAME_HORSE || GGame == GAME_CONTEST;
+    GameFMV_Update(movies && oneView ? GMovieScreenSeen : 0);
     Redbook_Update();
     GMovieScreenSeen = 0;
 }

@@ -21,6 +21,7 @@
 #include "platform/input_events.h"
 #include "render/db.h"
 #include "render/prim.h"
+#include "skater/pelko.h"
 #include "support/level_env.h"
 #include "support/surface_pixels.h"
 #include "world/m3ddefs.h"
@@ -342,6 +343,114 @@ TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
         EXPECT_EQ(count(c.results), 1);
         EXPECT_EQ(count("NETGAME_EndOfRun"), 2);
     }
+}
+
+class SkaterUpdateTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        GSkater[0] = new CPelko();
+        GSkater[1] = new CPelko();
+    }
+    void TearDown() override
+    {
+        delete GSkater[0];
+        delete GSkater[1];
+        GSkater[0] = GSkater[1] = nullptr;
+        LevelTest::TearDown();
+    }
+};
+
+TEST_F(SkaterUpdateTest, GraffitiAndTagResultsAreCountedAtEveryEndRun)
+{
+    GGame = GAME_GRAFFITI;
+    GSkater[0]->mGraffiti = 5;
+    GSkater[1]->mGraffiti = 3;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[0][0], 1);
+    EXPECT_EQ(ContestTally.Wins[0][1], 1);
+    EXPECT_EQ(ContestTally.Streak[0], 1);
+    EXPECT_EQ(ContestTally.Streak[1], -1);
+    EXPECT_EQ(ContestTally.BestGraffiti[0], 5);
+    EXPECT_EQ(ContestTally.BestGraffiti[1], 3);
+    // Kept as the game has it: a second call counts the result again.
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[0][0], 2);
+    EXPECT_EQ(ContestTally.Streak[1], -2);
+    // The loser's first win restarts its streak at 1.
+    GSkater[1]->mGraffiti = 9;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[1][1], 1);
+    EXPECT_EQ(ContestTally.Streak[1], 1);
+    EXPECT_EQ(ContestTally.Streak[0], -1);
+    EXPECT_EQ(ContestTally.BestGraffiti[1], 9);
+    // A tie changes no counter.
+    GSkater[0]->mGraffiti = 9;
+    const SContestTally before = ContestTally;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[0][0], before.Wins[0][0]);
+    EXPECT_EQ(ContestTally.Wins[1][0], before.Wins[1][0]);
+    EXPECT_EQ(ContestTally.Streak[0], before.Streak[0]);
+
+    // In tag a tie is the first player's win.
+    ContestTally = {};
+    GGame = GAME_TAG;
+    GSkater[0]->mEndTime = GSkater[1]->mEndTime = 100;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[0][0], 1);
+    GSkater[1]->mEndTime = 101;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[1][0], 1);
+    EXPECT_EQ(ContestTally.BestGraffiti[0], 0);
+}
+
+TEST_F(SkaterUpdateTest, TheCountdownWaitsForSettledSkatersAndForLandedPointsToBeCounted)
+{
+    GSkater[1]->mTurnSpeed = 50;
+    Main_EndRun();
+    EXPECT_EQ(GSkater[1]->mTurnSpeed, 0);
+    // A skater in the air, or in a manual, holds the countdown.
+    GSkater[1]->mPhysicsState = PHYSICS_IN_AIR;
+    Main_CheckEndOfRun();
+    GSkater[1]->mPhysicsState = PHYSICS_ON_GROUND;
+    GSkater[1]->mManual = 1;
+    Main_CheckEndOfRun();
+    EXPECT_EQ(GEndRunCountdown, 80);
+    GSkater[1]->mManual = 0;
+    GSkater[1]->mPhysicsState = PHYSICS_STOPPED;
+    GSkater[0]->mPanel.mLandedTotal = 500;
+    GSkater[0]->mGrindSound = 7;
+    for (int i = 0; i < 85; i++)
+        Main_CheckEndOfRun();
+    EXPECT_EQ(GEndOfRun, 1);
+    EXPECT_EQ(GEndRunCountdown, 1);
+    EXPECT_EQ(GEndRunSpin, 0);
+    GSkater[0]->mPanel.mLandedTotal = 0;
+    Main_CheckEndOfRun();
+    EXPECT_EQ(GEndOfRun, 0);
+    EXPECT_EQ(GSkater[0]->mGrindSound, 0);
+    EXPECT_EQ(count("Front_SwitchOnEndRun"), 1);
+}
+
+TEST_F(SkaterUpdateTest, NearTheEndASkaterOnTheGroundGetsOnlyAHeldDownAndItsCircle)
+{
+    delete GSkater[1];
+    GSkater[1] = nullptr;
+    Main_EndRun();
+    Pad[0].Cross.IsDown = 1;
+    Pad[0].Circle.IsDown = 1;
+    Pad[0].Up.IsDown = 1;
+    Main_StopSkatersAtEnd();
+    EXPECT_EQ(Pad[0].Cross.IsDown, 0);
+    EXPECT_EQ(Pad[0].Up.IsDown, 0);
+    EXPECT_EQ(Pad[0].Circle.IsDown, 1);
+    EXPECT_EQ(Pad[0].Down.IsDown, 1);
+    // In the air the pad is left alone.
+    GSkater[0]->mPhysicsState = PHYSICS_IN_AIR;
+    Pad[0].Cross.IsDown = 1;
+    Main_StopSkatersAtEnd();
+    EXPECT_EQ(Pad[0].Cross.IsDown, 1);
 }
 
 // ---- frame drawing -----------------------------------------------------------------------
