@@ -19,6 +19,7 @@
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
+#include "pc/pcinput.h"
 #include "platform/display.h"
 #include "platform/window.h"
 #include "render/db.h"
@@ -65,6 +66,7 @@ struct Level {
         Direct3D_Init(true);
         D3DPOLY_Startup();
         D3DTEX_Init();
+        InitDirectInput(nullptr, nullptr);
         Pad_ResetForTest();
         Init_Startup();
         Init_Reset(0, 16);
