@@ -47,6 +47,7 @@ struct TimingCase {
 
 class FrameTiming : public ::testing::Test {
 protected:
+    TempDir dir_;
     ResetScope reset_;
 };
 
