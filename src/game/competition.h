@@ -21,3 +21,7 @@ void Competition_StartHeatIntro();
 // The current level's contest camera point (20.12) and view angles; false
 // when the level has none.
 bool Competition_IntroView(CVector* point, CSVector* angles);
+
+int Competition_IsActive();
+// Loads the skater of the competitor the contest asked for.
+void LoadNewSkater();

@@ -1,8 +1,20 @@
 #include "game/competition.h"
 
+#include "base/globals.h"
+#include "base/standin.h"
+
 // Contests arrive with their own module and the level table; until then no
 // level holds contest values and the intro draws nothing.
 void Competition::Reset() {}
 void Competition_DrawGetReady() {}
 void Competition_StartHeatIntro() {}
 bool Competition_IntroView(CVector*, CSVector*) { return false; }
+
+// Until the competitions exist, a contest game is the competition.
+int Competition_IsActive()
+{
+    StandIn_Note("Competition_IsActive");
+    return GGame == GAME_CONTEST ? 1 : 0;
+}
+
+void LoadNewSkater() { StandIn_Note("LoadNewSkater"); }

@@ -5,3 +5,23 @@
 
 // The music position the pause menu keeps; every song start also writes it.
 extern SongPosition SavedSongPosition;
+
+// The screen the front-end shell opens next (1 level select, 4 after a demo).
+extern int FrontNextScreen;
+// The in-game menus' state, 0 while the game runs.
+extern int FrontState;
+// In HORSE: the second pad is cleared while the first player has the turn.
+extern int GHorseClearInput2;
+
+// Shows a full-screen picture from the data folder.
+void Front_ShowPicture(const char* fileName);
+void Front_InitMenus();
+void Front_FreeMenus();
+void Front_Update();
+void Front_Draw();
+void Front_PrintDemoMode();
+void Front_ResetHorseState();
+void Front_PrintHorseLetters();
+void Front_SwitchOnEndLevelMenu();
+void Front_SwitchOnEndRun();
+void Front_SwitchOnEndHeat();

@@ -3,17 +3,43 @@
 #include <cstdlib>
 
 #include "base/debug.h"
+#include "base/fileio.h"
+#include "base/sfx.h"
+#include "base/sysexit.h"
+#include "custom/customskater.h"
+#include "front/mmu.h"
+#include "game/replay.h"
+#include "objects/bit.h"
+#include "objects/campt.h"
+#include "objects/trig.h"
+#include "pc/pclibetc.h"
+#include "pc/pclibgpu.h"
+#include "pc/pclibgte.h"
+#include "pc/pclibpad.h"
+#include "pc/pclibspu.h"
+#include "render/fade.h"
+#include "render/message.h"
+#include "render/pack.h"
+#include "render/pal.h"
+#include "render/spritetext.h"
+#include "skater/rail.h"
+#include "skater/trick.h"
+#include "skater/trickob.h"
+#include "world/m3d.h"
+#include "world/m3ddefs.h"
+#include "world/m3dzone.h"
 #include "base/mem.h"
 #include "base/pad.h"
 #include "base/redbook.h"
 #include "base/utils.h"
 #include "game/competition.h"
 #include "game/front.h"
+#include "game/career.h"
 #include "game/gamefmv.h"
 #include "game/main.h"
 #include "game/player.h"
+#include "game/leveltable.h"
 #include "game/replay.h"
-#include "game/zkmain.h"
 #include "objects/camera.h"
 #include "objects/ob.h"
 #include "pc/winmain.h"
@@ -59,6 +85,183 @@ void Init_ReleaseGameBlock()
 
 unsigned Init_GameBlockBytes() { return GameMemoryBlock ? kGameBlockSize : 0; }
 
+void Init_Startup()
+{
+    if (!Init_TakeGameBlock()) {
+        DEBUG_printf("Init_Startup: can't take the %u byte game memory block\n", kGameBlockSize);
+        Sys_Exit(1);
+        return;
+    }
+    ResetCallback();
+    MMU_InitCards();
+    pCurrentViewport = &LevelViewports[0];
+    Init_SetupHeaps(16);
+
+    Pad_InitAtStart();
+    InitGeom();
+    PSXSTUB_ResetGraphics(0);
+    PSXSTUB_SetGraphicsDebug(0);
+    Db_InstallDrawSyncCallback();
+    RECT16 vram{0, 0, 1024, 512};
+    PSXSTUB_ClearRect(&vram, 0, 0, 0);
+    VSyncCallback(Utils_VblankCallback);
+    PSXSTUB_SetDisplayMask(1);
+
+    Utils_SeedRandom2(652973);
+    SFX_Init();
+    FileIO_Init();
+    GameFMV_CheckMovies();
+    M3d_Init();
+    Redbook_Init();
+    Career_New();
+}
+
+void Init_Reset(int, int)
+{
+    Init_Cleanup(0);
+    Db_FreeBuffers();
+    Spool_Init();
+    Fade_Clear();
+    Pack_Init();
+    SFX_Init();
+    Pal_Init();
+    Font_Reset();
+}
+
+void Init_PreLevel()
+{
+    pCurrentViewport = &LevelViewports[0];
+    Db_Init(0, 0);
+    Front_InitMenus();
+    Replay_Init();
+    CamPt_Reset();
+    Replay_LevelInit();
+}
+
+void Init_Cleanup(int mode)
+{
+    pCurrentViewport = &LevelViewports[0];
+    LevelViewports[0].Projection = 256;
+    SFX_ResetState();
+    SFX_StopAll();
+    GameFMV_Stop();
+    Redbook_Stop();
+    Init_KillAllObjects();
+    Trig_FreeCommandPoints();
+    CamPt_Init();
+
+    if (mode == 0) {
+        DEBUG_printf("\nDOING A HARD CLEANUP in Init_Cleanup\n");
+        SFX_HardReset();
+        CustomSkater_Delete(0);
+        CustomSkater_Delete(1);
+        Spool_ClearAll();
+        Spool_FreeSequencerList();
+        Trig_UnloadFile();
+        Replay_Free();
+        GTricks_Unload();
+        SFX_Shutdown();
+        SFX_CloseLevelVAB();
+        Front_FreeMenus();
+        Pal_Cleanup();
+        Pack_CleanUp();
+    } else if (mode == 1) {
+        Spool_ClearEnviros();
+    }
+
+    Utils_SeedRandom(312921176);
+    Trig_ClearRestartPoints();
+    Fade_Clear();
+    if (mode == 2) {
+        TrickOb_DeleteAll();
+        // Tints from trick objects go with them.
+        for (CItem* item = EnviroItemList; item != nullptr; item = item->mNextItem)
+            item->mFlags &= uint16_t(~ITEMFLAGS_RGB);
+    }
+    TrickOb_Cleanup();
+    if (mode == 0 || mode == 1) {
+        M3dZone_Reset();
+        Rail_Cleanup();
+    }
+
+    GFrameCount = 0;
+    Pad_ClearAll();
+    CurrentWaterDamage = 0;
+    CurrentWaterLevel = CurrentWaterLevel2 = kNoWater;
+}
+
+void Init_KillList(CBody** list)
+{
+    for (CBody* body = *list; body != nullptr;) {
+        CBody* next = static_cast<CBody*>(body->mNextItem);
+        if ((body->mCBodyFlags & CBODY_PROTECTED) == 0) {
+            // Out of the list first, so the head never points at a freed body.
+            body->DeleteFrom(list);
+            body->mNextItem = body->mPreviousItem = nullptr;
+            delete body;
+        }
+        body = next;
+    }
+}
+
+void Init_KillAllObjects()
+{
+    Init_KillList(&MechList);
+    Init_KillList(&CameraList);
+    Init_KillList(&BaddyList);
+    Init_KillList(&EnvironmentalObjectList);
+    Init_KillList(&BackgroundList);
+    Init_KillList(&PowerUpList);
+    Init_KillList(&SuspendedList);
+    const struct {
+        CBody* list;
+        const char* name;
+    } lists[] = {{MechList, "MechList"},
+                 {CameraList, "CameraList"},
+                 {BaddyList, "BaddyList"},
+                 {BackgroundList, "BackgroundList"},
+                 {EnvironmentalObjectList, "EnvironmentalObjectList"},
+                 {PowerUpList, "PowerUpList"},
+                 {SuspendedList, "SuspendedList"}};
+    for (const auto& l : lists)
+        if (l.list != nullptr)
+            DEBUG_printf("Leftover protected members of %s", l.name);
+    TrickOb_DeleteAll();
+    Rail_DeleteAll();
+    Bit_KillAll();
+    Mess_DeleteAll();
+}
+
+void Init_AtEnd()
+{
+    PSXSTUB_SetDisplayMask(0);
+    DEBUG_printf("\nStart of Init_AtEnd\n");
+    SpoolSync();
+    DEBUG_printf("1,");
+    DrawSync(0);
+    DEBUG_printf("2,");
+    SpuSetKey(0, ~0ul);
+    SpuQuit();
+    DEBUG_printf("3,");
+    MMU_StopCards();
+    DEBUG_printf("6,");
+    PSXSTUB_SetDisplayMask(0);
+    DEBUG_printf("7,");
+    DEBUG_printf("11,");
+    DEBUG_printf("13a,");
+    VSyncCallback(nullptr);
+    DEBUG_printf("14,");
+    PSXSTUB_PadStop();
+    StopCallback();
+    DEBUG_printf("15,");
+    ResetCallback();
+    DEBUG_printf("16,");
+    DEBUG_printf("17,");
+    PSXSTUB_ResetGraphics(3);
+    DEBUG_printf("\nEnd of Init_AtEnd\n");
+    Init_ReleaseGameBlock();
+}
+
 void Init_InstallLayerHooks()
 {
     WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock, Init_GameBlockBytes});
@@ -68,8 +271,9 @@ void Init_InstallLayerHooks()
     Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, Spool_IsBusy});
     DynamicLogo_SetGameHooks({Player_GetSkater, SkaterLogoLists, kNumSkaters, Main_DownloadTextureFile});
     Camera_SetGameHooks({Replay_Start, Competition_DrawGetReady, Competition_StartHeatIntro, Competition_IntroView});
-    // The file channel's and the display buffers' hooks stay empty: nothing
-    // updates a loading bar, stops a movie or sizes a level's buffers yet.
+    Db_SetLevelBufferHook(Level_ExtraPolyBytes);
+    // The file channel's hooks stay empty: nothing updates a loading bar or
+    // stops a movie yet.
 }
 
 void Init_ResetForTest() { Init_ReleaseGameBlock(); }

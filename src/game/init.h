@@ -1,5 +1,8 @@
-// Start-up of the game's memory: the 4 MB block the memory manager divides.
+// Start-up of the game systems, the cleanups between levels and the teardown,
+// and the game's memory: the 4 MB block the memory manager divides.
 #pragma once
+
+class CBody;
 
 constexpr unsigned kGameBlockSize = 4u * 1024u * 1024u;
 
@@ -18,6 +21,23 @@ void Init_SetupHeaps(int smallHeapSize);
 void Init_ReleaseGameBlock();
 // Bytes of the game block still taken (0 once given back), for the leak report.
 unsigned Init_GameBlockBytes();
+
+// Once at program start: the block, the heaps, pads, geometry, display, sound,
+// files and the 3D set-up. Ends the program when the block cannot be had.
+void Init_Startup();
+// Once at program end; gives the block back last.
+void Init_AtEnd();
+// A hard cleanup and re-initialisation (the arguments are not used).
+void Init_Reset(int, int);
+// Level-independent set-up before a level loads.
+void Init_PreLevel();
+// mode 0 hard: everything of the level goes; 1 soft: the loaded level stays
+// but its environment models and all objects go; 2 tweak: the environment
+// models and the zone grid stay too.
+void Init_Cleanup(int mode);
+void Init_KillAllObjects();
+// Deletes every body of the list that is not protected, unlinking it first.
+void Init_KillList(CBody** list);
 
 // Connects the calls that lower layers make into the game (WinMain's game entry
 // and the hooks of the file channel, the pads, the lights and the display

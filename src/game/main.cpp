@@ -1,13 +1,726 @@
 #include "game/main.h"
 
 #include <cstddef>
+#include <cstring>
+#include <utility>
 
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "base/pad.h"
+#include "base/redbook.h"
+#include "base/reloc.h"
+#include "base/sfx.h"
+#include "base/utils.h"
+#include "front/frontend2.h"
+#include "game/career.h"
+#include "game/competition.h"
+#include "game/crowd.h"
+#include "game/front.h"
+#include "game/game.h"
+#include "game/gamefmv.h"
+#include "game/gametrace.h"
+#include "game/init.h"
+#include "game/leveltable.h"
+#include "game/replay.h"
+#include "game/tricktips.h"
+#include "objects/bit.h"
+#include "objects/camera.h"
+#include "objects/ob.h"
+#include "objects/shatter.h"
+#include "objects/trig.h"
+#include "park/leveleditor.h"
+#include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
+#include "pc/d3dtimer.h"
+#include "pc/netgame.h"
+#include "pc/pchost.h"
+#include "pc/pclibgpu.h"
+#include "pc/pclibpad.h"
+#include "pc/winmain.h"
+#include "render/db.h"
+#include "render/fade.h"
+#include "render/message.h"
 #include "render/pal.h"
+#include "render/spritetext.h"
+#include "skater/panel.h"
+#include "skater/pelko.h"
+#include "skater/rail.h"
+#include "skater/trick.h"
+#include "skater/trickob.h"
+#include "world/m3d.h"
+#include "world/m3ddefs.h"
+#include "world/spool.h"
 #include "world/texture.h"
+
+// Load-time defaults in the 512-wide design space; LaunchGame rewrites the
+// first five in screen pixels.
+SViewport LevelViewports[kNumLevelViewports] = {
+    {512, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
+    {254, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
+    {512, SCREENHEIGHT, 258, 0, 10, 30000, 0, 0, 0, 0},
+    {512, SCREENHEIGHT / 2 - 2, 0, 0, 10, 30000, 0, 0, 0, 0},
+    {512, SCREENHEIGHT, 0, SCREENHEIGHT / 2 + 2, 10, 30000, 0, 0, 0, 0},
+    {256, SCREENHEIGHT / 2, 0, 0, 10, 30000, 0, 0, 0, 0},
+    {512, SCREENHEIGHT, 256, SCREENHEIGHT / 2, 10, 30000, 0, 0, 0, 0},
+    {304, SCREENHEIGHT / 2 + 32, 0, 0, 10, 30000, 3413, 0, 0, 0},
+    {512, SCREENHEIGHT, 208, SCREENHEIGHT - (SCREENHEIGHT / 2 + 32), 10, 30000, 0, 0, 0, 0},
+};
+
+int32_t GEndRunCountdown = 0;
+int32_t GEndRunSpin = 0;
+int32_t GSplitMode = 0;
+int32_t GAltCameraView = 0;
+int32_t GPadHoldRequest[2] = {0, 0};
+int32_t GLoadAborted = 0;
+int32_t GHorseWordChosen = 0;
+int32_t GHorseDoneStart = 0;
+int32_t GDarkenLevel = 0;
+int32_t GFrameDurations[3] = {2, 2, 2};
+int32_t GClockAccum = 0;
+int32_t PolyBufferBytesUsed = 0;
+SContestTally ContestTally = {};
+
+namespace {
+
+const char* const kGameNames[] = {"NONE",  "CAREER", "PRACTICE", "SINGLE", "SKATE",  "TRICK",
+                                  "HOOPS", "HORSE",  "GRAFFITI", "TAG",    "CONTEST"};
+
+// Frame timing: the ring index and the game tick counter at the last measurement.
+int gDurationIndex = 0;
+int32_t gLastMeasurement = 0;
+// Vblanks at the previous flip.
+uint32_t gLastFlipTime = 0;
+// The select latch of the framing toggle: armed while select is up.
+bool gSelectArmed = true;
+
+void (*gUpdateHook)() = nullptr;
+
+// The game tick counter, which stands still while paused.
+int32_t GameTicks() { return GameVblanks.load(); }
+
+CPelko* Skater(int i) { return GSkater[i]; }
+
+bool SkaterSettled(const CPelko* s)
+{
+    return (s->mPhysicsState == PHYSICS_ON_GROUND && s->mManual == 0) || s->mPhysicsState == PHYSICS_STOPPED;
+}
+
+// Every existing skater is on the ground outside a manual, or stopped.
+bool SkatersSettled()
+{
+    for (int i = 0; i < 2; i++)
+        if (Skater(i) != nullptr && !SkaterSettled(Skater(i)))
+            return false;
+    return true;
+}
+
+// A two-player contest result: `winner` gets a win, the streaks follow.
+void CountWin(int winner)
+{
+    const int loser = 1 - winner;
+    ContestTally.Wins[winner][0] += 1;
+    ContestTally.Wins[winner][1] += 1;
+    int32_t& streak = ContestTally.Streak[winner];
+    streak = streak < 0 ? 1 : streak + 1;
+    ContestTally.Streak[loser] = -streak;
+}
+
+// Clears a pad but keeps one button's held state.
+void ClearPadKeeping(int pad, SButton SControl::*keep)
+{
+    const uint8_t held = (Pad[pad].*keep).IsDown;
+    Pad_ClearAllOne(pad);
+    (Pad[pad].*keep).IsDown = held;
+}
+
+// Exchanges the two pad records. Each record's function slots point into the
+// record itself, so they are carried over to stay pointing into their own slot.
+void SwapPads()
+{
+    std::swap(Pad[0], Pad[1]);
+    for (int i = 0; i < 2; i++) {
+        const auto* other = reinterpret_cast<const char*>(&Pad[1 - i]);
+        for (SButton*& f : Pad[i].pFunction) {
+            const auto* at = reinterpret_cast<const char*>(f);
+            if (f != nullptr && at >= other && at < other + sizeof(SControl))
+                f = reinterpret_cast<SButton*>(reinterpret_cast<char*>(&Pad[i]) + (at - other));
+        }
+    }
+}
+
+void SetViewport(SViewport& v, long right, long bottom, long left, long top)
+{
+    v.Right = uint16_t(right);
+    v.Bottom = uint16_t(bottom);
+    v.Left = uint16_t(left);
+    v.Top = uint16_t(top);
+}
+
+} // namespace
+
+const char* Main_GameName(int game)
+{
+    if (game < 0 || game >= int(std::size(kGameNames)))
+        return "?";
+    return kGameNames[game];
+}
+
+int ZKMain()
+{
+    DEBUG_printf("xxx main\n");
+    D3D_ClearBuffers();
+    Reloc_Init();
+    DEBUG_printf("9,");
+    Career_InitSettings();
+    DEBUG_printf("10,");
+    DEBUG_printf("11,");
+    Init_Startup();
+    DEBUG_printf("12,");
+    Init_Reset(0, 16);
+    DEBUG_printf("13\n");
+    Db_Init(0, 0);
+    Mem_SuperDebugUsage();
+
+    Front_ShowPicture("r7bgd0.bmp");
+    Pad_Update();
+    // A start or cross still held from before must not act in the front end.
+    auto clearStartCross = [] {
+        for (SControl& p : Pad) {
+            p.Start.Triggered = 0;
+            p.Cross.Triggered = 0;
+        }
+    };
+    clearStartCross();
+    for (int i = 0; i < 2; i++) {
+        Pause(1);
+        Pad_Update();
+        if (Pad[0].Start.Triggered || Pad[0].Cross.Triggered || Pad[1].Start.Triggered || Pad[1].Cross.Triggered)
+            break;
+    }
+    clearStartCross();
+
+    FrontEnd2_Main();
+    Init_AtEnd();
+    return 0;
+}
+
+void Main_LaunchLevel(int level)
+{
+    GLevel = level;
+    LaunchGame();
+}
+
+int LaunchGame()
+{
+    long w = 0, h = 0;
+    WINMAIN_ScreenDimensions(&w, &h);
+    SetViewport(LevelViewports[0], w, h, 0, 0);
+    SetViewport(LevelViewports[1], w / 2, h, 0, 0);
+    SetViewport(LevelViewports[2], w, h, w / 2, 0);
+    SetViewport(LevelViewports[3], w, h / 2, 0, 0);
+    SetViewport(LevelViewports[4], w, h, 0, h / 2);
+
+    Init_Reset(0, 16);
+    Init_PreLevel();
+    if (GAutoTest)
+        Main_ShowInfo();
+    Game_LoadLevel();
+
+    if (GLoadAborted) {
+        FrontNextScreen = DemoMode ? 4 : 1;
+        GLoadAborted = 0;
+    } else {
+        if (GGame == GAME_HORSE)
+            Front_ResetHorseState();
+        EndCode = ENDCODE_TWEAKJUMP;
+        while (EndCode == ENDCODE_TWEAKJUMP) {
+            // A cross still held from a menu must not act in the first frame.
+            for (SControl& p : Pad) {
+                p.Cross.IsDown = 1;
+                p.Cross.Triggered = 0;
+            }
+            GAltCameraView = 0;
+            GSplitMode = (GNumberOfPlayers == 2 && GGame != GAME_HORSE && GGame != GAME_CONTEST) ? 1 : 0;
+            Main_GameLoop();
+            if (GAutoTest)
+                EndCode = ENDCODE_PLAYERQUIT;
+            GPadHoldRequest[0] = GPadHoldRequest[1] = 0;
+            GHorseDoneStart = 0;
+            if (EndCode == ENDCODE_TWEAKJUMP) {
+                DEBUG_printf("ENDCODE_TWEAKJUMP\n");
+                Init_Cleanup(PlayingEditedPark ? 2 : 1);
+                Main_CreateSkaters();
+                Trig_ParseNodes();
+                Rail_Build();
+                Trig_DoRestart();
+            }
+        }
+        DEBUG_printf("not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n");
+    }
+
+    Panel_Uninit();
+    Init_Reset(0, 16);
+    GNumberOfPlayers = 1;
+    return 0;
+}
+
+void Main_EndRun()
+{
+    NETGAME_EndOfRun();
+    Redbook_StartFade();
+    CPelko* a = Skater(0);
+    CPelko* b = Skater(1);
+    if (GGame == GAME_GRAFFITI && a != nullptr && b != nullptr) {
+        if (a->mGraffiti != b->mGraffiti)
+            CountWin(a->mGraffiti > b->mGraffiti ? 0 : 1);
+        ContestTally.BestGraffiti[0] = std::max(ContestTally.BestGraffiti[0], a->mGraffiti);
+        ContestTally.BestGraffiti[1] = std::max(ContestTally.BestGraffiti[1], b->mGraffiti);
+    }
+    if (GGame == GAME_TAG && a != nullptr && b != nullptr)
+        CountWin(b->mEndTime > a->mEndTime ? 1 : 0);
+    if (GEndOfRun == 0) {
+        GEndOfRun = 1;
+        GEndRunCountdown = 80;
+        GEndRunSpin = 64;
+        if (b != nullptr)
+            b->mTurnSpeed = 0;
+    }
+}
+
+void Main_CheckEndOfRun()
+{
+    if (GEndOfRun != 1 || !SkatersSettled())
+        return;
+    GEndRunCountdown -= 1;
+    if (GEndRunCountdown > 0)
+        return;
+    if (GGame != GAME_HORSE) {
+        for (int i = 0; i < 2; i++) {
+            if (Skater(i) != nullptr && Skater(i)->mPanel.mLandedTotal != 0) {
+                // Hold the end until the landed points are counted in.
+                GEndRunSpin = 0;
+                GEndRunCountdown = 1;
+                return;
+            }
+        }
+    }
+    for (int i = 0; i < 2; i++) {
+        CPelko* s = Skater(i);
+        if (s == nullptr)
+            continue;
+        if (s->mGrindSound != 0)
+            SFX_Stop(s->mGrindSound);
+        s->mGrindSound = 0;
+        if (s->mRollSound != 0)
+            SFX_Stop(s->mRollSound);
+        s->mRollSound = 0;
+    }
+    GEndOfRun = 0;
+    if (Competition_IsActive())
+        Front_SwitchOnEndHeat();
+    else
+        Front_SwitchOnEndRun();
+}
+
+void Main_LevelStart()
+{
+    GEndOfRun = 0;
+    Main_InitFrameTiming();
+    EndCode = ENDCODE_NONE;
+}
+
+void Main_GameLoop()
+{
+    Main_LevelStart();
+    gLastFlipTime = Vblanks.load();
+    D3D_ClearBuffers();
+    NETGAME_StartLevel();
+    while (EndCode == ENDCODE_NONE) {
+        WinYield();
+        SimVblank();
+        D3DTIMER_CalcSystemSpeed();
+        Main_ReadPads();
+        Main_Update();
+        NETGAME_Update();
+        // The frame that set the end code is not drawn.
+        if (EndCode != ENDCODE_NONE)
+            break;
+        Db_BeginFrame();
+        Main_Draw();
+        Main_Flip();
+        GameTrace_Pass();
+    }
+    NETGAME_EndLevel();
+    GTricks_Unload();
+    PSXSTUB_LevelEndCall(3);
+    SpoolSync();
+    Db_BeginFrame();
+    DrawSync(0);
+    Db_Init(0, 0);
+    Crowd_Stop();
+}
+
+void Main_ReadPads()
+{
+    const bool swap = GGame == GAME_HORSE && GHorsePlayer == 1;
+    if (swap)
+        SwapPads();
+    Pad_Remap();
+    Pad_Update();
+    Pad_Restore();
+    if (swap)
+        SwapPads();
+    for (int i = 0; i < 2; i++)
+        if (GPadHoldRequest[i])
+            Pad_ClearAllOne(i);
+}
+
+void Main_StopSkatersAtEnd()
+{
+    if (GEndOfRun != 1 || GPaused.load() != 0)
+        return;
+    const int count = GNumberOfPlayers == 2 ? 2 : 1;
+    for (int i = 0; i < count; i++) {
+        CPelko* s = Skater(i);
+        if (s == nullptr || !SkaterSettled(s))
+            continue;
+        // Its pad is the one of its player: the first skater reads the first pad.
+        ClearPadKeeping(i, &SControl::Circle);
+        Pad[i].Down.IsDown = 1;
+    }
+}
+
+void Main_Update()
+{
+    Main_CheckEndOfRun();
+    Crowd_Update();
+    CalcPolyBufferEnd();
+    Replay_UpdatePause();
+    Main_StopSkatersAtEnd();
+    if (GNumberOfPlayers == 1 || (GGame == GAME_HORSE && GHorseClearInput2))
+        ClearPadKeeping(1, &SControl::Select);
+    GFrameCount += 1;
+    Font_Reset();
+
+    if (GPaused.load() == 0 && GFrozen.load() == 0) {
+        Fade_Update();
+        Utils_ClearLights();
+        Ob_ClearInputFlags(BaddyList);
+        Ob_ClearInputFlags(EnvironmentalObjectList);
+        Ob_AI(&MechList);
+        if (GPaused.load() == 0) {
+            Bit_UpdateAll();
+            Ob_AI(&PowerUpList);
+            TrickOb_UpdateColours();
+            Ob_QuickAI(&EnvironmentalObjectList);
+            Ob_QuickAI(&BackgroundList);
+            Ob_MaybeUnSuspendOrCull();
+            Ob_AI(&BaddyList);
+            Bit_DeleteDead();
+        }
+        if (GGame != GAME_HORSE && GEndOfRun == 1 && GEndRunCountdown < 40 && SkatersSettled()) {
+            // The cameras circle the skaters in the last frames of a run.
+            for (CBody* c = CameraList; c != nullptr; c = static_cast<CBody*>(c->mNextItem))
+                static_cast<CCamera*>(c)->mLookYaw += GEndRunSpin;
+        }
+    } else if (GEndOfRun == 1) {
+        Ob_AI(&CameraList);
+    }
+
+    Shatter_PlaySound();
+    Panel_Update();
+    TrickTips_Update();
+    Mess_Update();
+    Spool_Update();
+    FileIO_Continue();
+
+    if (GGame == GAME_HORSE) {
+        if (GHorseWordChosen == 0) {
+            GHorseDoneStart = 1;
+            GHorseWordChosen = 1;
+            Front_PrintHorseLetters();
+        } else if (GHorseDoneStart == 0) {
+            GHorseDoneStart = 1;
+            Front_SwitchOnEndLevelMenu();
+        }
+    }
+    if (MechList != nullptr && MechList->IsDead())
+        EndCode = ENDCODE_PELKODIED;
+    if (gUpdateHook != nullptr)
+        gUpdateHook();
+}
+
+void Main_Flip()
+{
+    if (Vblanks.load() == gLastFlipTime)
+        Pause(1);
+    // Writers stop before the end; more than 100 bytes past it means one did not.
+    if (pDoubleBuffer != nullptr && pDoubleBuffer->PolyBuffer != nullptr && PolyBufferEnd != nullptr) {
+        const ptrdiff_t used = PolyBufferNext - pDoubleBuffer->PolyBuffer;
+        const ptrdiff_t end = PolyBufferEnd - pDoubleBuffer->PolyBuffer;
+        ASSERT_HERE(used <= end + 100, "Undetected Poly Buffer Overflow");
+    }
+    D3D_BeginScene();
+    Db_EndFrame();
+    D3D_EndSceneAndFlip();
+    if (Vblanks.load() - gLastFlipTime == 1)
+        Pause(1);
+    gLastFlipTime = Vblanks.load();
+    PollHost();
+}
+
+void Main_InitFrameTiming()
+{
+    GFrameDurations[0] = GFrameDurations[1] = GFrameDurations[2] = 2;
+    gDurationIndex = 0;
+    gLastMeasurement = int32_t(uint32_t(GameTicks()) - 2u);
+}
+
+void Main_FrameTiming()
+{
+    const bool paused = GPaused.load() != 0;
+    const int32_t now = GameTicks();
+    if (!paused) {
+        GFrameDurations[gDurationIndex] = int32_t(uint32_t(now) - uint32_t(gLastMeasurement));
+        gDurationIndex = (gDurationIndex + 1) % 3;
+    }
+    gLastMeasurement = now;
+    if (paused)
+        return;
+    // A huge or negative duration (a counter jump) is held to the same 1..15.
+    int64_t sum = int64_t(GFrameDurations[0]) + GFrameDurations[1] + GFrameDurations[2];
+    if (sum <= 0)
+        sum = 1;
+    if (sum > 15)
+        sum = 15;
+    TimeScale = int32_t(sum * 256 / 6);
+    TimeScaleSquared = (TimeScale * TimeScale) >> 8;
+    GClockAccum = int32_t(uint32_t(GClockAccum) + 2u * uint32_t(TimeScale));
+    const int32_t clock = GClockAccum >> 8;
+    const int32_t delta = int32_t(uint32_t(clock) - uint32_t(GClock));
+    (void)delta; // the tag runner's clock takes it once tag exists
+    GClock = clock;
+}
+
+void Main_Draw()
+{
+    Main_FrameTiming();
+    Main_DrawFrame();
+    if (DemoMode)
+        Front_PrintDemoMode();
+    const bool movies = GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].InLevelMovies != 0;
+    const bool oneView = GNumberOfPlayers == 1 || GGame == GAME_HORSE || GGame == GAME_CONTEST;
+    GameFMV_Update(movies && oneView ? M3d_VideoSeen : 0);
+    Redbook_Update();
+    M3d_VideoSeen = 0;
+}
+
+void Main_DrawFrame()
+{
+    if (CameraList != nullptr)
+        LevelViewports[0].Projection = uint16_t(static_cast<CCamera*>(CameraList)->GetZoom());
+    if (GFrozen.load() == 0)
+        Ob_AI(&CameraList);
+
+    // Select toggles the framing once per press; the split modes it also steps
+    // are never drawn.
+    const bool twoPlayerSplit = GNumberOfPlayers == 2 && GGame != GAME_HORSE && GGame != GAME_CONTEST;
+    if (Pad[0].Select.IsDown) {
+        if (gSelectArmed) {
+            gSelectArmed = false;
+            if (twoPlayerSplit)
+                GSplitMode = (GSplitMode + 1) & 3;
+            else
+                GAltCameraView ^= 1;
+        }
+    } else {
+        gSelectArmed = true;
+    }
+    if (Pad[1].Select.Triggered) {
+        Pad[1].Select.Triggered = 0;
+        GSplitMode = (GSplitMode + 1) & 3;
+    }
+    GSplitMode = 0;
+
+    if (GFrozen.load() == 0) {
+        CameraDistance = GAltCameraView ? 386 : 290;
+        CameraHeight = GAltCameraView ? 30 : 150;
+        CameraPitch = GAltCameraView ? -160 : -108;
+        Main_RenderViewport(&LevelViewports[0], NetLocalPlayer);
+    }
+
+    // The text font comes with the level load; an empty queue needs none.
+    if (Font_QueuedCount() > 0)
+        Font_Display();
+    Panel_Display();
+    for (int i = 0; i < 2; i++) {
+        CPelko* s = Skater(i);
+        if (s == nullptr || s->mManual == 0 || s->mAnimMode != ANIM_PINGPONG)
+            continue;
+        if (Skater(1) == nullptr)
+            Panel_DrawVerticalGauge(s->mBalance, 4000, 30, 200, 120, 0xFF, 0xFF00);
+        else
+            Panel_DrawVerticalGauge(s->mBalance, 4000, 25, i == 0 ? 80 : 336, 120, 0xFF, 0xFF00);
+    }
+    Pad_Remap();
+    Front_Update();
+    Pad_Restore();
+    Front_Draw();
+    Mess_Display();
+    if (GPaused.load() != 0 && FrontState != 42)
+        Main_DarkenScreen();
+    else
+        GDarkenLevel = 0;
+    Fade_Draw();
+    PolyBufferBytesUsed = (pDoubleBuffer != nullptr && pDoubleBuffer->PolyBuffer != nullptr)
+                              ? int32_t(PolyBufferNext - pDoubleBuffer->PolyBuffer)
+                              : 0;
+}
+
+void Main_RenderViewport(SViewport* viewport, int player)
+{
+    RenderingPlayer = player;
+    P_TAG* ot = nullptr;
+    if (pDoubleBuffer != nullptr && pDoubleBuffer->OT3D != nullptr) {
+        pDoubleBuffer->ViewOT = pDoubleBuffer->OT3D + 4096 * player;
+        ot = pDoubleBuffer->ViewOT;
+    }
+    static SCamera cameras[2];
+    M3d_RenderSetup(&cameras[player & 1], viewport, ot);
+
+    CPelko* first = Skater(player & 1) != nullptr ? Skater(player & 1) : Skater(0);
+    LevelEditor_ToggleFlaggedItems(first != nullptr && first->mPos.vy >= 40960 ? 1 : 0, ParkLevelRegion);
+
+    M3d_Render(EnviroItemList);
+    M3d_Render(EnvironmentalObjectList);
+
+    for (int i = 0; i < 2; i++)
+        if (Skater(i) != nullptr)
+            Skater(i)->UpdateMatrix();
+    for (int i = 0; i < 2; i++)
+        if (Skater(i) != nullptr)
+            Skater(i)->UpdateBloodSplat();
+
+    const int16_t savedPushback = M3d_OTPushback;
+    const int16_t savedPushback2 = M3d_OTPushback2;
+    CPelko* lead = Skater(0);
+    int32_t shadowLights = 0;
+    if (lead != nullptr) {
+        M3d_OTPushback = -64;
+        M3d_OTPushback2 = (lead->mPhysicsState != PHYSICS_ON_GROUND && lead->mBailing == 0) ? 128 : 0;
+        shadowLights = lead->mShadowLights;
+        lead->mShadowLights = 0;
+        // Draw the lead skater on its own: cut the list after it.
+        CItem* rest = lead->mNextItem;
+        lead->mNextItem = nullptr;
+        lead->SetBoardOffset(lead->mBoardOffset);
+        M3d_Render(lead);
+        lead->mNextItem = rest;
+        if (Skater(1) != nullptr) {
+            CItem* rest2 = Skater(1)->mNextItem;
+            Skater(1)->mNextItem = nullptr;
+            M3d_Render(Skater(1));
+            Skater(1)->mNextItem = rest2;
+        }
+        lead->mShadowLights = shadowLights;
+    }
+
+    if (lead != nullptr && GNumberOfPlayers == 1 && shadowLights != 0) {
+        // Flatten the skater onto the ground plane under it.
+        CSVector n = lead->mShadowNormal;
+        if (n.vy == 0)
+            n.vy = 1;
+        const int row1[3] = {-4096 * n.vx / n.vy, 0, -4096 * n.vz / n.vy};
+        MATRIX& m = lead->mTransform;
+        for (int col = 0; col < 3; col++) {
+            const int x = m.m[0][col], y = m.m[1][col], z = m.m[2][col];
+            m.m[1][col] = int16_t((row1[0] * x + row1[1] * y + row1[2] * z) >> 12);
+            m.m[0][col] = int16_t(x);
+            m.m[2][col] = int16_t(z);
+        }
+        const CVector saved = lead->mPos;
+        lead->mPos = lead->mShadowPos;
+        M3d_BuildTransform(lead);
+        M3d_ShadowPass = 1;
+        M3d_RenderQuick(lead);
+        M3d_ShadowPass = 0;
+        lead->mPos = saved;
+    }
+
+    for (int i = 0; i < 2; i++)
+        if (Skater(i) != nullptr)
+            Skater(i)->RestoreMatrix();
+    M3d_OTPushback = savedPushback;
+    M3d_OTPushback2 = savedPushback2;
+
+    Bit_DisplayAll();
+    M3d_Render(BaddyList);
+    M3d_Render(PowerUpList);
+    if (GSplitMode == 0)
+        M3d_RenderBackground(BackgroundList);
+    M3d_RenderCleanup();
+}
+
+void Main_DarkenScreen()
+{
+    if (GDarkenLevel < 40)
+        GDarkenLevel += 4;
+    if (pDoubleBuffer == nullptr || pDoubleBuffer->OT == nullptr)
+        return;
+    auto* quad = static_cast<POLY_F4*>(Prim_TakeRecord(sizeof(POLY_F4)));
+    if (quad == nullptr)
+        return;
+    auto* mode = static_cast<DR_MODE*>(Prim_TakeRecord(sizeof(DR_MODE)));
+    if (mode == nullptr)
+        return;
+    setPolyF4(quad);
+    setSemiTrans(quad, true);
+    const auto c = uint8_t(GDarkenLevel);
+    setRGB0(quad, c, c, c);
+    const int16_t right = Draw_ScaleX(512), bottom = Draw_ScaleY(SCREENHEIGHT);
+    quad->x0 = 0, quad->y0 = 0;
+    quad->x1 = right, quad->y1 = 0;
+    quad->x2 = 0, quad->y2 = bottom;
+    quad->x3 = right, quad->y3 = bottom;
+    quad->depth = -1.0f;
+    addPrim(&pDoubleBuffer->OT[0], quad);
+    // The subtractive blend mode (background minus colour), walked first.
+    Prim_SetCommandWord(mode, uint32_t(PRIM_CODE_DR_TPAGE) << 24 | 2u << 5);
+    mode->depth = -1.0f;
+    mode->texture = 0;
+    addPrim(&pDoubleBuffer->OT[0], mode);
+}
+
+void Main_SetUpdateHookForTest(void (*hook)()) { gUpdateHook = hook; }
+
+void Main_ResetForTest()
+{
+    const SViewport fresh[kNumLevelViewports] = {
+        {512, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
+        {254, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
+        {512, SCREENHEIGHT, 258, 0, 10, 30000, 0, 0, 0, 0},
+        {512, SCREENHEIGHT / 2 - 2, 0, 0, 10, 30000, 0, 0, 0, 0},
+        {512, SCREENHEIGHT, 0, SCREENHEIGHT / 2 + 2, 10, 30000, 0, 0, 0, 0},
+        {256, SCREENHEIGHT / 2, 0, 0, 10, 30000, 0, 0, 0, 0},
+        {512, SCREENHEIGHT, 256, SCREENHEIGHT / 2, 10, 30000, 0, 0, 0, 0},
+        {304, SCREENHEIGHT / 2 + 32, 0, 0, 10, 30000, 3413, 0, 0, 0},
+        {512, SCREENHEIGHT, 208, SCREENHEIGHT - (SCREENHEIGHT / 2 + 32), 10, 30000, 0, 0, 0, 0},
+    };
+    std::memcpy(LevelViewports, fresh, sizeof(fresh));
+    GEndRunCountdown = GEndRunSpin = GSplitMode = GAltCameraView = 0;
+    GPadHoldRequest[0] = GPadHoldRequest[1] = 0;
+    GLoadAborted = GHorseWordChosen = GHorseDoneStart = GDarkenLevel = 0;
+    GFrameDurations[0] = GFrameDurations[1] = GFrameDurations[2] = 2;
+    GClockAccum = 0;
+    PolyBufferBytesUsed = 0;
+    ContestTally = {};
+    gDurationIndex = 0;
+    gLastMeasurement = 0;
+    gLastFlipTime = 0;
+    gSelectArmed = true;
+    gUpdateHook = nullptr;
+}
 
 int Main_DownloadTextureFile(uint32_t checksum, const char* fileName)
 {

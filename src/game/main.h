@@ -1,9 +1,74 @@
-// Services of the game's main module used by the lower layers.
+// The game's main entry, the launch of a level, its level loop with the frame
+// update, drawing and flip, the frame timing and the end of a run.
 #pragma once
 
 #include <cstdint>
+
+#include "base/globals.h"
+
+struct SViewport;
+
+// Returns a name of the game-type table ("NONE" .. "CONTEST"), "?" outside it.
+const char* Main_GameName(int game);
+
+int ZKMain();
+void Main_LaunchLevel(int level);
+int LaunchGame();
+void Main_EndRun();
+void Main_CheckEndOfRun();
+
+void Main_GameLoop();
+void Main_ReadPads();
+void Main_Update();
+void Main_StopSkatersAtEnd();
+void Main_Flip();
+
+void Main_Draw();
+void Main_InitFrameTiming();
+void Main_FrameTiming();
+void Main_DrawFrame();
+void Main_RenderViewport(SViewport* viewport, int player);
+void Main_DarkenScreen();
+
+// Level start as far as it exists: the frame timing and the end code.
+void Main_LevelStart();
+void Main_CreateSkaters();
+void Main_ShowInfo();
 
 // Replaces the pixels of the loaded texture with that checksum from a BMP file
 // in the data folder's current sub-folder. 0 when no texture has the checksum
 // or the file cannot be read, else 1.
 int Main_DownloadTextureFile(uint32_t checksum, const char* fileName);
+
+// The nine viewports of the level loop (0 full screen, then the halves,
+// quarters and insets).
+constexpr int kNumLevelViewports = 9;
+extern SViewport LevelViewports[kNumLevelViewports];
+
+extern int32_t GEndRunCountdown;
+extern int32_t GEndRunSpin;
+extern int32_t GSplitMode;
+extern int32_t GAltCameraView;
+extern int32_t GPadHoldRequest[2];
+extern int32_t GLoadAborted;
+extern int32_t GHorseWordChosen;
+extern int32_t GHorseDoneStart;
+extern int32_t GDarkenLevel;
+extern int32_t GFrameDurations[3];
+extern int32_t GClockAccum;
+// Bytes of the primitive area this frame used.
+extern int32_t PolyBufferBytesUsed;
+
+// Two-player contest results: per player two win counters, the streak
+// (positive wins, negative losses) and the best graffiti count.
+struct SContestTally {
+    int32_t Wins[2][2];
+    int32_t Streak[2];
+    int32_t BestGraffiti[2];
+};
+extern SContestTally ContestTally;
+
+// Tests: called at the end of every frame update (e.g. to set an end code).
+void Main_SetUpdateHookForTest(void (*hook)());
+// Tests: every global of the module as at program start.
+void Main_ResetForTest();

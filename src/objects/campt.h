@@ -13,3 +13,6 @@ public:
 private:
     uint32_t* mpFrames;
 };
+
+void CamPt_Init();
+void CamPt_Reset();

@@ -60,4 +60,11 @@ struct STrigNodeSpan {
 };
 bool Trig_GetNodeSpan(int node, STrigNodeSpan* span);
 
+// Level set-up and clean-up: objects and command points from the nodes, the
+// restart points.
+void Trig_ParseNodes();
+void Trig_DoRestart();
+void Trig_FreeCommandPoints();
+void Trig_ClearRestartPoints();
+
 void Trig_ResetForTest();

@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "base/standin.h"
 #include "objects/ob.h"
 
 // The trigger layer arrives with its own module. Until then this answers the
@@ -94,6 +95,7 @@ void Trig_LoadFile(const char* level)
 
 void Trig_UnloadFile()
 {
+    StandIn_Note("Trig_UnloadFile");
     if (gFile)
         Mem_Delete(gFile);
     gFile = nullptr;
@@ -164,6 +166,15 @@ const void* Trig_GetPosition(CVector* out, uint16_t node)
 }
 
 void Trig_SendPulseToNode(uint16_t) {}
+
+// No objects, command points or restart points are made from the nodes yet.
+void Trig_ParseNodes() { StandIn_Note("Trig_ParseNodes"); }
+
+void Trig_DoRestart() { StandIn_Note("Trig_DoRestart"); }
+
+void Trig_FreeCommandPoints() { StandIn_Note("Trig_FreeCommandPoints"); }
+
+void Trig_ClearRestartPoints() { StandIn_Note("Trig_ClearRestartPoints"); }
 
 void Trig_PulseLinks(const uint16_t* links)
 {

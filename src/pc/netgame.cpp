@@ -1,5 +1,7 @@
 #include "pc/netgame.h"
 
+#include "base/standin.h"
+
 #include <cctype>
 #include <cstring>
 #include <pwd.h>
@@ -67,6 +69,11 @@ void NETGAME_Shutdown()
     gNetGame.hosting = false;
     gNetGame.inSession = false;
 }
+
+void NETGAME_StartLevel() { StandIn_Note("NETGAME_StartLevel"); }
+void NETGAME_Update() { StandIn_Note("NETGAME_Update"); }
+void NETGAME_EndLevel() { StandIn_Note("NETGAME_EndLevel"); }
+void NETGAME_EndOfRun() { StandIn_Note("NETGAME_EndOfRun"); }
 
 void NETGAME_ResetForTest()
 {

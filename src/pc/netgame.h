@@ -25,6 +25,12 @@ extern int NetLocalPlayer;
 void NETGAME_ParseOptions(const char* text);
 void NETGAME_Init(HINSTANCE instance);
 void NETGAME_Shutdown();
+// The level loop's calls: start and end of a level, the message exchange of a
+// frame, the end of a run. Nothing is exchanged without a connection.
+void NETGAME_StartLevel();
+void NETGAME_Update();
+void NETGAME_EndLevel();
+void NETGAME_EndOfRun();
 
 // Tests: network play off, local player 0.
 void NETGAME_ResetForTest();

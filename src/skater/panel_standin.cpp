@@ -1,4 +1,12 @@
 #include "skater/panel.h"
 
+#include "base/standin.h"
+
 // The panel arrives with the skater; until then nothing is counted.
 void Panel_CountGoalObject() {}
+
+// No panel is shown yet.
+void Panel_Update() { StandIn_Note("Panel_Update"); }
+void Panel_Display() { StandIn_Note("Panel_Display"); }
+void Panel_Uninit() { StandIn_Note("Panel_Uninit"); }
+void Panel_DrawVerticalGauge(int, int, int, int, int, uint32_t, uint32_t) { StandIn_Note("Panel_DrawVerticalGauge"); }

@@ -3,12 +3,15 @@
 // camera reads and writes.
 #pragma once
 
+#include <cstdint>
+
 #include "objects/ob.h"
 #include "skater/blood.h"
+#include "skater/panel.h"
 
 struct SControl;
 
-enum EPhysicsState {
+enum EPhysicsState : int32_t {
     PHYSICS_ON_GROUND = 0,
     PHYSICS_IN_AIR = 1,
     PHYSICS_ON_INVISIBLE = 2,
@@ -47,6 +50,25 @@ public:
 
     // Index in the render order of a model part id (16 is the board).
     int FindPart(int part);
+
+    // What the game flow reads of the skater; the skater's physics, panel
+    // and sounds set them once they exist.
+    int32_t mBailing = 0;
+    int32_t mManual = 0;
+    int32_t mBalance = 0;
+    int32_t mTurnSpeed = 0;
+    int32_t mGraffiti = 0;
+    int32_t mEndTime = 0;
+    int32_t mGrindSound = 0;
+    int32_t mRollSound = 0;
+    int32_t mShadowLights = 0;
+    int32_t mBoardOffset = 0;
+    CPanelData mPanel = {};
+
+    void UpdateMatrix();
+    void RestoreMatrix();
+    void UpdateBloodSplat();
+    void SetBoardOffset(int offset);
 };
 
 // The skater whose per-frame step is running; null outside a skater step.

@@ -11,3 +11,6 @@ extern int16_t SkaterAnimList[kSkaterAnimListSize];
 
 // Rebuilds the animation list before a player's skater model is loaded.
 void Trick_PrepareSkaterTricks();
+
+// Frees the run-time trick tables.
+void GTricks_Unload();

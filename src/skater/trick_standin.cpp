@@ -1,5 +1,7 @@
 #include "skater/trick.h"
 
+#include "base/standin.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -20,3 +22,6 @@ void Trick_PrepareSkaterTricks()
     SkaterAnimList[n++] = -1;
     std::fill(SkaterAnimList + n, SkaterAnimList + kSkaterAnimListSize, int16_t(-1));
 }
+
+// The trick table is never loaded yet.
+void GTricks_Unload() { StandIn_Note("GTricks_Unload"); }

@@ -14,7 +14,9 @@
 #include "base/sfx.h"
 #include "base/sysexit.h"
 #include "base/utils.h"
+#include "game/gametrace.h"
 #include "game/init.h"
+#include "game/main.h"
 #include "game/padtrace.h"
 #include "game/player.h"
 #include "objects/backgrnd.h"
@@ -60,6 +62,8 @@ void ResetAllForTest()
 {
     // Game: the game block goes first, so the resets below only forget what lay in it.
     PadTrace_ResetForTest();
+    GameTrace_ResetForTest();
+    Main_ResetForTest();
     Player_ResetForTest();
     Camera_ResetForTest();
     Background_ResetForTest();

@@ -1,0 +1,102 @@
+// One pass of the level loop (update, draw, flip) headless on level 0, at two
+// screen sizes. The level's files, the skaters and the panel join the pass as
+// the modules that load and draw them land.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/pad.h"
+#include "game/game.h"
+#include "game/init.h"
+#include "game/main.h"
+#include "pc/d3dinit.h"
+#include "pc/d3dpoly.h"
+#include "pc/d3dscreen.h"
+#include "pc/d3dtex.h"
+#include "pc/d3dtimer.h"
+#include "pc/pcinput.h"
+#include "platform/display.h"
+#include "platform/window.h"
+#include "render/db.h"
+
+namespace {
+
+// The game logs; the log goes to a temporary folder made current for the run.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+        DEBUG_ResetForTest();
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(previous_, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// The display up as start-up brings it, the game systems started and level 0
+// launched as far as the level start.
+struct Level {
+    TempFolder folder;
+    Level(int width, int height)
+    {
+        plat::Display_ResetForTest();
+        ScreenWidth = width;
+        ScreenHeight = height;
+        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
+        Direct3D_Init(true);
+        D3DPOLY_Startup();
+        D3DTEX_Init();
+        InitDirectInput(nullptr, nullptr);
+        Pad_ResetForTest();
+        Init_Startup();
+        Init_Reset(0, 16);
+        GLevel = 0;
+        Init_PreLevel();
+        Game_LoadLevel();
+        Main_LevelStart();
+    }
+    ~Level()
+    {
+        Init_Reset(0, 16);
+        D3DTEX_ClearTextureList();
+        D3D_ShutDown(true);
+        Init_ReleaseGameBlock();
+        plat::Display_ResetForTest();
+    }
+};
+
+void BM_LevelPass(benchmark::State& state)
+{
+    Level level(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        SimVblank();
+        Main_ReadPads();
+        Main_Update();
+        Db_BeginFrame();
+        Main_Draw();
+        Main_Flip();
+    }
+}
+BENCHMARK(BM_LevelPass)->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,4 @@
+// Create-a-skater: the custom skater models of the two players.
+#pragma once
+
+void CustomSkater_Delete(int player);

@@ -1,0 +1,5 @@
+// The crowd of a contest level and its sound.
+#pragma once
+
+void Crowd_Update();
+void Crowd_Stop();

@@ -1,0 +1,119 @@
+#include "game/leveltable.h"
+
+#include "base/globals.h"
+
+namespace {
+
+constexpr SLevelGoal Goal(int32_t value, const char* name) { return {0, value, nullptr, 1000, name, nullptr}; }
+
+constexpr SLevelGoal kTemp = Goal(10000000, "Temp Score");
+constexpr SLevelGoal kHighA = Goal(10000, "High Score A");
+constexpr SLevelGoal kTenMillion = Goal(10000000, "Ten Million!");
+
+} // namespace
+
+const SLevelInfo LevelTable[kNumLevels] = {
+    {"Marseille",
+     "France",
+     "mar",
+     1,
+     "SkMar_T",
+     {50000, 35000, 20000},
+     {5000, 1500, 500},
+     "r7rend01.bmp",
+     0,
+     -21,
+     "r7levl01.bmp",
+     0,
+     0,
+     1,
+     {0, 0},
+     {0, 0},
+     0,
+     {4000, -800, 4000},
+     {0, 2048, 0},
+     3000,
+     3299,
+     {kTemp, kTemp, kTemp, kTemp, kTemp, kTemp, kTemp, kTemp, kTemp, kTemp}},
+    {"Custom Park",
+     "In memory",
+     "mar",
+     0,
+     "",
+     {0, 0, 0},
+     {0, 0, 0},
+     "levna.bmp",
+     2708,
+     -25,
+     "r7levl10.bmp",
+     0,
+     0,
+     0,
+     {0, 0},
+     {0, 0},
+     0,
+     {0, 0, 0},
+     {0, 0, 0},
+     2700,
+     2799,
+     {kHighA, kHighA, kHighA, kHighA, kHighA, kHighA, kHighA, kHighA, kTenMillion, kTenMillion}},
+    // Never launched.
+    {"",        "",
+     "",        0,
+     "",        {0, 0, 0},
+     {0, 0, 0}, "",
+     0,         0,
+     "",        0,
+     0,         0,
+     {0, 0},    {0, 0},
+     1,         {0, 0, 0},
+     {0, 0, 0}, 0,
+     0,         {kHighA, kHighA, kHighA, kHighA, kHighA, kHighA, kHighA, kHighA, kTenMillion, kTenMillion}},
+};
+
+// The rows the level data refers to come with that data; these are the
+// general ones every level uses.
+const SGapInfo MainGapTable[] = {
+    {19, 0, 0, 250, "[WIMPY GAP]"},  {19, 0, 1, 500, "[GAP]"},       {19, 0, 2, 1000, "[PHAT GAP]"},
+    {19, 0, 1100, 10, "[10 Feet]"},  {19, 0, 1101, 10, "[20 Feet]"}, {19, 0, 1102, 10, "[30 Feet]"},
+    {19, 0, 1103, 10, "[40 Feet]"},  {19, 0, 1104, 10, "[50 Feet]"}, {19, 0, 1105, 10, "[60 Feet]"},
+    {19, 0, 1106, 10, "[70 Feet]"},  {19, 0, 1107, 10, "[80 Feet]"}, {19, 0, 1108, 10, "[90 Feet]"},
+    {19, 0, 1109, 10, "[100 Feet]"}, {0, 0, -1, 0, nullptr},
+};
+
+const SGapInfo ParkGapTable[] = {
+    {1, 0, 2700, 250, "[JUST ABOUT 25 CHARS --00]"},
+    {1, 0, 2701, 250, "[JUST ABOUT 25 CHARS --01]"},
+    {1, 0, 2702, 250, "[JUST ABOUT 25 CHARS --02]"},
+    {1, 0, 2703, 250, "[JUST ABOUT 25 CHARS --03]"},
+    {1, 0, 2704, 250, "[JUST ABOUT 25 CHARS --04]"},
+    {1, 0, 2705, 250, "[JUST ABOUT 25 CHARS --05]"},
+    {1, 0, 2706, 250, "[JUST ABOUT 25 CHARS --06]"},
+    {1, 0, 2707, 250, "[JUST ABOUT 25 CHARS --07]"},
+    {1, 0, 2708, 250, "[JUST ABOUT 25 CHARS --08]"},
+    {1, 0, 2709, 250, "[JUST ABOUT 25 CHARS --09]"},
+    {1, 0, 2710, 250, "[JUST ABOUT 25 CHARS --10]"},
+    {1, 0, 2711, 250, "[JUST ABOUT 25 CHARS --11]"},
+    {1, 0, 2712, 250, "[JUST ABOUT 25 CHARS --12]"},
+    {1, 0, 2713, 250, "[JUST ABOUT 25 CHARS --13]"},
+    {1, 0, 2714, 250, "[JUST ABOUT 25 CHARS --14]"},
+    {1, 0, 2715, 250, "[JUST ABOUT 25 CHARS --15]"},
+    {0, 0, -1, 0, nullptr},
+};
+
+const SGapInfo* pGapTable = MainGapTable;
+
+bool Level_GapInLevel(const SGapInfo& gap, int level)
+{
+    if (level < 0 || level >= kNumLevels)
+        return false;
+    const int id = gap.Id % 10000;
+    return id >= LevelTable[level].LowestGap && id <= LevelTable[level].HighestGap;
+}
+
+int Level_ExtraPolyBytes()
+{
+    if (GLevel < 0 || GLevel >= kNumLevels)
+        return 0;
+    return LevelTable[GLevel].ExtraPolyBytes[GNumberOfPlayers == 2 ? 1 : 0];
+}

@@ -1,0 +1,63 @@
+// The built-in, read-only tables of the game's levels and of their gaps.
+#pragma once
+
+#include <cstdint>
+
+struct SLevelGoal {
+    int32_t Type;  // 0 score, 2 letters, 4 goal gaps, 5 pick-ups, 6 objects, 7 trick gaps, 8 tape, 9 all
+    int32_t Value; // score, pick-up model checksum or object count
+    const char* CountedThing;
+    int32_t Cash;
+    const char* Name;
+    const char* ChecklistText; // null: the name is shown
+};
+
+struct SLevelInfo {
+    const char* Name;
+    const char* Country;
+    const char* ShortName; // names the level's sound bank
+    uint8_t Competition;
+    const char* FileName;
+    int32_t Thresholds[3]; // contest judging, T1 > T2 > T3
+    int32_t Prizes[3];     // gold, silver, bronze
+    const char* PreviewPicture;
+    int32_t GlobeSpin, GlobeTilt;
+    const char* GoalsPicture;
+    int32_t CareerTotalRequired;
+    int32_t MedalsRequired;
+    int32_t Crowd;
+    int32_t ExtraPolyBytes[2]; // for one and for two players
+    int32_t TipSuppression[2];
+    int32_t InLevelMovies;
+    int32_t CameraPos[3]; // whole world units
+    int16_t CameraAngles[3];
+    int32_t LowestGap, HighestGap;
+    SLevelGoal Goals[10];
+};
+
+constexpr int kNumLevels = 3;
+extern const SLevelInfo LevelTable[kNumLevels];
+
+// One gap: 12 bytes in the original layout; the name is a native pointer here.
+struct SGapInfo {
+    uint16_t Flags; // cancel bits 1, 2, 4, 0x10, 0x20; 8 completes on a rail, 0x40 in a manual
+    uint16_t Kind;  // 0 plain, 1 goal gap, 2 trick gap
+    int16_t Id;     // -1 ends the table
+    uint16_t Score;
+    const char* Name;
+};
+
+enum : uint16_t { GAPKIND_PLAIN = 0, GAPKIND_GOAL = 1, GAPKIND_TRICK = 2 };
+
+// The main table (ended by id -1) and the generated park's table.
+extern const SGapInfo MainGapTable[];
+extern const SGapInfo ParkGapTable[];
+// The table the front end made current (the main one at start).
+extern const SGapInfo* pGapTable;
+
+// A gap belongs to a level when its id modulo 10000 lies in the level's range.
+bool Level_GapInLevel(const SGapInfo& gap, int level);
+
+// The current level's extra primitive-buffer bytes for the current player
+// count (the display buffers' hook); 0 for a level outside the table.
+int Level_ExtraPolyBytes();

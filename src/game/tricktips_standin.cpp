@@ -1,0 +1,6 @@
+#include "game/tricktips.h"
+
+#include "base/standin.h"
+
+// No tips are shown yet.
+void TrickTips_Update() { StandIn_Note("TrickTips_Update"); }

@@ -1,0 +1,4 @@
+// Shattering glass and its sound.
+#pragma once
+
+void Shatter_PlaySound();

@@ -1,0 +1,8 @@
+// The park editor and the level it generates.
+#pragma once
+
+// Shows or hides the generated park's flagged items (`hide` 1: the skater is
+// below the park) in that region.
+void LevelEditor_ToggleFlaggedItems(int hide, int region);
+// The spool region of the generated park level, -1 when there is none.
+extern int ParkLevelRegion;

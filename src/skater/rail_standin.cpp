@@ -1,0 +1,10 @@
+#include "skater/rail.h"
+
+#include "base/standin.h"
+
+// No rails exist yet.
+void Rail_Build() { StandIn_Note("Rail_Build"); }
+
+void Rail_Cleanup() { StandIn_Note("Rail_Cleanup"); }
+
+void Rail_DeleteAll() { StandIn_Note("Rail_DeleteAll"); }

@@ -1,0 +1,102 @@
+// The end-to-end run: the real program, headless, on the end-to-end data
+// folder, playing level 0 from the command line (-L1) with a scripted input
+// and the level loop's trace.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/corvel_process.h"
+#include "support/endtoend.h"
+
+namespace {
+
+struct TracePass {
+    long frame = 0, clock = 0, timeScale = 0;
+    std::vector<long> skaters; // STATE BAIL X Y Z SCORE per skater
+};
+
+std::vector<TracePass> ReadTrace(const std::string& text)
+{
+    std::vector<TracePass> passes;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        TracePass p;
+        words >> p.frame >> p.clock >> p.timeScale;
+        EXPECT_FALSE(words.fail()) << "unreadable trace line: " << line;
+        for (long v; words >> v;)
+            p.skaters.push_back(v);
+        EXPECT_EQ(p.skaters.size() % 6, 0u) << line;
+        passes.push_back(p);
+    }
+    return passes;
+}
+
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts)
+{
+    size_t at = 0;
+    for (const std::string& p : parts) {
+        const size_t found = text.find(p, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << p;
+        at = found + p.size();
+    }
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override { WriteEndToEndFolder(dir_.path()); }
+    CorvelRun run(const std::string& args, int f12Frame)
+    {
+        return RunCorvel(dir_, std::to_string(f12Frame) + " key F12 down\n", args, "CORVEL_GAME_TRACE=trace.txt");
+    }
+    std::string trace() const { return dir_.read("trace.txt"); }
+
+    TempDir dir_;
+};
+
+TEST_F(EndToEnd, LevelOneStartsTheGameRunsTheLevelLoopAndEndsOnF12)
+{
+    constexpr int kEnd = 30;
+    const CorvelRun r = run("-L1", kEnd);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"Running ZKMain\r\n", "xxx main\n", "9,", "10,", "11,", "12,", "13\n",
+                          "\nDOING A HARD CLEANUP in Init_Cleanup\n", "\nDOING A HARD CLEANUP in Init_Cleanup\n",
+                          "No memory leaks detected.\r\n"});
+
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    // One line per flipped pass, up to the frame F12 arrives at.
+    ASSERT_EQ(passes.size(), size_t(kEnd)) << trace();
+    for (size_t i = 0; i < passes.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(passes[i].frame, long(i + 1));
+        // Headless, a pass lasts one tick: once three passes are measured the
+        // clock goes on by one a pass at half the two-tick scale.
+        if (i >= 3) {
+            EXPECT_EQ(passes[i].timeScale, 128);
+            EXPECT_EQ(passes[i].clock - passes[i - 1].clock, 1);
+        }
+    }
+}
+
+TEST_F(EndToEnd, WithoutALevelOrWithOneOutsideTheTableTheFrontEndRunsUntilF12)
+{
+    struct Case {
+        const char* args;
+        bool refused;
+    };
+    // -L0 names no level at all, as if -L were not given.
+    for (const Case c : {Case{"", false}, Case{"-L0", false}, Case{"-L2", true}, Case{"-L3", true}, Case{"-L4", true},
+                         Case{"-L9", true}}) {
+        SCOPED_TRACE(c.args);
+        const CorvelRun r = run(c.args, 12);
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(trace(), "");
+        ExpectInOrder(r.log, {"13\n"});
+        EXPECT_EQ(r.log.find("can't be launched") != std::string::npos, c.refused) << r.log;
+        EXPECT_NE(r.log.find("No memory leaks detected.\r\n"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,571 @@
+// The level loop: frame timing, the launch of a level with its restart passes,
+// the order of the frame update, the end of a run, and the frame drawing's
+// framing toggle, pause darkening and primitive-buffer check.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/globals.h"
+#include "base/pad.h"
+#include "game/front.h"
+#include "game/init.h"
+#include "game/main.h"
+#include "objects/bit.h"
+#include "objects/camera.h"
+#include "pc/d3dinit.h"
+#include "pc/d3dscreen.h"
+#include "pc/d3dtimer.h"
+#include "pc/pcinput.h"
+#include "platform/input_events.h"
+#include "render/db.h"
+#include "render/fade.h"
+#include "render/prim.h"
+#include "skater/pelko.h"
+#include "support/level_env.h"
+#include "support/surface_pixels.h"
+#include "world/m3ddefs.h"
+
+namespace {
+
+int Occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// ---- frame timing ------------------------------------------------------------------
+
+struct TimingCase {
+    const char* name;
+    std::vector<int32_t> durations; // game ticks of successive frames
+    int32_t timeScale;              // after the last frame
+    int32_t clockStep;              // GClock's advance in the last frame (-1: not checked)
+};
+
+class FrameTiming : public ::testing::Test {
+protected:
+    TempDir dir_;
+    ResetScope reset_;
+};
+
+TEST_F(FrameTiming, TimeScaleAndClockFollowTheMeanOfTheLastThreeFrames)
+{
+    const std::vector<TimingCase> cases = {
+        {"frames of 2 ticks", {2, 2, 2}, 256, 2},
+        {"frames of 1 tick", {1, 1, 1}, 128, 1},
+        {"a 60-tick stall is held to 15 ticks", {2, 2, 60}, 640, 5},
+        {"no tick at all counts as 1", {0, 0, 0}, 42, -1},
+        {"a slow frame is smoothed", {2, 2, 5}, 384, 3},
+    };
+    for (const TimingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Main_ResetForTest();
+        GClock = 0;
+        // The level start counts as a frame of 2 ticks before the first one.
+        GameVblanks.store(1002);
+        Main_InitFrameTiming();
+        GameVblanks.store(1000);
+        int32_t before = 0;
+        for (int32_t d : c.durations) {
+            GameVblanks.store(GameVblanks.load() + d);
+            before = GClock;
+            Main_FrameTiming();
+        }
+        EXPECT_EQ(TimeScale, c.timeScale);
+        EXPECT_EQ(TimeScaleSquared, (c.timeScale * c.timeScale) >> 8);
+        if (c.clockStep >= 0) {
+            EXPECT_EQ(GClock - before, c.clockStep);
+        }
+    }
+}
+
+TEST_F(FrameTiming, WhilePausedScaleAndClockStandStillAndTheFirstFrameAfterIsMeasuredFromThePause)
+{
+    GameVblanks.store(52);
+    Main_InitFrameTiming();
+    GameVblanks.store(50);
+    for (int i = 0; i < 3; i++) {
+        GameVblanks.store(GameVblanks.load() + 1);
+        Main_FrameTiming();
+    }
+    ASSERT_EQ(TimeScale, 128);
+    const int32_t clock = GClock;
+
+    GPaused.store(1);
+    for (int i = 0; i < 5; i++) {
+        GameVblanks.store(GameVblanks.load() + 7);
+        Main_FrameTiming();
+        EXPECT_EQ(TimeScale, 128);
+        EXPECT_EQ(GClock, clock);
+    }
+    GPaused.store(0);
+    GameVblanks.store(GameVblanks.load() + 1);
+    Main_FrameTiming();
+    EXPECT_EQ(GFrameDurations[0] + GFrameDurations[1] + GFrameDurations[2], 3);
+    EXPECT_EQ(TimeScale, 128);
+    EXPECT_EQ(GClock, clock + 1);
+}
+
+TEST_F(FrameTiming, TheTickCounterWrapsWithoutAJump)
+{
+    GameVblanks.store(INT32_MAX - 1);
+    Main_InitFrameTiming();
+    GameVblanks.store(INT32_MAX - 3);
+    for (int i = 0; i < 3; i++) {
+        GameVblanks.store(int32_t(uint32_t(GameVblanks.load()) + 2u));
+        Main_FrameTiming();
+    }
+    EXPECT_EQ(TimeScale, 256);
+}
+
+// ---- level launch --------------------------------------------------------------------
+
+// Sets the end codes of successive passes from the frame update: each pass
+// runs three updates, the third sets the pass's code.
+std::vector<int32_t> gCodes;
+size_t gPass = 0;
+int gUpdates = 0;
+void SetEndCodes()
+{
+    if (++gUpdates < 3 || gPass >= gCodes.size())
+        return;
+    gUpdates = 0;
+    EndCode = gCodes[gPass++];
+}
+
+class LaunchGameTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        gCodes = {ENDCODE_TWEAKJUMP, ENDCODE_TWEAKJUMP, ENDCODE_PLAYERQUIT};
+        gPass = 0;
+        gUpdates = 0;
+        Main_SetUpdateHookForTest(SetEndCodes);
+    }
+};
+
+TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame)
+{
+    GNumberOfPlayers = 2;
+    GGame = GAME_CONTEST;
+    Main_LaunchLevel(0);
+
+    EXPECT_EQ(count("NETGAME_StartLevel"), 3);
+    EXPECT_EQ(count("NETGAME_Update"), 9);
+    // The frame whose update set the code is never drawn.
+    EXPECT_EQ(count("Front_Update"), 6);
+    const std::string text = log();
+    EXPECT_EQ(Occurrences(text, "ENDCODE_TWEAKJUMP\n"), 2);
+    EXPECT_EQ(Occurrences(text, "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n"), 1);
+    // Hard cleanups before and after, soft ones before the two retries.
+    EXPECT_EQ(Occurrences(text, "\nDOING A HARD CLEANUP in Init_Cleanup\n"), 2);
+    EXPECT_EQ(count("Rail_Cleanup"), 4);
+    EXPECT_EQ(count("Main_CreateSkaters"), 2);
+    EXPECT_EQ(
+        callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "Panel_Uninit"}),
+        (std::vector<std::string>{"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "NETGAME_StartLevel",
+                                  "Trig_ParseNodes", "NETGAME_StartLevel", "Panel_Uninit", "Trig_UnloadFile"}));
+    EXPECT_EQ(GNumberOfPlayers, 1);
+    EXPECT_EQ(GLevel, 0);
+    EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+}
+
+TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
+{
+    PlayingEditedPark = 1;
+    Main_LaunchLevel(0);
+    // Only the two hard cleanups clear the zone grid and rails; each tweak
+    // cleanup deletes the trick objects once more.
+    EXPECT_EQ(count("Rail_Cleanup"), 2);
+    EXPECT_EQ(count("TrickOb_DeleteAll"), 4 + 2);
+    EXPECT_EQ(count("Main_CreateSkaters"), 2);
+}
+
+TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)
+{
+    GAutoTest = 1;
+    gCodes = {ENDCODE_TWEAKJUMP};
+    Main_LaunchLevel(0);
+    EXPECT_EQ(count("NETGAME_StartLevel"), 1);
+    EXPECT_EQ(count("Main_ShowInfo"), 1);
+    EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+}
+
+TEST_F(LaunchGameTest, AnAbortedLoadRunsNoPassAndSendsTheShellBack)
+{
+    struct Case {
+        uint8_t demo;
+        int next;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 4}}) {
+        calls_.clear();
+        DemoMode = c.demo;
+        GLoadAborted = 1;
+        LaunchGame();
+        EXPECT_EQ(count("NETGAME_StartLevel"), 0);
+        EXPECT_EQ(FrontNextScreen, c.next);
+        EXPECT_EQ(GLoadAborted, 0);
+    }
+}
+
+TEST_F(LaunchGameTest, TheFirstFiveViewportsCoverTheScreenAndItsHalves)
+{
+    gCodes = {ENDCODE_PLAYERQUIT};
+    LaunchGame();
+    const int expected[5][4] = {
+        {640, 480, 0, 0}, {320, 480, 0, 0}, {640, 480, 320, 0}, {640, 240, 0, 0}, {640, 480, 0, 240}};
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        const SViewport& v = LevelViewports[i];
+        EXPECT_EQ((std::vector<int>{v.Right, v.Bottom, v.Left, v.Top}),
+                  (std::vector<int>{expected[i][0], expected[i][1], expected[i][2], expected[i][3]}));
+    }
+    // The others keep their design-space defaults.
+    EXPECT_EQ(LevelViewports[7].Right, 304);
+    EXPECT_EQ(LevelViewports[7].Projection, 3413);
+}
+
+// ---- frame update ----------------------------------------------------------------------
+
+using UpdateTest = LevelTest;
+
+TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen)
+{
+    // The flash and the effects are real modules: their steps show in their state.
+    const std::vector<std::string> play = {"Crowd_Update",      "Replay_UpdatePause", "TrickOb_UpdateColours",
+                                           "Shatter_PlaySound", "Panel_Update",       "TrickTips_Update"};
+    const std::vector<std::string> held = {"Crowd_Update", "Replay_UpdatePause", "Shatter_PlaySound", "Panel_Update",
+                                           "TrickTips_Update"};
+    struct Case {
+        const char* name;
+        int paused, frozen;
+        const std::vector<std::string>& calls;
+    };
+    for (const Case& c : {Case{"play", 0, 0, play}, Case{"paused", 1, 0, held}, Case{"frozen", 0, 1, held}}) {
+        SCOPED_TRACE(c.name);
+        GPaused.store(c.paused);
+        GFrozen.store(c.frozen);
+        calls_.clear();
+        const int32_t frames = GFrameCount;
+        Fade_Clear();
+        Fade_Flash(255, 0, 0, 10, 1, 0);
+        int32_t before = 0, after = 0, g = 0, b = 0;
+        Fade_GetColour(&before, &g, &b);
+        CSpark* spark = new CSpark(CVector(), 0, 0, 0);
+        spark->mLife = 0; // dies in its first update
+        Main_Update();
+        EXPECT_EQ(calls_, c.calls);
+        EXPECT_EQ(GFrameCount, frames + 1);
+        Fade_GetColour(&after, &g, &b);
+        const bool play = c.paused == 0 && c.frozen == 0;
+        EXPECT_EQ(after != before, play);
+        EXPECT_EQ(BitCount, play ? 0 : 1);
+        Bit_KillAll();
+    }
+}
+
+TEST_F(UpdateTest, HorseOpensTheWordEntryFirstThenTheTurnIntroOncePerPass)
+{
+    GGame = GAME_HORSE;
+    Main_Update();
+    Main_Update();
+    EXPECT_EQ(count("Front_PrintHorseLetters"), 1);
+    EXPECT_EQ(count("Front_SwitchOnEndLevelMenu"), 0);
+    GHorseDoneStart = 0; // a new pass
+    Main_Update();
+    Main_Update();
+    EXPECT_EQ(count("Front_PrintHorseLetters"), 1);
+    EXPECT_EQ(count("Front_SwitchOnEndLevelMenu"), 1);
+}
+
+TEST_F(UpdateTest, InHorseTheFirstPhysicalPadFeedsThePlayerWhoseTurnItIs)
+{
+    InitDirectInput(nullptr, nullptr);
+    PCINPUT_SetEscapeMode(0);
+    plat::InputEvent e;
+    e.kind = plat::InputEvent::Kind::Key;
+    e.key = plat::KEY_V; // triangle
+    e.down = true;
+    plat::DeliverInputEvent(e);
+
+    GGame = GAME_HORSE;
+    GHorsePlayer = 1;
+    Main_ReadPads();
+    EXPECT_EQ(Pad[1].Triangle.IsDown, 1);
+    EXPECT_EQ(Pad[0].Triangle.IsDown, 0);
+    // Each record's function slots still point into the record itself.
+    for (int p = 0; p < 2; p++)
+        for (SButton* f : Pad[p].pFunction) {
+            EXPECT_GE(reinterpret_cast<char*>(f), reinterpret_cast<char*>(&Pad[p]));
+            EXPECT_LT(reinterpret_cast<char*>(f), reinterpret_cast<char*>(&Pad[p] + 1));
+        }
+
+    GHorsePlayer = 0;
+    Main_ReadPads();
+    EXPECT_EQ(Pad[0].Triangle.IsDown, 1);
+}
+
+TEST_F(UpdateTest, WithOnePlayerTheSecondPadIsClearedButItsSelectState)
+{
+    Pad[1].Cross.IsDown = 1;
+    Pad[1].Cross.Triggered = 1;
+    Pad[1].Select.IsDown = 1;
+    Pad[1].Select.Triggered = 1;
+    Pad[1].LeftX = 100;
+    Main_Update();
+    EXPECT_EQ(Pad[1].Cross.IsDown, 0);
+    EXPECT_EQ(Pad[1].Cross.Triggered, 0);
+    EXPECT_EQ(Pad[1].LeftX, 0);
+    EXPECT_EQ(Pad[1].Select.IsDown, 1);
+
+    GNumberOfPlayers = 2;
+    Pad[1].Cross.IsDown = 1;
+    Main_Update();
+    EXPECT_EQ(Pad[1].Cross.IsDown, 1);
+}
+
+TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
+{
+    struct Case {
+        int game;
+        const char* results;
+    };
+    for (const Case c : {Case{GAME_SINGLE, "Front_SwitchOnEndRun"}, Case{GAME_CONTEST, "Front_SwitchOnEndHeat"}}) {
+        SCOPED_TRACE(c.results);
+        GGame = c.game;
+        calls_.clear();
+        Main_EndRun();
+        EXPECT_EQ(GEndOfRun, 1);
+        EXPECT_EQ(GEndRunSpin, 64);
+        for (int i = 0; i < 10; i++)
+            Main_CheckEndOfRun();
+        // A second call does not restart the countdown.
+        Main_EndRun();
+        EXPECT_EQ(GEndRunCountdown, 70);
+        for (int i = 0; i < 69; i++)
+            Main_CheckEndOfRun();
+        EXPECT_EQ(GEndOfRun, 1);
+        EXPECT_EQ(count(c.results), 0);
+        Main_CheckEndOfRun();
+        EXPECT_EQ(GEndOfRun, 0);
+        EXPECT_EQ(count(c.results), 1);
+        EXPECT_EQ(count("NETGAME_EndOfRun"), 2);
+    }
+}
+
+class SkaterUpdateTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        GSkater[0] = new CPelko();
+        GSkater[1] = new CPelko();
+    }
+    void TearDown() override
+    {
+        delete GSkater[0];
+        delete GSkater[1];
+        GSkater[0] = GSkater[1] = nullptr;
+        LevelTest::TearDown();
+    }
+};
+
+TEST_F(SkaterUpdateTest, GraffitiAndTagResultsAreCountedAtEveryEndRun)
+{
+    GGame = GAME_GRAFFITI;
+    GSkater[0]->mGraffiti = 5;
+    GSkater[1]->mGraffiti = 3;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[0][0], 1);
+    EXPECT_EQ(ContestTally.Wins[0][1], 1);
+    EXPECT_EQ(ContestTally.Streak[0], 1);
+    EXPECT_EQ(ContestTally.Streak[1], -1);
+    EXPECT_EQ(ContestTally.BestGraffiti[0], 5);
+    EXPECT_EQ(ContestTally.BestGraffiti[1], 3);
+    // Kept as the game has it: a second call counts the result again.
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[0][0], 2);
+    EXPECT_EQ(ContestTally.Streak[1], -2);
+    // The loser's first win restarts its streak at 1.
+    GSkater[1]->mGraffiti = 9;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[1][1], 1);
+    EXPECT_EQ(ContestTally.Streak[1], 1);
+    EXPECT_EQ(ContestTally.Streak[0], -1);
+    EXPECT_EQ(ContestTally.BestGraffiti[1], 9);
+    // A tie changes no counter.
+    GSkater[0]->mGraffiti = 9;
+    const SContestTally before = ContestTally;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[0][0], before.Wins[0][0]);
+    EXPECT_EQ(ContestTally.Wins[1][0], before.Wins[1][0]);
+    EXPECT_EQ(ContestTally.Streak[0], before.Streak[0]);
+
+    // In tag a tie is the first player's win.
+    ContestTally = {};
+    GGame = GAME_TAG;
+    GSkater[0]->mEndTime = GSkater[1]->mEndTime = 100;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[0][0], 1);
+    GSkater[1]->mEndTime = 101;
+    Main_EndRun();
+    EXPECT_EQ(ContestTally.Wins[1][0], 1);
+    EXPECT_EQ(ContestTally.BestGraffiti[0], 0);
+}
+
+TEST_F(SkaterUpdateTest, TheCountdownWaitsForSettledSkatersAndForLandedPointsToBeCounted)
+{
+    GSkater[1]->mTurnSpeed = 50;
+    Main_EndRun();
+    EXPECT_EQ(GSkater[1]->mTurnSpeed, 0);
+    // A skater in the air, or in a manual, holds the countdown.
+    GSkater[1]->mPhysicsState = PHYSICS_IN_AIR;
+    Main_CheckEndOfRun();
+    GSkater[1]->mPhysicsState = PHYSICS_ON_GROUND;
+    GSkater[1]->mManual = 1;
+    Main_CheckEndOfRun();
+    EXPECT_EQ(GEndRunCountdown, 80);
+    GSkater[1]->mManual = 0;
+    GSkater[1]->mPhysicsState = PHYSICS_STOPPED;
+    GSkater[0]->mPanel.mLandedTotal = 500;
+    GSkater[0]->mGrindSound = 7;
+    for (int i = 0; i < 85; i++)
+        Main_CheckEndOfRun();
+    EXPECT_EQ(GEndOfRun, 1);
+    EXPECT_EQ(GEndRunCountdown, 1);
+    EXPECT_EQ(GEndRunSpin, 0);
+    GSkater[0]->mPanel.mLandedTotal = 0;
+    Main_CheckEndOfRun();
+    EXPECT_EQ(GEndOfRun, 0);
+    EXPECT_EQ(GSkater[0]->mGrindSound, 0);
+    EXPECT_EQ(count("Front_SwitchOnEndRun"), 1);
+}
+
+TEST_F(SkaterUpdateTest, NearTheEndASkaterOnTheGroundGetsOnlyAHeldDownAndItsCircle)
+{
+    delete GSkater[1];
+    GSkater[1] = nullptr;
+    Main_EndRun();
+    Pad[0].Cross.IsDown = 1;
+    Pad[0].Circle.IsDown = 1;
+    Pad[0].Up.IsDown = 1;
+    Main_StopSkatersAtEnd();
+    EXPECT_EQ(Pad[0].Cross.IsDown, 0);
+    EXPECT_EQ(Pad[0].Up.IsDown, 0);
+    EXPECT_EQ(Pad[0].Circle.IsDown, 1);
+    EXPECT_EQ(Pad[0].Down.IsDown, 1);
+    // In the air the pad is left alone.
+    GSkater[0]->mPhysicsState = PHYSICS_IN_AIR;
+    Pad[0].Cross.IsDown = 1;
+    Main_StopSkatersAtEnd();
+    EXPECT_EQ(Pad[0].Cross.IsDown, 1);
+}
+
+// ---- frame drawing -----------------------------------------------------------------------
+
+class DrawTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        Init_PreLevel();
+        Main_LevelStart();
+    }
+    // One drawn and flipped frame.
+    static void frame()
+    {
+        Db_BeginFrame();
+        Main_Draw();
+        Main_Flip();
+    }
+    static uint16_t shown(int x, int y) { return SurfacePixel(lpPrimaryBuffer, x, y); }
+};
+
+TEST_F(DrawTest, HoldingSelectTogglesTheFramingOncePerPress)
+{
+    struct Step {
+        uint8_t select;
+        int distance, height, pitch;
+    };
+    const std::vector<Step> steps = {
+        {0, 290, 150, -108}, {1, 386, 30, -160},  {1, 386, 30, -160},  {1, 386, 30, -160},
+        {0, 386, 30, -160},  {1, 290, 150, -108}, {0, 290, 150, -108},
+    };
+    for (size_t i = 0; i < steps.size(); i++) {
+        SCOPED_TRACE(i);
+        Pad[0].Select.IsDown = steps[i].select;
+        frame();
+        EXPECT_EQ(CameraDistance, steps[i].distance);
+        EXPECT_EQ(CameraHeight, steps[i].height);
+        EXPECT_EQ(CameraPitch, steps[i].pitch);
+        EXPECT_EQ(GSplitMode, 0);
+    }
+}
+
+TEST_F(DrawTest, APausedFrameDarkensByFourAFrameDownToForty)
+{
+    Db_SkyColor = 0xFFFFFF;
+    Db_UpdateSky();
+    frame();
+    EXPECT_EQ(shown(320, 240), 0xFFFF);
+    GPaused.store(1);
+    uint16_t previous = 0xFFFF;
+    for (int level = 4; level <= 48; level += 4) {
+        SCOPED_TRACE(level);
+        Db_BeginFrame();
+        Main_Draw();
+        const int expected = level > 40 ? 40 : level;
+        EXPECT_EQ(GDarkenLevel, expected);
+        // In front of everything: the subtractive blend mode, then a flat
+        // semi-transparent quad of the darkening colour over the whole screen.
+        std::vector<P_TAG*> front;
+        for (P_TAG* p = nextPrim(&pDoubleBuffer->OT[0]); p != nullptr && Prim_CommandWord(p) != 0; p = nextPrim(p))
+            front.push_back(p);
+        ASSERT_EQ(front.size(), 2u);
+        EXPECT_EQ(getcode(front[0]), PRIM_CODE_DR_TPAGE);
+        EXPECT_EQ((Prim_CommandWord(front[0]) >> 5) & 3u, 2u);
+        const auto* quad = reinterpret_cast<const POLY_F4*>(front[1]);
+        EXPECT_EQ(getcode(quad), 0x28 | PRIM_CODE_ABE);
+        EXPECT_EQ((std::vector<int>{quad->tag.r0, quad->tag.g0, quad->tag.b0}),
+                  (std::vector<int>{expected, expected, expected}));
+        EXPECT_EQ((std::vector<int>{quad->x0, quad->y0, quad->x3, quad->y3}), (std::vector<int>{0, 0, 640, 480}));
+        EXPECT_EQ(quad->depth, -1.0f);
+        Main_Flip();
+
+        // Darker each frame down to the limit, the same all over the screen.
+        const uint16_t p = shown(320, 240);
+        if (level <= 40)
+            EXPECT_LT(p >> 5 & 63, previous >> 5 & 63);
+        else
+            EXPECT_EQ(p, previous);
+        EXPECT_EQ(shown(0, 0), p);
+        EXPECT_EQ(shown(639, 479), p);
+        previous = p;
+    }
+    GPaused.store(0);
+    frame();
+    EXPECT_EQ(GDarkenLevel, 0);
+    EXPECT_EQ(shown(320, 240), 0xFFFF);
+}
+
+TEST_F(DrawTest, AWritePointerMoreThanAHundredBytesPastTheEndIsReported)
+{
+    for (int past : {100, 101}) {
+        SCOPED_TRACE(past);
+        StartTestLog();
+        Db_BeginFrame();
+        char* const start = PolyBufferNext;
+        PolyBufferNext = PolyBufferEnd + past;
+        Main_Flip();
+        PolyBufferNext = start;
+        EXPECT_EQ(log().find("Undetected Poly Buffer Overflow") != std::string::npos, past == 101) << log();
+    }
+}
+
+} // namespace

@@ -1,0 +1,9 @@
+// The data folder of the end-to-end run: what `corvel -L1` reads for level 0
+// ("SkMar_T"). It grows with the game: each module that comes to read a file
+// of the level adds it here.
+#pragma once
+
+#include <filesystem>
+
+// Writes the folder's files below `folder` (created when missing).
+void WriteEndToEndFolder(const std::filesystem::path& folder);
