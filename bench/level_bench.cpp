@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/debug.h"
+#include "bench_support.h"
 #include "base/fileio.h"
 #include "base/pad.h"
 #include "game/game.h"
@@ -26,32 +27,7 @@
 
 namespace {
 
-// The game logs; the log goes to a temporary folder made current for the run.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-        DEBUG_ResetForTest();
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
-};
+using bench::TempFolder;
 
 // The display up as start-up brings it, the game systems started and level 0
 // launched as far as the level start.

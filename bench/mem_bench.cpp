@@ -8,38 +8,13 @@
 #include <vector>
 
 #include "base/debug.h"
+#include "bench_support.h"
 #include "base/mem.h"
 #include "game/init.h"
 
 namespace {
 
-// Setting up the heaps logs their sizes: the log goes to a temporary folder,
-// made current for the life of the heaps, never to the folder the benchmark runs in.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(path_);
-        DEBUG_ResetForTest();
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
-};
+using bench::TempFolder;
 
 struct GameHeaps {
     GameHeaps()

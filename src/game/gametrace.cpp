@@ -1,32 +1,21 @@
 #include "game/gametrace.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/globals.h"
+#include "game/padtrace.h"
 #include "platform/display.h"
 #include "skater/pelko.h"
 
 namespace {
 
-FILE* gTraceFile = nullptr;
-bool gTraceOpened = false;
-
-FILE* TraceFile()
-{
-    if (!gTraceOpened) {
-        gTraceOpened = true;
-        const char* name = std::getenv("CORVEL_GAME_TRACE");
-        gTraceFile = (name != nullptr && *name != '\0') ? std::fopen(name, "a") : nullptr;
-    }
-    return gTraceFile;
-}
+TraceFileFromEnv gTrace("CORVEL_GAME_TRACE");
 
 } // namespace
 
 void GameTrace_Pass()
 {
-    FILE* file = TraceFile();
+    FILE* file = gTrace.Get();
     if (file == nullptr)
         return;
     std::fprintf(file, "%u %d %d", unsigned(plat::FlipCount()), int(GClock), int(TimeScale));
@@ -41,10 +30,4 @@ void GameTrace_Pass()
     std::fflush(file);
 }
 
-void GameTrace_ResetForTest()
-{
-    if (gTraceFile != nullptr)
-        std::fclose(gTraceFile);
-    gTraceFile = nullptr;
-    gTraceOpened = false;
-}
+void GameTrace_ResetForTest() { gTrace.Close(); }

@@ -9,25 +9,31 @@
 
 namespace {
 
-// Opened at the first pass, from the environment as it is then.
-FILE* gTraceFile = nullptr;
-bool gTraceOpened = false;
-
-FILE* TraceFile()
-{
-    if (!gTraceOpened) {
-        gTraceOpened = true;
-        const char* name = std::getenv("CORVEL_PAD_TRACE");
-        gTraceFile = (name != nullptr && *name != '\0') ? std::fopen(name, "a") : nullptr;
-    }
-    return gTraceFile;
-}
+TraceFileFromEnv gTrace("CORVEL_PAD_TRACE");
 
 } // namespace
 
+FILE* TraceFileFromEnv::Get()
+{
+    if (!mOpened) {
+        mOpened = true;
+        const char* name = std::getenv(mVariable);
+        mFile = (name != nullptr && *name != '\0') ? std::fopen(name, "a") : nullptr;
+    }
+    return mFile;
+}
+
+void TraceFileFromEnv::Close()
+{
+    if (mFile != nullptr)
+        std::fclose(mFile);
+    mFile = nullptr;
+    mOpened = false;
+}
+
 void PadTrace_Pass(PadTraceMode mode)
 {
-    FILE* file = TraceFile();
+    FILE* file = gTrace.Get();
     if (file == nullptr)
         return;
     const uint32_t words = PCINPUT_GetPadWords();
@@ -37,10 +43,4 @@ void PadTrace_Pass(PadTraceMode mode)
     std::fflush(file);
 }
 
-void PadTrace_ResetForTest()
-{
-    if (gTraceFile != nullptr)
-        std::fclose(gTraceFile);
-    gTraceFile = nullptr;
-    gTraceOpened = false;
-}
+void PadTrace_ResetForTest() { gTrace.Close(); }

@@ -6,6 +6,8 @@
 // away with the stand-in loops.
 #pragma once
 
+#include <cstdio>
+
 enum class PadTraceMode { Front, Play };
 
 // Call once a pass, after the pads were read.
@@ -13,3 +15,19 @@ void PadTrace_Pass(PadTraceMode mode);
 
 // Tests: closes the trace; the next pass looks at the environment again.
 void PadTrace_ResetForTest();
+
+// A developer's trace file named by an environment variable: opened for
+// appending at the first Get, from the environment as it is then; null
+// without the variable.
+class TraceFileFromEnv {
+public:
+    explicit TraceFileFromEnv(const char* variable) : mVariable(variable) {}
+    FILE* Get();
+    // The next Get looks at the environment again.
+    void Close();
+
+private:
+    const char* mVariable;
+    FILE* mFile = nullptr;
+    bool mOpened = false;
+};

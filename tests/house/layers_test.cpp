@@ -40,8 +40,8 @@ const std::vector<Exception> kAllowedUpward = {};
 const std::vector<Exception> kAllowedOpeners = {
     {"src/pc/pathmap.cpp", "", "the one way the game opens a file by name: PC_OpenFile maps it first"},
     {"src/platform/", "", "the operating-system layer opens host paths that its callers have mapped"},
-    {"src/game/padtrace.cpp", "", "a developer's trace file, named by CORVEL_PAD_TRACE, not a game file"},
-    {"src/game/gametrace.cpp", "", "a developer's trace file, named by CORVEL_GAME_TRACE, not a game file"},
+    {"src/game/padtrace.cpp", "",
+     "developers' trace files, named by CORVEL_PAD_TRACE and CORVEL_GAME_TRACE, not game files"},
 };
 
 Manifest readManifest(const std::string& path)
