@@ -88,6 +88,9 @@ struct Setup {
     // (texPitch16) and texel offsets fit its 16-bit multiply.
     bool pairFetch;
     int texPitch16;
+    // The attributes the spans read, worked out for each row.
+    int rowAttrs[A_COUNT];
+    int rowAttrCount;
 };
 
 RASTER_INLINE int mul8(int a, int b)
@@ -1177,7 +1180,8 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         b.rs = step - b.qs * b.den;
     }
 
-    float at[A_COUNT];
+    // Attributes no span of this draw reads stay 0.
+    float at[A_COUNT] = {};
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t xl = s.clip.x0, xr = int64_t(s.clip.x1) - 1;
         for (Bound& b : bound) {
@@ -1203,8 +1207,10 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         if (xl > xr)
             continue;
         const double cx = double(xl) + 0.5 - x0, cy = double(y) + 0.5 - y0;
-        for (int k = 0; k < A_COUNT; ++k)
+        for (int i = 0; i < s.rowAttrCount; ++i) {
+            const int k = s.rowAttrs[i];
             at[k] = float(base[k] + ddxd[k] * cx + ddyd[k] * cy);
+        }
         uint16_t* cp = colorRow(*s.target, int(y)) + xl;
         uint16_t* dr = depthRow(*s.target, int(y));
         span(local, cp, dr ? dr + xl : nullptr, int(xr - xl + 1), at, ddx);
@@ -1440,6 +1446,17 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
     s.texH = s.texture ? float(s.texture->height) : 0.0f;
     s.texPitch16 = s.texture ? s.texture->pitch / 2 : 0;
     s.pairFetch = s.texture && s.texture->pitch % 2 == 0 && s.texPitch16 < 32768 && s.texture->height < 32768;
+
+    const auto rowAttr = [&s](int k) { s.rowAttrs[s.rowAttrCount++] = k; };
+    if (s.depthTest)
+        rowAttr(A_Z);
+    if (s.needTexture && s.texture)
+        rowAttr(A_RHW), rowAttr(A_S), rowAttr(A_T);
+    if (!s.flat) {
+        if (s.blend)
+            rowAttr(A_A);
+        rowAttr(A_R), rowAttr(A_G), rowAttr(A_B);
+    }
 
     const TLVertex* v = vertices;
     switch (type) {

@@ -62,6 +62,10 @@ public:
             lo = hi = _mm_set1_ps(a_);
             return;
         }
+        if (shortRun_) {
+            Serial(lo, hi);
+            return;
+        }
         Slow(lo, hi);
     }
 
@@ -129,7 +133,7 @@ private:
         binade_ = es;
     }
 
-    void Serial(__m128& lo, __m128& hi)
+    inline __attribute__((always_inline)) void Serial(__m128& lo, __m128& hi)
     {
         alignas(16) float v[8];
         float a = a_;
@@ -148,8 +152,10 @@ private:
     uint32_t binade_ = 0; // sign and exponent the closed form holds for; 0 = none
     bool constant_ = false;
     bool shortRun_ = false;
-    __m128 j0_ = _mm_setzero_ps(), j1_ = _mm_setzero_ps();
-    __m128 lo_ = _mm_setzero_ps(), hi_ = _mm_setzero_ps(), d8_ = _mm_setzero_ps();
+    __m128 j0_ = _mm_setzero_ps(), j1_ = _mm_setzero_ps(), d8_ = _mm_setzero_ps();
+    // Set by Slow before any read: left unset, as a span starts eight chains
+    // and most short ones never need them.
+    __m128 lo_, hi_;
 };
 
 #endif
