@@ -153,9 +153,7 @@ private:
     bool constant_ = false;
     bool shortRun_ = false;
     __m128 j0_ = _mm_setzero_ps(), j1_ = _mm_setzero_ps(), d8_ = _mm_setzero_ps();
-    // Set by Slow before any read: left unset, as a span starts eight chains
-    // and most short ones never need them.
-    __m128 lo_, hi_;
+    __m128 lo_ = _mm_setzero_ps(), hi_ = _mm_setzero_ps();
 };
 
 #endif
