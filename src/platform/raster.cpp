@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "platform/raster_chain.h"
@@ -83,6 +84,13 @@ struct Setup {
     Blend srcBlend, destBlend;
     TextureAddress address;
     float texW, texH;
+    // Vector bilinear fetch of neighbour pairs: the pitch is whole texels
+    // (texPitch16) and texel offsets fit its 16-bit multiply.
+    bool pairFetch;
+    int texPitch16;
+    // The attributes the spans read, worked out for each row.
+    int rowAttrs[A_COUNT];
+    int rowAttrCount;
 };
 
 RASTER_INLINE int mul8(int a, int b)
@@ -450,13 +458,6 @@ struct V8 {
 
 RASTER_INLINE __m128i splat16(int x) { return _mm_set1_epi16(short(x)); }
 
-// Two float halves to 16-bit lanes, for values 0..65535 held as int32.
-RASTER_INLINE __m128i packU16(__m128i lo, __m128i hi)
-{
-    const __m128i bias = _mm_set1_epi32(32768);
-    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)), splat16(0x8000));
-}
-
 RASTER_INLINE __m128 selectPs(__m128 mask, __m128 a, __m128 b)
 {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -467,27 +468,29 @@ RASTER_INLINE __m128i selectSi(__m128i mask, __m128i a, __m128i b)
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
-// clamp255 on four lanes, as int32.
+// clamp255 on four lanes, as int32. Limiting first gives the same: inside
+// 0..255 the value is untouched, 255 rounds to 255, and a NaN or anything at
+// or below 0 becomes 0 (maxps answers its second operand for a NaN).
 RASTER_INLINE __m128i clamp255x4(__m128 f)
 {
-    __m128i t = _mm_cvttps_epi32(_mm_add_ps(f, _mm_set1_ps(0.5f)));
-    t = selectSi(_mm_castps_si128(_mm_cmpge_ps(f, _mm_set1_ps(255.0f))), _mm_set1_epi32(255), t);
-    return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(f, _mm_setzero_ps())), t);
+    const __m128 c = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(c, _mm_set1_ps(0.5f)));
 }
 
-// depthFromZ on four lanes, as int32.
-RASTER_INLINE __m128i depthx4(__m128 z)
+// depthFromZ on four lanes, as int32 less 32768 (the lanes' signed form),
+// limited first as clamp255x4 is.
+RASTER_INLINE __m128i depthBiasedx4(__m128 z)
 {
-    __m128i t = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)));
-    t = selectSi(_mm_castps_si128(_mm_cmpge_ps(z, _mm_set1_ps(1.0f))), _mm_set1_epi32(65535), t);
-    return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(z, _mm_setzero_ps())), t);
+    const __m128 c = _mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_sub_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f))),
+                         _mm_set1_epi32(32768));
 }
 
 // safeCoord then floorToInt on four lanes.
 RASTER_INLINE __m128i floorSafex4(__m128 c, __m128& limited)
 {
-    c = selectPs(_mm_cmpgt_ps(c, _mm_set1_ps(-1.0e9f)), c, _mm_set1_ps(-1.0e9f));
-    c = selectPs(_mm_cmpgt_ps(c, _mm_set1_ps(1.0e9f)), _mm_set1_ps(1.0e9f), c);
+    // maxps answers its second operand for a NaN, which safeCoord also gives.
+    c = _mm_min_ps(_mm_max_ps(c, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));
     limited = c;
     const __m128i i = _mm_cvttps_epi32(c);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
@@ -536,14 +539,10 @@ RASTER_INLINE Channels decode8(__m128i t)
 
 RASTER_INLINE Channels unpack565x8(__m128i d) { return decode8<PixelFormat::RGB565>(d); }
 
-// Texels of eight lanes, keyed texels read as all zero.
+// Eight raw texels decoded, keyed texels read as all zero.
 template <PixelFormat F>
-RASTER_INLINE Channels texels8(const Setup& s, const uint16_t* const* rows, const int* xs)
+RASTER_INLINE Channels texelsOf(const Setup& s, __m128i tv)
 {
-    alignas(16) uint16_t t[8];
-    for (int k = 0; k < 8; ++k)
-        t[k] = rows[k][xs[k]];
-    const __m128i tv = _mm_load_si128(reinterpret_cast<const __m128i*>(t));
     Channels c = decode8<F>(tv);
     if (s.keyTexel) {
         const __m128i keyed = _mm_cmpeq_epi16(tv, splat16(s.keyValue));
@@ -553,6 +552,16 @@ RASTER_INLINE Channels texels8(const Setup& s, const uint16_t* const* rows, cons
         c.b = _mm_andnot_si128(keyed, c.b);
     }
     return c;
+}
+
+// Texels of eight lanes, keyed texels read as all zero.
+template <PixelFormat F>
+RASTER_INLINE Channels texels8(const Setup& s, const uint16_t* const* rows, const int* xs)
+{
+    alignas(16) uint16_t t[8];
+    for (int k = 0; k < 8; ++k)
+        t[k] = rows[k][xs[k]];
+    return texelsOf<F>(s, _mm_load_si128(reinterpret_cast<const __m128i*>(t)));
 }
 
 // Lanes that are all non-negative and below n.
@@ -603,8 +612,9 @@ RASTER_INLINE __m128i mix8(__m128i c00, __m128i c10, __m128i c01, __m128i c11, _
     return _mm_packs_epi32(_mm_srli_epi32(lo, 16), _mm_srli_epi32(hi, 16));
 }
 
+// needAlpha false: the alpha lanes are left 0 (nothing reads them).
 template <PixelFormat F>
-RASTER_INLINE Channels sampleLinear8(const Setup& s, __m128 u0, __m128 u1, __m128 v0, __m128 v1)
+RASTER_INLINE Channels sampleLinear8(const Setup& s, __m128 u0, __m128 u1, __m128 v0, __m128 v1, bool needAlpha)
 {
     const RasterTexture& tex = *s.texture;
     const __m128 tw = _mm_set1_ps(s.texW), th = _mm_set1_ps(s.texH), half = _mm_set1_ps(0.5f),
@@ -618,6 +628,46 @@ RASTER_INLINE Channels sampleLinear8(const Setup& s, __m128 u0, __m128 u1, __m12
                                        _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu1, _mm_cvtepi32_ps(x1)), k256)));
     const __m128i wy = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv0, _mm_cvtepi32_ps(y0)), k256)),
                                        _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv1, _mm_cvtepi32_ps(y1)), k256)));
+    const __m128i k256i = splat16(256), iwx = _mm_sub_epi16(k256i, wx), iwy = _mm_sub_epi16(k256i, wy);
+    if (s.pairFetch && allBelow(x0, x1, tex.width - 1) && allBelow(y0, y1, tex.height - 1)) {
+        // All four taps inside: each row's two taps are neighbours, read as
+        // one 32-bit pair at texel offset y * pitch + x.
+        const __m128i pitch = _mm_set1_epi32(s.texPitch16 << 16 | 1);
+        const __m128i o0 = _mm_madd_epi16(_mm_or_si128(x0, _mm_slli_epi32(y0, 16)), pitch);
+        const __m128i o1 = _mm_madd_epi16(_mm_or_si128(x1, _mm_slli_epi32(y1, 16)), pitch);
+        alignas(16) int off[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(off), o0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(off + 4), o1);
+        const uint16_t* base = tex.pixels;
+        const uint16_t* below = base + s.texPitch16;
+        auto pair = [](const uint16_t* p) {
+            uint32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return int(v);
+        };
+        const __m128i a0 =
+            _mm_set_epi32(pair(base + off[3]), pair(base + off[2]), pair(base + off[1]), pair(base + off[0]));
+        const __m128i a1 =
+            _mm_set_epi32(pair(base + off[7]), pair(base + off[6]), pair(base + off[5]), pair(base + off[4]));
+        const __m128i b0 =
+            _mm_set_epi32(pair(below + off[3]), pair(below + off[2]), pair(below + off[1]), pair(below + off[0]));
+        const __m128i b1 =
+            _mm_set_epi32(pair(below + off[7]), pair(below + off[6]), pair(below + off[5]), pair(below + off[4]));
+        // Low halves are the left taps, high halves the right ones.
+        auto lowHalves = [](__m128i p, __m128i q) {
+            return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(p, 16), 16),
+                                   _mm_srai_epi32(_mm_slli_epi32(q, 16), 16));
+        };
+        auto highHalves = [](__m128i p, __m128i q) {
+            return _mm_packs_epi32(_mm_srai_epi32(p, 16), _mm_srai_epi32(q, 16));
+        };
+        const Channels t00 = texelsOf<F>(s, lowHalves(a0, a1)), t10 = texelsOf<F>(s, highHalves(a0, a1));
+        const Channels t01 = texelsOf<F>(s, lowHalves(b0, b1)), t11 = texelsOf<F>(s, highHalves(b0, b1));
+        return Channels{needAlpha ? mix8(t00.a, t10.a, t01.a, t11.a, wx, iwx, wy, iwy) : _mm_setzero_si128(),
+                        mix8(t00.r, t10.r, t01.r, t11.r, wx, iwx, wy, iwy),
+                        mix8(t00.g, t10.g, t01.g, t11.g, wx, iwx, wy, iwy),
+                        mix8(t00.b, t10.b, t01.b, t11.b, wx, iwx, wy, iwy)};
+    }
     alignas(16) int ax[8], ay[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(ax), x0);
     _mm_store_si128(reinterpret_cast<__m128i*>(ax + 4), x1);
@@ -650,10 +700,10 @@ RASTER_INLINE Channels sampleLinear8(const Setup& s, __m128 u0, __m128 u1, __m12
         ra[k] = texRow(tex, ay[k]), rb[k] = texRow(tex, by[k]);
     const Channels t00 = texels8<F>(s, ra, ax), t10 = texels8<F>(s, ra, bx);
     const Channels t01 = texels8<F>(s, rb, ax), t11 = texels8<F>(s, rb, bx);
-    const __m128i k256i = splat16(256), iwx = _mm_sub_epi16(k256i, wx), iwy = _mm_sub_epi16(k256i, wy);
-    return Channels{
-        mix8(t00.a, t10.a, t01.a, t11.a, wx, iwx, wy, iwy), mix8(t00.r, t10.r, t01.r, t11.r, wx, iwx, wy, iwy),
-        mix8(t00.g, t10.g, t01.g, t11.g, wx, iwx, wy, iwy), mix8(t00.b, t10.b, t01.b, t11.b, wx, iwx, wy, iwy)};
+    return Channels{needAlpha ? mix8(t00.a, t10.a, t01.a, t11.a, wx, iwx, wy, iwy) : _mm_setzero_si128(),
+                    mix8(t00.r, t10.r, t01.r, t11.r, wx, iwx, wy, iwy),
+                    mix8(t00.g, t10.g, t01.g, t11.g, wx, iwx, wy, iwy),
+                    mix8(t00.b, t10.b, t01.b, t11.b, wx, iwx, wy, iwy)};
 }
 
 RASTER_INLINE __m128i combine8(const Stage& c, __m128i tex, __m128i diffuse)
@@ -799,9 +849,10 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
         __m128i zval = _mm_setzero_si128(), zold = _mm_setzero_si128();
         if constexpr (depthAny) {
             cz.Next(lo, hi);
-            zval = packU16(depthx4(lo), depthx4(hi));
+            const __m128i zs = _mm_packs_epi32(depthBiasedx4(lo), depthBiasedx4(hi));
+            zval = _mm_xor_si128(zs, sign);
             zold = load8(dp + i, m);
-            const __m128i zs = _mm_xor_si128(zval, sign), os = _mm_xor_si128(zold, sign);
+            const __m128i os = _mm_xor_si128(zold, sign);
             const __m128i lt = _mm_cmplt_epi16(zs, os), eq = _mm_cmpeq_epi16(zs, os), gt = _mm_cmpgt_epi16(zs, os);
             live = _mm_and_si128(live, _mm_or_si128(_mm_or_si128(_mm_and_si128(lt, zLess), _mm_and_si128(eq, zEqual)),
                                                     _mm_and_si128(gt, zGreater)));
@@ -843,7 +894,7 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
                 t0 = _mm_mul_ps(t0, w0), t1 = _mm_mul_ps(t1, w1);
             }
             if constexpr (Tex == TEX_LINEAR)
-                tex = sampleLinear8<F>(s, s0, s1, t0, t1);
+                tex = sampleLinear8<F>(s, s0, s1, t0, t1, needAlpha || keyDiscard);
             else
                 tex = samplePoint8<F>(s, s0, s1, t0, t1);
             if (keyDiscard)
@@ -1129,7 +1180,8 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         b.rs = step - b.qs * b.den;
     }
 
-    float at[A_COUNT];
+    // Attributes no span of this draw reads stay 0.
+    float at[A_COUNT] = {};
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
         int64_t xl = s.clip.x0, xr = int64_t(s.clip.x1) - 1;
         for (Bound& b : bound) {
@@ -1155,8 +1207,10 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         if (xl > xr)
             continue;
         const double cx = double(xl) + 0.5 - x0, cy = double(y) + 0.5 - y0;
-        for (int k = 0; k < A_COUNT; ++k)
+        for (int i = 0; i < s.rowAttrCount; ++i) {
+            const int k = s.rowAttrs[i];
             at[k] = float(base[k] + ddxd[k] * cx + ddyd[k] * cy);
+        }
         uint16_t* cp = colorRow(*s.target, int(y)) + xl;
         uint16_t* dr = depthRow(*s.target, int(y));
         span(local, cp, dr ? dr + xl : nullptr, int(xr - xl + 1), at, ddx);
@@ -1390,6 +1444,19 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
     s.address = state.addressMode;
     s.texW = s.texture ? float(s.texture->width) : 0.0f;
     s.texH = s.texture ? float(s.texture->height) : 0.0f;
+    s.texPitch16 = s.texture ? s.texture->pitch / 2 : 0;
+    s.pairFetch = s.texture && s.texture->pitch % 2 == 0 && s.texPitch16 < 32768 && s.texture->height < 32768;
+
+    const auto rowAttr = [&s](int k) { s.rowAttrs[s.rowAttrCount++] = k; };
+    if (s.depthTest)
+        rowAttr(A_Z);
+    if (s.needTexture && s.texture)
+        rowAttr(A_RHW), rowAttr(A_S), rowAttr(A_T);
+    if (!s.flat) {
+        if (s.blend)
+            rowAttr(A_A);
+        rowAttr(A_R), rowAttr(A_G), rowAttr(A_B);
+    }
 
     const TLVertex* v = vertices;
     switch (type) {
