@@ -89,6 +89,8 @@ TEST_F(Renderer, GoldenFramesOfTheFixtureLevel)
         EXPECT_EQ(FrameHash(), shot.hash);
     }
     delete bg;
+    // The poses are ours, not the heap's.
+    s->mpPoseBuffer = nullptr;
     delete s;
 }
 
@@ -187,6 +189,8 @@ TEST_F(Renderer, HierarchicalItemInWaterIsDrawnTwiceAndKeepsTheTint)
                 tinted++;
         EXPECT_EQ(tinted, 2);
     }
+    // The poses are ours, not the heap's.
+    s->mpPoseBuffer = nullptr;
     delete s;
 }
 
@@ -390,6 +394,8 @@ std::vector<uint16_t> FrontFrame(bool software)
             for (int x = 0; x < 640; x++)
                 pixels.push_back(env.Shown(x, y));
         delete bg;
+        // The poses are ours, not the heap's.
+        s->mpPoseBuffer = nullptr;
         delete s;
     }
     env.Stop();
@@ -495,6 +501,8 @@ AgreedFrame AgreedScene(bool software)
                 out.pixels.push_back(env.Shown(x, y));
         out.hash = env.FrameHash();
         delete bg;
+        // The poses are ours, not the heap's.
+        s->mpPoseBuffer = nullptr;
         delete s;
     }
     env.Stop();
