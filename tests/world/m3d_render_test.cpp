@@ -89,6 +89,8 @@ TEST_F(Renderer, GoldenFramesOfTheFixtureLevel)
         EXPECT_EQ(FrameHash(), shot.hash);
     }
     delete bg;
+    // The poses are ours, not the heap's.
+    s->mpPoseBuffer = nullptr;
     delete s;
 }
 
@@ -187,6 +189,8 @@ TEST_F(Renderer, HierarchicalItemInWaterIsDrawnTwiceAndKeepsTheTint)
                 tinted++;
         EXPECT_EQ(tinted, 2);
     }
+    // The poses are ours, not the heap's.
+    s->mpPoseBuffer = nullptr;
     delete s;
 }
 
@@ -390,6 +394,8 @@ std::vector<uint16_t> FrontFrame(bool software)
             for (int x = 0; x < 640; x++)
                 pixels.push_back(env.Shown(x, y));
         delete bg;
+        // The poses are ours, not the heap's.
+        s->mpPoseBuffer = nullptr;
         delete s;
     }
     env.Stop();
@@ -423,4 +429,108 @@ TEST(RendererSoftware, SoftwareRendererDrawsTheSameFrameAsTheDevice)
         EXPECT_LE(std::abs(((d >> 5) & 63) - ((w >> 5) & 63)), 2) << std::hex << d << " " << w;
         EXPECT_LE(std::abs((d & 31) - (w & 31)), 1) << std::hex << d << " " << w;
     }
+}
+
+namespace {
+
+// The fixture level arranged to show what the two paths must agree on, drawn
+// through the 3D device or the software renderer. Where the software path is
+// different by design the scene steps aside: the device samples textures by
+// point (the software path never filters); the wall stands on the floor
+// instead of passing through it (the software path has no depth buffer, only
+// the ordering table); the floor's corner colours change with depth alone (a
+// quad of four unrelated colours has no one linear shading: the device splits
+// it into a fan of triangles, the software path walks its edges).
+struct AgreedFrame {
+    std::vector<uint16_t> pixels;
+    uint32_t hash = 0;
+};
+
+AgreedFrame AgreedScene(bool software)
+{
+    ModelEnv env;
+    env.Start(640, 480, software);
+    const int level = env.Load("level", RenderFixtureLevel(), 1);
+    const int skater = env.Load("skater", RenderFixtureSkater());
+    const int sky = env.Load("sky", RenderFixtureSky());
+    AgreedFrame out;
+    if (level >= 0 && skater >= 0 && sky >= 0) {
+        SPSXRegion& r = PSXRegions[level];
+        CItem* items = r.pItems;
+        items[1].mPos = CVector(0, -250 * 4096, 1000 * 4096);
+        items[2].mFlags |= ITEMFLAGS_GOURAUD;
+        items[2].mRGB = 0x00C0A060;
+        items[6].mFlags |= ITEMFLAGS_LIT;
+        // Far corners green (colour 0 pulses between two equal keys), near corners grey.
+        for (int key = 0; key < 2; key++) {
+            r.pPulse[4 + 4 * key] = 0x20;
+            r.pPulse[5 + 4 * key] = 0x80;
+            r.pPulse[6 + 4 * key] = 0x20;
+        }
+        auto* colours = reinterpret_cast<uint32_t*>(r.pRGBs);
+        colours[0] = colours[1] = 0x00208020;
+        colours[2] = colours[3] = 0x00808080;
+        auto* s = new CSuper;
+        s->mRegion = uint8_t(skater);
+        s->mFlags |= ITEMFLAGS_ISSUPER | ITEMFLAGS_POSED;
+        s->mpPoseBuffer = gPoses;
+        s->mpLight = &M3d_DefaultLight;
+        s->mPos = CVector(60 * 4096, -10 * 4096, 250 * 4096);
+        s->mAngles = CSVector(0, 200, 0);
+        M3d_BuildTransform(s);
+        std::snprintf(Trig_ObjectPSXName, sizeof Trig_ObjectPSXName, "sky");
+        auto* bg = new CBackground(0x5C10001, CSVector());
+        GameVblanks.store(37);
+        env.LookFrom(0, -20, -150, 0, 0);
+        env.BeginView();
+        M3d_Render(EnviroItemList);
+        M3d_Render(s);
+        M3d_RenderBackground(BackgroundList);
+        M3d_RenderCleanup();
+        D3D_BeginScene();
+        if (!software) {
+            lpDirect3DDevice7->SetTextureStageState(0, plat::TextureStageState::MagFilter, plat::TFILTER_POINT);
+            lpDirect3DDevice7->SetTextureStageState(0, plat::TextureStageState::MinFilter, plat::TFILTER_POINT);
+        }
+        Db_EndFrame();
+        D3D_EndSceneAndFlip();
+        PollHost();
+        env.Dump(software ? "m3d_agreed_software" : "m3d_agreed_device");
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                out.pixels.push_back(env.Shown(x, y));
+        out.hash = env.FrameHash();
+        delete bg;
+        // The poses are ours, not the heap's.
+        s->mpPoseBuffer = nullptr;
+        delete s;
+    }
+    env.Stop();
+    return out;
+}
+
+} // namespace
+
+// With -S the fixture level agrees with the device's frame on at least 97% of
+// the pixels within one step per channel; each frame's hash guards it.
+TEST(RendererSoftware, SoftwareFrameAgreesWithTheDeviceOnNearlyEveryPixel)
+{
+    const AgreedFrame device = AgreedScene(false);
+    const AgreedFrame soft = AgreedScene(true);
+    ASSERT_EQ(device.pixels.size(), 640u * 480u);
+    ASSERT_EQ(soft.pixels.size(), device.pixels.size());
+    size_t agree = 0;
+    for (size_t i = 0; i < device.pixels.size(); i++) {
+        const int d = device.pixels[i], w = soft.pixels[i];
+        agree += std::abs((d >> 11) - (w >> 11)) <= 1 && std::abs(((d >> 5) & 63) - ((w >> 5) & 63)) <= 1 &&
+                 std::abs((d & 31) - (w & 31)) <= 1;
+    }
+    // 99.4% when the frames were fixed: the rest are edge pixels (the software
+    // path fills from the truncated edge, the device by pixel centres) and
+    // texel boundaries a pixel apart.
+    EXPECT_GE(double(agree) / double(device.pixels.size()), 0.97) << agree << " of " << device.pixels.size();
+    // The frames were written as PNGs (CORVEL_FRAME_DUMP) and looked at before
+    // the hashes were fixed.
+    EXPECT_EQ(device.hash, 0x2067DCD4u);
+    EXPECT_EQ(soft.hash, 0x5327D9D8u);
 }
