@@ -644,8 +644,7 @@ void M3d_BuildTransform(CSuper* object)
     MATRIX& t = object->mTransform;
     // Only the skater keeps an orientation of its own; the flag on any other
     // object finds no matrix to copy and its angles are used.
-    const CPelko* skater =
-        (object->mExtraFlags & EXTRAFLAGS_USEMATRIX) ? dynamic_cast<const CPelko*>(object) : nullptr;
+    const CPelko* skater = (object->mExtraFlags & EXTRAFLAGS_USEMATRIX) ? dynamic_cast<const CPelko*>(object) : nullptr;
     if (skater) {
         for (int r = 0; r < 3; r++) {
             t.m[r][0] = skater->mMatrix.m[r][0];

@@ -303,9 +303,11 @@ TEST_F(UpdateTest, EveryPassStepsTheObjectListsInTheirOrderAndWakesBeforeTheBadd
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StepBody* bodies[] = {new StepBody(&MechList, "mech"),          new StepBody(&PowerUpList, "powerup"),
+        StepBody* bodies[] = {new StepBody(&MechList, "mech"),
+                              new StepBody(&PowerUpList, "powerup"),
                               new StepBody(&EnvironmentalObjectList, "environment"),
-                              new StepBody(&BackgroundList, "background"), new StepBody(&BaddyList, "baddy"),
+                              new StepBody(&BackgroundList, "background"),
+                              new StepBody(&BaddyList, "baddy"),
                               new StepBody(&SuspendedList, "woken")};
         StepBody* woken = bodies[5];
         woken->mList = woken->mppOriginalList = &BaddyList;
