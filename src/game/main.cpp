@@ -632,7 +632,10 @@ void Main_RenderViewport(SViewport* viewport, int player)
         if (n.vy == 0)
             n.vy = 1;
         const int row1[3] = {-4096 * n.vx / n.vy, 0, -4096 * n.vz / n.vy};
-        MATRIX& m = lead->mTransform;
+        // The skater's own orientation is flattened, since its transform is
+        // rebuilt from it; both it and the position are put back after the pass.
+        const MATRIX savedMatrix = lead->mMatrix;
+        MATRIX& m = lead->mMatrix;
         for (int col = 0; col < 3; col++) {
             const int x = m.m[0][col], y = m.m[1][col], z = m.m[2][col];
             m.m[1][col] = int16_t((row1[0] * x + row1[1] * y + row1[2] * z) >> 12);
@@ -646,6 +649,7 @@ void Main_RenderViewport(SViewport* viewport, int player)
         M3d_RenderQuick(lead);
         M3d_ShadowPass = 0;
         lead->mPos = saved;
+        lead->mMatrix = savedMatrix;
     }
 
     for (int i = 0; i < 2; i++)

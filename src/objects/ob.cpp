@@ -7,7 +7,9 @@
 #include "base/globals.h"
 #include "base/mem.h"
 #include "base/utils.h"
+#include "objects/bit.h"
 #include "skater/pelko.h"
+#include "world/m3d.h"
 #include "world/m3ddefs.h"
 #include "world/m3dutils.h"
 #include "world/spool.h"
@@ -150,9 +152,10 @@ CBody::CBody()
     mCBodyFlags = CBODY_RADIALSUSPENSION | CBODY_TARGETTABLE;
 }
 
-// The shadow quad belongs to the effect bits, which create none yet.
 CBody::~CBody()
 {
+    // The quad is protected, so the effect bits never delete it: its body does.
+    delete mpShadow;
     if (sInAI == this)
         sInAI = nullptr;
     if (sStepping == this)
@@ -306,9 +309,12 @@ int CBody::EventTriggered(unsigned char active, TFlag flag)
     return 1;
 }
 
-// The shadow quad belongs to the effect bits, which create none yet; so far
-// the shadow is only its grey level.
-void CBody::KillShadow() { mCBodyFlags &= uint16_t(~CBODY_HASSHADOW); }
+void CBody::KillShadow()
+{
+    mCBodyFlags &= uint16_t(~CBODY_HASSHADOW);
+    delete mpShadow;
+    mpShadow = nullptr;
+}
 
 int CBody::ShadowGrey(int dist, int threshold)
 {
@@ -327,7 +333,22 @@ void CBody::UpdateShadow()
         KillShadow();
         return;
     }
-    (void)ShadowGrey(mShadowDist, mShadowThreshold);
+    if (!mpShadow) {
+        CQuadBit* q = new CQuadBit;
+        mpShadow = q;
+        q->SetTexture("Shadow", 0);
+        // Subtractive, so the grey level is how much the ground darkens.
+        q->SetQuadFlags(QUADFLAG_SUBTRACTIVE);
+        q->SetSemiTrans();
+        // Drawn in front of where it lies, so the ground does not hide it.
+        q->SetDepthBias(32);
+        q->mProtected = 1;
+    }
+    // Only ground that faces upward enough carries the shadow; elsewhere it
+    // stays where it was last laid.
+    if (mShadowNormal.vy < -128)
+        mpShadow->OrientUsing(mShadowPos, mShadowNormal, mShadowScale, mShadowScale, 0);
+    mpShadow->SetGrey(ShadowGrey(mShadowDist, mShadowThreshold));
 }
 
 namespace {
@@ -602,12 +623,7 @@ void CSuper::ApplyPose(short* hierarchy)
     }
     M3dUtils_FillTweenBuffer(this);
     if (mFlags & ITEMFLAGS_POSED) {
-        // The object matrix: rotation from the angles, translation in whole units.
-        SVECTOR r{mAngles.vx, mAngles.vy, mAngles.vz, 0};
-        RotMatrix(&r, &mTransform);
-        mTransform.t[0] = mPos.vx >> 12;
-        mTransform.t[1] = mPos.vy >> 12;
-        mTransform.t[2] = mPos.vz >> 12;
+        M3d_BuildTransform(this);
         M3dUtils_WalkHierarchy(this);
     }
 }

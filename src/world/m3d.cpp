@@ -15,6 +15,7 @@
 #include "pc/zkstub.h"
 #include "render/db.h"
 #include "render/prim.h"
+#include "skater/pelko.h"
 #include "world/decomp.h"
 #include "world/m3ddefs.h"
 #include "world/spool.h"
@@ -641,7 +642,18 @@ void M3d_RenderSuperItemQuick(CSuper* object) { renderSuper(object, true); }
 void M3d_BuildTransform(CSuper* object)
 {
     MATRIX& t = object->mTransform;
-    t = rotation(object->mAngles);
+    // Only the skater keeps an orientation of its own; the flag on any other
+    // object finds no matrix to copy and its angles are used.
+    const CPelko* skater = (object->mExtraFlags & EXTRAFLAGS_USEMATRIX) ? dynamic_cast<const CPelko*>(object) : nullptr;
+    if (skater) {
+        for (int r = 0; r < 3; r++) {
+            t.m[r][0] = skater->mMatrix.m[r][0];
+            t.m[r][1] = int16_t(-skater->mMatrix.m[r][1]);
+            t.m[r][2] = skater->mMatrix.m[r][2];
+        }
+    } else {
+        t = rotation(object->mAngles);
+    }
     if (object->mFlags & ITEMFLAGS_SCALED) {
         const int s[3] = {object->mScale.vx, object->mScale.vy, object->mScale.vz};
         for (int c = 0; c < 3; c++)

@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "base/fileio.h"
+#include "base/mem.h"
+#include "game/player.h"
 #include "support/corvel_process.h"
 #include "support/endtoend.h"
+#include "support/gameheap.h"
+#include "support/logfile.h"
+#include "support/reset.h"
+#include "world/spool.h"
 
 namespace {
 
@@ -78,6 +85,31 @@ TEST_F(EndToEnd, LevelOneStartsTheGameRunsTheLevelLoopAndEndsOnF12)
             EXPECT_EQ(passes[i].clock - passes[i - 1].clock, 1);
         }
     }
+}
+
+TEST_F(EndToEnd, TheFolderHoldsTheFirstSkatersModelAndPartNamesUnderTheTablesName)
+{
+    // Read as the game reads them, by the name the skater table gives.
+    ResetScope reset;
+    GameHeapScope heap{dir_};
+    StartTestLog();
+    FileIO_Init();
+    const char* name = Player_SkaterModelName(0, 0);
+    char* names[8] = {};
+    char* parts[8] = {};
+    int count = 0;
+    char* text = Spool_LoadPSH(name, names, parts, &count, 8);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(parts[0], "top");
+    EXPECT_STREQ(parts[1], "bottom");
+    Mem_Delete(text);
+    const int region = Spool_PSX(name, 0, 0, 1);
+    ASSERT_GE(region, 0);
+    SpoolSync();
+    EXPECT_EQ(PSXRegions[region].State, 1);
+    EXPECT_EQ(PSXRegions[region].NumParts, 2);
+    EXPECT_NE(PSXRegions[region].pHierarchy, nullptr);
 }
 
 TEST_F(EndToEnd, WithoutALevelOrWithOneOutsideTheTableTheFrontEndRunsUntilF12)

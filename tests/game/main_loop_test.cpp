@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,63 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
     }
 }
 
+namespace {
+
+std::vector<std::string> gSteps;
+
+// A body that notes each AI call under its name.
+class StepBody : public CBody {
+public:
+    StepBody(CBody** list, const char* name) : mList(list), mName(name) { AttachTo(list); }
+    // Out of its list (woken first when suspended).
+    ~StepBody() override { DeleteFrom(mList); }
+    void AI() override { gSteps.push_back(mName); }
+    CBody** mList;
+    const char* mName;
+};
+
+} // namespace
+
+TEST_F(UpdateTest, EveryPassStepsTheObjectListsInTheirOrderAndWakesBeforeTheBaddies)
+{
+    struct Case {
+        const char* name;
+        int paused, frozen;
+        std::vector<std::string> steps;
+    };
+    // The woken body joins the front of its list, stepped later in the same pass.
+    const Case cases[] = {
+        {"play", 0, 0, {"mech", "powerup", "environment", "background", "woken", "baddy"}},
+        {"paused", 1, 0, {}},
+        {"frozen", 0, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepBody* bodies[] = {new StepBody(&MechList, "mech"),
+                              new StepBody(&PowerUpList, "powerup"),
+                              new StepBody(&EnvironmentalObjectList, "environment"),
+                              new StepBody(&BackgroundList, "background"),
+                              new StepBody(&BaddyList, "baddy"),
+                              new StepBody(&SuspendedList, "woken")};
+        StepBody* woken = bodies[5];
+        woken->mList = woken->mppOriginalList = &BaddyList;
+        woken->mCBodyFlags |= CBODY_SUSPENDED;
+        GPaused.store(c.paused);
+        GFrozen.store(c.frozen);
+        gSteps.clear();
+        Main_Update();
+        EXPECT_EQ(gSteps, c.steps);
+        EXPECT_EQ(BaddyList == woken, c.steps.size() != 0);
+        for (StepBody* b : bodies)
+            delete b;
+        EXPECT_EQ(BaddyList, nullptr);
+        EXPECT_EQ(SuspendedList, nullptr);
+        EXPECT_EQ(MechList, nullptr);
+    }
+    GPaused.store(0);
+    GFrozen.store(0);
+}
+
 TEST_F(UpdateTest, HorseOpensTheWordEntryFirstThenTheTurnIntroOncePerPass)
 {
     GGame = GAME_HORSE;
@@ -506,6 +564,37 @@ TEST_F(DrawTest, HoldingSelectTogglesTheFramingOncePerPress)
         EXPECT_EQ(CameraPitch, steps[i].pitch);
         EXPECT_EQ(GSplitMode, 0);
     }
+}
+
+TEST_F(DrawTest, TheGroundShadowFlattensTheSkatersOwnMatrixAndPutsItBack)
+{
+    CPelko* skater = new CPelko;
+    GSkater[0] = skater;
+    GNumberOfPlayers = 1;
+    skater->mExtraFlags = EXTRAFLAGS_USEMATRIX;
+    skater->mShadowLights = 1;
+    // Tilted about z, so the flattening has something to take away.
+    const int16_t own[3][3] = {{2896, -2896, 0}, {2896, 2896, 0}, {0, 0, 4096}};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            skater->mMatrix.m[r][c] = own[r][c];
+    const MATRIX before = skater->mMatrix;
+    skater->mPos = CVector(10 << 12, -50 << 12, 20 << 12);
+    skater->mShadowPos = CVector(10 << 12, 0, 20 << 12);
+    skater->mShadowNormal = CSVector(0, -4096, 0);
+    frame();
+    // The last transform built is the shadow's: level ground leaves no height,
+    // and it lies at the shadow's position.
+    for (int c = 0; c < 3; c++)
+        EXPECT_EQ(skater->mTransform.m[1][c], 0) << c;
+    EXPECT_EQ(skater->mTransform.m[0][0], 2896);
+    EXPECT_EQ(skater->mTransform.m[0][1], 2896);
+    EXPECT_EQ(skater->mTransform.m[2][2], 4096);
+    EXPECT_EQ(skater->mTransform.t[1], 0);
+    EXPECT_EQ(0, std::memcmp(&skater->mMatrix, &before, sizeof before));
+    EXPECT_EQ(skater->mPos, CVector(10 << 12, -50 << 12, 20 << 12));
+    GSkater[0] = nullptr;
+    delete skater;
 }
 
 TEST_F(DrawTest, APausedFrameDarkensByFourAFrameDownToForty)

@@ -10,6 +10,7 @@
 #include "base/fileio.h"
 #include "base/globals.h"
 #include "base/mem.h"
+#include "objects/bit.h"
 #include "render/pal.h"
 #include "skater/pelko.h"
 
@@ -225,6 +226,76 @@ TEST_F(Objects, ShadowPushAndEvents)
     EXPECT_FALSE(a->IsTargettable());
     delete a;
     delete b;
+}
+
+TEST_F(Objects, TheShadowIsAProtectedSubtractiveQuadLaidOnUpwardGround)
+{
+    // The "Shadow" animation as the loader leaves it registered.
+    const uint32_t frame16 = 0xF8u | 0xF8u << 8 | 16u << 16 | 16u << 24;
+    fixture::Bytes seq = fixture::SequencerChunk({{"SHADOW", {{frame16, 0}}}}).data;
+    SSequencerNode node{};
+    node.pData = reinterpret_cast<uint8_t*>(seq.data());
+    node.pNext = SequencerList;
+    SequencerList = &node;
+    const int bitsBefore = BitCount;
+
+    CBody* b = new CBody;
+    b->UpdateShadow();
+    EXPECT_EQ(b->mpShadow, nullptr) << "no shadow without CBODY_HASSHADOW";
+    b->ShadowOn();
+    b->mShadowPos = CVector(0, 0, 0);
+    b->mShadowNormal = CSVector(0, -4096, 0);
+    b->UpdateShadow();
+    CQuadBit* q = b->mpShadow;
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(QuadBitList, q);
+    EXPECT_EQ(q->mProtected, 1);
+    EXPECT_EQ(q->mDepthBias, 32);
+    EXPECT_EQ(q->mQuadFlags, QUADFLAG_SUBTRACTIVE);
+    EXPECT_EQ(TestLog().find("Bad frame sent to CQuadBit::SetTexture"), std::string::npos);
+    // A square of twice the shadow scale around the shadow's position, on the ground.
+    constexpr int u = 4096;
+    EXPECT_EQ(q->mPos, CVector(-50 * u, 0, 50 * u));
+    EXPECT_EQ(q->mCorner1, CVector(-50 * u, 0, -50 * u));
+    EXPECT_EQ(q->mCorner2, CVector(50 * u, 0, 50 * u));
+    EXPECT_EQ(q->mCorner3, CVector(50 * u, 0, -50 * u));
+
+    // Grey fades from 21 on the ground to 0 at the threshold; the code byte
+    // keeps semi-transparency.
+    struct Case {
+        int16_t dist;
+        uint32_t colour;
+    } cases[] = {{0, 0x2E151515u}, {150, 0x2E0A0A0Au}, {300, 0x2E000000u}, {1000, 0x2E000000u}};
+    for (const Case& c : cases) {
+        b->mShadowDist = c.dist;
+        b->UpdateShadow();
+        EXPECT_EQ(b->mpShadow, q);
+        EXPECT_EQ(q->mColour, c.colour) << c.dist;
+    }
+
+    // Ground that does not face up enough leaves the quad where it lay.
+    b->mShadowPos = CVector(7 * u, 0, 0);
+    b->mShadowNormal = CSVector(0, -128, 4094);
+    b->UpdateShadow();
+    EXPECT_EQ(q->mPos, CVector(-50 * u, 0, 50 * u));
+    b->mShadowNormal = CSVector(0, -4096, 0);
+    b->UpdateShadow();
+    EXPECT_EQ(q->mPos, CVector(-43 * u, 0, 50 * u));
+
+    // The effect bits leave it to its body, which deletes it with the shadow or itself.
+    Bit_KillAll();
+    EXPECT_EQ(QuadBitList, q);
+    b->KillShadow();
+    EXPECT_EQ(b->mpShadow, nullptr);
+    EXPECT_EQ(QuadBitList, nullptr);
+    EXPECT_EQ(BitCount, bitsBefore);
+    b->ShadowOn();
+    b->UpdateShadow();
+    EXPECT_NE(QuadBitList, nullptr);
+    delete b;
+    EXPECT_EQ(QuadBitList, nullptr);
+    EXPECT_EQ(BitCount, bitsBefore);
+    SequencerList = node.pNext;
 }
 
 namespace {
@@ -766,9 +837,20 @@ TEST_F(LoadedAnimations, PlaysFromALoadedRegionAndPoses)
     Mem_Delete(animText);
     Mem_Delete(modelText);
 
-    s->mFlags |= ITEMFLAGS_POSED;
+    // A posed object's matrix is the renderer's object transform: scaled and
+    // placed in whole units.
+    s->mFlags |= ITEMFLAGS_POSED | ITEMFLAGS_SCALED;
+    s->mScale = CSVector(2048, 4096, 8192);
+    s->mPos = CVector(3 * 4096, -4 * 4096, 5 * 4096);
     s->ApplyPose(reinterpret_cast<short*>(PSXRegions[region].pHierarchy));
     EXPECT_NE(s->mpJoints, nullptr);
     EXPECT_EQ(s->mpHierarchy, PSXRegions[region].pHierarchy);
+    const int16_t diagonal[3] = {2048, 4096, 8192};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            EXPECT_EQ(s->mTransform.m[r][c], r == c ? diagonal[r] : 0) << r << "," << c;
+    EXPECT_EQ(s->mTransform.t[0], 3);
+    EXPECT_EQ(s->mTransform.t[1], -4);
+    EXPECT_EQ(s->mTransform.t[2], 5);
     delete s;
 }

@@ -1,6 +1,7 @@
 // The data folder of the end-to-end run: what `corvel -L1` reads for level 0
-// ("SkMar_T"). It grows with the game: each module that comes to read a file
-// of the level adds it here.
+// ("SkMar_T") and the first skater's model and part names, named as the
+// skater table names them. It grows with the game: each module that comes to
+// read a file of the level adds it here.
 #pragma once
 
 #include <filesystem>

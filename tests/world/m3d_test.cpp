@@ -4,6 +4,8 @@
 
 #include "base/matrix.h"
 #include "pc/d3dinit.h"
+#include "skater/pelko.h"
+#include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/tempdir.h"
 
@@ -75,4 +77,61 @@ TEST(M3dSetup, InitSetsTheDefaults)
     EXPECT_EQ(WibbleTables[15][16], (15 * rsin(1024)) >> 4);
     EXPECT_EQ(WibbleTables[3][48], (3 * rsin(3072)) >> 4);
     EXPECT_LT(WibbleTables[3][48], 0);
+}
+
+TEST(M3dTransform, TheSkaterTakesItsOwnMatrixWithTheSecondColumnNegated)
+{
+    TempDir dir;
+    GameHeapScope heap{dir};
+    CPelko* skater = new CPelko;
+    skater->mExtraFlags = EXTRAFLAGS_USEMATRIX;
+    // Its angles would give another matrix: they are not read.
+    skater->mAngles = CSVector(100, 200, 300);
+    const int16_t own[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            skater->mMatrix.m[r][c] = own[r][c];
+    skater->mMatrix.t[0] = 999; // the skater's own translation is not the object's
+    skater->mPos = CVector(10 * 4096 + 5, -20 * 4096, 30 * 4096);
+
+    struct Case {
+        const char* name;
+        bool scaled;
+        int16_t expect[3][3];
+    } cases[] = {
+        {"plain", false, {{1, -2, 3}, {4, -5, 6}, {7, -8, 9}}},
+        // Columns by x 2, y 1/2, z 1 (4096 = 1.0), after the negation.
+        {"scaled", true, {{2, -1, 3}, {8, -3, 6}, {14, -4, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        skater->mFlags = uint16_t(c.scaled ? skater->mFlags | ITEMFLAGS_SCALED : skater->mFlags & ~ITEMFLAGS_SCALED);
+        skater->mScale = CSVector(8192, 2048, 4096);
+        M3d_BuildTransform(skater);
+        for (int r = 0; r < 3; r++)
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(skater->mTransform.m[r][k], c.expect[r][k]) << r << "," << k;
+        EXPECT_EQ(skater->mTransform.t[0], 10);
+        EXPECT_EQ(skater->mTransform.t[1], -20);
+        EXPECT_EQ(skater->mTransform.t[2], 30);
+    }
+
+    // Without the flag the skater, like any object, turns by its angles; an
+    // object that is no skater has no matrix of its own to take.
+    MATRIX byAngles{};
+    SVECTOR a{100, 200, 300, 0};
+    RotMatrix(&a, &byAngles);
+    CSuper* other = new CSuper;
+    other->mExtraFlags = EXTRAFLAGS_USEMATRIX;
+    other->mAngles = skater->mAngles;
+    skater->mExtraFlags = 0;
+    skater->mFlags &= uint16_t(~ITEMFLAGS_SCALED);
+    for (CSuper* s : {static_cast<CSuper*>(skater), other}) {
+        M3d_BuildTransform(s);
+        for (int r = 0; r < 3; r++)
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(s->mTransform.m[r][k], byAngles.m[r][k]) << r << "," << k;
+    }
+    delete other;
+    delete skater;
 }
