@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "render/prim.h"
 #include "skater/pelko.h"
 #include "support/level_env.h"
+#include "support/pngdump.h"
 #include "support/surface_pixels.h"
 #include "world/m3ddefs.h"
 
@@ -641,6 +643,111 @@ TEST_F(DrawTest, APausedFrameDarkensByFourAFrameDownToForty)
     frame();
     EXPECT_EQ(GDarkenLevel, 0);
     EXPECT_EQ(shown(320, 240), 0xFFFF);
+}
+
+// The subtractive mode on this renderer draws screen x (1 - colour / 255),
+// and the quad's colour first goes through the brightness curve
+// c(i) = round((i / 255)^(2/3) x 255): c(4) = 16, c(8) = 25, c(40) = 74.
+// So each channel becomes round(d x (255 - c) / 255), where d is the 8-bit
+// value of the shown 5:6:5 pixel (5 bits widened as v << 3 | v >> 2, 6 bits as
+// v << 2 | v >> 4), and is stored back truncated to 5:6:5.
+TEST_F(DrawTest, APausedFrameShowsTheBackgroundScaledByTheCurvedDarkeningColour)
+{
+    struct Probe {
+        int32_t sky;
+        int level;
+        uint16_t pixel;
+    };
+    const Probe probes[] = {
+        // White (255, 255, 255): 255 - c in each channel.
+        {0xFFFFFF, 4, 0xEF7D},  // 239: 29, 59, 29
+        {0xFFFFFF, 8, 0xE73C},  // 230: 28, 57, 28
+        {0xFFFFFF, 40, 0xB5B6}, // 181: 22, 45, 22
+        // 0xC08040 is cleared to 5:6:5 (24, 32, 8) and shows as (198, 130, 66).
+        // 4: 198 x 239 / 255 = 185.58 -> 186, 130 x 239 / 255 = 121.84 -> 122,
+        //    66 x 239 / 255 = 61.86 -> 62; stored (23, 30, 7).
+        {0xC08040, 4, 0xBBC7},
+        // 8: x 230 / 255: 178.59 -> 179, 117.25 -> 117, 59.53 -> 60; (22, 29, 7).
+        {0xC08040, 8, 0xB3A7},
+        // 40: x 181 / 255: 140.54 -> 141, 92.27 -> 92, 46.85 -> 47; (17, 23, 5).
+        {0xC08040, 40, 0x8AE5},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(testing::Message() << std::hex << p.sky << std::dec << " at " << p.level);
+        Db_SkyColor = p.sky;
+        Db_UpdateSky();
+        GPaused.store(0);
+        frame();
+        GPaused.store(1);
+        do
+            frame();
+        while (GDarkenLevel < p.level);
+        ASSERT_EQ(GDarkenLevel, p.level);
+        EXPECT_EQ(shown(0, 0), p.pixel);
+        EXPECT_EQ(shown(320, 240), p.pixel);
+        EXPECT_EQ(shown(639, 479), p.pixel);
+    }
+}
+
+// FNV-1a over the shown picture's 640 x 480 pixels (not its pitch).
+uint32_t ShownFrameHash()
+{
+    uint32_t h = 2166136261u;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint16_t p = SurfacePixel(lpPrimaryBuffer, x, y);
+            h = (h ^ (p & 0xFF)) * 16777619u;
+            h = (h ^ (p >> 8)) * 16777619u;
+        }
+    return h;
+}
+
+// Paused frames over a shaded world quad and a box on the front overlay drawn
+// before the darkening (as the in-level menus are): the world darkens, the box
+// keeps its colour. With CORVEL_FRAME_DUMP set to a folder outside the checkout
+// each frame is written there as a PNG to look at.
+TEST_F(DrawTest, GoldenFramesOfThePausedPicture)
+{
+    const auto pausedFrame = [] {
+        Db_BeginFrame();
+        auto* quad = static_cast<POLY_G4*>(Prim_TakeRecord(sizeof(POLY_G4)));
+        ASSERT_NE(quad, nullptr);
+        setPolyG4(quad);
+        setRGB0(quad, 255, 0, 0);
+        quad->r1 = 0, quad->g1 = 255, quad->b1 = 0;
+        quad->r2 = 0, quad->g2 = 0, quad->b2 = 255;
+        quad->r3 = 255, quad->g3 = 255, quad->b3 = 255;
+        quad->x0 = 80, quad->y0 = 60, quad->x1 = 560, quad->y1 = 60;
+        quad->x2 = 80, quad->y2 = 420, quad->x3 = 560, quad->y3 = 420;
+        quad->depth = 0.5f;
+        addPrim(&pDoubleBuffer->OT3D[100], quad);
+        Draw_Rect(192, 96, 128, 48, 255, 255, 0); // 240..400 x 192..288 on the screen
+        Main_Draw();
+        Main_Flip();
+    };
+    Db_SkyColor = 0x406080;
+    Db_UpdateSky();
+    GPaused.store(1);
+    const std::vector<std::pair<int, uint32_t>> golden = {
+        {4, 0x361d00c5u},
+        {8, 0x963f3891u},
+        {20, 0x1cfc481du},
+        {40, 0x128a5171u},
+    };
+    for (const auto& [level, hash] : golden) {
+        SCOPED_TRACE(level);
+        do
+            pausedFrame();
+        while (GDarkenLevel < level);
+        ASSERT_EQ(GDarkenLevel, level);
+        if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+            DumpSurfacePng(lpPrimaryBuffer, 640, 480,
+                           std::string(folder) + "/paused_" + std::to_string(level) + ".png");
+        EXPECT_EQ(ShownFrameHash(), hash) << std::hex << ShownFrameHash();
+        // The box on the front overlay stays yellow; the sky is darkened.
+        EXPECT_EQ(shown(320, 240), 0xFFE0);
+        EXPECT_NE(shown(20, 20), 0x4310); // 0x406080 cleared undarkened
+    }
 }
 
 TEST_F(DrawTest, AWritePointerMoreThanAHundredBytesPastTheEndIsReported)
