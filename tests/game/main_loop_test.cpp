@@ -690,17 +690,7 @@ TEST_F(DrawTest, APausedFrameShowsTheBackgroundScaledByTheCurvedDarkeningColour)
 }
 
 // FNV-1a over the shown picture's 640 x 480 pixels (not its pitch).
-uint32_t ShownFrameHash()
-{
-    uint32_t h = 2166136261u;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const uint16_t p = SurfacePixel(lpPrimaryBuffer, x, y);
-            h = (h ^ (p & 0xFF)) * 16777619u;
-            h = (h ^ (p >> 8)) * 16777619u;
-        }
-    return h;
-}
+uint32_t ShownFrameHash() { return SurfaceHash(lpPrimaryBuffer, 640, 480); }
 
 // Paused frames over a shaded world quad and a box on the front overlay drawn
 // before the darkening (as the in-level menus are): the world darkens, the box

@@ -139,17 +139,7 @@ public:
 
     uint16_t Shown(int x, int y) const { return SurfacePixel(lpPrimaryBuffer, x, y); }
     // FNV-1a over the shown picture's width x height pixels (not its pitch).
-    uint32_t FrameHash() const
-    {
-        uint32_t h = 2166136261u;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) {
-                const uint16_t p = Shown(x, y);
-                h = (h ^ (p & 0xFF)) * 16777619u;
-                h = (h ^ (p >> 8)) * 16777619u;
-            }
-        return h;
-    }
+    uint32_t FrameHash() const { return SurfaceHash(lpPrimaryBuffer, width_, height_); }
     // With CORVEL_FRAME_DUMP set to a folder outside the checkout, the shown
     // frame is written there as name.png for a person to look at.
     void Dump(const std::string& name) const

@@ -56,17 +56,7 @@ protected:
     }
     static uint16_t shown(int x, int y) { return SurfacePixel(lpPrimaryBuffer, x, y); }
     // FNV-1a over the shown picture's width x height pixels (not its pitch).
-    static uint32_t frameHash()
-    {
-        uint32_t h = 2166136261u;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const uint16_t p = shown(x, y);
-                h = (h ^ (p & 0xFF)) * 16777619u;
-                h = (h ^ (p >> 8)) * 16777619u;
-            }
-        return h;
-    }
+    static uint32_t frameHash() { return SurfaceHash(lpPrimaryBuffer, 640, 480); }
     // The records linked at a table entry, newest first, up to the next entry.
     static std::vector<P_TAG*> recordsAt(P_TAG* entry)
     {
