@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "base/debug.h"
+#include "base/matrix.h"
+#include "pc/d3dinit.h"
+#include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
 #include "render/prim.h"
 #include "world/m3d.h"
@@ -34,6 +37,9 @@ int gDbgPolyCount = 0;
 int gDbgPoly = 0;
 float gDbgZoom = 0.0f;
 float gDbgRot[3] = {};
+// The viewer's own ordering table: one entry per bucket the face emitter uses.
+constexpr int kDbgOTEntries = 4096;
+P_TAG gDbgOT[kDbgOTEntries];
 
 int outcodeOf(float sx, float sy, float z)
 {
@@ -494,6 +500,79 @@ void D3DPOLY_DbgRot(int axis, int direction)
 }
 
 void D3DPOLY_DbgOff() { d3dpoly_debug = 0; }
+
+void D3DPOLY_DbgDrawModel(SModel* model)
+{
+    if (!model)
+        return;
+    const int width = ScreenWidth > 0 ? ScreenWidth : 640, height = ScreenHeight > 0 ? ScreenHeight : 480;
+    const float tanHalfView = std::tan(25.0f * 3.14159265f / 180.0f);
+    const float h = float(width / 2) / tanHalfView;
+    SViewport viewport{uint16_t(width),
+                       uint16_t(height),
+                       0,
+                       0,
+                       10,
+                       30000,
+                       uint16_t(std::lround(4096.0f * tanHalfView)),
+                       uint16_t(std::lround(h)),
+                       uint16_t(width / 2),
+                       uint16_t(height / 2)};
+    // Filled here rather than by the renderer's set-up, which would also move
+    // its frame clock and redo the frame's colour and texture animation.
+    // Square pixels and no camera turn: camera space is world space.
+    SCamera camera{};
+    for (int i = 0; i < 3; i++)
+        camera.ProjViewMatrix.m[i][i] = camera.ViewMatrix.m[i][i] = camera.CameraMatrix.m[i][i] = 4096;
+    SVECTOR angles{int16_t(std::lround(gDbgRot[0] * 4096.0f)), int16_t(std::lround(gDbgRot[1] * 4096.0f)),
+                   int16_t(std::lround(gDbgRot[2] * 4096.0f)), 0};
+    // The zoom control's last step can pass 1.0; beyond it the model would sit
+    // behind the eye, so the distance stops at H.
+    const float zoom = std::clamp(gDbgZoom, 0.0f, 1.0f);
+    const float distance = (1.0f - zoom) * (30000.0f - float(viewport.ProjDistance)) + float(viewport.ProjDistance);
+
+    // The renderer's state this borrows, put back afterwards.
+    SCamera* const savedCamera = pCurrentCamera;
+    SViewport* const savedViewport = pCurrentViewport;
+    P_TAG* const savedOT = M3d_CurrentOT;
+    const MATRIX savedMatrix = M3d_ObjectMatrix;
+    int32_t savedOffset[3];
+    std::memcpy(savedOffset, M3d_ObjectOffset, sizeof savedOffset);
+    const uint32_t savedFaceFlags = SCRATCH_GLOBALFACEFLAGS;
+    const uint16_t savedReflected = SCRATCH_REFLECTED;
+    const int16_t savedPush = SCRATCH_OTPUSHBACK, savedPush2 = SCRATCH_OTPUSHBACK2;
+
+    // The table is a link block only while it is in use.
+    if (Prim_RegisterBlock(gDbgOT, sizeof gDbgOT) != 0) {
+        // The same table direction and start as the frame's own table.
+        if (SoftwareRenderer)
+            D3DPOLY_ClearOTag(gDbgOT, kDbgOTEntries);
+        else
+            D3DPOLY_ClearOTagR(gDbgOT, kDbgOTEntries);
+        pCurrentCamera = &camera;
+        pCurrentViewport = &viewport;
+        M3d_CurrentOT = gDbgOT;
+        RotMatrix(&angles, &M3d_ObjectMatrix);
+        M3d_ObjectOffset[0] = M3d_ObjectOffset[1] = 0;
+        M3d_ObjectOffset[2] = int32_t(std::lround(distance));
+        SCRATCH_GLOBALFACEFLAGS = 0xFFFF0000u; // every face as the model gives it
+        SCRATCH_REFLECTED = 0;
+        SCRATCH_OTPUSHBACK = SCRATCH_OTPUSHBACK2 = 0;
+        D3DMODEL_Render(model, 0);
+        D3DPOLY_DrawOTag(SoftwareRenderer ? &gDbgOT[0] : &gDbgOT[kDbgOTEntries - 1]);
+        Prim_UnregisterBlock(gDbgOT);
+    }
+
+    pCurrentCamera = savedCamera;
+    pCurrentViewport = savedViewport;
+    M3d_CurrentOT = savedOT;
+    M3d_ObjectMatrix = savedMatrix;
+    std::memcpy(M3d_ObjectOffset, savedOffset, sizeof savedOffset);
+    SCRATCH_GLOBALFACEFLAGS = savedFaceFlags;
+    SCRATCH_REFLECTED = savedReflected;
+    SCRATCH_OTPUSHBACK = savedPush;
+    SCRATCH_OTPUSHBACK2 = savedPush2;
+}
 
 int D3DPOLY_DbgShownPoly() { return gDbgPoly; }
 float D3DPOLY_DbgZoomValue() { return gDbgZoom; }

@@ -83,6 +83,15 @@ void D3DPOLY_DbgPoly(int mode);
 void D3DPOLY_DbgZoom(int mode);
 void D3DPOLY_DbgRot(int axis, int direction);
 void D3DPOLY_DbgOff();
+// Draws one model on its own with the viewer's values, over whatever the frame
+// holds: camera at the origin looking along +z, a 25-degree half field of view
+// across the screen width, so H = (width / 2) / tan(25 degrees); the model
+// turned by the three rotation values x 4096 as angles and placed
+// (1 - zoom) x (30000 - H) + H ahead, from 30000 at zoom 0 to H (one model
+// unit a pixel) at zoom 1. Its faces go into a private ordering table that is
+// drawn at once; the renderer's camera, viewport, table and transform are left
+// as they were. Call between the frame's scene start and flip.
+void D3DPOLY_DbgDrawModel(SModel* model);
 // The viewer's values, for tests.
 int D3DPOLY_DbgShownPoly();
 float D3DPOLY_DbgZoomValue();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -407,6 +408,108 @@ TEST(ModelPathViewer, ControlsStepWithinTheirRanges)
     EXPECT_EQ(D3DPOLY_DbgRotValue(D3DPOLY_DBGROT_AXIS_X), 0.0f);
     D3DPOLY_DbgOff();
     EXPECT_EQ(d3dpoly_debug, 0);
+}
+
+class Viewer : public ModelPath {
+protected:
+    // A frame with an empty scene and the viewer's model drawn over it.
+    void ShowViewer(SModel* model)
+    {
+        BeginView();
+        M3d_RenderCleanup();
+        D3D_BeginScene();
+        Db_EndFrame();
+        SCamera* const cam = pCurrentCamera;
+        SViewport* const vp = pCurrentViewport;
+        P_TAG* const ot = M3d_CurrentOT;
+        D3DPOLY_DbgDrawModel(model);
+        EXPECT_EQ(pCurrentCamera, cam);
+        EXPECT_EQ(pCurrentViewport, vp);
+        EXPECT_EQ(M3d_CurrentOT, ot);
+        D3D_EndSceneAndFlip();
+        PollHost();
+    }
+    int LitPixels() const
+    {
+        int n = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                n += Shown(x, y) != 0;
+        return n;
+    }
+    static void Step(int times, void (*control)(int), int mode)
+    {
+        for (int i = 0; i < times; i++)
+            control(mode);
+    }
+};
+
+TEST_F(Viewer, ZoomBringsTheModelFrom30000UnitsToH)
+{
+    // A 200-unit grey square facing the eye.
+    PsxFile f;
+    const PsxVertex c[4] = {{-100, -100, 0, 0}, {100, -100, 0, 0}, {-100, 100, 0, 0}, {100, 100, 0, 0}};
+    f.models.push_back(RenderQuadModel(c, 0, 0x00808080));
+    const int region = Load("viewer", f);
+    ASSERT_GE(region, 0);
+    SModel* model = Spool_Model(region, 0);
+
+    // Zoom 0: 30000 ahead; H = 320 / tan(25 degrees) = 686.24, kept whole.
+    ShowViewer(model);
+    const D3DTransformedVert* v = D3DMODEL_TransformedVerts();
+    EXPECT_FLOAT_EQ(v[1].z, 30000.0f);
+    EXPECT_NEAR(v[1].sx, 320.0f + 686.0f * 100.0f / 30000.0f, 1e-3);
+    EXPECT_NEAR(v[1].sy, 240.0f - 686.0f * 100.0f / 30000.0f, 1e-3);
+    const int far = LitPixels();
+    EXPECT_NE(Shown(320, 240), 0);
+    EXPECT_GT(far, 0);
+    EXPECT_LT(far, 40);
+
+    // Zoom 1: H ahead, one unit a pixel: the square spans 220..420 by 140..340.
+    Step(40, D3DPOLY_DbgZoom, D3DPOLY_DBGZOOM_IN);
+    ShowViewer(model);
+    EXPECT_FLOAT_EQ(v[1].z, 686.0f);
+    EXPECT_NEAR(v[1].sx, 420.0f, 1e-3);
+    const int near = LitPixels();
+    EXPECT_NEAR(near, 200 * 200, 2 * 200 + 1);
+    EXPECT_NE(Shown(221, 141), 0);
+    EXPECT_NE(Shown(418, 338), 0);
+    EXPECT_EQ(Shown(218, 240), 0);
+    EXPECT_EQ(Shown(422, 240), 0);
+    const uint32_t atOne = FrameHash();
+
+    // The control's last step passes 1.0; the model stays at H rather than
+    // going behind the eye.
+    Step(1, D3DPOLY_DbgZoom, D3DPOLY_DBGZOOM_IN);
+    ASSERT_GT(D3DPOLY_DbgZoomValue(), 1.0f);
+    ShowViewer(model);
+    EXPECT_EQ(FrameHash(), atOne);
+}
+
+TEST_F(Viewer, RotationValuesTurnTheModelByThatShareOfATurn)
+{
+    PsxFile f;
+    const PsxVertex c[4] = {{-100, -100, 0, 0}, {100, -100, 0, 0}, {-100, 100, 0, 0}, {100, 100, 0, 0}};
+    f.models.push_back(RenderQuadModel(c, 0, 0x00808080));
+    const int region = Load("viewer", f);
+    ASSERT_GE(region, 0);
+    Step(40, D3DPOLY_DbgZoom, D3DPOLY_DBGZOOM_IN);
+    // 0.125 about z = 512 of 4096, an eighth of a turn: the square stands on a corner.
+    Step(
+        5, [](int d) { D3DPOLY_DbgRot(D3DPOLY_DBGROT_AXIS_Z, d); }, D3DPOLY_DBGROT_IN);
+    ShowViewer(Spool_Model(region, 0));
+    const D3DTransformedVert* v = D3DMODEL_TransformedVerts();
+    for (int k = 0; k < 4; k++)
+        EXPECT_NEAR(std::abs(v[k].sx - 320.0f) + std::abs(v[k].sy - 240.0f), 141.4f, 0.5f) << k;
+    EXPECT_NE(Shown(320 + 130, 240), 0);
+    EXPECT_NE(Shown(320, 240 - 130), 0);
+    EXPECT_EQ(Shown(320 + 90, 240 + 90), 0);
+    EXPECT_EQ(Shown(320 - 90, 240 - 90), 0);
+    // Half a turn about y shows the back, which is not drawn.
+    Step(
+        20, [](int d) { D3DPOLY_DbgRot(D3DPOLY_DBGROT_AXIS_Y, d); }, D3DPOLY_DBGROT_IN);
+    ShowViewer(Spool_Model(region, 0));
+    EXPECT_EQ(LitPixels(), 0);
 }
 
 } // namespace
