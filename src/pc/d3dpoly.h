@@ -35,5 +35,5 @@ int D3DPOLY_SemiTransMode();
 // Tests: no render table, colour curves or cached device states, as at program start.
 void D3DPOLY_ResetForTest();
 
-// The polygon viewer's switch-off; the model path's viewer is not built yet.
+// The polygon viewer's switch-off; the viewer lives in the model path (pc/d3dmodel).
 void D3DPOLY_DbgOff();
