@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "base/fileio.h"
 #include "base/globals.h"
 #include "base/matrix.h"
+#include "objects/backgrnd.h"
 #include "objects/ob.h"
+#include "objects/trig.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
@@ -156,6 +159,65 @@ public:
 
 private:
     int width_ = 640, height_ = 480;
+};
+
+// Two part poses of the hierarchical fixture: upright, and turned a twelfth.
+inline SMatrix FixturePoses[2] = {
+    {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {0, 0, 0}},
+    {{{3547, 0, 2048}, {0, 4096, 0}, {-2048, 0, 3547}}, {0, 0, 0}},
+};
+
+// The hierarchical fixture as a posed object at (x, y, z) whole units.
+inline CSuper* NewFixtureSkater(int region, int x, int y, int z)
+{
+    auto* s = new CSuper;
+    s->mRegion = uint8_t(region);
+    s->mModel = 0;
+    s->mFlags |= ITEMFLAGS_ISSUPER | ITEMFLAGS_POSED;
+    s->mpPoseBuffer = FixturePoses;
+    s->mpLight = &M3d_DefaultLight;
+    s->mPos = CVector(x * 4096, y * 4096, z * 4096);
+    s->mAngles = CSVector(0, 200, 0);
+    M3d_BuildTransform(s);
+    return s;
+}
+
+// The fixture level as the frame tests and the benchmarks draw it: the level
+// with its gouraud and lit items, the posed skater and the sky background.
+// Loaded() is false when a file did not load; nothing else is made then.
+class FixtureScene {
+public:
+    explicit FixtureScene(ModelEnv& env)
+    {
+        level = env.Load("level", fixture::RenderFixtureLevel(), 1);
+        const int skaterRegion = env.Load("skater", fixture::RenderFixtureSkater());
+        const int skyRegion = env.Load("sky", fixture::RenderFixtureSky());
+        if (level < 0 || skaterRegion < 0 || skyRegion < 0)
+            return;
+        CItem* items = PSXRegions[level].pItems;
+        items[2].mFlags |= ITEMFLAGS_GOURAUD;
+        items[2].mRGB = 0x00C0A060;
+        items[6].mFlags |= ITEMFLAGS_LIT;
+        skater = NewFixtureSkater(skaterRegion, 60, -10, 250);
+        std::snprintf(Trig_ObjectPSXName, sizeof Trig_ObjectPSXName, "sky");
+        sky = new CBackground(0x5C10001, CSVector());
+    }
+    ~FixtureScene()
+    {
+        delete sky;
+        if (skater) {
+            // The poses are ours, not the heap's.
+            skater->mpPoseBuffer = nullptr;
+            delete skater;
+        }
+    }
+    FixtureScene(const FixtureScene&) = delete;
+    FixtureScene& operator=(const FixtureScene&) = delete;
+    bool Loaded() const { return skater != nullptr; }
+
+    int level = -1;
+    CSuper* skater = nullptr;
+    CBackground* sky = nullptr;
 };
 
 class ModelTest : public ::testing::Test, public ModelEnv {

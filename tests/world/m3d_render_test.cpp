@@ -22,27 +22,9 @@ namespace {
 
 PsxItem ItemAt(int x, int y, int z, std::uint16_t model) { return PsxItem{0, x * 4096, y * 4096, z * 4096, model}; }
 
-SMatrix gPoses[2] = {
-    {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {0, 0, 0}},
-    {{{3547, 0, 2048}, {0, 4096, 0}, {-2048, 0, 3547}}, {0, 0, 0}},
-};
-
 class Renderer : public ModelTest {
 protected:
-    // The hierarchical fixture as a posed object at (x, y, z) whole units.
-    CSuper* NewSkater(int region, int x, int y, int z)
-    {
-        auto* s = new CSuper;
-        s->mRegion = uint8_t(region);
-        s->mModel = 0;
-        s->mFlags |= ITEMFLAGS_ISSUPER | ITEMFLAGS_POSED;
-        s->mpPoseBuffer = gPoses;
-        s->mpLight = &M3d_DefaultLight;
-        s->mPos = CVector(x * 4096, y * 4096, z * 4096);
-        s->mAngles = CSVector(0, 200, 0);
-        M3d_BuildTransform(s);
-        return s;
-    }
+    CSuper* NewSkater(int region, int x, int y, int z) { return NewFixtureSkater(region, x, y, z); }
     static int PolyCount() { return int(Polys().size()); }
 };
 
@@ -367,36 +349,18 @@ std::vector<uint16_t> FrontFrame(bool software)
 {
     ModelEnv env;
     env.Start(640, 480, software);
-    const int level = env.Load("level", RenderFixtureLevel(), 1);
-    const int skater = env.Load("skater", RenderFixtureSkater());
-    const int sky = env.Load("sky", RenderFixtureSky());
     std::vector<uint16_t> pixels;
-    if (level >= 0 && skater >= 0 && sky >= 0) {
-        CItem* items = PSXRegions[level].pItems;
-        items[2].mFlags |= ITEMFLAGS_GOURAUD;
-        items[2].mRGB = 0x00C0A060;
-        items[6].mFlags |= ITEMFLAGS_LIT;
-        auto* s = new CSuper;
-        s->mRegion = uint8_t(skater);
-        s->mFlags |= ITEMFLAGS_ISSUPER | ITEMFLAGS_POSED;
-        s->mpPoseBuffer = gPoses;
-        s->mpLight = &M3d_DefaultLight;
-        s->mPos = CVector(60 * 4096, -10 * 4096, 250 * 4096);
-        s->mAngles = CSVector(0, 200, 0);
-        M3d_BuildTransform(s);
-        std::snprintf(Trig_ObjectPSXName, sizeof Trig_ObjectPSXName, "sky");
-        auto* bg = new CBackground(0x5C10001, CSVector());
-        GameVblanks.store(37);
-        env.LookFrom(0, -20, -150, 0, 0);
-        env.DrawFrame(EnviroItemList, s, BackgroundList);
-        env.Dump(software ? "m3d_front_software" : "m3d_front_device");
-        for (int y = 0; y < 480; y++)
-            for (int x = 0; x < 640; x++)
-                pixels.push_back(env.Shown(x, y));
-        delete bg;
-        // The poses are ours, not the heap's.
-        s->mpPoseBuffer = nullptr;
-        delete s;
+    {
+        FixtureScene scene(env);
+        if (scene.Loaded()) {
+            GameVblanks.store(37);
+            env.LookFrom(0, -20, -150, 0, 0);
+            env.DrawFrame(EnviroItemList, scene.skater, BackgroundList);
+            env.Dump(software ? "m3d_front_software" : "m3d_front_device");
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++)
+                    pixels.push_back(env.Shown(x, y));
+        }
     }
     env.Stop();
     return pixels;
@@ -450,60 +414,43 @@ AgreedFrame AgreedScene(bool software)
 {
     ModelEnv env;
     env.Start(640, 480, software);
-    const int level = env.Load("level", RenderFixtureLevel(), 1);
-    const int skater = env.Load("skater", RenderFixtureSkater());
-    const int sky = env.Load("sky", RenderFixtureSky());
     AgreedFrame out;
-    if (level >= 0 && skater >= 0 && sky >= 0) {
-        SPSXRegion& r = PSXRegions[level];
-        CItem* items = r.pItems;
-        items[1].mPos = CVector(0, -250 * 4096, 1000 * 4096);
-        items[2].mFlags |= ITEMFLAGS_GOURAUD;
-        items[2].mRGB = 0x00C0A060;
-        items[6].mFlags |= ITEMFLAGS_LIT;
-        // Far corners green (colour 0 pulses between two equal keys), near corners grey.
-        for (int key = 0; key < 2; key++) {
-            r.pPulse[4 + 4 * key] = 0x20;
-            r.pPulse[5 + 4 * key] = 0x80;
-            r.pPulse[6 + 4 * key] = 0x20;
+    {
+        FixtureScene scene(env);
+        if (scene.Loaded()) {
+            SPSXRegion& r = PSXRegions[scene.level];
+            r.pItems[1].mPos = CVector(0, -250 * 4096, 1000 * 4096);
+            // Far corners green (colour 0 pulses between two equal keys), near corners grey.
+            for (int key = 0; key < 2; key++) {
+                r.pPulse[4 + 4 * key] = 0x20;
+                r.pPulse[5 + 4 * key] = 0x80;
+                r.pPulse[6 + 4 * key] = 0x20;
+            }
+            auto* colours = reinterpret_cast<uint32_t*>(r.pRGBs);
+            colours[0] = colours[1] = 0x00208020;
+            colours[2] = colours[3] = 0x00808080;
+            CSuper* s = scene.skater;
+            GameVblanks.store(37);
+            env.LookFrom(0, -20, -150, 0, 0);
+            env.BeginView();
+            M3d_Render(EnviroItemList);
+            M3d_Render(s);
+            M3d_RenderBackground(BackgroundList);
+            M3d_RenderCleanup();
+            D3D_BeginScene();
+            if (!software) {
+                lpDirect3DDevice7->SetTextureStageState(0, plat::TextureStageState::MagFilter, plat::TFILTER_POINT);
+                lpDirect3DDevice7->SetTextureStageState(0, plat::TextureStageState::MinFilter, plat::TFILTER_POINT);
+            }
+            Db_EndFrame();
+            D3D_EndSceneAndFlip();
+            PollHost();
+            env.Dump(software ? "m3d_agreed_software" : "m3d_agreed_device");
+            for (int y = 0; y < 480; y++)
+                for (int x = 0; x < 640; x++)
+                    out.pixels.push_back(env.Shown(x, y));
+            out.hash = env.FrameHash();
         }
-        auto* colours = reinterpret_cast<uint32_t*>(r.pRGBs);
-        colours[0] = colours[1] = 0x00208020;
-        colours[2] = colours[3] = 0x00808080;
-        auto* s = new CSuper;
-        s->mRegion = uint8_t(skater);
-        s->mFlags |= ITEMFLAGS_ISSUPER | ITEMFLAGS_POSED;
-        s->mpPoseBuffer = gPoses;
-        s->mpLight = &M3d_DefaultLight;
-        s->mPos = CVector(60 * 4096, -10 * 4096, 250 * 4096);
-        s->mAngles = CSVector(0, 200, 0);
-        M3d_BuildTransform(s);
-        std::snprintf(Trig_ObjectPSXName, sizeof Trig_ObjectPSXName, "sky");
-        auto* bg = new CBackground(0x5C10001, CSVector());
-        GameVblanks.store(37);
-        env.LookFrom(0, -20, -150, 0, 0);
-        env.BeginView();
-        M3d_Render(EnviroItemList);
-        M3d_Render(s);
-        M3d_RenderBackground(BackgroundList);
-        M3d_RenderCleanup();
-        D3D_BeginScene();
-        if (!software) {
-            lpDirect3DDevice7->SetTextureStageState(0, plat::TextureStageState::MagFilter, plat::TFILTER_POINT);
-            lpDirect3DDevice7->SetTextureStageState(0, plat::TextureStageState::MinFilter, plat::TFILTER_POINT);
-        }
-        Db_EndFrame();
-        D3D_EndSceneAndFlip();
-        PollHost();
-        env.Dump(software ? "m3d_agreed_software" : "m3d_agreed_device");
-        for (int y = 0; y < 480; y++)
-            for (int x = 0; x < 640; x++)
-                out.pixels.push_back(env.Shown(x, y));
-        out.hash = env.FrameHash();
-        delete bg;
-        // The poses are ours, not the heap's.
-        s->mpPoseBuffer = nullptr;
-        delete s;
     }
     env.Stop();
     return out;
