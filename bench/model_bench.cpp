@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/ob.h"
+#include "bench_device.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "platform/display.h"
@@ -25,22 +26,7 @@ constexpr int kFaces = 20000, kFacesPerModel = 50, kItems = kFaces / kFacesPerMo
 struct Display {
     Display(int width, int height)
     {
-        plat::SetRasterWorkers(1);
-        plat::Display_ResetForTest();
-        plat::Display::Create(nullptr, &lpDirectDraw7);
-        lpDirectDraw7->SetCooperativeLevel(plat::COOP_EXCLUSIVE | plat::COOP_FULLSCREEN);
-        lpDirectDraw7->SetDisplayMode(width, height, 16);
-        lpDirectDraw7->CreatePrimarySurface(1, &lpPrimaryBuffer);
-        lpBackBuffer = lpPrimaryBuffer->AttachedBackBuffer();
-        plat::SurfaceDesc zd{plat::SurfaceKind::ZBuffer, width, height, plat::PixelFormat::Depth16, true};
-        lpDirectDraw7->CreateSurface(zd, &lpZBuffer);
-        lpBackBuffer->AttachZBuffer(lpZBuffer);
-        lpZBuffer->Release();
-        lpDirectDraw7->QueryDirect3D(&lpDirect3D7);
-        lpDirect3D7->CreateDevice(plat::DeviceKind::Hal, lpBackBuffer, &lpDirect3DDevice7);
-        ScreenWidth = width;
-        ScreenHeight = height;
-        SoftwareRenderer = 0;
+        bench::OpenDevice(width, height, 1);
         D3DPOLY_Startup();
         lpDirect3DDevice7->BeginScene();
         D3DPOLY_StartScene();
@@ -49,15 +35,7 @@ struct Display {
     {
         lpDirect3DDevice7->EndScene();
         D3DPOLY_ShutDown();
-        lpDirect3DDevice7->Release();
-        lpDirect3D7->Release();
-        lpPrimaryBuffer->Release();
-        lpDirectDraw7->Release();
-        plat::SetRasterWorkers(0);
-        lpDirect3DDevice7 = nullptr;
-        lpDirect3D7 = nullptr;
-        lpPrimaryBuffer = lpBackBuffer = lpZBuffer = nullptr;
-        lpDirectDraw7 = nullptr;
+        bench::CloseDevice();
     }
 };
 

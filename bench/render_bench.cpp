@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_device.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
@@ -33,22 +34,7 @@ struct Scene {
 
     explicit Scene(int w = kWidth, int h = kHeight, int workers = 1) : width(w), height(h)
     {
-        plat::SetRasterWorkers(workers);
-        plat::Display_ResetForTest();
-        plat::Display::Create(nullptr, &lpDirectDraw7);
-        lpDirectDraw7->SetCooperativeLevel(plat::COOP_EXCLUSIVE | plat::COOP_FULLSCREEN);
-        lpDirectDraw7->SetDisplayMode(width, height, 16);
-        lpDirectDraw7->CreatePrimarySurface(1, &lpPrimaryBuffer);
-        lpBackBuffer = lpPrimaryBuffer->AttachedBackBuffer();
-        plat::SurfaceDesc zd{plat::SurfaceKind::ZBuffer, width, height, plat::PixelFormat::Depth16, true};
-        lpDirectDraw7->CreateSurface(zd, &lpZBuffer);
-        lpBackBuffer->AttachZBuffer(lpZBuffer);
-        lpZBuffer->Release();
-        lpDirectDraw7->QueryDirect3D(&lpDirect3D7);
-        lpDirect3D7->CreateDevice(plat::DeviceKind::Hal, lpBackBuffer, &lpDirect3DDevice7);
-        ScreenWidth = width;
-        ScreenHeight = height;
-        SoftwareRenderer = 0;
+        bench::OpenDevice(width, height, workers);
 
         plat::SurfaceDesc td{plat::SurfaceKind::Texture, 64, 64, plat::PixelFormat::ARGB1555, false};
         lpDirectDraw7->CreateSurface(td, &texture);
@@ -77,15 +63,7 @@ struct Scene {
         Prim_UnregisterBlock(ot);
         Texture_DropRef(&record);
         texture->Release();
-        lpDirect3DDevice7->Release();
-        lpDirect3D7->Release();
-        lpPrimaryBuffer->Release();
-        lpDirectDraw7->Release();
-        plat::SetRasterWorkers(0);
-        lpDirect3DDevice7 = nullptr;
-        lpDirect3D7 = nullptr;
-        lpPrimaryBuffer = lpBackBuffer = lpZBuffer = nullptr;
-        lpDirectDraw7 = nullptr;
+        bench::CloseDevice();
     }
 
     template <class Quad>
