@@ -1,9 +1,14 @@
 #include "objects/obutils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "base/globals.h"
 #include "base/utils.h"
+#include "objects/camera.h"
 #include "objects/ob.h"
+#include "world/m3ddefs.h"
 #include "world/spool.h"
 
 namespace {
@@ -116,4 +121,29 @@ bool Utils_InEnviroItemList(const CItem* item)
             return true;
     }
     return false;
+}
+
+void Utils_SoundAttenuation(const CVector* pos, int nearDist, int farDist, int* left, int* right)
+{
+    const SCamera& cam = PlayerCamera[RenderingPlayer == 1 ? 1 : 0];
+    const int64_t dx = (pos->vx >> 12) - cam.PosX;
+    const int64_t dy = (pos->vy >> 12) - cam.PosY;
+    const int64_t dz = (pos->vz >> 12) - cam.PosZ;
+    const int64_t dist = static_cast<int64_t>(std::sqrt(static_cast<double>(dx * dx + dy * dy + dz * dz)));
+    if (dist <= nearDist) {
+        *left = *right = kUtilsFullVolume;
+        return;
+    }
+    // A far distance not beyond the near one leaves no fade: silent outside.
+    if (dist >= farDist || farDist <= nearDist) {
+        *left = *right = 0;
+        return;
+    }
+    const int64_t volume = kUtilsFullVolume * (farDist - dist) / (farDist - nearDist);
+    // The camera matrix's first column is its right vector in world space.
+    const MATRIX& m = cam.CameraMatrix;
+    int64_t side = (dx * m.m[0][0] + dy * m.m[1][0] + dz * m.m[2][0]) / dist;
+    side = std::clamp<int64_t>(side, -4096, 4096);
+    *left = static_cast<int>(volume * (4096 - std::max<int64_t>(side, 0)) / 4096);
+    *right = static_cast<int>(volume * (4096 - std::max<int64_t>(-side, 0)) / 4096);
 }

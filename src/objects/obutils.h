@@ -37,3 +37,13 @@ void Utils_RadiusDamage(CBody* list, const CVector* centre, int radius, int dama
 
 // True when `item` is one of the items on EnviroItemList.
 bool Utils_InEnviroItemList(const CItem* item);
+
+// Full volume of one channel for Utils_SoundAttenuation.
+constexpr int kUtilsFullVolume = 0x0FFF;
+
+// Left and right volumes (0..kUtilsFullVolume) of a sound at `pos` as heard
+// from the rendering player's camera (PlayerCamera[RenderingPlayer]): full in
+// both within `nearDist` whole units, 0 beyond `farDist`, fading linearly
+// between; the channel away from the sound loses the sine of its bearing from
+// the camera's facing, so a sound dead ahead or behind is equal in both.
+void Utils_SoundAttenuation(const CVector* pos, int nearDist, int farDist, int* left, int* right);

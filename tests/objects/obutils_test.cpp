@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "base/globals.h"
+#include "objects/camera.h"
 #include "objects/ob.h"
+#include "world/m3ddefs.h"
 #include "world/spool.h"
 
 #include "support/gameheap.h"
@@ -174,4 +177,64 @@ TEST_F(ObUtils, InEnviroItemListFindsOnlyTheListsItems)
     for (CItem* i : items)
         delete i;
     delete other;
+}
+
+namespace {
+
+// A camera at the origin looking along -z with its right vector along +x.
+void placeCamera(int player)
+{
+    SCamera& cam = PlayerCamera[player];
+    cam = SCamera{};
+    cam.CameraMatrix.m[0][0] = 4096;
+    cam.CameraMatrix.m[1][1] = 4096;
+    cam.CameraMatrix.m[2][2] = 4096;
+}
+
+} // namespace
+
+TEST_F(ObUtils, SoundAttenuationFadesWithDistanceAndPansByBearing)
+{
+    placeCamera(0);
+    struct Case {
+        CVector pos;
+        int left, right;
+    } cases[] = {
+        {at(0, 0, -100), kUtilsFullVolume, kUtilsFullVolume},  // inside the near distance
+        {at(100, 0, 0), kUtilsFullVolume, kUtilsFullVolume},   // near wins over the bearing
+        {at(0, 0, -1000), 0, 0},                               // at the far distance
+        {at(0, 0, -5000), 0, 0},                               // beyond it
+        {at(0, 0, -600), 0x7FF, 0x7FF},                        // half way, dead ahead
+        {at(0, 0, 600), 0x7FF, 0x7FF},                         // half way, behind
+        {at(600, 0, 0), 0, 0x7FF},                             // hard right
+        {at(-600, 0, 0), 0x7FF, 0},                            // hard left
+        {at(424, 0, -424), 2052 * (4096 - 2896) / 4096, 2052}, // 45 degrees right, 599 units
+    };
+    for (const Case& c : cases) {
+        int left = -1, right = -1;
+        Utils_SoundAttenuation(&c.pos, 200, 1000, &left, &right);
+        EXPECT_NEAR(left, c.left, 2) << c.pos.vx / 4096 << "," << c.pos.vz / 4096;
+        EXPECT_NEAR(right, c.right, 2) << c.pos.vx / 4096 << "," << c.pos.vz / 4096;
+    }
+    // A far distance not beyond the near one: silent outside the near one.
+    int left = -1, right = -1;
+    const CVector out = at(0, 0, -300);
+    Utils_SoundAttenuation(&out, 200, 200, &left, &right);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 0);
+}
+
+TEST_F(ObUtils, SoundAttenuationHearsFromTheRenderingPlayersCamera)
+{
+    placeCamera(0);
+    placeCamera(1);
+    PlayerCamera[1].PosX = 10000;
+    const CVector pos = at(10000, 0, -100);
+    int left = -1, right = -1;
+    RenderingPlayer = 1;
+    Utils_SoundAttenuation(&pos, 200, 1000, &left, &right);
+    EXPECT_EQ(left, kUtilsFullVolume);
+    RenderingPlayer = 0;
+    Utils_SoundAttenuation(&pos, 200, 1000, &left, &right);
+    EXPECT_EQ(left, 0);
 }
