@@ -20,6 +20,7 @@
 #include "objects/scriptob.h"
 #include "pc/netgame.h"
 #include "skater/pelko.h"
+#include "support/endtoend.h"
 #include "support/gameheap.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
@@ -704,6 +705,27 @@ TEST_F(Triggers, TwoPlayerRestarts)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
+{
+    WriteEndToEndFolder(dir_.path());
+    Trig_LoadFile("SkMar_T");
+    ASSERT_NE(Trig_FileData(), nullptr);
+    ASSERT_EQ(Trig_NodeCount(), 5);
+    EXPECT_EQ(Trig_NodeType(0), NODE_AUTOEXEC);
+    EXPECT_EQ(Trig_NodeType(4), NODE_TERMINATOR);
+    Trig_SetupRestarts();
+    EXPECT_EQ(runNodes(), (std::vector<uint16_t>{0}));
+    Trig_ParseNodes();
+    ASSERT_NE(Trig_FindCommandPoint(2), nullptr);
+    EXPECT_EQ(Trig_FindCommandPoint(2)->mId, 0x1000u); // the floor model's checksum
+    Trig_FindRestart("start");
+    CVector pos;
+    Trig_GetPosition(&pos, CurrentRestart);
+    EXPECT_EQ(pos.vy, -30 << 12);
+    EXPECT_STREQ(Trig_GetRestartName(3), "RE_2P");
+    EXPECT_FALSE(logged("ASSERT"));
 }
 
 } // namespace
