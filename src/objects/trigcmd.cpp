@@ -655,7 +655,8 @@ void Trig_SetCommandHooks(const STrigCmdGameHooks& hooks) { gHooks = hooks; }
 const uint16_t* SkipCommand(const uint16_t* pointer)
 {
     Reader r = readerFor(pointer, NO_NODE);
-    if (!skipItem(r))
+    // No next item when the list runs out at its node's end.
+    if (!skipItem(r) || r.p >= r.end)
         return nullptr;
     return reinterpret_cast<const uint16_t*>(r.p);
 }
