@@ -522,3 +522,45 @@ TEST_F(TrigCmd, CameraCommandsReachTheFirstCamera)
 }
 
 } // namespace
+
+namespace {
+
+uint8_t gFlags = 0;
+uint16_t gGoals = 0;
+
+TEST_F(TrigCmd, CareerFlagsAndGoalsThroughTheHooks)
+{
+    STrigCmdGameHooks hooks;
+    hooks.levelFlags = [] { return &gFlags; };
+    hooks.levelGoals = [] { return static_cast<const uint16_t*>(&gGoals); };
+    Trig_SetCommandHooks(hooks);
+    gFlags = 0;
+    gGoals = 1u << 10;
+    // Set flag 3; then a block on flag 3 and one on goal 10 each set a sky
+    // colour; the blocks on flag 4 and goal 9 are skipped.
+    LoadPoint({203, 3,     203, 8,  204,     3, SET_SKY, 0,     1,   ENDIF, 204,     4, SET_SKY, 0,
+               2,   ENDIF, 205, 10, SET_SKY, 0, 3,       ENDIF, 205, 9,     SET_SKY, 0, 4,       ENDIF});
+    Pulse(1);
+    EXPECT_EQ(gFlags, 1u << 3);
+    EXPECT_EQ(Db_SkyColor, 3);
+    EXPECT_NE(TestLog().find("Illegal Flag (8)"), std::string::npos);
+}
+
+TEST_F(TrigCmd, HorseRestartsUseTheHorsePoints)
+{
+    Trig f;
+    f.addCommandPoint(kPointId, Script{SET_RESTART} << Str{"start"});
+    f.addRestart("start");
+    f.addRestart("Ho_1");
+    f.addRestart("HO_2");
+    Load(f);
+    Trig_SetupRestarts();
+    ASSERT_EQ(NumHorsePoints, 2);
+    GGame = GAME_HORSE;
+    GHorseRestart = 1;
+    Trig_SendPulseToNode(0);
+    EXPECT_EQ(CurrentRestart, 3) << "the name is ignored";
+    EXPECT_NE(TestLog().find("GHorseRestart != 0"), std::string::npos);
+}
+
+} // namespace
