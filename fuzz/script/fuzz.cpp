@@ -81,6 +81,13 @@ void RunObject()
         FUZZ_CHECK(o->mEyeHeight == 0 && o->mWait <= 0xFFFF, "a write left its array");
         FUZZ_CHECK(o->mRainCount == 0 || o->mpRain != nullptr, "rain count without drops");
     }
+    // Pulses to the two object nodes make one more object each, suspended at
+    // once (their flag lists are empty); nothing else may appear.
+    while (SuspendedList) {
+        CBody* made = SuspendedList;
+        FUZZ_CHECK(made != o && (made->mNode == 0 || made->mNode == 3), "a pulse made something else");
+        delete made;
+    }
     // The object may have signalled or killed nothing else: only it is in the list.
     FUZZ_CHECK(BaddyList == o && o->mNextItem == nullptr, "the object list changed");
     const int bitsBefore = BitCount;

@@ -17,6 +17,7 @@ uint8_t DemoMode = 0;
 int32_t GFrameCount = 0;
 int32_t GEndOfRun = 0;
 int32_t GHorsePlayer = 0;
+int32_t GHorseRestart = 0;
 uint8_t PlayingEditedPark = 0;
 int32_t CurrentWaterLevel = kNoWater;
 int32_t CurrentWaterLevel2 = kNoWater;
@@ -47,6 +48,7 @@ void Globals_ResetForTest()
     GFrameCount = 0;
     GEndOfRun = 0;
     GHorsePlayer = 0;
+    GHorseRestart = 0;
     PlayingEditedPark = 0;
     CurrentWaterLevel = CurrentWaterLevel2 = kNoWater;
     CurrentWaterDamage = 0;

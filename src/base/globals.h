@@ -65,6 +65,8 @@ extern int32_t GFrameCount;
 extern int32_t GEndOfRun;
 // In HORSE, the player (0 or 1) whose turn it is.
 extern int32_t GHorsePlayer;
+// The HORSE restart point (an index of the horse points) where the turn starts.
+extern int32_t GHorseRestart;
 // The player whose view is being drawn (0 or 1).
 extern int32_t RenderingPlayer;
 // The level being played is a park built in the park editor.

@@ -110,8 +110,27 @@ struct SUtilsVblankFlash {
 };
 extern SUtilsVblankFlash Utils_VblankFlash;
 
-// Tests: both random generators and the light list as at program start.
-// 1 when the collision line between the two positions hits nothing, else 0.
+// World queries over the level and the object lists (module objquery).
+class CItem;
+// The horizontal distance (whole units, at least 1) from the viewer to the
+// target when the target lies within range and within the yaw and pitch
+// limits of the viewer's facing (mAngles); 0 otherwise.
+int Utils_InViewCone(const CItem* viewer, const CVector* target, int yawLimit, int pitchLimit, int range);
+// 1 when the collision line between the two positions hits nothing that
+// blocks sight, else 0.
 int Utils_LineOfSight(const CVector* from, const CVector* to);
+// The floor height (y, 20.12) that a vertical probe from up units above the
+// position to down units below it meets, or -1 when it meets none or the face
+// is steeper than about 41 degrees.
+int Utils_FindGround(const CVector* pos, int up, int down);
+// Kills what lies in the box (every axis, bounds included) on the baddy,
+// environment-object and pick-up lists, deletes it from the suspended list;
+// returns how many.
+int Utils_KillObjectsInBox(const CVector* min, const CVector* max);
+// Shows or hides the items, pick-ups, suspended and environment objects
+// inside the box (inside set) or outside it on all three axes at once.
+void Utils_SetBoxVisibility(const CVector* min, const CVector* max, int show, int inside);
+
+// Tests: both random generators and the light list as at program start.
 
 void Utils_ResetForTest();

@@ -186,6 +186,7 @@ void Init_Cleanup(int mode)
 
     GFrameCount = 0;
     Pad_ClearAll();
+    SuspendDistance = kDefaultSuspendDistance;
     CurrentWaterDamage = 0;
     CurrentWaterLevel = CurrentWaterLevel2 = kNoWater;
 }
@@ -262,6 +263,21 @@ void Init_AtEnd()
     Init_ReleaseGameBlock();
 }
 
+namespace {
+// The command lists read the current gap table through this.
+bool TrigGapRecord(int index, STrigGap* out)
+{
+    if (!pGapTable || index < 0)
+        return false;
+    for (int i = 0; i < index; i++)
+        if (pGapTable[i].Id == -1)
+            return false;
+    const SGapInfo& g = pGapTable[index];
+    *out = STrigGap{g.Flags, g.Id, int16_t(g.Score), g.Name};
+    return true;
+}
+} // namespace
+
 void Init_InstallLayerHooks()
 {
     WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock, Init_GameBlockBytes});
@@ -272,6 +288,10 @@ void Init_InstallLayerHooks()
     DynamicLogo_SetGameHooks({Player_GetSkater, SkaterLogoLists, kNumSkaters, Main_DownloadTextureFile});
     Camera_SetGameHooks({Replay_Start, Competition_DrawGetReady, Competition_StartHeatIntro, Competition_IntroView});
     Db_SetLevelBufferHook(Level_ExtraPolyBytes);
+    STrigCmdGameHooks commands;
+    commands.endRun = Main_EndRun;
+    commands.gapRecord = TrigGapRecord;
+    Trig_SetCommandHooks(commands);
     // The file channel's hooks stay empty: nothing updates a loading bar or
     // stops a movie yet.
 }

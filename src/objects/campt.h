@@ -16,3 +16,5 @@ private:
 
 void CamPt_Init();
 void CamPt_Reset();
+// A camera point at a CAMERAPOINT node, made while the nodes are parsed.
+void CamPt_Add(int node);

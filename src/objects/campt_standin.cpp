@@ -11,3 +11,5 @@ CCamPtHolder::~CCamPtHolder() { mpFrames = nullptr; }
 void CamPt_Init() { StandIn_Note("CamPt_Init"); }
 
 void CamPt_Reset() { StandIn_Note("CamPt_Reset"); }
+
+void CamPt_Add(int) { StandIn_Note("CamPt_Add"); }

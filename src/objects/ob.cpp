@@ -23,6 +23,7 @@ CBody* BackgroundList = nullptr;
 CBody* SuspendedList = nullptr;
 
 int NumSuspended = 0;
+uint32_t SuspendDistance = kDefaultSuspendDistance;
 int NumAICalls = 0;
 
 CVector ZeroVector;
@@ -738,5 +739,6 @@ void Ob_ResetForTest()
         nullptr;
     NumSuspended = 0;
     NumAICalls = 0;
+    SuspendDistance = kDefaultSuspendDistance;
     sInAI = sStepping = nullptr;
 }

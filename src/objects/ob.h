@@ -320,8 +320,10 @@ extern CBody* CameraList;
 extern CBody* BackgroundList;
 extern CBody* SuspendedList;
 
-// Bodies further than this (whole units) from every skater are suspended.
-constexpr uint32_t SuspendDistance = 13000;
+// Bodies further than this (whole units) from every skater are suspended;
+// a trigger command can change it.
+constexpr uint32_t kDefaultSuspendDistance = 13000;
+extern uint32_t SuspendDistance;
 // Statistics declared with the lists; nothing maintains them.
 extern int NumSuspended;
 extern int NumAICalls;

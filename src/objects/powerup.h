@@ -9,6 +9,8 @@ class CPowerUp : public CBody {
 public:
     // Vertical acceleration (mAcc y) and the y shift of mFric.
     void SetGravity(int gravity, uint8_t yFriction);
+    // Collecting the pick-up pulses the links of that node.
+    void SetLinkNode(uint16_t node);
 };
 
 // A pick-up of that type at pos; null when none was made.

@@ -74,6 +74,7 @@ void NETGAME_StartLevel() { StandIn_Note("NETGAME_StartLevel"); }
 void NETGAME_Update() { StandIn_Note("NETGAME_Update"); }
 void NETGAME_EndLevel() { StandIn_Note("NETGAME_EndLevel"); }
 void NETGAME_EndOfRun() { StandIn_Note("NETGAME_EndOfRun"); }
+void NETGAME_SetLocalTrigger(int) { StandIn_Note("NETGAME_SetLocalTrigger"); }
 
 void NETGAME_ResetForTest()
 {

@@ -31,6 +31,8 @@ void NETGAME_StartLevel();
 void NETGAME_Update();
 void NETGAME_EndLevel();
 void NETGAME_EndOfRun();
+// A trigger face the local skater touched, queued for the peer.
+void NETGAME_SetLocalTrigger(int id);
 
 // Tests: network play off, local player 0.
 void NETGAME_ResetForTest();

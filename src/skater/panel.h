@@ -10,6 +10,9 @@ class CPanelData {
 public:
     int32_t mScore;       // the run's score
     int32_t mLandedTotal; // landed points not yet counted into mScore
+
+    // The falling-text effect of a skater put back at a restart point.
+    void StartFallingText();
 };
 
 void Panel_Update();

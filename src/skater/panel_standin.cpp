@@ -10,3 +10,4 @@ void Panel_Update() { StandIn_Note("Panel_Update"); }
 void Panel_Display() { StandIn_Note("Panel_Display"); }
 void Panel_Uninit() { StandIn_Note("Panel_Uninit"); }
 void Panel_DrawVerticalGauge(int, int, int, int, int, uint32_t, uint32_t) { StandIn_Note("Panel_DrawVerticalGauge"); }
+void CPanelData::StartFallingText() { StandIn_Note("CPanelData::StartFallingText"); }

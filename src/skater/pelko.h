@@ -65,6 +65,21 @@ public:
     int32_t mBoardOffset = 0;
     CPanelData mPanel = {};
 
+    // What the trigger command lists use: the open gaps (end trigger id, 0
+    // free; gap-table index), the gaps completed on a rail or in a manual
+    // (gap-table index, -1 none, and the node that completed them), and the
+    // combo calls.
+    uint32_t mOpenGaps[20] = {};
+    uint16_t mOpenGapTypes[20] = {};
+    int16_t mRailGap = -1;
+    uint16_t mRailGapNode = 0xFFFF;
+    int16_t mManualGap = -1;
+    uint16_t mManualGapNode = 0xFFFF;
+    int32_t mComboHasTrick = 0;
+    void ScoreTrick(const char* name, int points, int kind, int gap);
+    void DropCombo();
+    void ClearSpins();
+
     void UpdateMatrix();
     void RestoreMatrix();
     void UpdateBloodSplat();

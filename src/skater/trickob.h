@@ -1,6 +1,28 @@
 // Trick and goal objects of the trigger nodes.
 #pragma once
 
+#include <cstdint>
+
+#include "base/cclass.h"
+
+// The trick or goal object of a TRICKOB or GOALOB node.
+class CTrickOb : public CClass {
+public:
+    CTrickOb(uint16_t node, int delayLevel);
+    ~CTrickOb() override;
+
+    CTrickOb* mpNext;
+    uint16_t mNodeIndex;
+};
+// Newest first.
+extern CTrickOb* GTrickObList;
+
+// A pulse reached a TRICKOB or GOALOB node.
+void TrickOb_Pulse(uint16_t node);
+
 void TrickOb_UpdateColours();
 void TrickOb_DeleteAll();
 void TrickOb_Cleanup();
+
+// Tests: no trick objects (their blocks went with the game heap).
+void TrickOb_ResetForTest();

@@ -361,7 +361,7 @@ TEST_F(ScriptObjects, ReadsStayInsideTheNode)
     Trig_UnloadFile();
     TrigFile file2;
     file2.addScriptObject(Script{C_INIT_ITEM, 'a' | 'b' << 8});
-    file2.addRaw(NODE_WAYPOINT, std::string(16, 'x'));
+    file2.addRaw(NODE_WAYPOINT, std::string(2, '\0') + std::string(14, 'x'));
     load(file2);
     o = spawn(0);
     o->AI();

@@ -6,5 +6,9 @@
 
 #include <filesystem>
 
+// The sky colour (0xRRGGBB, in two words) that the level's AUTOEXEC sets.
+constexpr int EndToEndSkyHigh = 0x30;
+constexpr int EndToEndSkyLow = 0x6090;
+
 // Writes the folder's files below `folder` (created when missing).
 void WriteEndToEndFolder(const std::filesystem::path& folder);

@@ -25,6 +25,7 @@
 #include "objects/camera.h"
 #include "objects/ob.h"
 #include "objects/trig.h"
+#include "skater/trickob.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dmodel.h"
 #include "pc/d3dpoly.h"
@@ -69,6 +70,8 @@ void ResetAllForTest()
     Background_ResetForTest();
     Baddy_ResetForTest();
     Trig_ResetForTest();
+    TrickOb_ResetForTest();
+    Trig_ResetCommandsForTest();
     Ob_ResetForTest();
     Bit_ResetForTest();
     Globals_ResetForTest();

@@ -1,6 +1,39 @@
 #include "support/trigfile.h"
 
+#include <algorithm>
+
 namespace fixture {
+
+namespace {
+
+void pad2(Bytes& b)
+{
+    if (b.size() % 2 != 0)
+        put8(b, 0);
+}
+
+void putLinks(Bytes& b, const std::vector<uint16_t>& links)
+{
+    put16(b, uint16_t(links.size()));
+    for (uint16_t l : links)
+        put16(b, l);
+}
+
+void putPosition(Bytes& b, const Position& p)
+{
+    put32(b, uint32_t(p.x));
+    put32(b, uint32_t(p.y));
+    put32(b, uint32_t(p.z));
+}
+
+void putAngles(Bytes& b, const Angles& a)
+{
+    put16(b, uint16_t(a.x));
+    put16(b, uint16_t(a.y));
+    put16(b, uint16_t(a.z));
+}
+
+} // namespace
 
 Script::Script(std::initializer_list<int> words)
 {
@@ -26,6 +59,14 @@ Script& Script::operator<<(const Long& l)
     return *this;
 }
 
+Script& Script::operator<<(const Box& b)
+{
+    Item it{Item::BoxItem, 0, {}};
+    it.box = b;
+    items_.push_back(it);
+    return *this;
+}
+
 void Script::emit(Bytes& file) const
 {
     for (const Item& it : items_) {
@@ -34,92 +75,228 @@ void Script::emit(Bytes& file) const
         case Item::String:
             file += it.text;
             put8(file, 0);
-            if ((it.text.size() + 1) % 2 != 0)
-                put8(file, 0);
+            pad2(file);
             break;
         case Item::Long32:
             pad4(file);
             put32(file, it.value);
             break;
+        case Item::BoxItem:
+            pad4(file);
+            putPosition(file, it.box.min);
+            putPosition(file, it.box.max);
+            break;
         }
     }
+}
+
+int TrigFile::push(uint16_t type, std::function<void(Bytes&)> body)
+{
+    nodes_.push_back({type, std::move(body), skip_});
+    skip_ = 0;
+    return int(nodes_.size()) - 1;
+}
+
+Bytes TrigFile::scriptObjectData(const Script& script, Position pos, Angles ang)
+{
+    Bytes b;
+    putPosition(b, pos);
+    putAngles(b, ang);
+    script.emit(b);
+    return b;
 }
 
 int TrigFile::addScriptObject(const Script& script, std::vector<uint16_t> links, Position pos, Angles ang)
 {
-    nodes_.push_back({1, 0, std::move(links), pos, ang, script, {}, skip_});
-    skip_ = 0;
-    return int(nodes_.size()) - 1;
+    return push(1, [=](Bytes& f) {
+        put16(f, 203);
+        put16(f, 0);
+        putLinks(f, links);
+        put8(f, 255); // an empty flag list
+        pad4(f);
+        putPosition(f, pos);
+        putAngles(f, ang);
+        script.emit(f);
+    });
 }
 
 int TrigFile::addScriptPoint(const Script& script, std::vector<uint16_t> links, Position pos, Angles ang)
 {
-    nodes_.push_back({1000, 1, std::move(links), pos, ang, script, {}, skip_});
-    skip_ = 0;
-    return int(nodes_.size()) - 1;
+    return push(1000, [=](Bytes& f) {
+        putLinks(f, links);
+        pad4(f);
+        putPosition(f, pos);
+        putAngles(f, ang);
+        script.emit(f);
+    });
 }
 
 int TrigFile::addNode(uint16_t type, std::vector<uint16_t> links, Position pos)
 {
-    nodes_.push_back({type, 2, std::move(links), pos, {}, {}, {}, skip_});
-    skip_ = 0;
-    return int(nodes_.size()) - 1;
+    return push(type, [=](Bytes& f) {
+        putLinks(f, links);
+        pad4(f);
+        putPosition(f, pos);
+    });
 }
 
 int TrigFile::addRaw(uint16_t type, const Bytes& body)
 {
-    nodes_.push_back({type, 3, {}, {}, {}, {}, body, skip_});
-    skip_ = 0;
-    return int(nodes_.size()) - 1;
+    return push(type, [=](Bytes& f) { f += body; });
 }
 
-Bytes TrigFile::bytes() const
+int TrigFile::addObjectPoint(uint16_t type, int16_t objectType, std::vector<uint16_t> links, std::vector<uint8_t> flags,
+                             const Bytes& data)
 {
-    const size_t count = nodes_.size() + 1;
-    Bytes file;
-    put32(file, 0x4752545Fu);
-    put16(file, 2);
-    put16(file, 0);
-    put16(file, uint16_t(count));
-    put16(file, 0);
-    file.append(4 * count, '\0');
-    auto setOffset = [&file](size_t i, size_t offset) {
-        for (int b = 0; b < 4; ++b)
-            file[12 + 4 * i + b] = char(offset >> (8 * b));
+    return push(type, [=](Bytes& f) {
+        put16(f, uint16_t(objectType));
+        put16(f, 0);
+        putLinks(f, links);
+        for (uint8_t b : flags)
+            put8(f, b);
+        put8(f, 255);
+        pad4(f);
+        // The data was written as if from a 4-byte boundary, which this is.
+        f += data;
+    });
+}
+
+int TrigFile::addCrate(uint16_t type, uint32_t checksum, std::vector<uint16_t> links)
+{
+    return push(type, [=](Bytes& f) {
+        putLinks(f, links);
+        pad4(f);
+        put32(f, checksum);
+    });
+}
+
+int TrigFile::addAutoexec(const Script& commands, uint16_t type)
+{
+    return push(type, [=](Bytes& f) {
+        pad2(f);
+        commands.emit(f);
+    });
+}
+
+int TrigFile::addPowerUp(int16_t pickUpType, Position pos, uint16_t atStart, uint16_t ground, uint16_t life,
+                         std::vector<uint16_t> links)
+{
+    return push(5, [=](Bytes& f) {
+        put16(f, uint16_t(pickUpType));
+        putLinks(f, links);
+        pad4(f);
+        putPosition(f, pos);
+        put16(f, atStart);
+        put16(f, ground);
+        put16(f, life);
+    });
+}
+
+int TrigFile::addCommandPoint(uint32_t id, const Script& commands, std::vector<uint16_t> links)
+{
+    return push(6, [=](Bytes& f) {
+        putLinks(f, links);
+        pad4(f);
+        put32(f, id);
+        pad2(f);
+        commands.emit(f);
+    });
+}
+
+int TrigFile::addRestart(const std::string& name, Position pos, Angles ang, const Script& commands,
+                         std::vector<uint16_t> links)
+{
+    return push(8, [=](Bytes& f) {
+        putLinks(f, links);
+        pad4(f);
+        putPosition(f, pos);
+        putAngles(f, ang);
+        f += name;
+        put8(f, 0);
+        pad2(f);
+        commands.emit(f);
+    });
+}
+
+int TrigFile::addProximity(uint16_t type, Position pos, std::vector<uint16_t> words, std::vector<uint8_t> bytes)
+{
+    return push(type, [=](Bytes& f) {
+        pad4(f);
+        putPosition(f, pos);
+        for (size_t i = 0; i < 4; ++i)
+            put16(f, i < words.size() ? words[i] : 0);
+        for (size_t i = 0; i < 6; ++i)
+            put16(f, i < bytes.size() ? bytes[i] : 0);
+    });
+}
+
+void TrigFile::appendToLast(const Bytes& extra)
+{
+    if (nodes_.empty())
+        return;
+    auto before = nodes_.back().body;
+    nodes_.back().body = [before, extra](Bytes& f) {
+        before(f);
+        f += extra;
     };
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        const Node& n = nodes_[i];
+}
+
+Bytes TrigFile::build(std::vector<uint32_t>* where) const
+{
+    const size_t total = nodes_.size() + (terminator_ ? 1 : 0);
+    Bytes file;
+    put32(file, magic_);
+    put16(file, version_);
+    put16(file, word6_);
+    put16(file, uint16_t(count_ >= 0 ? count_ : int(total)));
+    put16(file, 0);
+    file.append(4 * total, '\0');
+    std::vector<uint32_t> at(total, 0);
+
+    std::vector<int> order;
+    for (int i : order_)
+        if (i >= 0 && size_t(i) < total && std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
+    for (size_t i = 0; i < total; ++i)
+        if (std::find(order.begin(), order.end(), int(i)) == order.end())
+            order.push_back(int(i));
+
+    for (int i : order) {
+        const bool isTerminator = size_t(i) == nodes_.size();
+        for (const auto& [node, offset] : places_)
+            if (node == i && offset > file.size())
+                file.append(offset - file.size(), '\0');
+        if (isTerminator) {
+            at[size_t(i)] = uint32_t(file.size());
+            put16(file, 255);
+            continue;
+        }
+        const Node& n = nodes_[size_t(i)];
         file.append(size_t(n.skipBefore), '\0');
-        setOffset(i, file.size());
+        at[size_t(i)] = uint32_t(file.size());
         put16(file, n.type);
-        if (n.kind == 3) {
-            file += n.raw;
-            continue;
-        }
-        if (n.kind == 0) {
-            put16(file, 203);
-            put16(file, 0);
-        }
-        put16(file, uint16_t(n.links.size()));
-        for (uint16_t l : n.links)
-            put16(file, l);
-        if (n.kind == 0)
-            put8(file, 255); // an empty flag list
-        pad4(file);
-        put32(file, uint32_t(n.pos.x));
-        put32(file, uint32_t(n.pos.y));
-        put32(file, uint32_t(n.pos.z));
-        if (n.kind == 2)
-            continue;
-        put16(file, uint16_t(n.ang.x));
-        put16(file, uint16_t(n.ang.y));
-        put16(file, uint16_t(n.ang.z));
-        n.script.emit(file);
+        n.body(file);
     }
-    pad4(file);
-    setOffset(nodes_.size(), file.size());
-    put16(file, 255);
+    for (size_t i = 0; i < total; ++i) {
+        uint32_t offset = at[i];
+        for (const auto& [node, lie] : offsets_)
+            if (size_t(node) == i)
+                offset = lie;
+        for (int b = 0; b < 4; ++b)
+            file[12 + 4 * i + size_t(b)] = char(offset >> (8 * b));
+    }
+    if (where)
+        *where = at;
     return file;
+}
+
+Bytes TrigFile::bytes() const { return build(nullptr); }
+
+std::vector<uint32_t> TrigFile::offsets() const
+{
+    std::vector<uint32_t> at;
+    build(&at);
+    return at;
 }
 
 } // namespace fixture

@@ -1,0 +1,6 @@
+#include "objects/exp.h"
+
+#include "base/standin.h"
+
+// Exploding items arrive with their own module; until then nothing breaks.
+void Exp_ExplodeEnvItem(CItem*, SFace*, int) { StandIn_Note("Exp_ExplodeEnvItem"); }
