@@ -737,13 +737,16 @@ RASTER_INLINE __m128i blendFactor8(Blend f, __m128i srcChannel, __m128i srcAlpha
     }
 }
 
+// Kind: the blend pair's kind when fixed at compile time, -1 to read it.
+template <int Kind>
 RASTER_INLINE void blend8(const Setup& s, __m128i dst, __m128i a, __m128i& r, __m128i& g, __m128i& b)
 {
     const __m128i k255 = splat16(255);
-    if (s.blendKind == BK_ONE_ZERO)
+    const int kind = Kind >= 0 ? Kind : int(s.blendKind);
+    if (kind == BK_ONE_ZERO)
         return;
     const Channels d = unpack565x8(dst);
-    switch (s.blendKind) {
+    switch (kind) {
     case BK_SRCALPHA_INVSRCALPHA: {
         const __m128i ia = _mm_sub_epi16(k255, a);
         r = sat255x8(_mm_add_epi16(mul8x8(r, a), mul8x8(d.r, ia)));
@@ -780,60 +783,142 @@ RASTER_INLINE __m128i pack565x8(__m128i r, __m128i g, __m128i b)
                         _mm_srli_epi16(b, 3));
 }
 
+// The first m lanes (1..8) of a row; the rest read 0. Short loads go lane by
+// lane into the register: a store to memory and one wide load back stalls.
 RASTER_INLINE __m128i load8(const uint16_t* p, int m)
 {
     if (m == 8)
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    alignas(16) uint16_t t[8] = {};
-    for (int k = 0; k < m; ++k)
-        t[k] = p[k];
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    __m128i v = m >= 4 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)) : _mm_setzero_si128();
+    switch (m) {
+    case 7: v = _mm_insert_epi16(v, p[6], 6); [[fallthrough]];
+    case 6: v = _mm_insert_epi16(v, p[5], 5); [[fallthrough]];
+    case 5: v = _mm_insert_epi16(v, p[4], 4); break;
+    case 3: v = _mm_insert_epi16(v, p[2], 2); [[fallthrough]];
+    case 2: v = _mm_insert_epi16(v, p[1], 1); [[fallthrough]];
+    case 1: v = _mm_insert_epi16(v, p[0], 0); break;
+    default: break;
+    }
+    return v;
 }
 
+// Writes the first m lanes (1..8).
 RASTER_INLINE void store8(uint16_t* p, __m128i v, int m)
 {
     if (m == 8) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
         return;
     }
-    alignas(16) uint16_t t[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
-    for (int k = 0; k < m; ++k)
-        p[k] = t[k];
+    if (m >= 4)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    switch (m) {
+    case 7: p[6] = uint16_t(_mm_extract_epi16(v, 6)); [[fallthrough]];
+    case 6: p[5] = uint16_t(_mm_extract_epi16(v, 5)); [[fallthrough]];
+    case 5: p[4] = uint16_t(_mm_extract_epi16(v, 4)); break;
+    case 3: p[2] = uint16_t(_mm_extract_epi16(v, 2)); [[fallthrough]];
+    case 2: p[1] = uint16_t(_mm_extract_epi16(v, 1)); [[fallthrough]];
+    case 1: p[0] = uint16_t(_mm_extract_epi16(v, 0)); break;
+    default: break;
+    }
 }
 
-template <int Tex, bool Persp, PixelFormat F, int Depth, bool Flat, bool Blend>
+// Spans of the game's states get their colour stage, alpha stage and blend
+// pair fixed when compiled (a pipe), and read depth and shading once per
+// span; every other state goes through the general pipe (kPipeAny).
+enum { SM_ANY, SM_MODULATE, SM_DIFFUSE }; // SM_MODULATE: texture times diffuse
+constexpr int kPipeAny = 0;
+constexpr int pipeOf(int color, int alpha, int blendKind) { return 1 + color + 3 * alpha + 9 * blendKind; }
+constexpr int pipeColor(int p) { return (p - 1) % 3; }
+constexpr int pipeAlpha(int p) { return (p - 1) / 3 % 3; }
+constexpr int pipeBlend(int p) { return (p - 1) / 9; }
+// Depth and flat shading read from the set-up rather than fixed.
+constexpr int DEPTH_RUNTIME = 3;
+constexpr int FLAT_RUNTIME = 2;
+
+int stageMode(const Stage& c)
+{
+    if (c.op == TOP_MODULATE && c.arg1Tex != c.arg2Tex)
+        return SM_MODULATE;
+    if ((c.op == TOP_SELECTARG1 && !c.arg1Tex) || (c.op == TOP_SELECTARG2 && !c.arg2Tex))
+        return SM_DIFFUSE;
+    return SM_ANY;
+}
+
+template <int Mode>
+RASTER_INLINE __m128i stage8(const Stage& c, __m128i tex, __m128i diffuse)
+{
+    if constexpr (Mode == SM_MODULATE)
+        return mul8x8(tex, diffuse);
+    else if constexpr (Mode == SM_DIFFUSE)
+        return diffuse;
+    else
+        return combine8(c, tex, diffuse);
+}
+
+static_assert(A_COUNT == 8, "attributes are stepped four to a vector");
+
+// Spans of a block or two: every attribute stepped at once, four to a
+// vector. Lane by lane these are the serial sums a, a + s, (a + s) + s...;
+// a transpose gives each attribute's eight pixels.
+struct JointSteps {
+    __m128 a0, a1, s0, s1;
+    __m128 v[A_COUNT][2];
+    JointSteps(const float* start, const float* step)
+        : a0(_mm_loadu_ps(start)), a1(_mm_loadu_ps(start + 4)), s0(_mm_loadu_ps(step)), s1(_mm_loadu_ps(step + 4))
+    {}
+    RASTER_INLINE void Block()
+    {
+        __m128 p0[8], p1[8];
+        for (int j = 0; j < 8; ++j) {
+            p0[j] = a0, p1[j] = a1;
+            a0 = _mm_add_ps(a0, s0);
+            a1 = _mm_add_ps(a1, s1);
+        }
+        for (int g = 0; g < 2; ++g) {
+            __m128 r0 = p0[4 * g], r1 = p0[4 * g + 1], r2 = p0[4 * g + 2], r3 = p0[4 * g + 3];
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            v[0][g] = r0, v[1][g] = r1, v[2][g] = r2, v[3][g] = r3;
+            __m128 q0 = p1[4 * g], q1 = p1[4 * g + 1], q2 = p1[4 * g + 2], q3 = p1[4 * g + 3];
+            _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+            v[4][g] = q0, v[5][g] = q1, v[6][g] = q2, v[7][g] = q3;
+        }
+    }
+    RASTER_INLINE void Get(int k, __m128& lo, __m128& hi) const { lo = v[k][0], hi = v[k][1]; }
+};
+
+// Longer spans: one chain per attribute read.
+struct ChainSteps {
+    StepChain c[A_COUNT];
+    RASTER_INLINE void Block() {}
+    RASTER_INLINE void Get(int k, __m128& lo, __m128& hi) { c[k].Next(lo, hi); }
+};
+
+template <int Tex, bool Persp, PixelFormat F>
+SpanFn scalarSpanFor(const Setup& s);
+
+template <int Tex, bool Persp, PixelFormat F, int Depth, int Flat, bool Blend, int Pipe = kPipeAny>
 void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* start, const float* step)
 {
-    constexpr bool depthAny = Depth != DEPTH_OFF, depthWrite = Depth == DEPTH_TEST_WRITE;
     // A few pixels go faster one by one; the pixels are the same either way.
     if (n < 4) {
-        shadeSpan<Tex, Persp, F, Depth, Flat, Blend>(s, cp, dp, n, start, step);
+        if constexpr (Depth == DEPTH_RUNTIME || Flat == FLAT_RUNTIME)
+            scalarSpanFor<Tex, Persp, F>(s)(s, cp, dp, n, start, step);
+        else
+            shadeSpan<Tex, Persp, F, Depth, Flat != 0, Blend>(s, cp, dp, n, start, step);
         return;
     }
-    const bool shortRun = n <= 8;
-    StepChain cz, crhw, cs, ct, ca, cr, cg, cb;
-    if constexpr (depthAny)
-        cz.Start(start[A_Z], step[A_Z], shortRun);
-    if constexpr (Tex != TEX_NONE) {
-        if constexpr (Persp)
-            crhw.Start(start[A_RHW], step[A_RHW], shortRun);
-        cs.Start(start[A_S], step[A_S], shortRun);
-        ct.Start(start[A_T], step[A_T], shortRun);
-    }
+    const bool depthAny = Depth == DEPTH_RUNTIME ? s.depthTest : Depth != DEPTH_OFF;
+    const bool depthWrite = Depth == DEPTH_RUNTIME ? s.depthWrite : Depth == DEPTH_TEST_WRITE;
+    const bool flat = Flat == FLAT_RUNTIME ? s.flat : Flat != 0;
+    constexpr bool blendOn = Pipe == kPipeAny ? Blend : pipeBlend(Pipe) != BK_ONE_ZERO;
     // Alpha only matters to blending that weighs by it.
     bool needAlpha = false;
-    if constexpr (Blend) {
+    if constexpr (Pipe != kPipeAny) {
+        needAlpha = pipeBlend(Pipe) == BK_SRCALPHA_INVSRCALPHA || pipeBlend(Pipe) == BK_SRCALPHA_ONE;
+    } else if constexpr (Blend) {
         const auto byAlpha = [](::plat::Blend f) { return f == BLEND_SRCALPHA || f == BLEND_INVSRCALPHA; };
         needAlpha = s.blendKind == BK_SRCALPHA_INVSRCALPHA || s.blendKind == BK_SRCALPHA_ONE ||
                     (s.blendKind == BK_GENERAL && (byAlpha(s.srcBlend) || byAlpha(s.destBlend)));
-    }
-    if constexpr (!Flat) {
-        if (needAlpha)
-            ca.Start(start[A_A], step[A_A], shortRun);
-        cr.Start(start[A_R], step[A_R], shortRun);
-        cg.Start(start[A_G], step[A_G], shortRun);
-        cb.Start(start[A_B], step[A_B], shortRun);
     }
     const __m128i zLess = _mm_set1_epi16(short((s.zPass & 1) ? -1 : 0));
     const __m128i zEqual = _mm_set1_epi16(short((s.zPass & 2) ? -1 : 0));
@@ -841,84 +926,167 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
     const __m128i lanes = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0), sign = splat16(0x8000);
     const Stage colorStage = s.colorStage, alphaStage = s.alphaStage;
     const bool keyDiscard = s.keyDiscard;
+    const Channels flatColor{splat16(s.flatColor.a), splat16(s.flatColor.r), splat16(s.flatColor.g),
+                             splat16(s.flatColor.b)};
 
-    for (int i = 0; i < n; i += 8) {
-        const int m = n - i < 8 ? n - i : 8;
-        __m128i live = _mm_cmplt_epi16(lanes, splat16(m));
-        __m128 lo, hi;
-        __m128i zval = _mm_setzero_si128(), zold = _mm_setzero_si128();
-        if constexpr (depthAny) {
-            cz.Next(lo, hi);
-            const __m128i zs = _mm_packs_epi32(depthBiasedx4(lo), depthBiasedx4(hi));
-            zval = _mm_xor_si128(zs, sign);
-            zold = load8(dp + i, m);
-            const __m128i os = _mm_xor_si128(zold, sign);
-            const __m128i lt = _mm_cmplt_epi16(zs, os), eq = _mm_cmpeq_epi16(zs, os), gt = _mm_cmpgt_epi16(zs, os);
-            live = _mm_and_si128(live, _mm_or_si128(_mm_or_si128(_mm_and_si128(lt, zLess), _mm_and_si128(eq, zEqual)),
-                                                    _mm_and_si128(gt, zGreater)));
-        }
-        __m128 s0, s1, t0, t1, w0 = _mm_setzero_ps(), w1 = _mm_setzero_ps();
-        if constexpr (Tex != TEX_NONE) {
-            if constexpr (Persp)
-                crhw.Next(w0, w1);
-            cs.Next(s0, s1);
-            ct.Next(t0, t1);
-        }
-        Channels diffuse;
-        if constexpr (Flat) {
-            diffuse = Channels{splat16(s.flatColor.a), splat16(s.flatColor.r), splat16(s.flatColor.g),
-                               splat16(s.flatColor.b)};
-        } else {
-            diffuse.a = _mm_setzero_si128();
-            if (needAlpha) {
-                ca.Next(lo, hi);
-                diffuse.a = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+    const auto blocks = [&](auto& steps) __attribute__((always_inline))
+    {
+        for (int i = 0; i < n; i += 8) {
+            const int m = n - i < 8 ? n - i : 8;
+            steps.Block();
+            __m128i live = _mm_cmplt_epi16(lanes, splat16(m));
+            __m128 lo, hi;
+            __m128i zval = _mm_setzero_si128(), zold = _mm_setzero_si128();
+            if (depthAny) {
+                steps.Get(A_Z, lo, hi);
+                const __m128i zs = _mm_packs_epi32(depthBiasedx4(lo), depthBiasedx4(hi));
+                zval = _mm_xor_si128(zs, sign);
+                zold = load8(dp + i, m);
+                const __m128i os = _mm_xor_si128(zold, sign);
+                const __m128i lt = _mm_cmplt_epi16(zs, os), eq = _mm_cmpeq_epi16(zs, os), gt = _mm_cmpgt_epi16(zs, os);
+                live =
+                    _mm_and_si128(live, _mm_or_si128(_mm_or_si128(_mm_and_si128(lt, zLess), _mm_and_si128(eq, zEqual)),
+                                                     _mm_and_si128(gt, zGreater)));
             }
-            cr.Next(lo, hi);
-            diffuse.r = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
-            cg.Next(lo, hi);
-            diffuse.g = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
-            cb.Next(lo, hi);
-            diffuse.b = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
-        }
-        if (_mm_movemask_epi8(live) == 0)
-            continue;
-
-        Channels tex{splat16(255), splat16(255), splat16(255), splat16(255)};
-        if constexpr (Tex != TEX_NONE) {
-            if constexpr (Persp) {
-                const __m128 tiny = _mm_set1_ps(1.0e-30f), one = _mm_set1_ps(1.0f), huge = _mm_set1_ps(1.0e30f);
-                w0 = selectPs(_mm_cmpgt_ps(w0, tiny), _mm_div_ps(one, w0), huge);
-                w1 = selectPs(_mm_cmpgt_ps(w1, tiny), _mm_div_ps(one, w1), huge);
-                s0 = _mm_mul_ps(s0, w0), s1 = _mm_mul_ps(s1, w1);
-                t0 = _mm_mul_ps(t0, w0), t1 = _mm_mul_ps(t1, w1);
+            __m128 s0, s1, t0, t1, w0 = _mm_setzero_ps(), w1 = _mm_setzero_ps();
+            if constexpr (Tex != TEX_NONE) {
+                if constexpr (Persp)
+                    steps.Get(A_RHW, w0, w1);
+                steps.Get(A_S, s0, s1);
+                steps.Get(A_T, t0, t1);
             }
-            if constexpr (Tex == TEX_LINEAR)
-                tex = sampleLinear8<F>(s, s0, s1, t0, t1, needAlpha || keyDiscard);
-            else
-                tex = samplePoint8<F>(s, s0, s1, t0, t1);
-            if (keyDiscard)
-                live = _mm_andnot_si128(_mm_cmpeq_epi16(tex.a, _mm_setzero_si128()), live);
-        }
+            Channels diffuse;
+            if (flat) {
+                diffuse = flatColor;
+            } else {
+                diffuse.a = _mm_setzero_si128();
+                if (needAlpha) {
+                    steps.Get(A_A, lo, hi);
+                    diffuse.a = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+                }
+                steps.Get(A_R, lo, hi);
+                diffuse.r = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+                steps.Get(A_G, lo, hi);
+                diffuse.g = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+                steps.Get(A_B, lo, hi);
+                diffuse.b = _mm_packs_epi32(clamp255x4(lo), clamp255x4(hi));
+            }
+            if (_mm_movemask_epi8(live) == 0)
+                continue;
 
-        const __m128i a = needAlpha ? combine8(alphaStage, tex.a, diffuse.a) : _mm_setzero_si128();
-        __m128i r = combine8(colorStage, tex.r, diffuse.r), g = combine8(colorStage, tex.g, diffuse.g),
+            Channels tex{splat16(255), splat16(255), splat16(255), splat16(255)};
+            if constexpr (Tex != TEX_NONE) {
+                if constexpr (Persp) {
+                    const __m128 tiny = _mm_set1_ps(1.0e-30f), one = _mm_set1_ps(1.0f), huge = _mm_set1_ps(1.0e30f);
+                    w0 = selectPs(_mm_cmpgt_ps(w0, tiny), _mm_div_ps(one, w0), huge);
+                    w1 = selectPs(_mm_cmpgt_ps(w1, tiny), _mm_div_ps(one, w1), huge);
+                    s0 = _mm_mul_ps(s0, w0), s1 = _mm_mul_ps(s1, w1);
+                    t0 = _mm_mul_ps(t0, w0), t1 = _mm_mul_ps(t1, w1);
+                }
+                if constexpr (Tex == TEX_LINEAR)
+                    tex = sampleLinear8<F>(s, s0, s1, t0, t1, needAlpha || keyDiscard);
+                else
+                    tex = samplePoint8<F>(s, s0, s1, t0, t1);
+                if (keyDiscard)
+                    live = _mm_andnot_si128(_mm_cmpeq_epi16(tex.a, _mm_setzero_si128()), live);
+            }
+
+            __m128i a = _mm_setzero_si128(), r, g, b;
+            if constexpr (Pipe == kPipeAny) {
+                if (needAlpha)
+                    a = combine8(alphaStage, tex.a, diffuse.a);
+                r = combine8(colorStage, tex.r, diffuse.r), g = combine8(colorStage, tex.g, diffuse.g),
                 b = combine8(colorStage, tex.b, diffuse.b);
-        const __m128i old = load8(cp + i, m);
-        if constexpr (Blend)
-            blend8(s, old, a, r, g, b);
-        store8(cp + i, selectSi(live, pack565x8(r, g, b), old), m);
-        if constexpr (depthWrite)
-            store8(dp + i, selectSi(live, zval, zold), m);
+            } else {
+                constexpr int kColor = pipeColor(Pipe), kAlpha = pipeAlpha(Pipe);
+                if (needAlpha)
+                    a = stage8<kAlpha>(alphaStage, tex.a, diffuse.a);
+                r = stage8<kColor>(colorStage, tex.r, diffuse.r), g = stage8<kColor>(colorStage, tex.g, diffuse.g),
+                b = stage8<kColor>(colorStage, tex.b, diffuse.b);
+            }
+            const __m128i old = load8(cp + i, m);
+            if constexpr (blendOn)
+                blend8<Pipe == kPipeAny ? -1 : pipeBlend(Pipe)>(s, old, a, r, g, b);
+            store8(cp + i, selectSi(live, pack565x8(r, g, b), old), m);
+            if (depthWrite)
+                store8(dp + i, selectSi(live, zval, zold), m);
+        }
+    };
+
+    if (n <= 16) {
+        JointSteps steps(start, step);
+        blocks(steps);
+        return;
     }
+    ChainSteps steps;
+    if (depthAny)
+        steps.c[A_Z].Start(start[A_Z], step[A_Z]);
+    if constexpr (Tex != TEX_NONE) {
+        if constexpr (Persp)
+            steps.c[A_RHW].Start(start[A_RHW], step[A_RHW]);
+        steps.c[A_S].Start(start[A_S], step[A_S]);
+        steps.c[A_T].Start(start[A_T], step[A_T]);
+    }
+    if (!flat) {
+        if (needAlpha)
+            steps.c[A_A].Start(start[A_A], step[A_A]);
+        steps.c[A_R].Start(start[A_R], step[A_R]);
+        steps.c[A_G].Start(start[A_G], step[A_G]);
+        steps.c[A_B].Start(start[A_B], step[A_B]);
+    }
+    blocks(steps);
+}
+
+// The pipe span for the game's states, or nullptr for the general one.
+template <int Tex, bool Persp, PixelFormat F>
+SpanFn pipeSpanFor(const Setup& s)
+{
+    int color = stageMode(s.colorStage), alpha = stageMode(s.alphaStage);
+    const int kind = s.blend ? int(s.blendKind) : int(BK_ONE_ZERO);
+    if (color == SM_ANY)
+        return nullptr;
+    const bool byAlpha = kind == BK_SRCALPHA_INVSRCALPHA || kind == BK_SRCALPHA_ONE;
+    if (byAlpha && alpha == SM_ANY)
+        return nullptr;
+    if (!byAlpha && kind != BK_ONE_ZERO)
+        return nullptr;
+#define CORVEL_PIPE(C, A, K) shadeSpan8<Tex, Persp, F, DEPTH_RUNTIME, FLAT_RUNTIME, true, pipeOf(C, A, K)>
+    if constexpr (Tex == TEX_NONE) {
+        // The missing texture reads as white: texture times diffuse is the diffuse.
+        switch (kind) {
+        case BK_SRCALPHA_INVSRCALPHA: return CORVEL_PIPE(SM_DIFFUSE, SM_DIFFUSE, BK_SRCALPHA_INVSRCALPHA);
+        case BK_SRCALPHA_ONE: return CORVEL_PIPE(SM_DIFFUSE, SM_DIFFUSE, BK_SRCALPHA_ONE);
+        default: return CORVEL_PIPE(SM_DIFFUSE, SM_DIFFUSE, BK_ONE_ZERO);
+        }
+    } else {
+        const bool cm = color == SM_MODULATE, am = alpha == SM_MODULATE;
+        switch (kind) {
+        case BK_SRCALPHA_INVSRCALPHA:
+            if (cm)
+                return am ? CORVEL_PIPE(SM_MODULATE, SM_MODULATE, BK_SRCALPHA_INVSRCALPHA)
+                          : CORVEL_PIPE(SM_MODULATE, SM_DIFFUSE, BK_SRCALPHA_INVSRCALPHA);
+            return am ? CORVEL_PIPE(SM_DIFFUSE, SM_MODULATE, BK_SRCALPHA_INVSRCALPHA)
+                      : CORVEL_PIPE(SM_DIFFUSE, SM_DIFFUSE, BK_SRCALPHA_INVSRCALPHA);
+        case BK_SRCALPHA_ONE:
+            if (cm)
+                return am ? CORVEL_PIPE(SM_MODULATE, SM_MODULATE, BK_SRCALPHA_ONE)
+                          : CORVEL_PIPE(SM_MODULATE, SM_DIFFUSE, BK_SRCALPHA_ONE);
+            return am ? CORVEL_PIPE(SM_DIFFUSE, SM_MODULATE, BK_SRCALPHA_ONE)
+                      : CORVEL_PIPE(SM_DIFFUSE, SM_DIFFUSE, BK_SRCALPHA_ONE);
+        default:
+            return cm ? CORVEL_PIPE(SM_MODULATE, SM_DIFFUSE, BK_ONE_ZERO)
+                      : CORVEL_PIPE(SM_DIFFUSE, SM_DIFFUSE, BK_ONE_ZERO);
+        }
+    }
+#undef CORVEL_PIPE
 }
 
 #endif // __SSE2__
 
-// The span function for the primitive's texture path and the draw's depth,
+// The scalar span for the primitive's texture path and the draw's depth,
 // shading and blending.
 template <int Tex, bool Persp, PixelFormat F>
-SpanFn spanForPath(const Setup& s)
+SpanFn scalarSpanFor(const Setup& s)
 {
 #define CORVEL_SPANS(FN, D)                                                      \
     {                                                                            \
@@ -930,15 +1098,29 @@ SpanFn spanForPath(const Setup& s)
     static constexpr SpanFn table[3][2][2] = {CORVEL_SPANS(shadeSpan, DEPTH_OFF), CORVEL_SPANS(shadeSpan, DEPTH_TEST),
                                               CORVEL_SPANS(shadeSpan, DEPTH_TEST_WRITE)};
     const int depth = s.depthWrite ? DEPTH_TEST_WRITE : (s.depthTest ? DEPTH_TEST : DEPTH_OFF);
+    return table[depth][s.flat ? 1 : 0][s.blend ? 1 : 0];
+}
+
+// The span function for the primitive's texture path and the draw's states.
+template <int Tex, bool Persp, PixelFormat F>
+SpanFn spanForPath(const Setup& s)
+{
 #if defined(__SSE2__)
-    static constexpr SpanFn vectorTable[3][2][2] = {CORVEL_SPANS(shadeSpan8, DEPTH_OFF),
-                                                    CORVEL_SPANS(shadeSpan8, DEPTH_TEST),
-                                                    CORVEL_SPANS(shadeSpan8, DEPTH_TEST_WRITE)};
-    if (gVectorSpans.load(std::memory_order_relaxed))
+    if (gVectorSpans.load(std::memory_order_relaxed)) {
+        // The game's textures are 1555 and filtered.
+        if constexpr (Tex == TEX_NONE || (Tex == TEX_LINEAR && F == PixelFormat::ARGB1555)) {
+            if (const SpanFn fn = pipeSpanFor<Tex, Persp, F>(s))
+                return fn;
+        }
+        static constexpr SpanFn vectorTable[3][2][2] = {CORVEL_SPANS(shadeSpan8, DEPTH_OFF),
+                                                        CORVEL_SPANS(shadeSpan8, DEPTH_TEST),
+                                                        CORVEL_SPANS(shadeSpan8, DEPTH_TEST_WRITE)};
+        const int depth = s.depthWrite ? DEPTH_TEST_WRITE : (s.depthTest ? DEPTH_TEST : DEPTH_OFF);
         return vectorTable[depth][s.flat ? 1 : 0][s.blend ? 1 : 0];
+    }
 #endif
 #undef CORVEL_SPANS
-    return table[depth][s.flat ? 1 : 0][s.blend ? 1 : 0];
+    return scalarSpanFor<Tex, Persp, F>(s);
 }
 
 template <int Tex, bool Persp>

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "raster_reference.inc"
@@ -154,6 +155,41 @@ RasterState randomState(Rng& r)
     return s;
 }
 
+// The states the game's renderer sets: diffuse or texture times diffuse,
+// alpha from the diffuse or texture times diffuse, its blend pairs, depth
+// off, tested or tested and written, wrapped bilinear 1555 textures mostly.
+RasterState gameState(Rng& r)
+{
+    RasterState s;
+    s.cullMode = CULL_NONE;
+    s.shadeMode = r.chance(50) ? SHADE_GOURAUD : SHADE_FLAT;
+    const int depth = r.range(0, 2);
+    s.zEnable = depth > 0;
+    s.zWriteEnable = depth == 2;
+    s.zFunc = r.chance(90) ? CMP_GREATEREQUAL : pick<CmpFunc>(r, 1, 8);
+    s.alphaBlendEnable = r.chance(90);
+    static const Blend pairs[][2] = {{BLEND_ONE, BLEND_ZERO},
+                                     {BLEND_SRCALPHA, BLEND_INVSRCALPHA},
+                                     {BLEND_SRCALPHA, BLEND_ONE},
+                                     {BLEND_ONE, BLEND_ONE},
+                                     {BLEND_ZERO, BLEND_INVSRCCOLOR}};
+    const int k = r.range(0, 4);
+    s.srcBlend = pairs[k][0];
+    s.destBlend = pairs[k][1];
+    s.colorKeyEnable = r.chance(20);
+    s.colorOp = r.chance(50) ? TOP_MODULATE : TOP_SELECTARG2;
+    s.colorArg1 = TA_TEXTURE;
+    s.colorArg2 = TA_DIFFUSE;
+    s.alphaOp = r.chance(50) ? TOP_MODULATE : TOP_SELECTARG2;
+    s.alphaArg1 = TA_TEXTURE;
+    s.alphaArg2 = TA_DIFFUSE;
+    if (r.chance(10))
+        std::swap(s.colorArg1, s.colorArg2);
+    s.addressMode = r.chance(90) ? TADDRESS_WRAP : pick<TextureAddress>(r, 1, 3);
+    s.magFilter = s.minFilter = r.chance(90) ? TFILTER_LINEAR : TFILTER_POINT;
+    return s;
+}
+
 float coord(Rng& r, int size)
 {
     if (r.chance(2)) {
@@ -196,7 +232,9 @@ TLVertex randomVertex(Rng& r, const Pair& p, int rhwMode)
 
 // queued: the production side goes through the draw queue (drawn on the
 // workers set), finished before clears and at the end of each trial.
-void runTrials(uint32_t seed, int trials, bool queued = false)
+// gameStates: the game's state combinations (and mostly 1555 textures)
+// in place of any states at all.
+void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates = false)
 {
     Rng r(seed);
     for (int trial = 0; trial < trials; ++trial) {
@@ -216,8 +254,10 @@ void runTrials(uint32_t seed, int trials, bool queued = false)
                 reference::Raster_Clear(p.target[1], rects, n, flags, argb, z);
                 continue;
             }
-            const RasterState s = randomState(r);
+            const RasterState s = gameStates ? gameState(r) : randomState(r);
             textures.push_back(std::make_unique<Tex>(r));
+            if (gameStates && r.chance(80))
+                textures.back()->tex.format = PixelFormat::ARGB1555;
             const RasterTexture* tex = r.chance(90) ? &textures.back()->tex : nullptr;
             const PrimitiveType type = PrimitiveType(r.chance(3) ? r.range(0, 8) : r.range(2, 6));
             const int count = r.range(0, 9);
@@ -243,6 +283,13 @@ TEST(RasterCompare, VectorSpansMatchTheReferenceByteForByte)
 {
     const bool was = Raster_UseVectorSpans(true);
     runTrials(19, kTrials);
+    Raster_UseVectorSpans(was);
+}
+
+TEST(RasterCompare, GameStateSpansMatchTheReferenceByteForByte)
+{
+    const bool was = Raster_UseVectorSpans(true);
+    runTrials(29, kTrials / 2, false, true);
     Raster_UseVectorSpans(was);
 }
 
