@@ -31,6 +31,13 @@ void NETGAME_StartLevel();
 void NETGAME_Update();
 void NETGAME_EndLevel();
 void NETGAME_EndOfRun();
+// Registers a skater of the level with the network layer.
+class CPelko;
+void NETGAME_SetupPlayer(CPelko* skater);
+// The versus screen shown while a network game's loading screen waits.
+void NetMenu_CreateVersusScreen();
+void NetMenu_UpdateVersusScreen();
+void NetMenu_DeleteVersusScreen();
 
 // Tests: network play off, local player 0.
 void NETGAME_ResetForTest();

@@ -14,11 +14,13 @@
 #include "base/sfx.h"
 #include "base/sysexit.h"
 #include "base/utils.h"
+#include "custom/customskater.h"
 #include "game/gametrace.h"
 #include "game/init.h"
 #include "game/main.h"
 #include "game/padtrace.h"
 #include "game/player.h"
+#include "game/replay.h"
 #include "objects/backgrnd.h"
 #include "objects/baddy.h"
 #include "objects/bit.h"
@@ -50,6 +52,7 @@
 #include "render/otfx.h"
 #include "render/pal.h"
 #include "render/prim.h"
+#include "skater/pelko.h"
 #include "world/dynlogo.h"
 #include "world/hcull.h"
 #include "world/m3dcolij.h"
@@ -65,6 +68,9 @@ void ResetAllForTest()
     GameTrace_ResetForTest();
     Main_ResetForTest();
     Player_ResetForTest();
+    Replay_ResetForTest();
+    CustomSkater_ResetForTest();
+    Pelko_ResetForTest();
     Camera_ResetForTest();
     Background_ResetForTest();
     Baddy_ResetForTest();
