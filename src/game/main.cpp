@@ -344,6 +344,7 @@ void Main_ResetIdleTimeout() {}
 
 void Main_GameInit()
 {
+    delete gTagArrow;
     gTagArrow = new CTagArrow(0, 0);
     if (GNumberOfPlayers != 1 && GNumberOfPlayers != 2)
         DEBUG_printf("Wrong number of players\n");
@@ -544,7 +545,8 @@ bool StartDemo()
                      other, level, game);
         return false;
     }
-    GReplayInfo = {players, {skater, skaterId(other) ? other : -1}, level, game};
+    // A one-player header's second id is whatever the buffer held.
+    GReplayInfo = {players, {skater, players == 2 ? other : -1}, level, game};
     TakeFrames(ReplayStates[0], header);
     // One-player games give the second state no buffer.
     if (players == 2 && ReplayStates[1].pBuffer != nullptr)
