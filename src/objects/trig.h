@@ -63,6 +63,10 @@ bool Trig_GetNodeSpan(int node, STrigNodeSpan* span);
 // Level set-up and clean-up: objects and command points from the nodes, the
 // restart points.
 void Trig_ParseNodes();
+// Right after the file is loaded: the restart points and the start-up commands.
+void Trig_SetupRestarts();
+// Makes the restart node of that name current.
+void Trig_FindRestart(const char* name);
 void Trig_DoRestart();
 void Trig_FreeCommandPoints();
 void Trig_ClearRestartPoints();

@@ -80,6 +80,7 @@ const uint8_t* pad4(const uint8_t* p) { return gFile + ((size_t(p - gFile) + 3) 
 
 void Trig_LoadFile(const char* level)
 {
+    StandIn_Note("Trig_LoadFile");
     Trig_UnloadFile();
     const std::string name = std::string(level) + ".trg";
     const int size = FileIO_Open(name.c_str());
@@ -171,6 +172,10 @@ void Trig_SendPulseToNode(uint16_t) {}
 void Trig_ParseNodes() { StandIn_Note("Trig_ParseNodes"); }
 
 void Trig_DoRestart() { StandIn_Note("Trig_DoRestart"); }
+
+void Trig_SetupRestarts() { StandIn_Note("Trig_SetupRestarts"); }
+
+void Trig_FindRestart(const char*) { StandIn_Note("Trig_FindRestart"); }
 
 void Trig_FreeCommandPoints() { StandIn_Note("Trig_FreeCommandPoints"); }
 

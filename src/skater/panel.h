@@ -12,6 +12,8 @@ public:
     int32_t mLandedTotal; // landed points not yet counted into mScore
 };
 
+// Sets the panel up for a level: its fonts and sprites.
+void Panel_Init();
 void Panel_Update();
 void Panel_Display();
 void Panel_Uninit();

@@ -160,7 +160,8 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     Main_LaunchLevel(0);
 
     EXPECT_EQ(count("NETGAME_StartLevel"), 3);
-    EXPECT_EQ(count("NETGAME_Update"), 9);
+    // Three a pass, and one while the loading screen waits for cross to be let go.
+    EXPECT_EQ(count("NETGAME_Update"), 3 * 3 + 1);
     // The frame whose update set the code is never drawn.
     EXPECT_EQ(count("Front_Update"), 6);
     const std::string text = log();
@@ -171,10 +172,10 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(count("Rail_Cleanup"), 4);
     // The skaters are created by the load and again before each retry.
     EXPECT_EQ(count("TrickTips_Reset"), 1 + 2);
-    EXPECT_EQ(
-        callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "Panel_Uninit"}),
-        (std::vector<std::string>{"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "NETGAME_StartLevel",
-                                  "Trig_ParseNodes", "NETGAME_StartLevel", "Panel_Uninit", "Trig_UnloadFile"}));
+    EXPECT_EQ(callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "Panel_Uninit"}),
+              (std::vector<std::string>{"Trig_UnloadFile", "Trig_UnloadFile", "Trig_ParseNodes", "NETGAME_StartLevel",
+                                        "Trig_ParseNodes", "NETGAME_StartLevel", "Trig_ParseNodes",
+                                        "NETGAME_StartLevel", "Panel_Uninit", "Trig_UnloadFile"}));
     EXPECT_EQ(GNumberOfPlayers, 1);
     EXPECT_EQ(GLevel, 0);
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);

@@ -15,8 +15,11 @@
 #include "base/sysexit.h"
 #include "base/utils.h"
 #include "custom/customskater.h"
+#include "game/game.h"
+#include "game/gamefmv.h"
 #include "game/gametrace.h"
 #include "game/init.h"
+#include "game/loadscreen.h"
 #include "game/main.h"
 #include "game/padtrace.h"
 #include "game/player.h"
@@ -67,6 +70,9 @@ void ResetAllForTest()
     PadTrace_ResetForTest();
     GameTrace_ResetForTest();
     Main_ResetForTest();
+    Game_ResetForTest();
+    LoadScreen_ResetForTest();
+    GameFMV_ResetForTest();
     Player_ResetForTest();
     Replay_ResetForTest();
     CustomSkater_ResetForTest();
