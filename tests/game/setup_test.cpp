@@ -199,6 +199,8 @@ TEST_F(SetupTest, TheBoardTextureComesFromTheShopPicturesInGameFile)
         EXPECT_EQ(TestLog().find("r7dBi"), std::string::npos);
         EXPECT_EQ(TestLog().find("Bad board") != std::string::npos, c.board > 7);
     }
+    Init_KillAllObjects();
+    Spool_ClearAll();
 }
 
 TEST_F(SetupTest, ACustomSkaterIsAttachedNotLoaded)
@@ -254,11 +256,12 @@ TEST_F(SetupTest, EveryPassStartsFromZeroedClocksFreshProjectionsAndTheRunSeed)
 
 TEST_F(SetupTest, TheCamerasSettleOverTenStepsWithTheFirstSkaterMovingThenStill)
 {
+    // Behind the skater's camera, which is made after it.
+    auto* probe = new VelocityProbe;
+    probe->AttachTo(&CameraList);
     Main_CreateSkaters();
     CPelko* s = GSkater[0];
     s->mForward = CVector(0, 0, -4096);
-    auto* probe = new VelocityProbe;
-    probe->AttachTo(&CameraList);
     GClock = 50;
     Main_LevelStart();
     EXPECT_EQ(GClock, 0);
