@@ -186,8 +186,11 @@ void Game_LoadLevel()
 
     D3DTEX_DbgShow();
 
-    if (GLoadAborted)
+    if (GLoadAborted) {
+        // The screen's pictures are freed by its wait, which does not come.
+        LoadScreen_Free();
         return;
+    }
     Main_CreateSkaters();
     DynamicLogo_ReplaceLogos();
     Trig_DoRestart();

@@ -166,10 +166,7 @@ void LoadScreen_Draw(const char* picture, const char* const* lines)
     font.mHAlign = 1;
 
     // A picture left by an earlier screen goes first.
-    delete gPicture;
-    gPicture = nullptr;
-    delete gPressX;
-    gPressX = nullptr;
+    LoadScreen_Free();
     if (picture != nullptr) {
         if (char* image = LoadPictureFile(picture))
             gPicture = new D3DSprite(image, false, false);
@@ -270,13 +267,18 @@ void LoadScreen_WaitForButton()
         }
     }
 
+    LoadScreen_Free();
+    if (gNetGame.enabled)
+        NetMenu_DeleteVersusScreen();
+    PCINPUT_SetEscapeMode(0);
+}
+
+void LoadScreen_Free()
+{
     delete gPressX;
     gPressX = nullptr;
     delete gPicture;
     gPicture = nullptr;
-    if (gNetGame.enabled)
-        NetMenu_DeleteVersusScreen();
-    PCINPUT_SetEscapeMode(0);
 }
 
 void LoadScreen_ResetForTest()

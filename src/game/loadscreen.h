@@ -31,6 +31,9 @@ void LoadScreen_CopyBar();
 // Shows the screen until cross is pressed and released on both pads, or the
 // load is aborted with triangle; then frees the pictures.
 void LoadScreen_WaitForButton();
+// Frees the picture and the "press X" sprite of a screen that will not wait
+// (a load aborted before its wait).
+void LoadScreen_Free();
 
 // Tests: no bar, no pictures.
 void LoadScreen_ResetForTest();

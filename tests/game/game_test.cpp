@@ -237,6 +237,10 @@ TEST_F(LoadTest, TriangleWhileTheScreenWaitsAbortsTheLoadAndTheLaunch)
 TEST_F(LoadTest, TriangleBeforeTheWaitSkipsTheSkatersAndTheWait)
 {
     input_.Disarm();
+    // The screen's picture is freed although its wait does not come: no
+    // surface outlives the display (checked when the display goes).
+    dir_.write("data/load_tag.bmp", fixture::Bmp({.width = 16, .height = 8, .palette = {0xFF0000}, .pixels = {}}));
+    GGame = GAME_TAG;
     GLoadAborted = 1;
     load(false);
     EXPECT_EQ(GSkater[0], nullptr);
