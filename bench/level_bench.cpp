@@ -91,6 +91,9 @@ struct Level {
         D3DTEX_ClearTextureList();
         D3D_ShutDown(true);
         Init_ReleaseGameBlock();
+        // The pass never ended through the level loop: forget what it held in
+        // the released block (the TAG arrow) before the next run starts one.
+        Main_ResetForTest();
         plat::Display_ResetForTest();
     }
 };
