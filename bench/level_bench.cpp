@@ -22,6 +22,9 @@
 #include "pc/d3dtimer.h"
 #include "pc/pcinput.h"
 #include "platform/display.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/input_events.h"
+#include "platform/platform.h"
 #include "platform/window.h"
 #include "render/db.h"
 
@@ -29,10 +32,41 @@ namespace {
 
 using bench::TempFolder;
 
+// Presses cross for the loading screen and lets it go once the game has read
+// it, so the level load's wait ends by itself.
+class CrossTap : public plat::HeadlessBackend {
+public:
+    CrossTap() { plat::InstallBackend(*this); }
+    ~CrossTap() override { plat::UninstallBackend(); }
+    void PumpEvents() override
+    {
+        HeadlessBackend::PumpEvents();
+        if (step_ == 0) {
+            key(true);
+            step_ = 1;
+        } else if (step_ == 1 && Pad[0].Cross.IsDown) {
+            key(false);
+            step_ = 2;
+        }
+    }
+
+private:
+    static void key(bool down)
+    {
+        plat::InputEvent e;
+        e.kind = plat::InputEvent::Kind::Key;
+        e.key = plat::KEY_Space;
+        e.down = down;
+        plat::DeliverInputEvent(e);
+    }
+    int step_ = 0;
+};
+
 // The display up as start-up brings it, the game systems started and level 0
 // launched as far as the level start.
 struct Level {
     TempFolder folder;
+    CrossTap input;
     Level(int width, int height)
     {
         plat::Display_ResetForTest();
@@ -57,6 +91,9 @@ struct Level {
         D3DTEX_ClearTextureList();
         D3D_ShutDown(true);
         Init_ReleaseGameBlock();
+        // The pass never ended through the level loop: forget what it held in
+        // the released block (the TAG arrow) before the next run starts one.
+        Main_ResetForTest();
         plat::Display_ResetForTest();
     }
 };

@@ -145,7 +145,6 @@ void RunLevel(int players)
     for (int p = 0; p < players; ++p) {
         skaters[p] = new CPelko;
         skaters[p]->mpPad = &Pad[p];
-        skaters[p]->AttachTo(&MechList);
         GSkater[p] = skaters[p];
     }
     new CCamera(skaters[0], 0);

@@ -1,4 +1,26 @@
 // Create-a-skater: the custom skater models of the two players.
 #pragma once
 
+class CPelko;
+
+// A custom skater built for play: its model and the skater it is bound to.
+class CustomSkater {
+public:
+    // The region of its model.
+    int GetRegion();
+};
+
+// The custom skater object of each player while a level with one is loaded;
+// null otherwise.
+extern CustomSkater* PlayerCustomSkater[2];
+
+// True for the custom skater id.
+bool CustomSkater_IsCustom(int skaterId);
+// Builds the custom skater model bound to the animation region.
+CustomSkater* CustomSkater_Create(int animRegion, int flags);
+// Binds the model to the skater object.
+void CustomSkater_Attach(CustomSkater* custom, CPelko* skater);
 void CustomSkater_Delete(int player);
+
+// Tests: no custom skater held.
+void CustomSkater_ResetForTest();

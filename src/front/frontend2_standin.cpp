@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "base/globals.h"
 #include "base/pad.h"
+#include "base/standin.h"
 #include "game/init.h"
 #include "game/leveltable.h"
 #include "game/main.h"
@@ -105,3 +106,6 @@ int FrontEnd2_Main()
     }
     return 0;
 }
+
+// The front end keeps no values yet.
+void RFront_SetValue(int) { StandIn_Note("RFront_SetValue"); }

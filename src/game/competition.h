@@ -11,6 +11,8 @@ class Competition {
 public:
     // A new contest: heat and competitor back to the first, no heat title.
     static void Reset();
+    // Loads the current competitor's skater model with those animations.
+    static void LoadCompetitorModel(int animRegion);
 };
 
 // The heat intro's captions, drawn every frame of the intro shot.

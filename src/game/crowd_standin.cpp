@@ -6,3 +6,5 @@
 void Crowd_Update() { StandIn_Note("Crowd_Update"); }
 
 void Crowd_Stop() { StandIn_Note("Crowd_Stop"); }
+
+void Crowd_Start() { StandIn_Note("Crowd_Start"); }

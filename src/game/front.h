@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/redbook.h"
+#include "render/font.h"
 
 // The music position the pause menu keeps; every song start also writes it.
 extern SongPosition SavedSongPosition;
@@ -12,6 +13,9 @@ extern int FrontNextScreen;
 extern int FrontState;
 // In HORSE: the second pad is cleared while the first player has the turn.
 extern int GHorseClearInput2;
+
+// The in-game menus' own font; the start of a demo fills it for the demo caption.
+extern Font FrontFont;
 
 // Shows a full-screen picture from the data folder.
 void Front_ShowPicture(const char* fileName);

@@ -21,3 +21,5 @@ void Front_PrintHorseLetters() { StandIn_Note("Front_PrintHorseLetters"); }
 void Front_SwitchOnEndLevelMenu() { StandIn_Note("Front_SwitchOnEndLevelMenu"); }
 void Front_SwitchOnEndRun() { StandIn_Note("Front_SwitchOnEndRun"); }
 void Front_SwitchOnEndHeat() { StandIn_Note("Front_SwitchOnEndHeat"); }
+
+Font FrontFont;

@@ -35,7 +35,9 @@
 #include "game/competition.h"
 #include "game/front.h"
 #include "game/career.h"
+#include "game/game.h"
 #include "game/gamefmv.h"
+#include "game/loadscreen.h"
 #include "game/main.h"
 #include "game/player.h"
 #include "game/leveltable.h"
@@ -155,6 +157,7 @@ void Init_Cleanup(int mode)
         SFX_HardReset();
         CustomSkater_Delete(0);
         CustomSkater_Delete(1);
+        Game_DeletePanelSprites();
         Spool_ClearAll();
         Spool_FreeSequencerList();
         Trig_UnloadFile();
@@ -292,8 +295,7 @@ void Init_InstallLayerHooks()
     commands.endRun = Main_EndRun;
     commands.gapRecord = TrigGapRecord;
     Trig_SetCommandHooks(commands);
-    // The file channel's hooks stay empty: nothing updates a loading bar or
-    // stops a movie yet.
+    FileIO_SetGameHooks({LoadScreen_UpdateBar, GameFMV_Stop});
 }
 
 void Init_ResetForTest() { Init_ReleaseGameBlock(); }

@@ -12,7 +12,9 @@
 #include "base/reloc.h"
 #include "base/sfx.h"
 #include "base/utils.h"
+#include "custom/customskater.h"
 #include "front/frontend2.h"
+#include "front/mmu.h"
 #include "game/career.h"
 #include "game/competition.h"
 #include "game/crowd.h"
@@ -22,7 +24,9 @@
 #include "game/gametrace.h"
 #include "game/init.h"
 #include "game/leveltable.h"
+#include "game/player.h"
 #include "game/replay.h"
+#include "game/tag.h"
 #include "game/tricktips.h"
 #include "objects/bit.h"
 #include "objects/camera.h"
@@ -40,6 +44,8 @@
 #include "pc/winmain.h"
 #include "render/db.h"
 #include "render/fade.h"
+#include "render/font.h"
+#include "render/image.h"
 #include "render/message.h"
 #include "render/pal.h"
 #include "render/spritetext.h"
@@ -49,6 +55,7 @@
 #include "skater/trick.h"
 #include "skater/trickob.h"
 #include "world/m3d.h"
+#include "world/m3dcolij.h"
 #include "world/m3ddefs.h"
 #include "world/spool.h"
 #include "world/texture.h"
@@ -80,6 +87,8 @@ int32_t GFrameDurations[3] = {2, 2, 2};
 int32_t GClockAccum = 0;
 int32_t PolyBufferBytesUsed = 0;
 SContestTally ContestTally = {};
+SReplayInfo GReplayInfo = {0, {-1, -1}, -1, -1};
+char DemoFileName[10] = "DemoA.rec";
 
 namespace {
 
@@ -95,6 +104,14 @@ uint32_t gLastFlipTime = 0;
 bool gSelectArmed = true;
 
 void (*gUpdateHook)() = nullptr;
+
+// The TAG arrow of the running pass.
+CTagArrow* gTagArrow = nullptr;
+
+constexpr int32_t kRunSeed = 312921176;
+// Beyond any run's clock: a replay's end is the end of its frames.
+constexpr int32_t kReplayRunTicks = 216030;
+constexpr int kLastFrame = 0x7FFFFFFF;
 
 // The game tick counter, which stands still while paused.
 int32_t GameTicks() { return GameVblanks.load(); }
@@ -323,11 +340,302 @@ void Main_CheckEndOfRun()
         Front_SwitchOnEndRun();
 }
 
+void Main_ResetIdleTimeout() {}
+
+void Main_GameInit()
+{
+    delete gTagArrow;
+    gTagArrow = new CTagArrow(0, 0);
+    if (GNumberOfPlayers != 1 && GNumberOfPlayers != 2)
+        DEBUG_printf("Wrong number of players\n");
+    Tag_Init();
+    GPadHoldRequest[0] = GPadHoldRequest[1] = 0;
+    GEndOfRun = 0;
+    for (int i = 0; i < kNumLevelViewports; i++)
+        LevelViewports[i].Projection = (i == 0 || i == 3 || i == 4) ? 3413 : 2275;
+    GClockAccum = 0;
+    GClock = 0;
+    Vblanks.store(0);
+    GameVblanks.store(0);
+    gLastMeasurement = 0;
+    GFrameCount = 0;
+    Main_ResetIdleTimeout();
+    Pad_ClearAll();
+    EndCode = ENDCODE_NONE;
+    Utils_SeedRandom(kRunSeed);
+    M3dColij_ResetCache();
+    GTricks_Load();
+    Trick_BuildTables();
+    Redbook_PlayRandom();
+}
+
+void Main_CreateSkaters()
+{
+    TrickTips_Reset();
+    GSkater[0] = GSkater[1] = nullptr;
+    const int n = (GNumberOfPlayers == 2 && GGame != GAME_HORSE && GGame != GAME_CONTEST) ? 2 : 1;
+    for (int i = 0; i < n; i++) {
+        auto* skater = new CPelko;
+        GSkater[i] = skater;
+        skater->mPadNumber = i;
+        const int player = (i > 0 || (GGame == GAME_HORSE && GHorsePlayer != 0)) ? 1 : 0;
+        skater->mSkater = Get_Selected_Skater(player);
+        skater->mCustomSlot = Player_GetCustomSlot(player);
+        NETGAME_SetupPlayer(skater);
+        auto* camera = new CCamera(skater, 0);
+        camera->SetMode(CAMERAMODE_NORMAL);
+        skater->mpCamera = camera;
+        const int style = PlayerSelectRecords[player][2];
+        const char* name =
+            n > 1 ? Player_SkaterModelName2P(skater->mSkater, style) : Player_SkaterModelName(skater->mSkater, style);
+        Main_LoadSkater(i, skater, name);
+        if (SkaterTable[skater->mSkater].Stance == 0)
+            skater->mExtraFlags |= EXTRAFLAGS_FLIPANIM;
+    }
+    if (n == 2) {
+        GSkater[0]->mpOtherPelko = GSkater[1];
+        GSkater[1]->mpOtherPelko = GSkater[0];
+    }
+    if (Competition_IsActive() && GReplayInfo.Players == 0 && GReplaySegment == 0)
+        GSkater[0]->mpCamera->StartCompetitionIntro();
+}
+
+void Main_LoadSkater(int player, CPelko* skater, const char* modelName)
+{
+    ASSERT_HERE(skater != nullptr, "No pelko");
+    ASSERT_HERE(modelName != nullptr, "No filename");
+    if (skater == nullptr || modelName == nullptr)
+        return;
+    const int p = player == 1 ? 1 : 0;
+    if (CustomSkater_IsCustom(skater->mSkater)) {
+        ASSERT_HERE(PlayerCustomSkater[p] != nullptr, "No custom skater");
+        if (PlayerCustomSkater[p] != nullptr)
+            CustomSkater_Attach(PlayerCustomSkater[p], skater);
+    } else {
+        skater->InitModel(modelName);
+        char* animNames[32] = {};
+        char* modelNames[32] = {};
+        char* animParts[32] = {};
+        char* modelParts[32] = {};
+        int animCount = 0, modelCount = 0;
+        char* animText = Spool_LoadPSH("rq7anim", animNames, animParts, &animCount, 32);
+        char* modelText = Spool_LoadPSH(modelName, modelNames, modelParts, &modelCount, 32);
+        skater->CalculateAnimOrder(animParts, animCount, modelParts, modelCount);
+        if (animText != nullptr)
+            Mem_Delete(animText);
+        if (modelText != nullptr)
+            Mem_Delete(modelText);
+    }
+
+    // The board's in-game texture is the shop picture's file with 'g' third.
+    int board = CareerSaveBlock[kCareerChosenBoardOffset + p];
+    if (board > 7) {
+        DEBUG_printf("Bad board %d\n", board);
+        board = 0;
+    }
+    const char* shop = SkaterTable[skater->mSkater].Boards[board].BitmapFile;
+    char file[32];
+    if (shop == nullptr || std::strlen(shop) < 3 || std::strlen(shop) >= sizeof file)
+        return;
+    std::strcpy(file, shop);
+    file[2] = 'g';
+    Main_DownloadTextureFile(Spool_FindBoardTexture(skater), file);
+}
+
+void Main_ShowInfo()
+{
+    const auto level = [] { return GLevel >= 0 && GLevel < kNumLevels ? LevelTable[GLevel].Name : "?"; };
+    const char* first = SkaterTable[Get_Selected_Skater(0)].DisplayName;
+    if (GNumberOfPlayers == 2)
+        DEBUG_printf("%s\n%s\n%s\n%s", Main_GameName(GGame), level(), first,
+                     SkaterTable[Get_Selected_Skater(1)].DisplayName);
+    else
+        DEBUG_printf("%s\n%s\n%s\n", Main_GameName(GGame), level(), first);
+}
+
+namespace {
+
+// One frame of the "load failed" screen, shown at once.
+void DrawLoadFailed()
+{
+    Db_BeginFrame();
+    Db_ClearCurrentOT();
+    Draw2D_ResetOrder();
+    Draw2D_AddArea(0, 0, 512, SCREENHEIGHT);
+    Draw2D_AddRect(0, 0, 512, SCREENHEIGHT, 0, 0, 0);
+    Mess_SetJustify(0);
+    Mess_SetScale(255);
+    Mess_SetRGB(150, 100, 25);
+    Mess_DrawString(256, 110, "load failed");
+    Mess_DrawString(256, 130, "Press X to continue");
+    // The console's immediate draw shows nothing here: the frame is flipped.
+    D3D_BeginScene();
+    Db_EndFrame();
+    D3D_EndSceneAndFlip();
+}
+
+bool CrossOrStart()
+{
+    for (const SControl& p : Pad)
+        if (p.Cross.Triggered || p.Start.Triggered)
+            return true;
+    return false;
+}
+
+// Saved replays are not played in this build: say so and wait for cross or start.
+void ShowLoadFailed()
+{
+    RFront_SetValue(0);
+    Mess_SetCurrentFont("ingame1.fnt");
+    for (SControl& p : Pad)
+        Pad_ClearTriggers(&p);
+    // Each pass drains the window and shows its frame, so input and a close
+    // request reach the wait.
+    for (;;) {
+        if (WinYield() != kWinYieldContinue)
+            break;
+        SimVblank();
+        D3DTIMER_CalcSystemSpeed();
+        DrawLoadFailed();
+        Pad_Update();
+        if (CrossOrStart())
+            break;
+    }
+}
+
+int16_t ReadInt16(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+int32_t ReadInt32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Frame count and highlights of a header into a replay state.
+void TakeFrames(SReplayState& state, const uint8_t* header)
+{
+    state.FrameCount = ReadInt32(header);
+    for (int i = 0; i < 5; i++) {
+        state.Highlights[i].Start = ReadInt16(header + 4 + 8 * i);
+        state.Highlights[i].End = ReadInt16(header + 6 + 8 * i);
+        state.Highlights[i].Score = ReadInt32(header + 8 + 8 * i);
+    }
+}
+
+// Loads the next demo and takes its header; false when it cannot be played.
+bool StartDemo()
+{
+    char name[sizeof DemoFileName];
+    std::memcpy(name, DemoFileName, sizeof name);
+    const int loaded = MMU_LoadReplayFromCD(name);
+    DemoFileName[4] = DemoFileName[4] >= 'J' ? 'A' : char(DemoFileName[4] + 1);
+    if (!loaded) {
+        ASSERT_HERE(false, "fuck me -- error loading demo");
+        return false;
+    }
+    // The header is outside data: every value that indexes a table is checked.
+    const uint8_t* header = ReplayStates[0].pBuffer;
+    const int players = ReadInt16(header + 44);
+    const int skater = ReadInt16(header + 46);
+    const int other = ReadInt16(header + 48);
+    const int level = ReadInt16(header + 50);
+    const int game = ReadInt16(header + 52);
+    const auto skaterId = [](int id) { return id >= 0 && id < kNumSkaters; };
+    if ((players != 1 && players != 2) || !skaterId(skater) || (players == 2 && !skaterId(other)) || level < 0 ||
+        level >= kNumLevels || game < GAME_NONE || game > GAME_CONTEST) {
+        DEBUG_printf("Bad replay header in %s: players %d, skaters %d %d, level %d, game %d\n", name, players, skater,
+                     other, level, game);
+        return false;
+    }
+    // A one-player header's second id is whatever the buffer held.
+    GReplayInfo = {players, {skater, players == 2 ? other : -1}, level, game};
+    TakeFrames(ReplayStates[0], header);
+    // One-player games give the second state no buffer.
+    if (players == 2 && ReplayStates[1].pBuffer != nullptr)
+        TakeFrames(ReplayStates[1], ReplayStates[1].pBuffer);
+    GReplayInfo.Players = -GReplayInfo.Players;
+    GReplaySegment = -1;
+    if (Font* f = FontManager::GetFont("r7tricks.fnt")) {
+        FrontFont = *f;
+        FrontFont.mHAlign = 1;
+        FrontFont.mVAlign = 0;
+        FrontFont.mSpacing = 3;
+        FrontFont.mDropShadow = 1;
+        FrontFont.mShadowDX = FrontFont.mShadowDY = 2;
+        FrontFont.mScale = 4096;
+    }
+    return true;
+}
+
+} // namespace
+
 void Main_LevelStart()
 {
-    GEndOfRun = 0;
+    Main_GameInit();
     Main_InitFrameTiming();
+    Crowd_Start();
     EndCode = ENDCODE_NONE;
+    Main_ResetIdleTimeout();
+
+    if (GReplayInfo.Players > 0 && !DemoMode) {
+        ShowLoadFailed();
+        EndCode = ENDCODE_LOADVIDEOFAILED;
+        return;
+    }
+    if (DemoMode && !StartDemo()) {
+        EndCode = ENDCODE_LOADVIDEOFAILED;
+        return;
+    }
+
+    uint8_t* const bufferA = ReplayStates[0].pBuffer;
+    if (GReplaySegment == 0) {
+        if (GGame == GAME_CAREER)
+            GReplayGoalFlags = uint8_t((Career_GoalOfTypeDone(8) ? 1 : 0) | (Career_GoalOfTypeDone(2) ? 2 : 0));
+        else
+            GReplayGoalFlags = 3;
+    } else {
+        GReplayGoalFlags = bufferA != nullptr ? bufferA[kReplayGoalFlagsOffset] : 0;
+    }
+
+    if (GReplaySegment != 0) {
+        const int k = GReplaySegment;
+        if (k >= 1 && k <= 5) {
+            ReplayStates[0].NextHighlight = ReplayStates[1].NextHighlight = k;
+            const SReplayHighlight& h = ReplayStates[0].Highlights[k - 1];
+            for (CPelko* s : GSkater)
+                if (s != nullptr)
+                    Replay_Start(s, 2, h.Start, h.End);
+            Replay_SkipToHighlight();
+        } else {
+            GReplaySegment = 0;
+            ReplayStates[0].NextHighlight = ReplayStates[1].NextHighlight = 0;
+            for (CPelko* s : GSkater)
+                if (s != nullptr)
+                    Replay_Start(s, 2, 1, kLastFrame);
+        }
+        GEndOfRun = 0;
+        Fade_Clear();
+        for (CPelko* s : GSkater)
+            if (s != nullptr)
+                s->mEndTime = GameTicks() + kReplayRunTicks;
+    } else {
+        Replay_ResetModes();
+        const auto* camera = static_cast<CCamera*>(CameraList);
+        if (camera == nullptr || !camera->IsCompetitionIntro()) {
+            for (CPelko* s : GSkater)
+                if (s != nullptr)
+                    Replay_Start(s, 1, 1, kLastFrame);
+            if (bufferA != nullptr)
+                bufferA[kReplayGoalFlagsOffset] = GReplayGoalFlags;
+        }
+    }
+
+    // The cameras settle on the first skater before the first frame is drawn.
+    CPelko* first = GSkater[0];
+    if (first != nullptr)
+        first->mVel = CVector(first->mForward.vx * 20, first->mForward.vy * 20, first->mForward.vz * 20);
+    for (int i = 0; i < 10; i++)
+        Ob_AI(&CameraList);
+    if (first != nullptr)
+        first->mVel = CVector(0, 0, 0);
 }
 
 void Main_GameLoop()
@@ -352,6 +660,8 @@ void Main_GameLoop()
         GameTrace_Pass();
     }
     NETGAME_EndLevel();
+    delete gTagArrow;
+    gTagArrow = nullptr;
     GTricks_Unload();
     PSXSTUB_LevelEndCall(3);
     SpoolSync();
@@ -724,6 +1034,9 @@ void Main_ResetForTest()
     gLastFlipTime = 0;
     gSelectArmed = true;
     gUpdateHook = nullptr;
+    gTagArrow = nullptr;
+    GReplayInfo = {0, {-1, -1}, -1, -1};
+    std::strcpy(DemoFileName, "DemoA.rec");
 }
 
 int Main_DownloadTextureFile(uint32_t checksum, const char* fileName)

@@ -7,6 +7,7 @@
 #include "base/globals.h"
 
 struct SViewport;
+class CPelko;
 
 // Returns a name of the game-type table ("NONE" .. "CONTEST"), "?" outside it.
 const char* Main_GameName(int game);
@@ -30,10 +31,18 @@ void Main_DrawFrame();
 void Main_RenderViewport(SViewport* viewport, int player);
 void Main_DarkenScreen();
 
-// Level start as far as it exists: the frame timing and the end code.
-void Main_LevelStart();
+// Per-run set-up: projections, clocks, pads, seed, trick tables, music.
+void Main_GameInit();
+// Creates the skaters of the run with their cameras and models.
 void Main_CreateSkaters();
+// Loads one skater's model, part order and board texture.
+void Main_LoadSkater(int player, CPelko* skater, const char* modelName);
+// Start of a level pass: set-up, then recording, replay or an attract demo.
+void Main_LevelStart();
+// Writes the game type, level and skater names to the log.
 void Main_ShowInfo();
+// Empty on this platform.
+void Main_ResetIdleTimeout();
 
 // Replaces the pixels of the loaded texture with that checksum from a BMP file
 // in the data folder's current sub-folder. 0 when no texture has the checksum
@@ -58,6 +67,19 @@ extern int32_t GFrameDurations[3];
 extern int32_t GClockAccum;
 // Bytes of the primitive area this frame used.
 extern int32_t PolyBufferBytesUsed;
+
+// A replay loaded for playback: players (above 0 while no level start has
+// taken it), both skater ids, level and game type; {0, -1, -1, -1, -1} when none.
+struct SReplayInfo {
+    int32_t Players;
+    int32_t Skater[2];
+    int32_t Level;
+    int32_t Game;
+};
+extern SReplayInfo GReplayInfo;
+
+// The next attract demo's file, "DemoA.rec" to "DemoJ.rec" in turn.
+extern char DemoFileName[10];
 
 // Two-player contest results: per player two win counters, the streak
 // (positive wins, negative losses) and the best graffiti count.

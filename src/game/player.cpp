@@ -25,8 +25,16 @@ const char* const kLogos[kNumSkaters][5] = {CORVEL_LOGOS(00), CORVEL_LOGOS(01), 
                                             CORVEL_LOGOS(12), CORVEL_LOGOS(13)};
 #undef CORVEL_LOGOS
 
+// The board shop: the front-end pictures; the game loads each board's texture
+// from the file whose third character is 'g'.
+constexpr const char* kBoardFiles[8] = {"r7dBi01a.bmp", "r7dBi02a.bmp", "r7dBi03a.bmp", "r7dBi04a.bmp",
+                                        "r7dBi05a.bmp", "r7dBi06a.bmp", "r7dBi07a.bmp", "r7dBi08a.bmp"};
+constexpr const char* kBoardNames[8] = {"Board 1", "Board 2", "Board 3", "Board 4",
+                                        "Board 5", "Board 6", "Board 7", "Board 8"};
+
 constexpr SSkaterInfo Record(const char* model, const char* model2P, const char* style, const char* style2P,
-                             const char* name, const char* face, int stance, int stat, const char* const* logos)
+                             const char* name, const char* face, int stance, int stat, const char* const* logos,
+                             int voice = 0)
 {
     SSkaterInfo r{};
     r.ModelName = model;
@@ -37,6 +45,9 @@ constexpr SSkaterInfo Record(const char* model, const char* model2P, const char*
     r.FaceBitmap = face;
     r.SelectName = name;
     r.Stance = uint8_t(stance);
+    r.Voice = voice;
+    for (int b = 0; b < 8; b++)
+        r.Boards[b] = {kBoardFiles[b], kBoardNames[b], {}};
     for (int8_t& s : r.InitialStats)
         s = int8_t(stat);
     r.Logos = logos;
@@ -47,7 +58,7 @@ constexpr SSkaterInfo Record(const char* model, const char* model2P, const char*
 
 #define CORVEL_SKATER(n, stance)                                                                              \
     Record("skat" #n, "skat" #n "b", "skat" #n "s", "skat" #n "t", "Skater " #n, "face" #n ".bmp", stance, 6, \
-           kLogos[1##n - 100])
+           kLogos[1##n - 100], (1##n - 100) * 4096)
 const SSkaterInfo SkaterTable[kNumSkaters] = {
     CORVEL_SKATER(00, 0), CORVEL_SKATER(01, 1), CORVEL_SKATER(02, 0), CORVEL_SKATER(03, 1), CORVEL_SKATER(04, 0),
     CORVEL_SKATER(05, 1), CORVEL_SKATER(06, 0), CORVEL_SKATER(07, 1), CORVEL_SKATER(08, 0), CORVEL_SKATER(09, 1),

@@ -2,3 +2,5 @@
 #pragma once
 
 void TrickTips_Update();
+// A new run: the watcher starts from frame 0.
+void TrickTips_Reset();

@@ -4,3 +4,5 @@
 
 // No tips are shown yet.
 void TrickTips_Update() { StandIn_Note("TrickTips_Update"); }
+
+void TrickTips_Reset() { StandIn_Note("TrickTips_Reset"); }

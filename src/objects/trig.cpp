@@ -359,6 +359,7 @@ int Trig_NodeType(int node)
 
 void Trig_LoadFile(const char* level)
 {
+    StandIn_Note("Trig_LoadFile");
     const size_t length = level ? std::strlen(level) : 0;
     ASSERT_HERE(level && length <= size_t(kMaxNameLength), "Trigger file name too long: %s", level ? level : "");
     if (!level || length > size_t(kMaxNameLength))
@@ -670,6 +671,7 @@ void Trig_TouchPoly(uint32_t id)
 
 void Trig_SetupRestarts()
 {
+    StandIn_Note("Trig_SetupRestarts");
     if (gHooks.clearTracks)
         gHooks.clearTracks();
     NumHorsePoints = 0;

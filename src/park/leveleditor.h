@@ -6,3 +6,9 @@
 void LevelEditor_ToggleFlaggedItems(int hide, int region);
 // The spool region of the generated park level, -1 when there is none.
 extern int ParkLevelRegion;
+
+// The editor module that generates the park's level: loaded, run (1: build the
+// level's files, trigger nodes and rails in memory) and unloaded.
+void LevelEditor_LoadModule();
+void LevelEditor_CallModule(int call);
+void LevelEditor_UnloadModule();

@@ -75,6 +75,10 @@ void NETGAME_Update() { StandIn_Note("NETGAME_Update"); }
 void NETGAME_EndLevel() { StandIn_Note("NETGAME_EndLevel"); }
 void NETGAME_EndOfRun() { StandIn_Note("NETGAME_EndOfRun"); }
 void NETGAME_SetLocalTrigger(int) { StandIn_Note("NETGAME_SetLocalTrigger"); }
+void NETGAME_SetupPlayer(CPelko*) { StandIn_Note("NETGAME_SetupPlayer"); }
+void NetMenu_CreateVersusScreen() { StandIn_Note("NetMenu_CreateVersusScreen"); }
+void NetMenu_UpdateVersusScreen() { StandIn_Note("NetMenu_UpdateVersusScreen"); }
+void NetMenu_DeleteVersusScreen() { StandIn_Note("NetMenu_DeleteVersusScreen"); }
 
 void NETGAME_ResetForTest()
 {

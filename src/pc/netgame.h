@@ -33,6 +33,13 @@ void NETGAME_EndLevel();
 void NETGAME_EndOfRun();
 // A trigger face the local skater touched, queued for the peer.
 void NETGAME_SetLocalTrigger(int id);
+// Registers a skater of the level with the network layer.
+class CPelko;
+void NETGAME_SetupPlayer(CPelko* skater);
+// The versus screen shown while a network game's loading screen waits.
+void NetMenu_CreateVersusScreen();
+void NetMenu_UpdateVersusScreen();
+void NetMenu_DeleteVersusScreen();
 
 // Tests: network play off, local player 0.
 void NETGAME_ResetForTest();

@@ -15,6 +15,8 @@ public:
     void StartFallingText();
 };
 
+// Sets the panel up for a level: its fonts and sprites.
+void Panel_Init();
 void Panel_Update();
 void Panel_Display();
 void Panel_Uninit();

@@ -6,6 +6,7 @@
 void Panel_CountGoalObject() {}
 
 // No panel is shown yet.
+void Panel_Init() { StandIn_Note("Panel_Init"); }
 void Panel_Update() { StandIn_Note("Panel_Update"); }
 void Panel_Display() { StandIn_Note("Panel_Display"); }
 void Panel_Uninit() { StandIn_Note("Panel_Uninit"); }

@@ -10,6 +10,7 @@
 #include "skater/panel.h"
 
 struct SControl;
+class CCamera;
 
 enum EPhysicsState : int32_t {
     PHYSICS_ON_GROUND = 0,
@@ -26,8 +27,19 @@ enum EPhysicsState : int32_t {
 
 class CPelko : public CSuper {
 public:
-    // Index into the skater table; 13 is the custom skater.
-    int mSkaterNumber = 0;
+    // Joins MechList and takes the first pad, or the second for the second skater.
+    CPelko();
+    ~CPelko() override;
+
+    // The camera that follows this skater, and the other player's skater in
+    // two-player games.
+    CCamera* mpCamera = nullptr;
+    CPelko* mpOtherPelko = nullptr;
+    // Skater id (row of the skater table; 13 is the custom skater), the
+    // second index of its career progress, and its pad index 0 or 1.
+    int mSkater = 0;
+    int mCustomSlot = 0;
+    int mPadNumber = 0;
     // The pad that drives the skater (an entry of Pad).
     SControl* mpPad = nullptr;
     EPhysicsState mPhysicsState = PHYSICS_ON_GROUND;
@@ -50,6 +62,8 @@ public:
 
     // Index in the render order of a model part id (16 is the board).
     int FindPart(int part);
+    // Binds the skater to its loaded model file.
+    void InitModel(const char* name);
 
     // What the game flow reads of the skater; the skater's physics, panel
     // and sounds set them once they exist.
@@ -88,3 +102,6 @@ public:
 
 // The skater whose per-frame step is running; null outside a skater step.
 extern CPelko* pCurrentPelko;
+
+// Tests: no skater counted.
+void Pelko_ResetForTest();

@@ -12,5 +12,9 @@ extern int16_t SkaterAnimList[kSkaterAnimListSize];
 // Rebuilds the animation list before a player's skater model is loaded.
 void Trick_PrepareSkaterTricks();
 
+// Loads the trick file once: 1 when it was loaded now, 0 when already loaded.
+int GTricks_Load();
 // Frees the run-time trick tables.
 void GTricks_Unload();
+// Builds both players' run-time trick tables.
+void Trick_BuildTables();

@@ -25,3 +25,12 @@ void Trick_PrepareSkaterTricks()
 
 // The trick table is never loaded yet.
 void GTricks_Unload() { StandIn_Note("GTricks_Unload"); }
+
+// No trick file is read and no trick table built yet.
+int GTricks_Load()
+{
+    StandIn_Note("GTricks_Load");
+    return 0;
+}
+
+void Trick_BuildTables() { StandIn_Note("Trick_BuildTables"); }

@@ -1849,7 +1849,7 @@ int Spool_CountTextureColours(uint32_t checksum)
 
 uint32_t Spool_FindBoardTexture(CPelko* skater)
 {
-    if (!skater || skater->mSkaterNumber == 13)
+    if (!skater || skater->mSkater == 13)
         return 0;
     int region = skater->mRegion;
     int part = skater->FindPart(16);

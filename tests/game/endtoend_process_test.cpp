@@ -3,6 +3,7 @@
 // and the level loop's trace.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,27 +64,82 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(EndToEnd, LevelOneStartsTheGameRunsTheLevelLoopAndEndsOnF12)
+// Space (cross) is held from the first frame and let go at kRelease; keypad 1
+// (L2) held makes the file channel list every file it opens after the first.
+TEST_F(EndToEnd, LevelOneWaitsOnTheLoadingScreenUntilSpaceIsLetGoThenRunsTheLevelLoopUntilF12)
 {
-    constexpr int kEnd = 30;
-    const CorvelRun r = run("-L1", kEnd);
+    constexpr int kRelease = 20, kEnd = 60;
+    const std::string script = "0 key Space down\n0 key KP1 down\n" + std::to_string(kRelease) + " key Space up\n" +
+                               std::to_string(kEnd) + " key F12 down\n";
+    const CorvelRun r = RunCorvel(dir_, script, "-L1", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    ExpectInOrder(r.log, {"Running ZKMain\r\n", "xxx main\n", "9,", "10,", "11,", "12,", "13\n",
-                          "\nDOING A HARD CLEANUP in Init_Cleanup\n", "\nDOING A HARD CLEANUP in Init_Cleanup\n",
-                          "No memory leaks detected.\r\n"});
+    std::vector<std::string> order = {"Running ZKMain\r\n",
+                                      "xxx main\n",
+                                      "9,",
+                                      "10,",
+                                      "11,",
+                                      "12,",
+                                      "13\n",
+                                      "\nDOING A HARD CLEANUP in Init_Cleanup\n",
+                                      "CAREER\nMarseille\n",
+                                      "Normal SFX\n"};
+    // The load's files in the order it reads them.
+    for (const std::string& f : EndToEndLoadFiles()) {
+        if (f == "scorep.bmp")
+            order.push_back("Loading some sprites\n");
+        order.push_back("\n" + f + "(");
+    }
+    // F12 ends the program from inside the level loop.
+    order.push_back("No memory leaks detected.\r\n");
+    ExpectInOrder(r.log, order);
+    EXPECT_EQ(r.log.find("not found"), std::string::npos) << r.log;
 
     const std::vector<TracePass> passes = ReadTrace(trace());
-    // One line per flipped pass, up to the frame F12 arrives at.
-    ASSERT_EQ(passes.size(), size_t(kEnd)) << trace();
+    ASSERT_FALSE(passes.empty()) << r.log;
+    // The level loop starts once Space is let go and runs until F12: one line
+    // per flipped pass up to the frame F12 arrives at.
+    EXPECT_GT(passes.front().frame, kRelease);
+    EXPECT_LE(passes.front().frame, kRelease + 3);
+    EXPECT_EQ(passes.back().frame, kEnd);
     for (size_t i = 0; i < passes.size(); i++) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(passes[i].frame, long(i + 1));
+        EXPECT_EQ(passes[i].frame, passes.front().frame + long(i));
+        // One skater, made by the load.
+        EXPECT_EQ(passes[i].skaters.size(), 6u);
         // Headless, a pass lasts one tick: once three passes are measured the
         // clock goes on by one a pass at half the two-tick scale.
         if (i >= 3) {
             EXPECT_EQ(passes[i].timeScale, 128);
             EXPECT_EQ(passes[i].clock - passes[i - 1].clock, 1);
         }
+    }
+}
+
+TEST_F(EndToEnd, TriangleWhileTheLoadingScreenWaitsPlaysNoPassAndTheProgramEndsByItself)
+{
+    // No F12: the program must end on its own.
+    const CorvelRun r = RunCorvel(dir_, "10 key V down\n", "-L1", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(trace(), "");
+    ExpectInOrder(r.log, {"Marseille\n", "Loading some sprites\n", "\nDOING A HARD CLEANUP in Init_Cleanup\n",
+                          "No memory leaks detected.\r\n"});
+    EXPECT_EQ(r.log.find("not .... ENDCODE_TWEAKJUMP"), std::string::npos) << "no pass ran";
+}
+
+TEST_F(EndToEnd, AFileTheLoadNeedsMissingIsLoggedByNameAndTheGameStillRuns)
+{
+    const std::vector<std::string>& files = EndToEndLoadFiles();
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        WriteEndToEndFolder(dir_.path());
+        std::filesystem::remove(dir_.path() / "data" / f);
+        std::filesystem::remove(dir_.path() / "trace.txt");
+        const CorvelRun r = RunCorvel(dir_, "0 key Space down\n10 key Space up\n30 key F12 down\n", "-L1",
+                                      "CORVEL_GAME_TRACE=trace.txt");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        // Named in a line of its own ("... <name> not found").
+        EXPECT_NE(r.log.find(f + " not found"), std::string::npos) << r.log;
+        EXPECT_FALSE(ReadTrace(trace()).empty());
     }
 }
 

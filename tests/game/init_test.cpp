@@ -8,6 +8,7 @@
 
 #include "base/globals.h"
 #include "base/utils.h"
+#include "game/gamefmv.h"
 #include "game/init.h"
 #include "game/main.h"
 #include "objects/bit.h"
@@ -27,14 +28,15 @@ TEST_F(InitTest, StartUpRunsItsStepsInOrder)
     Init_Startup();
     ASSERT_NE(GameMemoryBlock, nullptr);
     EXPECT_EQ(pCurrentViewport, &LevelViewports[0]);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"MMU_InitCards", "GameFMV_CheckMovies", "Career_New"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"MMU_InitCards", "Career_New"}));
 }
 
 TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
 {
-    // Effects and the flash are real modules: the cleanup shows in their state.
-    const std::vector<std::string> start = {"GameFMV_Stop", "TrickOb_DeleteAll", "Rail_DeleteAll",
-                                            "Trig_FreeCommandPoints", "CamPt_Init"};
+    // Effects, the flash and the in-level movie are real modules: the cleanup
+    // shows in their state.
+    const std::vector<std::string> start = {"TrickOb_DeleteAll", "Rail_DeleteAll", "Trig_FreeCommandPoints",
+                                            "CamPt_Init"};
     const std::vector<std::string> hard = {"CustomSkater_Delete", "CustomSkater_Delete", "Trig_UnloadFile",
                                            "Replay_Free",         "GTricks_Unload",      "Front_FreeMenus"};
     const std::vector<std::string> end = {"Trig_ClearRestartPoints"};
@@ -65,8 +67,10 @@ TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
         calls_.clear();
         new CPixel();
         Fade_Flash(255, 0, 0, 10, 1, 0);
+        InLevelMoviePlaying = 1;
         Init_Cleanup(c.mode);
         EXPECT_EQ(calls_, c.calls);
+        EXPECT_EQ(InLevelMoviePlaying, 0);
         EXPECT_EQ(BitCount, 0);
         // No flash runs on: a further frame leaves the overlay as it is.
         int32_t r0 = 0, r1 = 0, g = 0, b = 0;

@@ -160,7 +160,8 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     Main_LaunchLevel(0);
 
     EXPECT_EQ(count("NETGAME_StartLevel"), 3);
-    EXPECT_EQ(count("NETGAME_Update"), 9);
+    // Three a pass, and one while the loading screen waits for cross to be let go.
+    EXPECT_EQ(count("NETGAME_Update"), 3 * 3 + 1);
     // The frame whose update set the code is never drawn.
     EXPECT_EQ(count("Front_Update"), 6);
     const std::string text = log();
@@ -169,11 +170,12 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     // Hard cleanups before and after, soft ones before the two retries.
     EXPECT_EQ(Occurrences(text, "\nDOING A HARD CLEANUP in Init_Cleanup\n"), 2);
     EXPECT_EQ(count("Rail_Cleanup"), 4);
-    EXPECT_EQ(count("Main_CreateSkaters"), 2);
-    EXPECT_EQ(
-        callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "Panel_Uninit"}),
-        (std::vector<std::string>{"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "NETGAME_StartLevel",
-                                  "Trig_ParseNodes", "NETGAME_StartLevel", "Panel_Uninit", "Trig_UnloadFile"}));
+    // The skaters are created by the load and again before each retry.
+    EXPECT_EQ(count("TrickTips_Reset"), 1 + 2);
+    EXPECT_EQ(callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "Panel_Uninit"}),
+              (std::vector<std::string>{"Trig_UnloadFile", "Trig_ParseNodes", "NETGAME_StartLevel", "Trig_ParseNodes",
+                                        "NETGAME_StartLevel", "Trig_ParseNodes", "NETGAME_StartLevel", "Panel_Uninit",
+                                        "Trig_UnloadFile"}));
     EXPECT_EQ(GNumberOfPlayers, 1);
     EXPECT_EQ(GLevel, 0);
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
@@ -187,7 +189,7 @@ TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
     // cleanup deletes the trick objects once more.
     EXPECT_EQ(count("Rail_Cleanup"), 2);
     EXPECT_EQ(count("TrickOb_DeleteAll"), 4 + 2);
-    EXPECT_EQ(count("Main_CreateSkaters"), 2);
+    EXPECT_EQ(count("TrickTips_Reset"), 1 + 2);
 }
 
 TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)
@@ -196,7 +198,8 @@ TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)
     gCodes = {ENDCODE_TWEAKJUMP};
     Main_LaunchLevel(0);
     EXPECT_EQ(count("NETGAME_StartLevel"), 1);
-    EXPECT_EQ(count("Main_ShowInfo"), 1);
+    // The game type, level and skater go to the log.
+    EXPECT_EQ(Occurrences(log(), "CAREER\nMarseille\nSkater 00\n"), 1) << log();
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
 }
 
@@ -229,9 +232,8 @@ TEST_F(LaunchGameTest, TheFirstFiveViewportsCoverTheScreenAndItsHalves)
         EXPECT_EQ((std::vector<int>{v.Right, v.Bottom, v.Left, v.Top}),
                   (std::vector<int>{expected[i][0], expected[i][1], expected[i][2], expected[i][3]}));
     }
-    // The others keep their design-space defaults.
+    // The others keep their design-space sizes.
     EXPECT_EQ(LevelViewports[7].Right, 304);
-    EXPECT_EQ(LevelViewports[7].Projection, 3413);
 }
 
 // ---- frame update ----------------------------------------------------------------------

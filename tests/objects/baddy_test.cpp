@@ -66,9 +66,9 @@ protected:
     }
     static CPelko* addSkater(int x, int y, int z)
     {
+        // A skater joins MechList as it is made.
         auto* p = new CPelko;
         p->mPos = CVector(x << 12, y << 12, z << 12);
-        p->AttachTo(&MechList);
         return p;
     }
     std::string log() const { return dir_.read("ZKPCERR.LOG"); }

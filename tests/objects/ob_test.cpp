@@ -334,8 +334,7 @@ protected:
         Objects::SetUp();
         Ob_ResetForTest();
         Globals_ResetForTest();
-        skater = new CPelko;
-        skater->AttachTo(&MechList);
+        skater = new CPelko; // joins MechList as it is made
         GSkater[0] = skater;
     }
     void TearDown() override
@@ -470,6 +469,10 @@ TEST_F(ObjectStep, FarBodiesSleepAndNearOnesWake)
     // The second skater counts only in a two-player game.
     skater->mPos.Set(-20000 << 12, 0, 0);
     CPelko* second = new CPelko;
+    // Out of MechList until the two-player case below.
+    second->DeleteFrom(&MechList);
+    second->mNextItem = second->mPreviousItem = nullptr;
+    skater->mPreviousItem = nullptr;
     second->mPos.Set(13000 << 12, 0, 0);
     GSkater[1] = second;
     Ob_AI(&BaddyList);

@@ -229,9 +229,7 @@ TEST_F(ObjQuery, BoxVisibilityInsideOutsideAndViews)
     // (the front of MechList) sees through view 2.
     GNumberOfPlayers = 2;
     CPelko* first = new CPelko();
-    first->AttachTo(&MechList);
     CPelko* second = new CPelko();
-    second->AttachTo(&MechList);
     struct Case {
         const char* what;
         CPelko* skater;

@@ -95,7 +95,6 @@ protected:
     {
         auto* p = new CPelko;
         p->mpPad = &Pad[pad];
-        p->AttachTo(&MechList);
         return p;
     }
     // One collision pass of a skater: touching the given ids.

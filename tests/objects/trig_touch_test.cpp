@@ -77,7 +77,6 @@ protected:
     {
         auto* p = new CPelko;
         p->mpPad = &Pad[pad];
-        p->AttachTo(&MechList);
         return p;
     }
     // One collision pass: the skater's line from 2 units above to 2 below the

@@ -147,7 +147,6 @@ protected:
     CPelko* Skater()
     {
         CPelko* p = new CPelko();
-        p->AttachTo(&MechList);
         return p;
     }
     std::vector<std::string> calls;

@@ -2,8 +2,11 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/player.h"
+#include "support/bmpfile.h"
+#include "support/fntfile.h"
 #include "support/psxfile.h"
 #include "support/trigfile.h"
 
@@ -33,16 +36,77 @@ std::string EndToEndTriggers()
     return f.bytes();
 }
 
+// An 8-bit picture of two colours side by side.
+std::string Picture(int width, int height, std::uint32_t left, std::uint32_t right)
+{
+    fixture::BmpLayout b;
+    b.width = width;
+    b.height = height;
+    b.palette = {left, right};
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            b.pixels.push_back(x < width / 2 ? 0u : 1u);
+    return fixture::Bmp(b);
+}
+
 } // namespace
+
+namespace fixture {
+
+PsxFile EndToEndSkaterAnims()
+{
+    // The skater's two-part hierarchy, each animation one frame long: part 1
+    // moves down by k sixteenths in animation k.
+    PsxFile f;
+    std::vector<RawAnim> anims;
+    for (int k = 0; k < kEndToEndAnimCount; k++) {
+        RawAnim a;
+        a.frames = 1;
+        Pose upper, lower;
+        lower.t[1] = std::int16_t(k);
+        a.poses = {upper, lower};
+        anims.push_back(a);
+    }
+    f.chunks.push_back(RawAnimChunk(anims));
+    f.chunks.push_back(HierChunk({0xFFFF, 0}));
+    return f;
+}
+
+} // namespace fixture
+
+const std::vector<std::string>& EndToEndLoadFiles()
+{
+    static const std::vector<std::string> files = {"rq7anim.psx", "scorep.bmp", "special.bmp", "spec_bar.bmp",
+                                                   "paused.bmp",  "items.psx",  "bits.psx"};
+    return files;
+}
 
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
+    const std::filesystem::path data = folder / "data";
     // The level's geometry: one flat model placed once.
-    WriteFile(folder / "data" / "SkMar_T.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
-    WriteFile(folder / "data" / "SkMar_T.trg", EndToEndTriggers());
+    WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
+    WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
     // The first skater of the table: a two-part hierarchical model and its
     // part names, under the table's model name.
     const std::string skater = Player_SkaterModelName(0, 0);
-    WriteFile(folder / "data" / (skater + ".psx"), fixture::BuildPsx(fixture::RenderFixtureSkater()).bytes);
-    WriteFile(folder / "data" / (skater + ".psh"), fixture::PshFile(skater, {{"top", "t"}, {"bottom", "b"}}));
+    WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::RenderFixtureSkater()).bytes);
+    WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, {{"top", "t"}, {"bottom", "b"}}));
+    // The shared skater animations with the same two parts.
+    WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
+    WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", {{"top", "t"}, {"bottom", "b"}}));
+    // The shared item and effect models.
+    WriteFile(data / "items.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
+    WriteFile(data / "bits.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
+    // The panel's sprites, the loading screen's "press X" and font, and the
+    // first board of the first skater as the game loads it ('g' third).
+    WriteFile(data / "scorep.bmp", Picture(64, 32, 0x00C0C0C0, 0x00404040));
+    WriteFile(data / "special.bmp", Picture(32, 16, 0x00FF8000, 0x00800000));
+    WriteFile(data / "spec_bar.bmp", Picture(64, 8, 0x0000FF00, 0x00008000));
+    WriteFile(data / "paused.bmp", Picture(64, 16, 0x00FFFFFF, 0x00000000));
+    WriteFile(data / "r7pressx.bmp", Picture(64, 16, 0x002020FF, 0x00FFFFFF));
+    WriteFile(data / "r7font1.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    std::string board = SkaterTable[0].Boards[0].BitmapFile;
+    board[2] = 'g';
+    WriteFile(data / board, Picture(16, 64, 0x00A05020, 0x00205080));
 }

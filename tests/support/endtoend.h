@@ -1,10 +1,23 @@
 // The data folder of the end-to-end run: what `corvel -L1` reads for level 0
-// ("SkMar_T") and the first skater's model and part names, named as the
-// skater table names them. It grows with the game: each module that comes to
-// read a file of the level adds it here.
+// ("SkMar_T") and for the first skater in a one-player career: its model and
+// part names (named as the skater table names them), the shared animations,
+// items and effects, the panel's sprites, the loading screen's sprite and font
+// and the board. It grows with the game: each module that comes to read a
+// file of the level adds it here.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/psxfile.h"
+
+namespace fixture {
+// Animations in the shared set: at least as many as the skater starts with.
+constexpr int kEndToEndAnimCount = 47;
+// The shared skater animations: the fixture skater's hierarchy, one frame each.
+PsxFile EndToEndSkaterAnims();
+} // namespace fixture
 
 // The sky colour (0xRRGGBB, in two words) that the level's AUTOEXEC sets.
 constexpr int EndToEndSkyHigh = 0x30;
@@ -12,3 +25,5 @@ constexpr int EndToEndSkyLow = 0x6090;
 
 // Writes the folder's files below `folder` (created when missing).
 void WriteEndToEndFolder(const std::filesystem::path& folder);
+// Files of the folder that the level load reads, in the order it reads them.
+const std::vector<std::string>& EndToEndLoadFiles();

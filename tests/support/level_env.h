@@ -16,6 +16,8 @@
 #include "pc/d3dtex.h"
 #include "render/db.h"
 #include "render/pal.h"
+#include "pc/pcinput.h"
+#include "support/crosstap.h"
 #include "support/gameheap.h"
 #include "support/headless_display.h"
 #include "support/logfile.h"
@@ -29,9 +31,12 @@ protected:
         StartHeadlessDisplay(640, 480, false);
         D3DPOLY_Startup();
         D3DTEX_Init();
+        InitDirectInput(nullptr, nullptr);
         Pad_InitAtStart();
         FileIO_Init();
         StandIn_SetRecorder(&calls_);
+        // The level load's loading screen waits for cross.
+        input_.Arm();
     }
     void TearDown() override
     {
@@ -57,6 +62,7 @@ protected:
 
     TempDir dir_;
     ResetScope reset_;
+    CrossTapBackend input_;
     GameHeapScope heap_{dir_};
     std::vector<std::string> calls_;
 };

@@ -14,11 +14,16 @@
 #include "base/sfx.h"
 #include "base/sysexit.h"
 #include "base/utils.h"
+#include "custom/customskater.h"
+#include "game/game.h"
+#include "game/gamefmv.h"
 #include "game/gametrace.h"
 #include "game/init.h"
+#include "game/loadscreen.h"
 #include "game/main.h"
 #include "game/padtrace.h"
 #include "game/player.h"
+#include "game/replay.h"
 #include "objects/backgrnd.h"
 #include "objects/baddy.h"
 #include "objects/bit.h"
@@ -51,6 +56,7 @@
 #include "render/otfx.h"
 #include "render/pal.h"
 #include "render/prim.h"
+#include "skater/pelko.h"
 #include "world/dynlogo.h"
 #include "world/hcull.h"
 #include "world/m3dcolij.h"
@@ -65,7 +71,13 @@ void ResetAllForTest()
     PadTrace_ResetForTest();
     GameTrace_ResetForTest();
     Main_ResetForTest();
+    Game_ResetForTest();
+    LoadScreen_ResetForTest();
+    GameFMV_ResetForTest();
     Player_ResetForTest();
+    Replay_ResetForTest();
+    CustomSkater_ResetForTest();
+    Pelko_ResetForTest();
     Camera_ResetForTest();
     Background_ResetForTest();
     Baddy_ResetForTest();

@@ -270,7 +270,7 @@ TEST_F(Loaders, BoardTextureOfTheSkatersPartSixteen)
     CPelko* skater = new CPelko;
     skater->mRegion = uint8_t(region);
     EXPECT_EQ(Spool_FindBoardTexture(skater), 0xC0FFEEu);
-    skater->mSkaterNumber = 13;
+    skater->mSkater = 13;
     EXPECT_EQ(Spool_FindBoardTexture(skater), 0u) << "the custom skater has no board search";
     delete skater;
 }

@@ -1,0 +1,65 @@
+// Attract demos through the level start: a demo file the input fills is loaded
+// into the replay buffers of a one- or two-player game and its header taken.
+// A header whose players, skater ids, level or game type are out of range
+// ends the pass and changes nothing of the replay information; one that is
+// taken leaves only values inside their tables, and the second state is read
+// only when it has a buffer.
+//
+// Input: flags byte (bit 0: two players, bit 1: skaters created first), then
+// the demo file's bytes.
+#include <cstdint>
+#include <string>
+
+#include "base/fileio.h"
+#include "base/globals.h"
+#include "game/init.h"
+#include "game/leveltable.h"
+#include "game/main.h"
+#include "game/player.h"
+#include "game/replay.h"
+#include "objects/ob.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Run run;
+    fuzz::StartTwoD();
+    fuzz::Reader in(data, size);
+    const uint8_t flags = in.u8();
+    const std::string file = in.rest();
+
+    Main_ResetForTest();
+    Replay_ResetForTest();
+    FileIO_Init();
+    DemoMode = 1;
+    GGame = GAME_SINGLE;
+    GNumberOfPlayers = (flags & 1) ? 2 : 1;
+    fuzz::WriteFile("data/DemoA.rec", file);
+    Replay_Init();
+    if (flags & 2)
+        Main_CreateSkaters();
+
+    Main_LevelStart();
+
+    FUZZ_CHECK(EndCode == ENDCODE_NONE || EndCode == ENDCODE_LOADVIDEOFAILED, "end code %d", int(EndCode));
+    const SReplayInfo& r = GReplayInfo;
+    if (EndCode == ENDCODE_NONE) {
+        FUZZ_CHECK(r.Players == -1 || r.Players == -2, "players %d", r.Players);
+        FUZZ_CHECK(r.Skater[0] >= 0 && r.Skater[0] < kNumSkaters, "skater %d", r.Skater[0]);
+        FUZZ_CHECK(r.Players == -1 ? r.Skater[1] == -1 : (r.Skater[1] >= 0 && r.Skater[1] < kNumSkaters),
+                   "second skater %d", r.Skater[1]);
+        FUZZ_CHECK(r.Level >= 0 && r.Level < kNumLevels, "level %d", r.Level);
+        FUZZ_CHECK(r.Game >= GAME_NONE && r.Game <= GAME_CONTEST, "game %d", r.Game);
+        FUZZ_CHECK(GReplaySegment == 0, "segment %d", GReplaySegment);
+    } else {
+        FUZZ_CHECK(r.Players == 0 && r.Skater[0] == -1 && r.Skater[1] == -1 && r.Level == -1 && r.Game == -1,
+                   "a refused header changed the replay information");
+    }
+    if (ReplayStates[1].pBuffer == nullptr)
+        FUZZ_CHECK(ReplayStates[1].FrameCount == 0, "a second state without a buffer was read");
+
+    Init_KillAllObjects();
+    Replay_Free();
+    GSkater[0] = GSkater[1] = nullptr;
+    return 0;
+}

@@ -1,0 +1,14 @@
+// TAG: the rules of the chase and the arrow that points at the other skater.
+#pragma once
+
+#include "objects/ob.h"
+
+// The arrow item drawn in the view of the skater who is 'it'.
+class CTagArrow : public CBody {
+public:
+    CTagArrow(int x, int y);
+    ~CTagArrow() override;
+};
+
+// A new level: skater 1 is 'it', skater 2 runs, the chase not started.
+void Tag_Init();

@@ -1,0 +1,9 @@
+#include "game/tag.h"
+
+#include "base/standin.h"
+
+// The arrow is built and drawn with the TAG rules; until then it is a bare body.
+CTagArrow::CTagArrow(int, int) { StandIn_Note("CTagArrow::CTagArrow"); }
+CTagArrow::~CTagArrow() = default;
+
+void Tag_Init() { StandIn_Note("Tag_Init"); }

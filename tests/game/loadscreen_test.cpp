@@ -1,0 +1,389 @@
+// The loading screen: the picture and hint lines per game type (golden frames
+// of TAG and of a demo), the bar's span, and the wait for cross: a cross still
+// held counts only once let go, the first frame of play sees no press, Escape
+// is triangle (an abort) while the screen waits and start afterwards.
+#include "game/loadscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/fileio.h"
+#include "base/globals.h"
+#include "base/mem.h"
+#include "base/pad.h"
+#include "base/standin.h"
+#include "game/main.h"
+#include "pc/d3dinit.h"
+#include "pc/d3dpoly.h"
+#include "pc/netgame.h"
+#include "pc/d3dscreen.h"
+#include "pc/d3dtex.h"
+#include "pc/d3dtimer.h"
+#include "pc/pcinput.h"
+#include "platform/display.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/input_events.h"
+#include "platform/platform.h"
+#include "render/db.h"
+#include "render/font.h"
+#include "render/pal.h"
+#include "support/bmpfile.h"
+#include "support/fntfile.h"
+#include "support/gameheap.h"
+#include "support/headless_display.h"
+#include "support/logfile.h"
+#include "support/pngdump.h"
+#include "support/reset.h"
+#include "support/surface_pixels.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using plat::Key;
+
+// RGB565 of the fixture's picture colours as the device shows them.
+constexpr uint16_t kBlack = 0;
+
+// Key changes delivered when the given number of frames has been shown.
+class KeyScript : public plat::HeadlessBackend {
+public:
+    struct Event {
+        uint32_t flip;
+        Key key;
+        bool down;
+    };
+    KeyScript() { plat::InstallBackend(*this); }
+    ~KeyScript() override { plat::UninstallBackend(); }
+    KeyScript(const KeyScript&) = delete;
+    KeyScript& operator=(const KeyScript&) = delete;
+    void add(uint32_t flip, Key key, bool down) { events_.push_back({flip, key, down}); }
+    void PumpEvents() override
+    {
+        HeadlessBackend::PumpEvents();
+        while (next_ < events_.size() && events_[next_].flip <= plat::FlipCount()) {
+            plat::InputEvent e;
+            e.kind = plat::InputEvent::Kind::Key;
+            e.key = events_[next_].key;
+            e.down = events_[next_].down;
+            plat::DeliverInputEvent(e);
+            next_++;
+        }
+    }
+
+private:
+    std::vector<Event> events_;
+    size_t next_ = 0;
+};
+
+// A picture of two colours side by side.
+std::string Picture(int width, int height, uint32_t left, uint32_t right)
+{
+    fixture::BmpLayout b;
+    b.width = width;
+    b.height = height;
+    b.palette = {left, right};
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            b.pixels.push_back(x < width / 2 ? 0u : 1u);
+    return fixture::Bmp(b);
+}
+
+class LoadScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartHeadlessDisplay(640, 480, false);
+        D3DPOLY_Startup();
+        D3DTEX_Init();
+        Db_Init(0, 0);
+        Pal_Init();
+        InitDirectInput(nullptr, nullptr);
+        Pad_InitAtStart();
+        FileIO_Init();
+        FontManager::Init();
+        StandIn_SetRecorder(&calls_);
+        StartTestLog();
+        // Glyphs of palette colour 1 (white).
+        fixture::FntLayout font = fixture::SimpleFont(75, 8, 6);
+        font.palette = {0, 0x7FFF};
+        dir_.write("data/r7font1.fnt", fixture::Fnt(font));
+        dir_.write("data/r7pressx.bmp", Picture(64, 16, 0x000000FF, 0x00FFFFFF));
+    }
+    void TearDown() override
+    {
+        StandIn_SetRecorder(nullptr);
+        D3DTEX_ClearTextureList();
+        Db_FreeBuffers();
+        StopHeadlessDisplay();
+        Pal_Cleanup();
+    }
+    static uint16_t shown(int x, int y) { return SurfacePixel(lpPrimaryBuffer, x, y); }
+    static uint32_t frameHash() { return SurfaceHash(lpPrimaryBuffer, 640, 480); }
+    static void dump(const std::string& name)
+    {
+        if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+            DumpSurfacePng(lpPrimaryBuffer, 640, 480, std::string(folder) + "/" + name + ".png");
+    }
+    std::string log() const { return dir_.read("ZKPCERR.LOG"); }
+    // Taps cross so the screen shown ends its wait and frees its pictures.
+    void finish()
+    {
+        keys_.add(plat::FlipCount(), plat::KEY_Space, true);
+        keys_.add(plat::FlipCount() + 1, plat::KEY_Space, false);
+        LoadScreen_WaitForButton();
+    }
+
+    TempDir dir_;
+    ResetScope reset_;
+    KeyScript keys_;
+    GameHeapScope heap_{dir_};
+    std::vector<std::string> calls_;
+};
+
+TEST_F(LoadScreenTest, EachGameTypeShowsItsPictureAndBar)
+{
+    struct Case {
+        const char* name;
+        int game;
+        int level;
+        uint8_t demo;
+        uint8_t park;
+        const char* picture; // null: none asked for
+        bool checklist;
+        int seconds;
+    };
+    const Case cases[] = {
+        {"free skate", GAME_PRACTICE, 0, 0, 0, "load_fre.bmp", false, 13},
+        {"single session", GAME_SINGLE, 0, 0, 0, "load_sin.bmp", false, 13},
+        {"trick attack", GAME_TRICK, 0, 0, 0, "load_tri.bmp", false, 13},
+        {"HORSE", GAME_HORSE, 0, 0, 0, "load_hor.bmp", false, 13},
+        {"graffiti", GAME_GRAFFITI, 0, 0, 0, "loadingg.bmp", false, 13},
+        {"tag", GAME_TAG, 0, 0, 0, "load_tag.bmp", false, 13},
+        {"contest", GAME_CONTEST, 0, 0, 0, "load_con.bmp", false, 13},
+        {"skate shows none", GAME_SKATE, 0, 0, 0, nullptr, false, 13},
+        {"hoops shows none", GAME_HOOPS, 0, 0, 0, nullptr, false, 13},
+        {"a demo", GAME_SINGLE, 0, 1, 0, "loadingt.bmp", false, 12},
+        {"career on the contest level 0", GAME_CAREER, 0, 0, 0, nullptr, false, 13},
+        {"career on a plain level", GAME_CAREER, 2, 0, 0, nullptr, true, 13},
+        {"career in a generated park", GAME_CAREER, 1, 0, 1, nullptr, true, 17},
+    };
+    const char* const pictures[] = {"load_fre.bmp", "load_sin.bmp", "load_tri.bmp", "load_hor.bmp", "loadingg.bmp",
+                                    "load_tag.bmp", "load_con.bmp", "loadingt.bmp", "r7bgd7.bmp"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartTestLog();
+        calls_.clear();
+        GGame = c.game;
+        GLevel = c.level;
+        DemoMode = c.demo;
+        PlayingEditedPark = c.park;
+        Vblanks.store(500);
+        const uint32_t flips = plat::FlipCount();
+        LoadScreen_Show();
+        // The pictures are missing: the one asked for is named in the log.
+        for (const char* p : pictures) {
+            const bool asked = c.picture != nullptr && std::string(p) == c.picture;
+            EXPECT_EQ(log().find(std::string("picture ") + p + " not found") != std::string::npos, asked) << p;
+        }
+        EXPECT_EQ(calls_.size() == 1 && calls_[0] == "Career_ChecklistScreen", c.checklist);
+        EXPECT_EQ(plat::FlipCount() - flips, c.checklist ? 0u : 2u) << "both display buffers get the picture";
+        const SLoadScreenBar& bar = LoadScreenBar;
+        EXPECT_EQ(bar.Active, 1);
+        // Started after the screen was drawn, whose frames moved the clock on.
+        EXPECT_EQ(bar.Start, Vblanks.load());
+        EXPECT_GE(bar.Start, 500u);
+        EXPECT_EQ(bar.Total, c.seconds * 60);
+        EXPECT_EQ((std::vector<int>{bar.X, bar.Y, bar.Width, bar.Height}), (std::vector<int>{156, 210, 200, 3}));
+        finish();
+        EXPECT_EQ(bar.Active, 0);
+    }
+}
+
+TEST_F(LoadScreenTest, TheBarRunsOverItsTimeAndStopsOrWaitsOnAnAbort)
+{
+    Vblanks.store(100);
+    LoadScreen_StartBar(13, 210, 200, 3);
+    struct Step {
+        uint32_t vblanks;
+        int elapsed;
+    };
+    for (const Step s : {Step{100, 0}, Step{490, 390}, Step{880, 780}, Step{5000, 780}}) {
+        Vblanks.store(s.vblanks);
+        LoadScreen_UpdateBar();
+        EXPECT_EQ(LoadScreenBar.Elapsed, s.elapsed) << s.vblanks;
+    }
+    // Stopped, or with the load aborted, the bar holds still.
+    Vblanks.store(200);
+    GLoadAborted = 1;
+    LoadScreen_UpdateBar();
+    EXPECT_EQ(LoadScreenBar.Elapsed, 780);
+    GLoadAborted = 0;
+    LoadScreen_StopBar();
+    LoadScreen_UpdateBar();
+    EXPECT_EQ(LoadScreenBar.Elapsed, 780);
+    // The file channel steps the bar through its hook as a file loads.
+    FileIO_SetGameHooks({LoadScreen_UpdateBar, nullptr});
+    LoadScreen_StartBar(1, 210, 200, 3);
+    Vblanks.store(230);
+    dir_.write("data/some.bin", std::string(64, 'x'));
+    Mem_Delete(FileIO_OpenLoad("some.bin", 1));
+    EXPECT_EQ(LoadScreenBar.Elapsed, 30);
+    FileIO_SetGameHooks({});
+}
+
+// The TAG screen: its picture at the top left and seven hint lines centred on
+// x 256 at y 60 + 20 x line (design space; the screen doubles y and scales x
+// by 1.25).
+TEST_F(LoadScreenTest, GoldenFrameOfTheTagScreen)
+{
+    dir_.write("data/load_tag.bmp", Picture(64, 32, 0x00FF0000, 0x0000FF00));
+    GGame = GAME_TAG;
+    LoadScreen_Show();
+    dump("loadscreen_tag");
+    // The picture: red then green over 80 x 64 screen pixels.
+    EXPECT_NE(shown(10, 10), kBlack);
+    EXPECT_NE(shown(70, 10), kBlack);
+    EXPECT_NE(shown(10, 10), shown(70, 10));
+    EXPECT_EQ(shown(100, 10), kBlack);
+    EXPECT_EQ(shown(10, 80), kBlack);
+    // Each hint line leaves glyph pixels on its row around the centre line and
+    // nothing between the rows.
+    for (int line = 0; line < 7; line++) {
+        SCOPED_TRACE(line);
+        const int y = (60 + 20 * line) * 2;
+        int lit = 0;
+        for (int x = 160; x < 480; x++)
+            for (int dy = -16; dy < 16; dy++)
+                lit += shown(x, y + dy) != kBlack ? 1 : 0;
+        EXPECT_GT(lit, 100);
+        int gap = 0;
+        for (int x = 160; x < 480; x++)
+            gap += shown(x, y + 22) != kBlack ? 1 : 0;
+        EXPECT_EQ(gap, 0);
+    }
+    EXPECT_EQ(frameHash(), 0x4ef08645u) << std::hex << frameHash();
+    finish();
+}
+
+TEST_F(LoadScreenTest, GoldenFrameOfTheDemoScreen)
+{
+    dir_.write("data/loadingt.bmp", Picture(64, 32, 0x000000FF, 0x00FFFF00));
+    DemoMode = 1;
+    LoadScreen_Show();
+    dump("loadscreen_demo");
+    EXPECT_NE(shown(10, 10), kBlack);
+    EXPECT_NE(shown(70, 10), kBlack);
+    // No hint lines.
+    for (int y = 100; y < 480; y += 4)
+        for (int x = 0; x < 640; x += 4)
+            ASSERT_EQ(shown(x, y), kBlack) << x << "," << y;
+    EXPECT_EQ(frameHash(), 0x145c3ec5u) << std::hex << frameHash();
+    finish();
+}
+
+// ---- the wait for cross ------------------------------------------------------------
+
+class WaitTest : public LoadScreenTest {
+protected:
+    // Shows a screen without a picture (two frames) and waits; the number of
+    // frames shown when the wait ended.
+    uint32_t showAndWait()
+    {
+        LoadScreen_Draw(nullptr, nullptr);
+        LoadScreen_WaitForButton();
+        return plat::FlipCount();
+    }
+    int count(const std::string& name) const
+    {
+        int n = 0;
+        for (const std::string& c : calls_)
+            n += c == name ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(WaitTest, ACrossHeldWhenTheScreenComesUpEndsTheWaitOnlyOnceLetGo)
+{
+    keys_.add(0, plat::KEY_Space, true);
+    keys_.add(9, plat::KEY_Space, false);
+    // Let go at the 9th frame: the pass that sees it has shown the 10th.
+    EXPECT_EQ(showAndWait(), 10u);
+    EXPECT_EQ(GLoadAborted, 0);
+    // Each frame of the wait for the release ran the network step.
+    EXPECT_EQ(count("NETGAME_Update"), 7);
+    EXPECT_EQ(Pad[0].Cross.Triggered, 0);
+    EXPECT_EQ(Pad[1].Cross.Triggered, 0);
+    // The first frame of play reads the pads and sees no cross press.
+    Pad_Update();
+    EXPECT_EQ(Pad[0].Cross.Triggered, 0);
+    EXPECT_EQ(Pad[0].Cross.IsDown, 0);
+}
+
+TEST_F(WaitTest, APressDuringTheWaitEndsItWhenLetGo)
+{
+    keys_.add(5, plat::KEY_Return, true);
+    keys_.add(7, plat::KEY_Return, false);
+    EXPECT_EQ(showAndWait(), 8u);
+    EXPECT_EQ(GLoadAborted, 0);
+    Pad_Update();
+    EXPECT_EQ(Pad[0].Cross.Triggered, 0);
+}
+
+// From play mode, Escape is triangle while the screen waits (an abort) and
+// start once it is over, unless the run is automatic or a demo, where the
+// screen leaves the keyboard's mode alone.
+void EscapeCase(int32_t autoTest, uint8_t demo, bool aborts, KeyScript& keys, uint32_t (*wait)())
+{
+    PCINPUT_SetEscapeMode(0);
+    GAutoTest = autoTest;
+    DemoMode = demo;
+    keys.add(4, plat::KEY_Escape, true);
+    // Cross ends the waits that Escape does not.
+    if (!aborts) {
+        keys.add(8, plat::KEY_Space, true);
+        keys.add(10, plat::KEY_Space, false);
+    }
+    EXPECT_EQ(wait(), aborts ? 5u : 11u);
+    EXPECT_EQ(GLoadAborted, aborts ? 1 : 0);
+    // Play mode: the held Escape reads as start, not triangle.
+    Pad_Update();
+    EXPECT_EQ(Pad[0].Start.IsDown, 1);
+    EXPECT_EQ(Pad[0].Triangle.IsDown, 0);
+}
+
+uint32_t ShowAndWait()
+{
+    LoadScreen_Draw(nullptr, nullptr);
+    LoadScreen_WaitForButton();
+    return plat::FlipCount();
+}
+
+TEST_F(WaitTest, EscapeAbortsTheWaitOfAPlayedLoadAndIsStartAfterwards) { EscapeCase(0, 0, true, keys_, ShowAndWait); }
+
+TEST_F(WaitTest, EscapeStaysStartWhileTheScreenOfAnAutomaticRunWaits) { EscapeCase(1, 0, false, keys_, ShowAndWait); }
+
+TEST_F(WaitTest, EscapeStaysStartWhileTheScreenOfADemoWaits) { EscapeCase(0, 1, false, keys_, ShowAndWait); }
+
+TEST_F(WaitTest, TriangleOnTheFirstPadAbortsTheWait)
+{
+    keys_.add(3, plat::KEY_V, true);
+    EXPECT_EQ(showAndWait(), 4u);
+    EXPECT_EQ(GLoadAborted, 1);
+}
+
+TEST_F(WaitTest, ANetworkGameShowsTheVersusScreenWhileWaiting)
+{
+    gNetGame.enabled = true;
+    keys_.add(3, plat::KEY_Space, true);
+    keys_.add(4, plat::KEY_Space, false);
+    const uint32_t end = showAndWait();
+    EXPECT_EQ(count("NetMenu_CreateVersusScreen"), 1);
+    EXPECT_EQ(count("NetMenu_UpdateVersusScreen"), int(end) - 2);
+    EXPECT_EQ(count("NetMenu_DeleteVersusScreen"), 1);
+}
+
+} // namespace
