@@ -21,7 +21,6 @@ void BM_ObjectStep(benchmark::State& state)
     Init_TakeGameBlock();
     Init_SetupHeaps(16);
     CPelko* skater = new CPelko;
-    skater->AttachTo(&MechList);
     GSkater[0] = skater;
     std::vector<Walker*> bodies;
     for (int i = 0; i < 2000; i++) {

@@ -64,7 +64,6 @@ void RunObject()
 {
     auto* skater = new CPelko;
     skater->mPos = CVector(100 << 12, 0, 100 << 12);
-    skater->AttachTo(&MechList);
     new CCamera(skater, 0);
 
     CVector pos;

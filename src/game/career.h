@@ -14,3 +14,43 @@ void Career_New();
 void Career_ChecklistScreen();
 // True when the running level has a goal of that type and it is done.
 bool Career_GoalOfTypeDone(int type);
+#include <cstddef>
+#include <cstdint>
+
+void Career_InitSettings();
+void Career_New();
+
+// One skater's career progress record (a custom skater's has 40 more bytes
+// that belong to create-a-skater).
+struct SCharacterProgress {
+    uint8_t GoalTally;
+    uint8_t BronzeTally, SilverTally, GoldTally;
+    int32_t CareerTotal;
+    int32_t Cash;
+    int16_t Goals[1];
+    uint8_t ScriptFlags[1];
+    uint8_t Pad0;
+    uint32_t BoardsOwned;
+    int8_t Stats[10]; // 0..10 points each
+    uint8_t Pad1[2];
+    uint32_t MoneyTaken[2];
+    uint32_t GapsLanded[3];
+    uint32_t TricksOwned[8];
+    uint8_t AssignedTricks[43];
+    uint8_t SpecialTricks[5];
+    uint8_t SpecialKeys[5];
+    uint8_t Pad2[3];
+};
+static_assert(offsetof(SCharacterProgress, Stats) == 20);
+static_assert(offsetof(SCharacterProgress, AssignedTricks) == 84);
+static_assert(sizeof(SCharacterProgress) == 140);
+
+// The record of a skater: id 13 gives the custom record of the slot (0 or 1),
+// any other id 0..12 the professional record; null for an id outside 0..13.
+SCharacterProgress* Career_GetProgress(int skaterId, int customSlot);
+// Tests: the records back to the skater table's initial stats.
+void Career_ResetForTest();
+
+struct SGapInfo;
+// A gap was completed: the career records it.
+void Career_GapAchieved(const SGapInfo* gap);

@@ -2,6 +2,45 @@
 
 #include "base/standin.h"
 
+#include <cstring>
+
+#include "game/player.h"
+
+namespace {
+
+// Until the career keeps progress: every record holds its skater's initial
+// stats from the table, filled at the first look-up.
+SCharacterProgress Progress[kNumSkaters - 1];
+SCharacterProgress CustomProgress[2];
+bool Filled = false;
+
+void Fill()
+{
+    if (Filled)
+        return;
+    Filled = true;
+    std::memset(Progress, 0, sizeof(Progress));
+    std::memset(CustomProgress, 0, sizeof(CustomProgress));
+    for (int id = 0; id < kNumSkaters - 1; id++)
+        std::memcpy(Progress[id].Stats, SkaterTable[id].InitialStats, sizeof(Progress[id].Stats));
+    for (SCharacterProgress& p : CustomProgress)
+        std::memcpy(p.Stats, SkaterTable[kCustomSkaterId].InitialStats, sizeof(p.Stats));
+}
+
+} // namespace
+
+SCharacterProgress* Career_GetProgress(int skaterId, int customSlot)
+{
+    Fill();
+    if (skaterId == kCustomSkaterId)
+        return &CustomProgress[customSlot == 1 ? 1 : 0];
+    if (skaterId < 0 || skaterId >= kCustomSkaterId)
+        return nullptr;
+    return &Progress[skaterId];
+}
+
+void Career_ResetForTest() { Filled = false; }
+
 // The career keeps nothing yet.
 void Career_InitSettings() { StandIn_Note("Career_InitSettings"); }
 
@@ -18,3 +57,5 @@ bool Career_GoalOfTypeDone(int)
 
 // The block is kept by the career module; until then it holds zeros.
 uint8_t CareerSaveBlock[kCareerSaveBytes] = {};
+// No gap is recorded yet.
+void Career_GapAchieved(const SGapInfo*) { StandIn_Note("Career_GapAchieved"); }

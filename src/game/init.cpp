@@ -33,6 +33,7 @@
 #include "base/redbook.h"
 #include "base/utils.h"
 #include "game/competition.h"
+#include "game/crowd.h"
 #include "game/front.h"
 #include "game/career.h"
 #include "game/game.h"
@@ -47,6 +48,8 @@
 #include "pc/winmain.h"
 #include "render/db.h"
 #include "render/screenelement.h"
+#include "skater/pelko.h"
+#include "skater/physics.h"
 #include "world/spool.h"
 #include "world/dynlogo.h"
 
@@ -279,6 +282,62 @@ bool TrigGapRecord(int index, STrigGap* out)
     *out = STrigGap{g.Flags, g.Id, int16_t(g.Score), g.Name};
     return true;
 }
+
+// What the skater's frame step asks of the game: the end of a run, the crowd,
+// the level's contest flag and the gap table. The tag game and the autokick
+// setting are left empty until they are built (no tag test, autokick on).
+SPhysicsGameHooks PhysicsHooks()
+{
+    SPhysicsGameHooks h{};
+    h.EndRun = Main_EndRun;
+    h.CrowdReactToCombo = Crowd_ReactToCombo;
+    h.CrowdReactToBail = Crowd_ReactToBail;
+    h.CrowdReactToImpact = Crowd_ReactToImpact;
+    h.ContestLevel = [] { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0 ? 1 : 0; };
+    h.GapInfo = [](int gap, int* flags, int* score, const char** name) {
+        // Only an index inside the table (before its end mark) names a gap.
+        for (int i = 0; pGapTable != nullptr && pGapTable[i].Id != -1; i++) {
+            if (i == gap) {
+                *flags = pGapTable[i].Flags;
+                *score = pGapTable[i].Score;
+                *name = pGapTable[i].Name;
+                return 1;
+            }
+        }
+        return 0;
+    };
+    h.GapAchieved = [](int gap) {
+        for (int i = 0; pGapTable != nullptr && pGapTable[i].Id != -1; i++)
+            if (i == gap)
+                Career_GapAchieved(&pGapTable[i]);
+    };
+    return h;
+}
+
+// What the skater object asks of the game: its row of the skater table, its
+// stat points, the level's contest flag. Replays, tag, blood and the
+// vibration options stay empty until they are built.
+SPelkoGameHooks PelkoHooks()
+{
+    SPelkoGameHooks h{};
+    h.SkaterInfo = [](int skater, SPelkoSkaterInfo* out) {
+        if (skater < 0 || skater >= kNumSkaters)
+            return 0;
+        const SSkaterInfo& r = SkaterTable[skater];
+        out->Voice = r.Voice;
+        for (int i = 0; i < 3; i++)
+            out->BoardParts[i] = r.BoardTextures[i];
+        out->Stance = r.Stance;
+        return 1;
+    };
+    h.StatPoints = [](int skater, int slot) -> const int8_t* {
+        const SCharacterProgress* p = Career_GetProgress(skater, slot);
+        return p ? p->Stats : nullptr;
+    };
+    h.ContestLevel = [] { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0 ? 1 : 0; };
+    return h;
+}
+
 } // namespace
 
 void Init_InstallLayerHooks()
@@ -296,6 +355,10 @@ void Init_InstallLayerHooks()
     commands.gapRecord = TrigGapRecord;
     Trig_SetCommandHooks(commands);
     FileIO_SetGameHooks({LoadScreen_UpdateBar, GameFMV_Stop});
+    Pelko_SetGameHooks(PelkoHooks());
+    Physics_SetGameHooks(PhysicsHooks());
+    // The file channel's hooks stay empty: nothing updates a loading bar or
+    // stops a movie yet.
 }
 
 void Init_ResetForTest() { Init_ReleaseGameBlock(); }

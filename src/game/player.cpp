@@ -48,6 +48,10 @@ constexpr SSkaterInfo Record(const char* model, const char* model2P, const char*
     r.Voice = voice;
     for (int b = 0; b < 8; b++)
         r.Boards[b] = {kBoardFiles[b], kBoardNames[b], {}};
+    // The board is model parts 16 to 18.
+    r.BoardTextures[0] = 16;
+    r.BoardTextures[1] = 17;
+    r.BoardTextures[2] = 18;
     for (int8_t& s : r.InitialStats)
         s = int8_t(stat);
     r.Logos = logos;

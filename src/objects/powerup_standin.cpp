@@ -6,3 +6,4 @@ CPowerUp* PowerUp_Create(uint16_t, const CVector*, int, uint16_t, uint16_t) { re
 void CPowerUp::SetGravity(int, uint8_t) {}
 
 void CPowerUp::SetLinkNode(uint16_t) {}
+void PowerUp_Collect(CPowerUp*, CPelko*) {}

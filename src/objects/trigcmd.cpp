@@ -33,7 +33,6 @@ int16_t Trig_SortOffsetB = 0;
 namespace {
 
 constexpr int kMaxListDepth = 16;
-constexpr int kMaxGaps = 20;
 constexpr uint16_t kEnd = 0xFFFF;
 constexpr uint16_t kBoxListEnd = 255;
 
@@ -573,7 +572,7 @@ void gap(const CommandPoint* point, uint16_t node, uint32_t endId, int gapId)
         return;
     }
     CMD_ASSERT(endId != point->mId, "Gap command has own checksum");
-    for (int i = 0; i < kMaxGaps; i++) {
+    for (int i = 0; i < kMaxOpenGaps; i++) {
         if (skater->mOpenGaps[i] == 0 || skater->mOpenGaps[i] != point->mId)
             continue;
         skater->mOpenGaps[i] = 0;
@@ -610,7 +609,7 @@ void gap(const CommandPoint* point, uint16_t node, uint32_t endId, int gapId)
         ASSERTER(false, "gap type (%d) not found", gapId);
         return;
     }
-    for (int i = 0; i < kMaxGaps; i++)
+    for (int i = 0; i < kMaxOpenGaps; i++)
         if (skater->mOpenGaps[i] == 0) {
             skater->mOpenGaps[i] = endId;
             skater->mOpenGapTypes[i] = uint16_t(index);

@@ -41,5 +41,17 @@ void NetMenu_CreateVersusScreen();
 void NetMenu_UpdateVersusScreen();
 void NetMenu_DeleteVersusScreen();
 
+// The skater's calls. In a local game: the time left in the run (the first
+// skater's end time minus the game clock), no skater is the remote one, and
+// the reports go nowhere. Their bodies live with the skater
+// (pc/netgame_standin.cpp), which reads the skater object.
+class CPelko;
+int NETGAME_GetLevelTime();
+bool NETGAME_IsRemoteSkater(CPelko* skater);
+void NETGAME_UpdateRemoteSkater();
+void NETGAME_ReportSparks(CPelko* skater);
+void NETGAME_ReportObjectHit(CPelko* skater);
+void NETGAME_ReportBlood(CPelko* skater, int kind);
+
 // Tests: network play off, local player 0.
 void NETGAME_ResetForTest();

@@ -18,3 +18,8 @@ int GTricks_Load();
 void GTricks_Unload();
 // Builds both players' run-time trick tables.
 void Trick_BuildTables();
+
+// The loaded trick file ("tricks.bin"), null until loaded, and its bail list:
+// one offset into the file per bail type.
+extern char* GTricks;
+extern int16_t* GBailsList;

@@ -34,3 +34,6 @@ int GTricks_Load()
 }
 
 void Trick_BuildTables() { StandIn_Note("Trick_BuildTables"); }
+// No trick file is loaded yet: a bail finds no script.
+char* GTricks = nullptr;
+int16_t* GBailsList = nullptr;

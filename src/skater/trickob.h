@@ -19,6 +19,8 @@ extern CTrickOb* GTrickObList;
 
 // A pulse reached a TRICKOB or GOALOB node.
 void TrickOb_Pulse(uint16_t node);
+class CItem;
+class CPelko;
 
 void TrickOb_UpdateColours();
 void TrickOb_DeleteAll();
@@ -26,3 +28,5 @@ void TrickOb_Cleanup();
 
 // Tests: no trick objects (their blocks went with the game heap).
 void TrickOb_ResetForTest();
+// A trick object the skater touched during a combo that landed with `value`.
+void TrickOb_Hit(CItem* item, CPelko* skater, int value);

@@ -37,3 +37,5 @@ CTrickOb::~CTrickOb()
 void TrickOb_Pulse(uint16_t) { StandIn_Note("TrickOb_Pulse"); }
 
 void TrickOb_ResetForTest() { GTrickObList = nullptr; }
+
+void TrickOb_Hit(CItem*, CPelko*, int) {}

@@ -151,20 +151,21 @@ TEST_F(EndToEnd, TheFolderHoldsTheFirstSkatersModelAndPartNamesUnderTheTablesNam
     StartTestLog();
     FileIO_Init();
     const char* name = Player_SkaterModelName(0, 0);
-    char* names[8] = {};
-    char* parts[8] = {};
+    char* names[32] = {};
+    char* parts[32] = {};
     int count = 0;
-    char* text = Spool_LoadPSH(name, names, parts, &count, 8);
+    char* text = Spool_LoadPSH(name, names, parts, &count, 32);
     ASSERT_NE(text, nullptr);
-    ASSERT_EQ(count, 2);
+    ASSERT_EQ(count, fixture::kEndToEndSkaterParts);
     EXPECT_STREQ(parts[0], "top");
     EXPECT_STREQ(parts[1], "bottom");
+    EXPECT_STREQ(parts[16], "p16") << "a board part";
     Mem_Delete(text);
     const int region = Spool_PSX(name, 0, 0, 1);
     ASSERT_GE(region, 0);
     SpoolSync();
     EXPECT_EQ(PSXRegions[region].State, 1);
-    EXPECT_EQ(PSXRegions[region].NumParts, 2);
+    EXPECT_EQ(PSXRegions[region].NumParts, fixture::kEndToEndSkaterParts);
     EXPECT_NE(PSXRegions[region].pHierarchy, nullptr);
 }
 

@@ -128,7 +128,7 @@ TEST_F(LoadTest, OnePlayerLoadsTheSharedFilesTheSkaterAndTheLevelInOrderAndWaits
 TEST_F(LoadTest, CustomSkatersLoadFirstBetweenTheDefinitionsLoadAndTheirRelease)
 {
     dir_.write("data/rq7def.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
-    dir_.write("data/" + modelName(0, true) + ".psx", fixture::BuildPsx(fixture::RenderFixtureSkater()).bytes);
+    dir_.write("data/" + modelName(0, true) + ".psx", fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
     GGame = GAME_SINGLE;
     GNumberOfPlayers = 2;
     Player_SetSkater(0, 0);
@@ -169,7 +169,7 @@ TEST_F(LoadTest, ModelsPerPlayersAndGameType)
         for (int id : {3, 5})
             for (bool two : {false, true}) {
                 const std::string name = modelName(id, two);
-                dir_.write("data/" + name + ".psx", fixture::BuildPsx(fixture::RenderFixtureSkater()).bytes);
+                dir_.write("data/" + name + ".psx", fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
             }
         load();
         std::vector<std::string> expected;

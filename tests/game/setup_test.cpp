@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/globals.h"
@@ -181,6 +182,12 @@ TEST_F(SetupTest, TheBoardTextureComesFromTheShopPicturesInGameFile)
 {
     StartTestLog();
     dir_.write("data/skat00.psx", BuildPsx(BoardSkaterModel()).bytes);
+    // Part names that place the board part where the skater looks for it.
+    std::vector<std::pair<std::string, std::string>> names;
+    for (int i = 0; i < 17; i++)
+        names.emplace_back("p" + std::to_string(i), "x");
+    dir_.write("data/skat00.psh", PshFile("skat00", names));
+    dir_.write("data/rq7anim.psh", PshFile("rq7anim", names));
     Spool_PSX("skat00", 0, 0, 1);
     SpoolSync();
     struct Case {

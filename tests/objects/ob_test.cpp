@@ -469,23 +469,18 @@ TEST_F(ObjectStep, FarBodiesSleepAndNearOnesWake)
     // The second skater counts only in a two-player game.
     skater->mPos.Set(-20000 << 12, 0, 0);
     CPelko* second = new CPelko;
-    // Out of MechList until the two-player case below.
-    second->DeleteFrom(&MechList);
-    second->mNextItem = second->mPreviousItem = nullptr;
-    skater->mPreviousItem = nullptr;
     second->mPos.Set(13000 << 12, 0, 0);
     GSkater[1] = second;
+    // A new skater joins the front of MechList: the first one goes back in front.
+    skater->DeleteFrom(&MechList);
+    skater->AttachTo(&MechList);
     Ob_AI(&BaddyList);
     EXPECT_TRUE(far->mCBodyFlags & CBODY_SUSPENDED);
     Ob_MaybeUnSuspendOrCull();
     EXPECT_TRUE(far->mCBodyFlags & CBODY_SUSPENDED);
     GNumberOfPlayers = 2;
-    second->AttachTo(&MechList);
-    second->DeleteFrom(&MechList);
-    skater->mNextItem = second; // the second body of MechList
     Ob_MaybeUnSuspendOrCull();
     EXPECT_FALSE(far->mCBodyFlags & CBODY_SUSPENDED);
-    skater->mNextItem = nullptr;
     GSkater[1] = nullptr;
     delete second;
 }

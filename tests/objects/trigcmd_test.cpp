@@ -422,6 +422,7 @@ TEST_F(TrigCmd, KillPelkoPutsTheSkaterAboveTheRestartPoint)
     skater->mPos = CVector(5, 5, 5);
     skater->mVel = CVector(1, 2, 3);
     skater->mBailing = 1;
+    skater->mComboOpen = 1;
     TriggerSkater = skater;
     Trig_SendPulseToNode(0);
     EXPECT_EQ(skater->mPos, CVector(10 * U, -20 * U - 102400, 30 * U));
@@ -429,7 +430,8 @@ TEST_F(TrigCmd, KillPelkoPutsTheSkaterAboveTheRestartPoint)
     EXPECT_EQ(skater->mVel, CVector(0, -16384, 0));
     EXPECT_EQ(skater->mBailing, 0);
     EXPECT_EQ(skater->mAngles.vy, (1024 + 2048) & 4095) << "turned by half a turn";
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CPelko::DropCombo"), calls.end());
+    EXPECT_EQ(skater->mComboOpen, 0) << "the combo is dropped";
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Panel_DropCombo"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "CPanelData::StartFallingText"), calls.end());
     // Linked to two things: reported, the skater stays.
     skater->mPos = CVector(7, 7, 7);
@@ -449,6 +451,7 @@ TEST_F(TrigCmd, GapsOpenAtOnePointAndCloseAtAnother)
     f.addCommandPoint(0x1600, Script{GAP} << Long{1} << 99);
     Load(f);
     CPelko* skater = Skater();
+    skater->mComboOpen = 1;
     TriggerSkater = skater;
 
     Trig_SendPulseToNode(0);
@@ -458,7 +461,7 @@ TEST_F(TrigCmd, GapsOpenAtOnePointAndCloseAtAnother)
     EXPECT_EQ(skater->mOpenGaps[0], 0u) << "closed";
     EXPECT_EQ(gAchieved, 0);
     EXPECT_EQ(Trig_FindCommandPoint(3)->mPulseCount, 1) << "the closing point's links are pulsed";
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CPelko::ScoreTrick"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "CPanelData::AddTrick"), calls.end()) << "the gap is scored";
 
     // A rail gap waits for the rail.
     Trig_SendPulseToNode(2);

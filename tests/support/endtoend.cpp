@@ -36,6 +36,14 @@ std::string EndToEndTriggers()
     return f.bytes();
 }
 
+// Every part hangs from the first.
+fixture::PsxChunk EndToEndSkaterHierarchy()
+{
+    std::vector<std::uint16_t> parents(fixture::kEndToEndSkaterParts, 0);
+    parents[0] = 0xFFFF;
+    return fixture::HierChunk(parents);
+}
+
 // An 8-bit picture of two colours side by side.
 std::string Picture(int width, int height, std::uint32_t left, std::uint32_t right)
 {
@@ -55,21 +63,43 @@ namespace fixture {
 
 PsxFile EndToEndSkaterAnims()
 {
-    // The skater's two-part hierarchy, each animation one frame long: part 1
-    // moves down by k sixteenths in animation k.
+    // The skater's hierarchy, each animation one frame long: part 1 moves
+    // down by k sixteenths in animation k.
     PsxFile f;
     std::vector<RawAnim> anims;
     for (int k = 0; k < kEndToEndAnimCount; k++) {
         RawAnim a;
         a.frames = 1;
-        Pose upper, lower;
-        lower.t[1] = std::int16_t(k);
-        a.poses = {upper, lower};
+        a.poses.resize(kEndToEndSkaterParts);
+        a.poses[1].t[1] = std::int16_t(k);
         anims.push_back(a);
     }
     f.chunks.push_back(RawAnimChunk(anims));
-    f.chunks.push_back(HierChunk({0xFFFF, 0}));
+    f.chunks.push_back(EndToEndSkaterHierarchy());
     return f;
+}
+
+PsxFile EndToEndSkater()
+{
+    // The render fixture's two visible parts; the rest (the board among them)
+    // are single points that draw nothing.
+    PsxFile f = RenderFixtureSkater();
+    for (int p = 2; p < kEndToEndSkaterParts; p++) {
+        PsxModel m;
+        m.verts = {{0, 0, 0, 0}};
+        m.normals = {{0, 0, -4096, 0}};
+        f.models.push_back(m);
+    }
+    f.chunks = {EndToEndSkaterHierarchy()};
+    return f;
+}
+
+std::vector<std::pair<std::string, std::string>> EndToEndSkaterPartNames()
+{
+    std::vector<std::pair<std::string, std::string>> names = {{"top", "t"}, {"bottom", "b"}};
+    for (int p = 2; p < kEndToEndSkaterParts; p++)
+        names.emplace_back("p" + std::to_string(p), "x");
+    return names;
 }
 
 } // namespace fixture
@@ -87,14 +117,14 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     // The level's geometry: one flat model placed once.
     WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
-    // The first skater of the table: a two-part hierarchical model and its
-    // part names, under the table's model name.
+    // The first skater of the table: a hierarchical model of the table's
+    // parts and their names, under the table's model name.
     const std::string skater = Player_SkaterModelName(0, 0);
-    WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::RenderFixtureSkater()).bytes);
-    WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, {{"top", "t"}, {"bottom", "b"}}));
+    WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
+    WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, fixture::EndToEndSkaterPartNames()));
     // The shared skater animations with the same two parts.
     WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
-    WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", {{"top", "t"}, {"bottom", "b"}}));
+    WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));
     // The shared item and effect models.
     WriteFile(data / "items.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
     WriteFile(data / "bits.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/psxfile.h"
@@ -15,8 +16,14 @@
 namespace fixture {
 // Animations in the shared set: at least as many as the skater starts with.
 constexpr int kEndToEndAnimCount = 47;
+// Parts of the fixture skater: up to the board's (16 to 18).
+constexpr int kEndToEndSkaterParts = 19;
 // The shared skater animations: the fixture skater's hierarchy, one frame each.
 PsxFile EndToEndSkaterAnims();
+// The fixture skater: two visible parts, the rest single points.
+PsxFile EndToEndSkater();
+// Its part names, as the skater's and the animations' name files list them.
+std::vector<std::pair<std::string, std::string>> EndToEndSkaterPartNames();
 } // namespace fixture
 
 // The sky colour (0xRRGGBB, in two words) that the level's AUTOEXEC sets.

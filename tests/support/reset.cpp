@@ -17,6 +17,7 @@
 #include "custom/customskater.h"
 #include "game/game.h"
 #include "game/gamefmv.h"
+#include "game/career.h"
 #include "game/gametrace.h"
 #include "game/init.h"
 #include "game/loadscreen.h"
@@ -57,6 +58,7 @@
 #include "render/pal.h"
 #include "render/prim.h"
 #include "skater/pelko.h"
+#include "skater/physics.h"
 #include "world/dynlogo.h"
 #include "world/hcull.h"
 #include "world/m3dcolij.h"
@@ -77,10 +79,12 @@ void ResetAllForTest()
     Player_ResetForTest();
     Replay_ResetForTest();
     CustomSkater_ResetForTest();
-    Pelko_ResetForTest();
+    Career_ResetForTest();
     Camera_ResetForTest();
     Background_ResetForTest();
     Baddy_ResetForTest();
+    Pelko_ResetForTest();
+    Physics_ResetForTest();
     Trig_ResetForTest();
     TrickOb_ResetForTest();
     Trig_ResetCommandsForTest();

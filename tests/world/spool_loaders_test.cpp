@@ -269,6 +269,10 @@ TEST_F(Loaders, BoardTextureOfTheSkatersPartSixteen)
     ASSERT_EQ(PSXRegions[region].State, 1);
     CPelko* skater = new CPelko;
     skater->mRegion = uint8_t(region);
+    // Render slot i draws part i.
+    skater->mUseAnimOrder = 1;
+    for (int i = 0; i < MAX_RENDER_ITEMS; i++)
+        skater->mAnimOrder[i] = uint8_t(i);
     EXPECT_EQ(Spool_FindBoardTexture(skater), 0xC0FFEEu);
     skater->mSkater = 13;
     EXPECT_EQ(Spool_FindBoardTexture(skater), 0u) << "the custom skater has no board search";
