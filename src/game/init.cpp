@@ -270,16 +270,34 @@ void Init_AtEnd()
 }
 
 namespace {
+// The gap at `index` of the current table; the table ends at its -1 mark, so
+// an index at or past the mark names no gap.
+const SGapInfo* GapEntry(int index)
+{
+    if (!pGapTable || index < 0)
+        return nullptr;
+    for (int i = 0; i < index; i++)
+        if (pGapTable[i].Id == -1)
+            return nullptr;
+    return pGapTable[index].Id == -1 ? nullptr : &pGapTable[index];
+}
+
+// A gap of the current table was made.
+void GapAchieved(int index)
+{
+    if (const SGapInfo* g = GapEntry(index))
+        Career_GapAchieved(g);
+}
+
+int LevelIsContest() { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0 ? 1 : 0; }
+
 // The command lists read the current gap table through this.
 bool TrigGapRecord(int index, STrigGap* out)
 {
-    if (!pGapTable || index < 0)
+    const SGapInfo* g = GapEntry(index);
+    if (!g)
         return false;
-    for (int i = 0; i < index; i++)
-        if (pGapTable[i].Id == -1)
-            return false;
-    const SGapInfo& g = pGapTable[index];
-    *out = STrigGap{g.Flags, g.Id, int16_t(g.Score), g.Name};
+    *out = STrigGap{g->Flags, g->Id, int16_t(g->Score), g->Name};
     return true;
 }
 
@@ -293,24 +311,17 @@ SPhysicsGameHooks PhysicsHooks()
     h.CrowdReactToCombo = Crowd_ReactToCombo;
     h.CrowdReactToBail = Crowd_ReactToBail;
     h.CrowdReactToImpact = Crowd_ReactToImpact;
-    h.ContestLevel = [] { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0 ? 1 : 0; };
+    h.ContestLevel = LevelIsContest;
     h.GapInfo = [](int gap, int* flags, int* score, const char** name) {
-        // Only an index inside the table (before its end mark) names a gap.
-        for (int i = 0; pGapTable != nullptr && pGapTable[i].Id != -1; i++) {
-            if (i == gap) {
-                *flags = pGapTable[i].Flags;
-                *score = pGapTable[i].Score;
-                *name = pGapTable[i].Name;
-                return 1;
-            }
-        }
-        return 0;
+        const SGapInfo* g = GapEntry(gap);
+        if (!g)
+            return 0;
+        *flags = g->Flags;
+        *score = g->Score;
+        *name = g->Name;
+        return 1;
     };
-    h.GapAchieved = [](int gap) {
-        for (int i = 0; pGapTable != nullptr && pGapTable[i].Id != -1; i++)
-            if (i == gap)
-                Career_GapAchieved(&pGapTable[i]);
-    };
+    h.GapAchieved = GapAchieved;
     return h;
 }
 
@@ -334,7 +345,7 @@ SPelkoGameHooks PelkoHooks()
         const SCharacterProgress* p = Career_GetProgress(skater, slot);
         return p ? p->Stats : nullptr;
     };
-    h.ContestLevel = [] { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0 ? 1 : 0; };
+    h.ContestLevel = LevelIsContest;
     return h;
 }
 
@@ -353,6 +364,7 @@ void Init_InstallLayerHooks()
     STrigCmdGameHooks commands;
     commands.endRun = Main_EndRun;
     commands.gapRecord = TrigGapRecord;
+    commands.gapAchieved = GapAchieved;
     Trig_SetCommandHooks(commands);
     FileIO_SetGameHooks({LoadScreen_UpdateBar, GameFMV_Stop});
     Pelko_SetGameHooks(PelkoHooks());
