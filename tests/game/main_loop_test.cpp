@@ -26,20 +26,13 @@
 #include "render/fade.h"
 #include "render/prim.h"
 #include "skater/pelko.h"
+#include "support/logfile.h"
 #include "support/level_env.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
 #include "world/m3ddefs.h"
 
 namespace {
-
-int Occurrences(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 // ---- frame timing ------------------------------------------------------------------
 

@@ -27,6 +27,7 @@
 #include "render/message.h"
 #include "world/spool.h"
 #include "skater/pelko.h"
+#include "support/logfile.h"
 #include "support/bytes.h"
 #include "support/fntfile.h"
 #include "support/paletted.h"
@@ -38,14 +39,6 @@
 using namespace fixture;
 
 namespace {
-
-int Occurrences(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 class SetupTest : public LevelTest {
 protected:
@@ -164,17 +157,7 @@ PsxFile BoardSkaterModel()
         f.models.push_back(m);
         f.items.push_back({0, 0, 0, 0, uint16_t(i)});
     }
-    f.textureChecksums = {0xB0A4D, 0xC0FFEE};
-    f.palettes16.push_back(PaletteRecord(0x16, std::vector<uint16_t>(16, 0x2222)));
-    for (uint32_t i = 0; i < 2; i++) {
-        TextureRecordLayout t;
-        t.colours = 16;
-        t.paletteChecksum = 0x16;
-        t.index = i;
-        t.width = t.height = 4;
-        t.pixels = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7};
-        f.textures.push_back(t);
-    }
+    AddTwoSmallTextures(f);
     return f;
 }
 

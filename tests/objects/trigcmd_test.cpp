@@ -137,13 +137,6 @@ protected:
         for (int i = 0; i < times; i++)
             Trig_SendPulseToNode(node);
     }
-    static int Count(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            n++;
-        return n;
-    }
     CPelko* Skater()
     {
         CPelko* p = new CPelko();
@@ -337,13 +330,13 @@ TEST_F(TrigCmd, PulsesThatLoopAreBoundedInDepth)
     f.addCommandPoint(kCounterId, {SET_INITIAL_PULSES, 0xFFFF, SEND_PULSE}, {0});
     Load(f);
     Trig_SendPulseToNode(0);
-    EXPECT_EQ(Count(TestLog(), "pulse dropped"), 1);
+    EXPECT_EQ(Occurrences(TestLog(), "pulse dropped"), 1);
     EXPECT_GE(Trig_FindCommandPoint(0)->mPulseCount, 8);
     EXPECT_GE(Trig_FindCommandPoint(1)->mPulseCount, 8);
     EXPECT_LE(Trig_FindCommandPoint(0)->mPulseCount, 20);
     // Nothing is left nested: the next pulse runs again.
     Trig_SendPulseToNode(1);
-    EXPECT_EQ(Count(TestLog(), "pulse dropped"), 2);
+    EXPECT_EQ(Occurrences(TestLog(), "pulse dropped"), 2);
 }
 
 TEST_F(TrigCmd, RegionNamesArePlainShortNames)
@@ -478,7 +471,7 @@ TEST_F(TrigCmd, GapsOpenAtOnePointAndCloseAtAnother)
         g = 0;
     for (int i = 0; i < 21; i++)
         Trig_SendPulseToNode(0);
-    EXPECT_EQ(Count(TestLog(), "Too many gaps in list"), 1);
+    EXPECT_EQ(Occurrences(TestLog(), "Too many gaps in list"), 1);
 
     // Bailing skaters open and close nothing.
     for (uint32_t& g : skater->mOpenGaps)

@@ -59,14 +59,7 @@ protected:
         return -1;
     }
     static std::string log() { return ReadTestLog(); }
-    int count(const std::string& what) const
-    {
-        const std::string l = log();
-        int n = 0;
-        for (size_t at = l.find(what); at != std::string::npos; at = l.find(what, at + 1))
-            ++n;
-        return n;
-    }
+    int count(const std::string& what) const { return Occurrences(log(), what); }
     static uint16_t pixel(plat::Surface* s, int x, int y) { return SurfacePixel(s, x, y); }
     static void setPixel(plat::Surface* s, int x, int y, uint16_t v) { SetSurfacePixel(s, x, y, v); }
 

@@ -32,3 +32,11 @@ std::string LogAfterHeader(const std::string& log)
 }
 
 std::string TestLog() { return LogAfterHeader(ReadTestLog()); }
+
+int Occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}

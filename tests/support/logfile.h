@@ -13,3 +13,5 @@ std::string ReadTestLog(const std::filesystem::path& folder = {});
 std::string LogAfterHeader(const std::string& log);
 // Everything logged in the current folder since the log started, without the header.
 std::string TestLog();
+// How many times `what` stands in `text` (overlapping matches count).
+int Occurrences(const std::string& text, const std::string& what);

@@ -181,6 +181,21 @@ PsxModel FlatModel(int faces)
     return m;
 }
 
+void AddTwoSmallTextures(PsxFile& f)
+{
+    f.textureChecksums = {0xB0A4D, 0xC0FFEE};
+    f.palettes16.push_back(PaletteRecord(0x16, std::vector<std::uint16_t>(16, 0x2222)));
+    for (std::uint32_t i = 0; i < 2; i++) {
+        TextureRecordLayout t;
+        t.colours = 16;
+        t.paletteChecksum = 0x16;
+        t.index = i;
+        t.width = t.height = 4;
+        t.pixels = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7};
+        f.textures.push_back(t);
+    }
+}
+
 PsxFile MinimalPsx()
 {
     PsxFile f;

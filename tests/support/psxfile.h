@@ -87,6 +87,9 @@ PsxFace Triangle(std::uint8_t a, std::uint8_t b, std::uint8_t c);
 PsxModel FlatModel(int faces = 1);
 // One item of one flat model: the least file that loads.
 PsxFile MinimalPsx();
+// Two 4x4 16-colour textures, checksums 0xB0A4D and 0xC0FFEE, on the one
+// palette 0x16.
+void AddTwoSmallTextures(PsxFile& f);
 
 // Chunks.
 PsxChunk RgbsChunk(const std::vector<std::uint32_t>& colours);

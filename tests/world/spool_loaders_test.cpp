@@ -63,17 +63,7 @@ PsxFile SkaterModel()
         f.models.push_back(m);
         f.items.push_back({0, 0, 0, 0, uint16_t(i)});
     }
-    f.textureChecksums = {0xB0A4D, 0xC0FFEE};
-    f.palettes16.push_back(PaletteRecord(0x16, std::vector<uint16_t>(16, 0x2222)));
-    for (uint32_t i = 0; i < 2; i++) {
-        TextureRecordLayout t;
-        t.colours = 16;
-        t.paletteChecksum = 0x16;
-        t.index = i;
-        t.width = t.height = 4;
-        t.pixels = {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7};
-        f.textures.push_back(t);
-    }
+    AddTwoSmallTextures(f);
     f.chunks.push_back(RgbsChunk({0x111111, 0x222222, 0x333333}));
     f.chunks.push_back(HierChunk({0, 0}));
     return f;
