@@ -211,9 +211,15 @@ TEST_F(SetupTest, ACustomSkaterIsAttachedNotLoaded)
 // ---- per-run set-up --------------------------------------------------------------------
 
 // A body on CameraList that notes the first skater's velocity at each step.
-class VelocityProbe : public CBody {
+// A second camera on the skater that notes its speed at each camera step.
+class VelocityProbe : public CCamera {
 public:
-    void AI() override { seen.push_back(GSkater[0] != nullptr ? GSkater[0]->mVel : CVector(-1, -1, -1)); }
+    explicit VelocityProbe(CPelko* tripod) : CCamera(tripod, 0) {}
+    void AI() override
+    {
+        seen.push_back(GSkater[0] != nullptr ? GSkater[0]->mVel : CVector(-1, -1, -1));
+        CCamera::AI();
+    }
     std::vector<CVector> seen;
 };
 
@@ -246,10 +252,8 @@ TEST_F(SetupTest, EveryPassStartsFromZeroedClocksFreshProjectionsAndTheRunSeed)
 
 TEST_F(SetupTest, TheCamerasSettleOverTenStepsWithTheFirstSkaterMovingThenStill)
 {
-    // Behind the skater's camera, which is made after it.
-    auto* probe = new VelocityProbe;
-    probe->AttachTo(&CameraList);
     Main_CreateSkaters();
+    auto* probe = new VelocityProbe(GSkater[0]);
     CPelko* s = GSkater[0];
     s->mForward = CVector(0, 0, -4096);
     GClock = 50;
