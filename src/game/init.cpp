@@ -146,7 +146,7 @@ void Init_PreLevel()
 void Init_Cleanup(int mode)
 {
     pCurrentViewport = &LevelViewports[0];
-    LevelViewports[0].Projection = 256;
+    LevelViewports[0].ProjDistance = 256;
     SFX_ResetState();
     SFX_StopAll();
     GameFMV_Stop();

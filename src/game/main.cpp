@@ -828,8 +828,10 @@ void Main_Draw()
 
 void Main_DrawFrame()
 {
+    // The zoom is a projection distance: the set-up derives the one it draws
+    // with from the projection factor, which stays the game's.
     if (CameraList != nullptr)
-        LevelViewports[0].Projection = uint16_t(static_cast<CCamera*>(CameraList)->GetZoom());
+        LevelViewports[0].ProjDistance = uint16_t(static_cast<CCamera*>(CameraList)->GetZoom());
     if (GFrozen.load() == 0)
         Ob_AI(&CameraList);
 
@@ -855,7 +857,8 @@ void Main_DrawFrame()
 
     if (GFrozen.load() == 0) {
         CameraDistance = GAltCameraView ? 386 : 290;
-        CameraHeight = GAltCameraView ? 30 : 150;
+        // Heights above the skater; the camera counts up as negative.
+        CameraHeight = GAltCameraView ? -30 : -150;
         CameraPitch = GAltCameraView ? -160 : -108;
         Main_RenderViewport(&LevelViewports[0], NetLocalPlayer);
     }
@@ -896,8 +899,8 @@ void Main_RenderViewport(SViewport* viewport, int player)
         pDoubleBuffer->ViewOT = pDoubleBuffer->OT3D + 4096 * player;
         ot = pDoubleBuffer->ViewOT;
     }
-    static SCamera cameras[2];
-    M3d_RenderSetup(&cameras[player & 1], viewport, ot);
+    // The view comes from the record the player's game camera writes.
+    M3d_RenderSetup(&PlayerCamera[player & 1], viewport, ot);
 
     CPelko* first = Skater(player & 1) != nullptr ? Skater(player & 1) : Skater(0);
     LevelEditor_ToggleFlaggedItems(first != nullptr && first->mPos.vy >= 40960 ? 1 : 0, ParkLevelRegion);

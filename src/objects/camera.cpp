@@ -600,7 +600,7 @@ void CCamera::AI()
         mZoomRampFrames--;
     }
     if (pCurrentViewport)
-        pCurrentViewport->Projection = uint16_t(mZoom);
+        pCurrentViewport->ProjDistance = uint16_t(mZoom);
     Aim();
 
     if (mpTripod && mpTripod->mCameraVertLag && mHeightFollow) {

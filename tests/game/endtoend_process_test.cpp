@@ -3,6 +3,8 @@
 // and the level loop's trace.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "base/fileio.h"
 #include "base/mem.h"
 #include "game/player.h"
+#include "support/bmpfile.h"
 #include "support/corvel_process.h"
 #include "support/endtoend.h"
 #include "support/gameheap.h"
@@ -51,6 +54,50 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& part
         at = found + p.size();
     }
 }
+
+// FNV-1a over the picture's pixels, red, green, blue, row by row from the top.
+uint32_t PictureHash(const fixture::Bmp24Read& bmp)
+{
+    uint32_t h = 2166136261u;
+    for (const uint32_t p : bmp.pixels)
+        for (const int shift : {16, 8, 0})
+            h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
+    return h;
+}
+
+// The screenshot the run saved; with CORVEL_FRAME_DUMP set to a folder outside
+// the checkout it is copied there under `name` to look at.
+fixture::Bmp24Read Screenshot(const TempDir& dir, const std::string& name)
+{
+    const std::filesystem::path shot = dir.path() / "SCR00000.bmp";
+    if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+        std::filesystem::copy_file(shot, std::filesystem::path(folder) / (name + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    return fixture::ReadBmp24(dir.read("SCR00000.bmp"));
+}
+
+bool Grey(uint32_t p)
+{
+    const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return p != 0 && r == g && g == b;
+}
+
+// The skater as the restart point "start" puts it: standing (state 0), not
+// bailing, 30 units above the floor.
+void ExpectAtTheRestartPoint(const std::vector<TracePass>& passes)
+{
+    for (size_t i = 0; i < passes.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(passes[i].skaters.size(), 6u);
+        EXPECT_EQ(passes[i].skaters[0], 0) << "state";
+        EXPECT_EQ(passes[i].skaters[1], 0) << "bailing";
+        EXPECT_EQ(passes[i].skaters[2], 1);
+        EXPECT_EQ(passes[i].skaters[3], -30);
+        EXPECT_EQ(passes[i].skaters[4], 2);
+    }
+}
+
+constexpr uint32_t kSky = uint32_t(EndToEndSkyHigh) << 16 | uint32_t(EndToEndSkyLow);
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -186,6 +233,110 @@ TEST_F(EndToEnd, WithoutALevelOrWithOneOutsideTheTableTheFrontEndRunsUntilF12)
         EXPECT_EQ(r.log.find("can't be launched") != std::string::npos, c.refused) << r.log;
         EXPECT_NE(r.log.find("No memory leaks detected.\r\n"), std::string::npos);
     }
+}
+
+// The level comes from its trigger file: the AUTOEXEC loads its geometry, sets
+// the sky and the restart point, where the skater is put; nothing the trigger
+// code reports shows up in the log.
+TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSkaterAtTheRestartPoint)
+{
+    const CorvelRun r =
+        RunCorvel(dir_, "0 key Space down\n20 key Space up\n40 key KP0 down\n41 key KP0 up\n60 key F12 down\n", "-L1",
+                  "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"Loading some sprites\n", "SCREENSHOT ", "No memory leaks detected.\r\n"});
+    for (const char* message : {".trg", "Trig", "trigger", "AUTOEXEC", "estart", "node", "ulse", "Horse points",
+                                "command point", "Illegal Flag", "Illegal Goal", "gap type"})
+        EXPECT_EQ(r.log.find(message), std::string::npos) << message << "\n" << r.log;
+
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    ASSERT_FALSE(passes.empty()) << r.log;
+    EXPECT_EQ(passes.back().frame, 60);
+    ExpectAtTheRestartPoint(passes);
+
+    const fixture::Bmp24Read shot = Screenshot(dir_, "endtoend_level_640");
+    ASSERT_TRUE(shot.ok);
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    // The AUTOEXEC's sky above, the level's grey floor below, from side to side.
+    for (const int x : {0, 320, 639}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(shot.at(x, 20), kSky) << std::hex << shot.at(x, 20);
+        EXPECT_TRUE(Grey(shot.at(x, 300))) << std::hex << shot.at(x, 300);
+    }
+    EXPECT_TRUE(Grey(shot.at(40, 470))) << std::hex << shot.at(40, 470);
+    EXPECT_TRUE(Grey(shot.at(600, 470))) << std::hex << shot.at(600, 470);
+    EXPECT_EQ(PictureHash(shot), 0xdb1ca2b5u) << std::hex << PictureHash(shot);
+}
+
+// A trigger file that fails its checks is refused with its message; the level
+// then has no triggers (no geometry, no restart point) and runs until F12.
+TEST_F(EndToEnd, ATriggerFileWithABadMagicOrCutShortIsRefusedAndTheLevelRunsOnWithoutTriggers)
+{
+    struct Case {
+        const char* name;
+        bool cut; // else the magic is spoilt
+        const char* message;
+    };
+    const std::string good = dir_.read("data/SkMar_T.trg");
+    for (const Case c : {Case{"bad magic", false, " SkMar_T.trg Not a _TRG file"},
+                         Case{"cut short", true, "Trig file SkMar_T.trg refused: a node lies outside the file"}}) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = good;
+        if (c.cut)
+            bytes.resize(bytes.size() / 2);
+        else
+            bytes.replace(0, 4, "XXXX");
+        dir_.write("data/SkMar_T.trg", bytes);
+        std::filesystem::remove(dir_.path() / "trace.txt");
+        const CorvelRun r = RunCorvel(dir_, "0 key Space down\n20 key Space up\n40 key F12 down\n", "-L1",
+                                      "CORVEL_GAME_TRACE=trace.txt");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        ExpectInOrder(r.log, {"Loading some sprites\n", c.message, "Did not find AUTOEXEC in trig file",
+                              "No memory leaks detected.\r\n"});
+        const std::vector<TracePass> passes = ReadTrace(trace());
+        ASSERT_FALSE(passes.empty()) << r.log;
+        EXPECT_EQ(passes.back().frame, 40);
+        // No restart point: the skater stays where it was made.
+        for (const TracePass& p : passes)
+            EXPECT_EQ(std::vector<long>(p.skaters.begin() + 2, p.skaters.begin() + 5), (std::vector<long>{0, 0, 0}));
+    }
+}
+
+// At 320 x 240, left alone after the loading screen: the skater stands at the
+// restart point over its ground shadow until this career contest level's run
+// clock (3630 ticks) runs out, which ends the automatic run by itself.
+TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTheRun)
+{
+    const CorvelRun r = RunCorvel(dir_, "0 key Space down\n20 key Space up\n40 key KP0 down\n41 key KP0 up\n",
+                                  "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"Loading some sprites\n", "SCREENSHOT ", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n",
+                          "\nEnd of Init_AtEnd\n", "No memory leaks detected.\r\n"});
+    EXPECT_EQ(r.log.find("ENDCODE_TWEAKJUMP\n"), std::string::npos) << "no restart";
+
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    ASSERT_FALSE(passes.empty()) << r.log;
+    EXPECT_GT(passes.front().frame, 20);
+    ExpectAtTheRestartPoint(passes);
+    // The pass that finds the clock run out is not drawn: the last one drawn
+    // brought the clock to 3631.
+    EXPECT_EQ(passes.back().clock, 3631);
+    for (size_t i = 0; i + 1 < passes.size(); i++)
+        ASSERT_LT(passes[i].clock, 3631) << i;
+
+    const fixture::Bmp24Read shot = Screenshot(dir_, "endtoend_skater_320");
+    ASSERT_TRUE(shot.ok);
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 240);
+    EXPECT_EQ(shot.at(160, 20), kSky);
+    // Under the skater, on the floor, the dark shadow; beside it the floor.
+    const uint32_t shadow = shot.at(160, 236);
+    EXPECT_LT(shadow >> 16, 0x20u) << std::hex << shadow;
+    EXPECT_LT((shadow >> 8) & 0xFF, 0x20u) << std::hex << shadow;
+    EXPECT_LT(shadow & 0xFF, 0x20u) << std::hex << shadow;
+    EXPECT_TRUE(Grey(shot.at(140, 236))) << std::hex << shot.at(140, 236);
+    EXPECT_EQ(PictureHash(shot), 0x98fb7599u) << std::hex << PictureHash(shot);
 }
 
 } // namespace

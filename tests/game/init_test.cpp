@@ -94,6 +94,7 @@ TEST_F(InitTest, EveryCleanupResetsTheWaterTheFrameCountAndTheRandomSequence)
         CurrentWaterDamage = 3;
         GFrameCount = 99;
         LevelViewports[0].Projection = 3413;
+        LevelViewports[0].ProjDistance = 100;
         Pad[0].Cross.IsDown = 1;
         Utils_Random(100);
         Init_Cleanup(mode);
@@ -102,7 +103,9 @@ TEST_F(InitTest, EveryCleanupResetsTheWaterTheFrameCountAndTheRandomSequence)
         EXPECT_EQ(CurrentWaterDamage, 0);
         EXPECT_EQ(GFrameCount, 0);
         EXPECT_EQ(SuspendDistance, 13000u);
-        EXPECT_EQ(LevelViewports[0].Projection, 256);
+        // The zoom is reset; the projection factor is the game's.
+        EXPECT_EQ(LevelViewports[0].ProjDistance, 256);
+        EXPECT_EQ(LevelViewports[0].Projection, 3413);
         EXPECT_EQ(pCurrentViewport, &LevelViewports[0]);
         EXPECT_EQ(Pad[0].Cross.IsDown, 0);
         std::vector<int> after;

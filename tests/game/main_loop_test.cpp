@@ -549,8 +549,8 @@ TEST_F(DrawTest, HoldingSelectTogglesTheFramingOncePerPress)
         int distance, height, pitch;
     };
     const std::vector<Step> steps = {
-        {0, 290, 150, -108}, {1, 386, 30, -160},  {1, 386, 30, -160},  {1, 386, 30, -160},
-        {0, 386, 30, -160},  {1, 290, 150, -108}, {0, 290, 150, -108},
+        {0, 290, -150, -108}, {1, 386, -30, -160},  {1, 386, -30, -160},  {1, 386, -30, -160},
+        {0, 386, -30, -160},  {1, 290, -150, -108}, {0, 290, -150, -108},
     };
     for (size_t i = 0; i < steps.size(); i++) {
         SCOPED_TRACE(i);
@@ -590,6 +590,39 @@ TEST_F(DrawTest, TheGroundShadowFlattensTheSkatersOwnMatrixAndPutsItBack)
     EXPECT_EQ(skater->mTransform.t[1], 0);
     EXPECT_EQ(0, std::memcmp(&skater->mMatrix, &before, sizeof before));
     EXPECT_EQ(skater->mPos, CVector(10 << 12, -50 << 12, 20 << 12));
+    GSkater[0] = nullptr;
+    delete skater;
+}
+
+// The view is drawn from the record the skater's camera writes, from above the
+// skater (heights count up as negative), with the game's field of view: the
+// camera's zoom never replaces the projection factor.
+TEST_F(DrawTest, TheViewComesFromTheSkatersCameraAboveItWithTheGamesFieldOfView)
+{
+    constexpr int32_t U = 4096;
+    CPelko* skater = new CPelko;
+    GSkater[0] = skater;
+    GNumberOfPlayers = 1;
+    skater->mMatrix.m[0][0] = U;
+    skater->mMatrix.m[1][1] = -U;
+    skater->mMatrix.m[2][2] = -U;
+    skater->mRight = CVector(U, 0, 0);
+    skater->mUp = CVector(0, -U, 0);
+    skater->mForward = CVector(0, 0, -U);
+    skater->mPos = CVector(0, -30 * U, 0);
+    CCamera* camera = new CCamera(skater, 0);
+    PlayerCamera[0] = SCamera{};
+    for (int i = 0; i < 20; i++)
+        frame();
+    EXPECT_EQ(pCurrentCamera, &PlayerCamera[0]);
+    // Camera y grows downward: well above the skater's feet, at its distance.
+    EXPECT_LT(PlayerCamera[0].PosY, -30 - 100);
+    EXPECT_GT(std::abs(PlayerCamera[0].PosZ), 200);
+    EXPECT_EQ(camera->GetZoom(), 192);
+    const SViewport& v = LevelViewports[0];
+    EXPECT_EQ(v.Projection, 3413);
+    EXPECT_EQ(v.ProjDistance, ((v.Right - v.Left) >> 1 << 12) / 3413);
+    delete camera;
     GSkater[0] = nullptr;
     delete skater;
 }

@@ -170,6 +170,11 @@ TEST_F(Camera, CutJumpsToTheObjectsOtherwiseTwoThirds)
 
 TEST_F(Camera, ZoomRampAddsIntegerStepsAndStopsShort)
 {
+    // The zoom goes to the viewport as its zoom; its projection factor stays.
+    SViewport viewport{};
+    viewport.Projection = 3413;
+    SViewport* saved = pCurrentViewport;
+    pCurrentViewport = &viewport;
     cam->SetZoomRamp(256, 10);
     EXPECT_EQ(cam->mZoomRampStep, 6);
     std::printf("frame | zoom\n");
@@ -177,7 +182,10 @@ TEST_F(Camera, ZoomRampAddsIntegerStepsAndStopsShort)
         Frame();
         std::printf("%5d | %d\n", f, cam->GetZoom());
         EXPECT_EQ(cam->GetZoom(), 192 + 6 * std::min(f, 10)) << "frame " << f;
+        EXPECT_EQ(viewport.ProjDistance, cam->GetZoom()) << "frame " << f;
+        EXPECT_EQ(viewport.Projection, 3413) << "frame " << f;
     }
+    pCurrentViewport = saved;
     EXPECT_EQ(cam->GetZoom(), 252);
     cam->SetZoomRamp(100, 0);
     EXPECT_EQ(cam->GetZoom(), 100);

@@ -36,12 +36,10 @@ std::string EndToEndTriggers()
     return f.bytes();
 }
 
-// Every part hangs from the first.
+// Every part hangs from the first, the root, which is its own parent.
 fixture::PsxChunk EndToEndSkaterHierarchy()
 {
-    std::vector<std::uint16_t> parents(fixture::kEndToEndSkaterParts, 0);
-    parents[0] = 0xFFFF;
-    return fixture::HierChunk(parents);
+    return fixture::HierChunk(std::vector<std::uint16_t>(fixture::kEndToEndSkaterParts, 0));
 }
 
 // An 8-bit picture of two colours side by side.
@@ -60,6 +58,18 @@ std::string Picture(int width, int height, std::uint32_t left, std::uint32_t rig
 } // namespace
 
 namespace fixture {
+
+PsxFile EndToEndLevel()
+{
+    // One square floor at y = 0 around the origin, placed once, and a zone
+    // grid of one cell over it that lists it, so collision finds it.
+    PsxFile f;
+    f.models.push_back(CollisionModel({FloorSquare(0, kEndToEndFloorHalf)}));
+    f.items.push_back({0, 0, 0, 0, 0});
+    const std::int32_t edge = kEndToEndFloorHalf * 4096;
+    f.chunks.push_back(ZoneChunk(-edge, -edge, edge, edge, 1, 1, {{{0}}}));
+    return f;
+}
 
 PsxFile EndToEndSkaterAnims()
 {
@@ -81,15 +91,32 @@ PsxFile EndToEndSkaterAnims()
 
 PsxFile EndToEndSkater()
 {
-    // The render fixture's two visible parts; the rest (the board among them)
-    // are single points that draw nothing.
-    PsxFile f = RenderFixtureSkater();
-    for (int p = 2; p < kEndToEndSkaterParts; p++) {
+    // Three visible parts, each one quad drawn from both sides: the body and
+    // the legs upright, the first board part flat under the feet (it is what
+    // leaves a ground shadow: upright quads flatten to a line). The rest are
+    // single points that draw nothing. Part vertices are in sixteenths.
+    PsxFile f;
+    for (int p = 0; p < kEndToEndSkaterParts; p++) {
         PsxModel m;
         m.verts = {{0, 0, 0, 0}};
         m.normals = {{0, 0, -4096, 0}};
         f.models.push_back(m);
     }
+    const auto quad = [](std::vector<PsxVertex> corners, std::uint32_t colour) {
+        PsxModel m = RenderQuadModel(corners.data(), 0, colour, {0, 0, -4096, 0});
+        PsxFace back = Quad(1, 0, 3, 2);
+        back.colour = colour;
+        m.faces.push_back(back);
+        // The cull sphere of the first part stands for the whole skater.
+        m.radius = 4096 * 100;
+        return m;
+    };
+    f.models[0] = quad({{-192, -1120, 0, 0}, {192, -1120, 0, 0}, {-192, -480, 0, 0}, {192, -480, 0, 0}}, 0x00C08040);
+    f.models[1] = quad({{-160, -480, 0, 0}, {160, -480, 0, 0}, {-160, 0, 0, 0}, {160, 0, 0, 0}}, 0x004080C0);
+    f.models[16] = quad({{-128, 0, -448, 0}, {128, 0, -448, 0}, {-128, 0, 448, 0}, {128, 0, 448, 0}}, 0x0040C040);
+    // One item per part: the animations count their poses by it.
+    for (int p = 0; p < kEndToEndSkaterParts; p++)
+        f.items.push_back({0, 0, 0, 0, std::uint16_t(p)});
     f.chunks = {EndToEndSkaterHierarchy()};
     return f;
 }
@@ -114,8 +141,8 @@ const std::vector<std::string>& EndToEndLoadFiles()
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     const std::filesystem::path data = folder / "data";
-    // The level's geometry: one flat model placed once.
-    WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
+    // The level's geometry: the floor the skater stands on.
+    WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
     // The first skater of the table: a hierarchical model of the table's
     // parts and their names, under the table's model name.

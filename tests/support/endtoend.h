@@ -18,9 +18,15 @@ namespace fixture {
 constexpr int kEndToEndAnimCount = 47;
 // Parts of the fixture skater: up to the board's (16 to 18).
 constexpr int kEndToEndSkaterParts = 19;
+// Half the side of the level's square floor, in whole units.
+constexpr int kEndToEndFloorHalf = 1000;
+// The level: its floor (model 0) at y = 0 under the restart point, in a zone
+// grid.
+PsxFile EndToEndLevel();
 // The shared skater animations: the fixture skater's hierarchy, one frame each.
 PsxFile EndToEndSkaterAnims();
-// The fixture skater: two visible parts, the rest single points.
+// The fixture skater: body, legs and a board part visible, the rest single
+// points.
 PsxFile EndToEndSkater();
 // Its part names, as the skater's and the animations' name files list them.
 std::vector<std::pair<std::string, std::string>> EndToEndSkaterPartNames();
