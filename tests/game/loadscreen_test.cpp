@@ -79,19 +79,6 @@ private:
     size_t next_ = 0;
 };
 
-// A picture of two colours side by side.
-std::string Picture(int width, int height, uint32_t left, uint32_t right)
-{
-    fixture::BmpLayout b;
-    b.width = width;
-    b.height = height;
-    b.palette = {left, right};
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            b.pixels.push_back(x < width / 2 ? 0u : 1u);
-    return fixture::Bmp(b);
-}
-
 class LoadScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,7 +98,7 @@ protected:
         fixture::FntLayout font = fixture::SimpleFont(75, 8, 6);
         font.palette = {0, 0x7FFF};
         dir_.write("data/r7font1.fnt", fixture::Fnt(font));
-        dir_.write("data/r7pressx.bmp", Picture(64, 16, 0x000000FF, 0x00FFFFFF));
+        dir_.write("data/r7pressx.bmp", fixture::TwoColourPicture(64, 16, 0x000000FF, 0x00FFFFFF));
     }
     void TearDown() override
     {
@@ -240,7 +227,7 @@ TEST_F(LoadScreenTest, TheBarRunsOverItsTimeAndStopsOrWaitsOnAnAbort)
 // by 1.25).
 TEST_F(LoadScreenTest, GoldenFrameOfTheTagScreen)
 {
-    dir_.write("data/load_tag.bmp", Picture(64, 32, 0x00FF0000, 0x0000FF00));
+    dir_.write("data/load_tag.bmp", fixture::TwoColourPicture(64, 32, 0x00FF0000, 0x0000FF00));
     GGame = GAME_TAG;
     LoadScreen_Show();
     dump("loadscreen_tag");
@@ -271,7 +258,7 @@ TEST_F(LoadScreenTest, GoldenFrameOfTheTagScreen)
 
 TEST_F(LoadScreenTest, GoldenFrameOfTheDemoScreen)
 {
-    dir_.write("data/loadingt.bmp", Picture(64, 32, 0x000000FF, 0x00FFFF00));
+    dir_.write("data/loadingt.bmp", fixture::TwoColourPicture(64, 32, 0x000000FF, 0x00FFFF00));
     DemoMode = 1;
     LoadScreen_Show();
     dump("loadscreen_demo");

@@ -115,4 +115,16 @@ Bmp24Read ReadBmp24(const Bytes& b)
     return r;
 }
 
+Bytes TwoColourPicture(int width, int height, std::uint32_t left, std::uint32_t right)
+{
+    BmpLayout b;
+    b.width = width;
+    b.height = height;
+    b.palette = {left, right};
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            b.pixels.push_back(x < width / 2 ? 0u : 1u);
+    return Bmp(b);
+}
+
 } // namespace fixture

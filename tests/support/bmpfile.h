@@ -30,6 +30,8 @@ struct BmpLayout {
 };
 
 Bytes Bmp(const BmpLayout& layout);
+// An 8-bit picture of two colours (0xRRGGBB) side by side, left half first.
+Bytes TwoColourPicture(int width, int height, std::uint32_t left, std::uint32_t right);
 
 // Bytes per stored row of an uncompressed BMP.
 int BmpRowBytes(int width, int bitsPerPixel);

@@ -42,19 +42,6 @@ fixture::PsxChunk EndToEndSkaterHierarchy()
     return fixture::HierChunk(std::vector<std::uint16_t>(fixture::kEndToEndSkaterParts, 0));
 }
 
-// An 8-bit picture of two colours side by side.
-std::string Picture(int width, int height, std::uint32_t left, std::uint32_t right)
-{
-    fixture::BmpLayout b;
-    b.width = width;
-    b.height = height;
-    b.palette = {left, right};
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            b.pixels.push_back(x < width / 2 ? 0u : 1u);
-    return fixture::Bmp(b);
-}
-
 } // namespace
 
 namespace fixture {
@@ -157,13 +144,13 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "bits.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
     // The panel's sprites, the loading screen's "press X" and font, and the
     // first board of the first skater as the game loads it ('g' third).
-    WriteFile(data / "scorep.bmp", Picture(64, 32, 0x00C0C0C0, 0x00404040));
-    WriteFile(data / "special.bmp", Picture(32, 16, 0x00FF8000, 0x00800000));
-    WriteFile(data / "spec_bar.bmp", Picture(64, 8, 0x0000FF00, 0x00008000));
-    WriteFile(data / "paused.bmp", Picture(64, 16, 0x00FFFFFF, 0x00000000));
-    WriteFile(data / "r7pressx.bmp", Picture(64, 16, 0x002020FF, 0x00FFFFFF));
+    WriteFile(data / "scorep.bmp", fixture::TwoColourPicture(64, 32, 0x00C0C0C0, 0x00404040));
+    WriteFile(data / "special.bmp", fixture::TwoColourPicture(32, 16, 0x00FF8000, 0x00800000));
+    WriteFile(data / "spec_bar.bmp", fixture::TwoColourPicture(64, 8, 0x0000FF00, 0x00008000));
+    WriteFile(data / "paused.bmp", fixture::TwoColourPicture(64, 16, 0x00FFFFFF, 0x00000000));
+    WriteFile(data / "r7pressx.bmp", fixture::TwoColourPicture(64, 16, 0x002020FF, 0x00FFFFFF));
     WriteFile(data / "r7font1.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     std::string board = SkaterTable[0].Boards[0].BitmapFile;
     board[2] = 'g';
-    WriteFile(data / board, Picture(16, 64, 0x00A05020, 0x00205080));
+    WriteFile(data / board, fixture::TwoColourPicture(16, 64, 0x00A05020, 0x00205080));
 }
