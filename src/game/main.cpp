@@ -857,9 +857,11 @@ void Main_DrawFrame()
 
     if (GFrozen.load() == 0) {
         CameraDistance = GAltCameraView ? 386 : 290;
-        // Heights above the skater; the camera counts up as negative.
+        // Heights and pitches in the game camera's own sense: up is a negative
+        // height and looking down a positive pitch (it keeps pitches to 0..4095,
+        // so a negative one would flatten to level).
         CameraHeight = GAltCameraView ? -30 : -150;
-        CameraPitch = GAltCameraView ? -160 : -108;
+        CameraPitch = GAltCameraView ? 160 : 108;
         Main_RenderViewport(&LevelViewports[0], NetLocalPlayer);
     }
 

@@ -266,7 +266,7 @@ TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSka
     }
     EXPECT_TRUE(Grey(shot.at(40, 470))) << std::hex << shot.at(40, 470);
     EXPECT_TRUE(Grey(shot.at(600, 470))) << std::hex << shot.at(600, 470);
-    EXPECT_EQ(PictureHash(shot), 0xdb1ca2b5u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0xdae999e5u) << std::hex << PictureHash(shot);
 }
 
 // A trigger file that fails its checks is refused with its message; the level
@@ -336,7 +336,7 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
     EXPECT_LT((shadow >> 8) & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_LT(shadow & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_TRUE(Grey(shot.at(140, 236))) << std::hex << shot.at(140, 236);
-    EXPECT_EQ(PictureHash(shot), 0x98fb7599u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0xea1f8305u) << std::hex << PictureHash(shot);
 }
 
 } // namespace

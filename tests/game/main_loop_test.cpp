@@ -549,8 +549,8 @@ TEST_F(DrawTest, HoldingSelectTogglesTheFramingOncePerPress)
         int distance, height, pitch;
     };
     const std::vector<Step> steps = {
-        {0, 290, -150, -108}, {1, 386, -30, -160},  {1, 386, -30, -160},  {1, 386, -30, -160},
-        {0, 386, -30, -160},  {1, 290, -150, -108}, {0, 290, -150, -108},
+        {0, 290, -150, 108}, {1, 386, -30, 160},  {1, 386, -30, 160},  {1, 386, -30, 160},
+        {0, 386, -30, 160},  {1, 290, -150, 108}, {0, 290, -150, 108},
     };
     for (size_t i = 0; i < steps.size(); i++) {
         SCOPED_TRACE(i);
