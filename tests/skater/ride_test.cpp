@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/matrix.h"
 #include "base/pad.h"
 #include "base/utils.h"
 #include "objects/ob.h"
@@ -1307,4 +1308,209 @@ TEST_F(Ride, FootplantJumpsBack)
     EXPECT_TRUE(TrickScored("FOOTPLANT"));
     EXPECT_EQ(p->mVel.vx, 20 * 4096 - 5 * 4096);
     EXPECT_EQ(p->mVel.vy, -131172);
+}
+
+// ---- Moves, pushes and poses ----------------------------------------------------
+
+// The collision move takes the first of the full move and the moves on fewer
+// axes that crosses nothing, so the skater never ends inside the wall.
+TEST_F(Ride, MoveToFallsBackToFewerAxes)
+{
+    struct Case {
+        const char* what;
+        CVector to;
+        CVector at;
+    } cases[] = {
+        {"free", {280 * U, -31 * U, 5 * U}, {280 * U, -31 * U, 5 * U}},
+        {"through the wall: z alone", {310 * U, -30 * U, 5 * U}, {290 * U, -30 * U, 5 * U}},
+        {"through the wall: y and z", {310 * U, -32 * U, 5 * U}, {290 * U, -32 * U, 5 * U}},
+    };
+    for (const Case& c : cases) {
+        CPelko* p = Skater(290, -30, 0);
+        p->MoveTo(c.to.vx, c.to.vy, c.to.vz);
+        EXPECT_EQ(p->mPos, c.at) << c.what;
+    }
+    // Once the side clearance has placed the skater, a move is taken as it is.
+    CPelko* p = Skater(290, -30, 0);
+    p->mMoveDone = 1;
+    p->MoveTo(310 * U, -30 * U, 0);
+    EXPECT_EQ(p->mPos, CVector(310 * U, -30 * U, 0));
+}
+
+// The side clearance finds the hard wall on the skater's right and pushes the
+// skater out by the probe's distance; nothing on the left.
+TEST_F(Ride, SideProbePushesOutFromAWall)
+{
+    CPelko* p = Skater(295, -30, 0, 0, -1); // travel -z: right is +x
+    ASSERT_EQ(p->mRight, CVector(4096, 0, 0));
+    EXPECT_EQ(p->SideProbe(-1, 10, 0), 0);
+    EXPECT_EQ(p->mPos, CVector(295 * U, -30 * U, 0));
+    EXPECT_EQ(p->SideProbe(1, 10, 0), 1);
+    EXPECT_EQ(p->mPos, CVector(285 * U, -30 * U, 0));
+    EXPECT_EQ(p->mMoveDone, 1);
+}
+
+// Pushing: Autokick starts a push from rest; on frames 11..15 of the push the
+// skater is kicked along its travel by 4 units (8 with Square held) while
+// slower than the push speed; not while turning sharply.
+TEST_F(Ride, PushKicksOnItsFrames)
+{
+    struct Case {
+        const char* what;
+        int anim, frame, speed;
+        bool square, sharp;
+        int kick; // units of -mForward in mAcc
+        bool starts;
+    } cases[] = {
+        {"from rest", 0, 0, 0, false, false, 0, true},
+        {"push frame 12", 3, 12, 0, false, false, 4, false},
+        {"push frame 12 with square", 3, 12, 0, true, false, 8, false},
+        {"push frame 10", 3, 10, 0, false, false, 0, false},
+        {"push frame 12 at push speed", 3, 12, 27 * U + U / 2, false, false, 0, false},
+        {"turning sharply", 3, 12, 0, false, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        CPelko* p = Skater(0, -30, 0);
+        p->mAnim = uint16_t(c.anim);
+        p->mFrame = int16_t(c.frame);
+        p->mAnimFinished = 0;
+        p->mPushTimer = 5;
+        p->mPushSoundDue = 1;
+        p->mPushSpeed = 111908; // (0 + 170) x 184320 / 280
+        p->mVel = CVector(c.speed, 0, 0);
+        pad = SControl{};
+        pad.Square.IsDown = c.square;
+        p->mSharpTurn = p->mTurnInput = c.sharp;
+        if (c.starts)
+            p->mPushTimer = 0;
+        gAnims.clear();
+        gSounds.clear();
+        p->Push();
+        EXPECT_EQ(p->mAcc, -p->mForward * c.kick) << c.what;
+        EXPECT_EQ(Has(gAnims, 1), c.starts) << c.what;
+        if (c.starts) {
+            EXPECT_EQ(p->mPushTimer, 20) << c.what;
+            EXPECT_EQ(p->mAnimSpeed, 0x14000) << c.what;
+        }
+        EXPECT_EQ(Has(gSounds, 34), c.anim == 3 && c.frame >= 11 && !c.sharp) << c.what;
+    }
+}
+
+// The lean animations follow the turn: 6 and 7 standing, 9 and 10 crouched,
+// mirrored in the flipped stance, the frame stepping toward the lean's depth;
+// back to rolling when the turn ends.
+TEST_F(Ride, LeanAnimationsFollowTheTurn)
+{
+    struct Case {
+        const char* what;
+        int lean;
+        bool crouch, flipped;
+        int anim, frame; // before
+        int toAnim, toFrame;
+    } cases[] = {
+        {"right", 184320, false, false, 0, 0, 7, 5},
+        {"left", -184320, false, false, 7, 20, 6, 5},
+        {"left, deeper", -184320, false, false, 6, 20, 6, 21},
+        {"right, flipped: a frame more first", 184320, false, true, 0, 0, 6, 6},
+        {"right, small", 30720, false, false, 0, 0, 7, 1},
+        {"right crouched from 7", 184320, true, false, 7, 4, 10, 12},
+        {"left crouched", -184320, true, false, 8, 0, 9, 5},
+        {"none from 7", 0, false, false, 7, 10, 0, 0},
+        {"none from 10", 0, false, false, 10, 10, 8, 19},
+    };
+    for (const Case& c : cases) {
+        CPelko* p = Skater(0, -30, 0);
+        if (c.flipped)
+            p->mExtraFlags |= EXTRAFLAGS_FLIPANIM;
+        p->mCrouching = c.crouch;
+        p->mAnim = uint16_t(c.anim);
+        p->mFrame = int16_t(c.frame);
+        p->mLean = c.lean;
+        p->UpdateLeanAnim();
+        EXPECT_EQ(p->mAnim, c.toAnim) << c.what;
+        EXPECT_EQ(p->mFrame, c.toFrame) << c.what;
+    }
+}
+
+// Rolling off the ground opens the combo and plays the falling animation (26
+// crouched); a manual ends. From invisible ground only the state changes.
+TEST_F(Ride, LeaveGroundOpensTheCombo)
+{
+    for (bool crouch : {false, true}) {
+        CPelko* p = Skater(0, -30, 0);
+        p->mCrouching = crouch;
+        p->mManual = 1;
+        p->mSpinAngle = 300;
+        gAnims.clear();
+        p->LeaveGround();
+        EXPECT_EQ(p->mPhysicsState, PHYSICS_IN_AIR);
+        EXPECT_EQ(p->mComboOpen, 1);
+        EXPECT_EQ(p->mManual, 0);
+        EXPECT_EQ(p->mSpinAngle, 0);
+        EXPECT_EQ(p->mAirAnimStarted, 1);
+        EXPECT_EQ(gAnims, std::vector<int>{crouch ? 26 : 27});
+    }
+    CPelko* p = Skater(0, -30, 0);
+    p->mPhysicsState = PHYSICS_ON_INVISIBLE;
+    p->LeaveGround();
+    EXPECT_EQ(p->mPhysicsState, PHYSICS_IN_AIR);
+    EXPECT_EQ(p->mComboOpen, 0);
+}
+
+// In the air the skater rolls back upright by 11 units a frame once tilted
+// sideways beyond 41.
+TEST_F(Ride, SelfRightingInTheAir)
+{
+    // A tilt of 5 angle units leans up by 31 of 4096: within the dead band.
+    for (int tilt : {5, 200, -200}) {
+        CPelko* p = Skater(0, -100, 0);
+        p->mPhysicsState = PHYSICS_IN_AIR;
+        RotMatrixZ(tilt & 4095, &p->mMatrix);
+        p->MatrixToVectors();
+        const int before = p->mUp.vz;
+        p->SelfRightInAir();
+        if (tilt == 5) {
+            EXPECT_EQ(p->mUp.vz, before) << tilt;
+        } else {
+            EXPECT_LT(std::abs(p->mUp.vz), std::abs(before)) << tilt;
+        }
+    }
+}
+
+// What follows a finished animation.
+TEST_F(Jumps, FinishedAnimationsHandOver)
+{
+    struct Case {
+        int anim, frame;
+        bool crouch;
+        EPhysicsState state;
+        int next;
+    } cases[] = {
+        {4, 5, false, PHYSICS_IN_AIR, 14},   {13, 5, true, PHYSICS_IN_AIR, 13},
+        {5, 9, false, PHYSICS_ON_GROUND, 0}, {5, 9, true, PHYSICS_ON_GROUND, 8},
+        {14, 9, false, PHYSICS_IN_AIR, 14},  {130, 20, false, PHYSICS_ON_GROUND, 0},
+        {77, 9, false, PHYSICS_IN_AIR, 14},  {77, 9, false, PHYSICS_ON_GROUND, 77},
+    };
+    for (const auto& c : cases) {
+        CPelko* p = Standing();
+        p->mPhysicsState = p->mLastPhysicsState = c.state;
+        p->mAnim = uint16_t(c.anim);
+        p->mFrame = int16_t(c.frame);
+        p->mAnimFinished = 1;
+        p->mCrouching = c.crouch;
+        p->mStanceTurn = 1;
+        pad.Cross.IsDown = c.crouch;
+        p->DoJumps();
+        EXPECT_EQ(p->mAnim, c.next) << c.anim;
+        if (c.anim == 130) {
+            EXPECT_EQ(p->mStanceTurn, 0);
+        }
+    }
+    // The nollie stance switch leaves the board offset by its frame.
+    CPelko* p = Standing();
+    p->mAnim = 162;
+    p->mFrame = 3;
+    p->mAnimFinished = 1;
+    p->DoJumps();
+    EXPECT_EQ(p->mBoardOffset, 250);
 }
