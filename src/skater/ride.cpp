@@ -1334,9 +1334,11 @@ void CPelko::DoJumps()
             ASSERT_HERE(mPhysicsState == PHYSICS_ON_GROUND, "not on ground whilst doing manual anim");
             StartCombo();
             ScoreTrick(mManual == 1 ? "MANUAL" : "NOSE MANUAL", 100, 1, -1);
+            // Back from the current frame to frame 5 and forth, on the clock.
             mAnimMode = ANIM_PINGPONG;
-            mPingPongStart = 5;
-            mPingPongEnd = mFrame;
+            mPingPongStart = mFrame;
+            mPingPongEnd = 5;
+            mPingPongFrame = int16_t(GClock);
             mAnimDir = BACKWARDS;
             mAnimFinished = 0;
         }

@@ -1514,3 +1514,37 @@ TEST_F(Jumps, FinishedAnimationsHandOver)
     p->DoJumps();
     EXPECT_EQ(p->mBoardOffset, 250);
 }
+
+// When a manual's own animation ends, the manual scores and its pose rocks
+// back and forth between the frame it reached and frame 5.
+TEST_F(Jumps, ManualAnimationEndScoresAndRocks)
+{
+    for (int manual : {1, 2}) {
+        CPelko* p = Standing();
+        p->mManual = manual;
+        p->mAnim = 80;
+        p->mFrame = 12;
+        p->mAnimFinished = 1;
+        gTricks.clear();
+        p->DoJumps();
+        ASSERT_EQ(gTricks.size(), 1u);
+        EXPECT_EQ(gTricks[0].name, manual == 1 ? "MANUAL" : "NOSE MANUAL");
+        EXPECT_EQ(gTricks[0].points, 100);
+        EXPECT_EQ(p->mAnimMode, ANIM_PINGPONG);
+        EXPECT_EQ(p->mPingPongStart, 12);
+        EXPECT_EQ(p->mPingPongEnd, 5);
+        EXPECT_EQ(p->mAnimFinished, 0);
+    }
+}
+
+// Coming down from invisible ground onto an ordinary face lands the skater.
+TEST_F(Ride, InvisibleGroundLandsOnTheFloor)
+{
+    CPelko* p = Skater(0, -30, 0);
+    p->mPhysicsState = PHYSICS_ON_INVISIBLE;
+    p->mVel.Set(2 * U, U, 0);
+    GroundStep(p);
+    EXPECT_EQ(p->mPhysicsState, PHYSICS_ON_GROUND);
+    EXPECT_EQ(p->mLandTime, GClock);
+    EXPECT_EQ(p->mSnapBonus, 20);
+}
