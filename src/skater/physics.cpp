@@ -973,8 +973,8 @@ void CPelko::Unwedge()
 {
     const CVector before = mPos;
     const int d = mBailing ? 70 : 10;
-    const int a = SideProbe(-1, d, 0);
-    const int b = SideProbe(1, d, 0);
+    const int a = SideProbe(-1, d, 1);
+    const int b = SideProbe(1, d, 1);
     if (a && b)
         mPos = before;
 }

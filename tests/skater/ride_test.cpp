@@ -899,8 +899,9 @@ TEST_F(Ride, WallBounceKicksSidewaysOneTimeInThree)
 
 // Landing: at 30 units a frame or less the landing angle never bails nor sets
 // a quality flag; beyond that, within 10 degrees of the board is clean,
-// beyond 45 sketchy, beyond about 66 a bail to the side the right vector
-// gives (type 0 positive, else 2; mirrored in the flipped stance).
+// beyond 45 sketchy, beyond about 66 a bail. Kept as written: the bail's side
+// comes from the skater's right vector (type 0 when the motion has a positive
+// part along it, else 2; mirrored in the flipped stance).
 TEST_F(Ride, LandingAngleSpeedAndSide)
 {
     struct Case {
@@ -1348,6 +1349,19 @@ TEST_F(Ride, SideProbePushesOutFromAWall)
     EXPECT_EQ(p->SideProbe(1, 10, 0), 1);
     EXPECT_EQ(p->mPos, CVector(285 * U, -30 * U, 0));
     EXPECT_EQ(p->mMoveDone, 1);
+}
+
+// The frame's side clearance probes both sides and bounces off what it finds:
+// drifting into the wall on the right, the skater is put 10 units out with
+// its speed into the wall gone.
+TEST_F(Ride, SideClearanceBouncesAndPushesOut)
+{
+    CPelko* p = Skater(295, -30, 0, 0, -1); // right is +x, toward the wall
+    p->mVel.Set(2 * U, 0, -10 * U);
+    p->Unwedge();
+    EXPECT_EQ(p->mPos, CVector(285 * U, -30 * U, 0));
+    EXPECT_EQ(p->mVel.vx, -205);
+    EXPECT_EQ(p->mVel.vz, -10 * U);
 }
 
 // Pushing: Autokick starts a push from rest; on frames 11..15 of the push the
