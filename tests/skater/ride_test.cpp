@@ -1562,3 +1562,96 @@ TEST_F(Ride, InvisibleGroundLandsOnTheFloor)
     EXPECT_EQ(p->mLandTime, GClock);
     EXPECT_EQ(p->mSnapBonus, 20);
 }
+
+// Whole frames on the fixture floor: from standstill an ollie, and a boneless
+// (Up, Up, then X pressed and released), leave the ground and land where they
+// rose, upright and without a bail. Autokick is off: it would push the skater.
+TEST_F(Jumps, JumpsFromStandstillLandWhereTheyRose)
+{
+    gAutokick = 0;
+    for (bool boneless : {false, true}) {
+        CPelko* p = Standing();
+        gTricks.clear();
+        auto frame = [&] {
+            p->AI();
+            GClock += 2;
+        };
+        pad = SControl{};
+        pad.Triangle.ReleasedFrames = 100;
+        for (int i = 0; i < 3; i++)
+            frame();
+        if (boneless) {
+            for (int press = 0; press < 2; press++) {
+                pad.Up.IsDown = 1;
+                frame();
+                pad.Up.IsDown = 0;
+                frame();
+            }
+        }
+        pad.Cross.IsDown = 1;
+        frame();
+        pad.Cross.IsDown = 0;
+        frame();
+        EXPECT_NE(p->mPhysicsState, PHYSICS_ON_GROUND) << boneless;
+        EXPECT_EQ(TrickScored("BONELESS"), boneless);
+        int highest = 0, frames = 0;
+        while (p->mPhysicsState != PHYSICS_ON_GROUND && frames < 200) {
+            frame();
+            highest = std::max(highest, -p->mPos.vy / U);
+            frames++;
+        }
+        frame(); // the touchdown's own step
+        EXPECT_EQ(p->mPhysicsState, PHYSICS_ON_GROUND) << boneless;
+        EXPECT_EQ(p->mBailing, 0) << boneless;
+        EXPECT_GT(highest, 60) << boneless;
+        EXPECT_NEAR(p->mPos.vx, 0, U) << boneless;
+        EXPECT_NEAR(p->mPos.vz, 0, U) << boneless;
+        EXPECT_NEAR(p->mPos.vy, -30 * U, U) << boneless;
+        EXPECT_EQ(p->mUp, CVector(0, -4096, 0)) << boneless;
+        EXPECT_TRUE(Has(gAnims, 5)) << "the landing animation";
+    }
+}
+
+// Whole frames: an ollie toward the wallridable wall holding Triangle rides
+// up onto it, a wallie jumps off it and the skater lands on the floor, with
+// no bail on the way.
+TEST_F(Jumps, OllieWallrideWallieLand)
+{
+    gAutokick = 0;
+    CPelko* p = Standing();
+    const double r = 60 * M_PI / 180;
+    p->mPos = p->mOldPos = p->mSafePos = CVector(-150 * U, -30 * U, 230 * U);
+    Head(p, std::sin(r), std::cos(r));
+    p->mVel = Along(p, 20);
+    pad = SControl{};
+    pad.Triangle.IsDown = 1;
+    std::vector<int> states;
+    auto frame = [&] {
+        p->AI();
+        GClock += 2;
+        if (states.empty() || states.back() != p->mPhysicsState)
+            states.push_back(p->mPhysicsState);
+    };
+    frame();
+    pad.Cross.IsDown = 1;
+    frame();
+    pad.Cross.IsDown = 0;
+    int wallFrames = 0;
+    for (int i = 0; i < 100 && wallFrames < 4; i++) {
+        frame();
+        if (p->mPhysicsState == PHYSICS_IN_WALLRIDE)
+            wallFrames++;
+    }
+    ASSERT_EQ(p->mPhysicsState, PHYSICS_IN_WALLRIDE);
+    EXPECT_TRUE(TrickScored("WALL RIDE"));
+    pad.Cross.IsDown = 1;
+    frame();
+    pad.Cross.IsDown = 0;
+    frame();
+    EXPECT_TRUE(TrickScored("WALLIE"));
+    for (int i = 0; i < 200 && p->mPhysicsState != PHYSICS_ON_GROUND; i++)
+        frame();
+    EXPECT_EQ(states, (std::vector<int>{PHYSICS_ON_GROUND, PHYSICS_IN_AIR, PHYSICS_IN_WALLRIDE, PHYSICS_IN_AIR,
+                                        PHYSICS_ON_GROUND}));
+    EXPECT_EQ(p->mBailCount, 0);
+}
