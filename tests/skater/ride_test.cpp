@@ -1655,3 +1655,51 @@ TEST_F(Jumps, OllieWallrideWallieLand)
                                         PHYSICS_ON_GROUND}));
     EXPECT_EQ(p->mBailCount, 0);
 }
+
+// The turn toward the fall line: with the slope falling along +x, a skater
+// heading off to one side is turned back toward it, and keeps turning that
+// way for 10 ticks even when it swings past.
+TEST_F(Ride, FallLineTurnsTowardTheSlope)
+{
+    // g = sqrt(6500^2 / 4096) = 101: rate ((101 x 3200) / 13000) x (101 x 64) / 13000 = 11,
+    // at rest x (40 x 4096 + 256731) / 256731 = 18.
+    struct Case {
+        int forwardZ; // of a unit forward, heading otherwise along +x
+        int side;     // before
+        int ticks;    // since the last turn
+        int turn, sideAfter;
+    } cases[] = {
+        {1000, 0, 100, -18, 1}, {-1000, 0, 100, 18, 2}, {0, 2, 5, 0, 0},
+        {-1000, 1, 5, 0, 1},    {-1000, 1, 11, 18, 2},  {1000, 2, 5, 0, 2},
+    };
+    for (const auto& c : cases) {
+        CPelko* p = Skater(0, -30, 0);
+        const int x = -int(std::lround(std::sqrt(4096.0 * 4096.0 - double(c.forwardZ) * c.forwardZ)));
+        p->mForward.Set(x, 0, c.forwardZ);
+        p->mSlopeGravity.Set(6500, 0, 0);
+        p->mFallLineSide = c.side;
+        p->mFallLineTime = GClock - c.ticks;
+        p->FallLineTurn(40);
+        EXPECT_EQ(p->mFallLineTurn, c.turn) << c.forwardZ << " side " << c.side;
+        EXPECT_EQ(p->mFallLineSide, c.sideAfter) << c.forwardZ << " side " << c.side;
+        EXPECT_EQ(p->mFallLineTime, GClock);
+    }
+}
+
+// The carve sound plays once per lean, when the crouched lean reaches its
+// last frame while the skater moves.
+TEST_F(Ride, CarveSoundOncePerLeanWhileMoving)
+{
+    for (int speed : {0, 2 * U}) {
+        CPelko* p = Skater(0, -30, 0);
+        p->mVel.Set(speed, 0, 0);
+        p->mCrouching = 1;
+        p->mAnim = 10;
+        p->mFrame = 12;
+        p->mLean = 184320;
+        gSounds.clear();
+        p->UpdateLeanAnim();
+        p->UpdateLeanAnim();
+        EXPECT_EQ(gSounds, speed ? std::vector<int>{232} : std::vector<int>{}) << speed;
+    }
+}
