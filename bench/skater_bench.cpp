@@ -1,7 +1,8 @@
-// One frame step of a skater (CPelko::AI) standing on the fixture floor: the
-// ground probe, the alignment and wall tests of a skater on the ground, the
-// collision move, the trigger pass and the rest of the frame around them.
-// Built with the tests, whose fixture writers make the level.
+// One frame step of a skater (CPelko::AI) on the fixture floor: standing,
+// rolling, flying and wallriding along a wall. Each runs the frame around the
+// state's step: the ground probe, the riding step itself, the wall and
+// alignment tests, the collision move and the trigger pass. Built with the
+// tests, whose fixture writers make the level.
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
@@ -18,6 +19,57 @@
 
 namespace {
 
+enum { STANDING, ROLLING, FLYING, WALLRIDING };
+
+// A wallridable wall along z = 300, facing -z, 200 units high.
+fixture::PsxModel RideWall()
+{
+    fixture::ColFace f;
+    f.c[0] = {-400, -200, 300, 0};
+    f.c[1] = {400, -200, 300, 0};
+    f.c[2] = {-400, 0, 300, 0};
+    f.c[3] = {400, 0, 300, 0};
+    f.n = {0, 0, -4096, 0};
+    f.usage = 0x100;
+    return fixture::CollisionModel({f});
+}
+
+// Puts the skater back where every frame of the case starts.
+void Place(CPelko* p, int what)
+{
+    constexpr int U = 4096;
+    p->mVel = CVector();
+    p->mMatrix = MATRIX{};
+    p->mMatrix.m[0][0] = p->mMatrix.m[1][1] = p->mMatrix.m[2][2] = -4096;
+    p->mNormal = CSVector(0, -4096, 0);
+    p->mSmoothUp = CVector(0, -4096, 0);
+    p->mPhysicsState = PHYSICS_ON_GROUND;
+    CVector at(20 * U, -30 * U, -10 * U);
+    switch (what) {
+    case ROLLING: p->mVel.Set(0, 0, 20 * U); break;
+    case FLYING:
+        at.vy = -200 * U;
+        p->mVel.Set(0, -4 * U, 20 * U);
+        p->mPhysicsState = PHYSICS_IN_AIR;
+        break;
+    case WALLRIDING:
+        // Up is the wall's normal, travel along +x.
+        at.Set(0, -100 * U, 270 * U);
+        p->mMatrix = MATRIX{};
+        p->mMatrix.m[2][1] = -4096; // up (0, 0, -1)
+        p->mMatrix.m[0][2] = -4096; // forward (-1, 0, 0)
+        p->mMatrix.m[1][0] = -4096; // right (0, -1, 0)
+        p->mNormal = CSVector(0, 0, -4096);
+        p->mSmoothUp = CVector(0, 0, -4096);
+        p->mVel.Set(20 * U, 0, 0);
+        p->mPhysicsState = PHYSICS_IN_WALLRIDE;
+        break;
+    default: break;
+    }
+    p->MatrixToVectors();
+    p->mPos = p->mOldPos = p->mSafePos = at;
+}
+
 void BM_SkaterFrame(benchmark::State& state)
 {
     TempDir dir;
@@ -28,20 +80,22 @@ void BM_SkaterFrame(benchmark::State& state)
         FileIO_Init();
         Pal_Init();
         Spool_Init();
-        if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel()) < 0) {
+        if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel({RideWall()})) < 0) {
             state.SkipWithError("the fixture level did not load");
         } else {
             CPelko* skater = new CPelko();
             skater->mpPad = &Pad[0];
-            constexpr int U = 4096;
-            const CVector stand(20 * U, -30 * U, -10 * U);
+            const int what = int(state.range(0));
+            // The case must stay in its state through its frame.
+            const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND, PHYSICS_IN_AIR, PHYSICS_IN_WALLRIDE};
+            Place(skater, what);
+            skater->AI();
+            if (skater->mPhysicsState != keep[what])
+                state.SkipWithError("the skater left the case's state");
             for (auto _ : state) {
-                // Standing still at the same place every frame.
-                skater->mPos = skater->mOldPos = skater->mSafePos = stand;
-                skater->mVel = CVector();
-                skater->mPhysicsState = PHYSICS_ON_GROUND;
+                Place(skater, what);
                 skater->AI();
-                benchmark::DoNotOptimize(skater->mGroundHeight);
+                benchmark::DoNotOptimize(skater->mPos);
             }
             delete skater;
             MechList = nullptr;
@@ -51,6 +105,12 @@ void BM_SkaterFrame(benchmark::State& state)
         Pal_Cleanup();
     }
 }
-BENCHMARK(BM_SkaterFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkaterFrame)
+    ->ArgName("standing_rolling_flying_wallriding")
+    ->Arg(STANDING)
+    ->Arg(ROLLING)
+    ->Arg(FLYING)
+    ->Arg(WALLRIDING)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -24,3 +24,5 @@ enum : uint32_t {
 class CPelko;
 // Kicks a kickable platform away from the skater with that velocity.
 void Platform_Bounce(CPlatform* platform, CPelko* skater, const CVector& velocity);
+// Kicks every kickable platform the skater's move this frame touches.
+void Platform_CheckBouncy(CPelko* skater);

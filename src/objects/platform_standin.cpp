@@ -12,3 +12,6 @@ CPlatform::CPlatform(const void*, uint16_t node)
 CPlatform::~CPlatform() { DeleteFrom(&EnvironmentalObjectList); }
 
 void Platform_Bounce(CPlatform* platform, CPelko*, const CVector&) { platform->mScriptFlags |= PLATFORM_KICKED; }
+
+// No prop is kicked by the skater's move.
+void Platform_CheckBouncy(CPelko*) {}

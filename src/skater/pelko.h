@@ -12,6 +12,7 @@
 
 struct SControl;
 struct SFace;
+struct SCollisionLine;
 class CCamera;
 
 enum EPhysicsState : int32_t {
@@ -220,11 +221,12 @@ public:
     int32_t mLastGrindRail = 0;
     int32_t mRailBailCount = 0;
     int32_t mGrindAllowance = 0;
+    int32_t mGrindTweak = 0; // tweak value of the running grind or manual trick
     CVector mRailTweakPos;
     CVector mGrindStartPos;
 
     // Manual state.
-    int32_t mManualStart = 0;
+    CVector mManualStart;
     int32_t mBalanceArmed = 0;
     int32_t mBalance = 0;
     int32_t mBalanceSpeed = 0;
@@ -397,23 +399,44 @@ public:
     void AlignToGround();
     void CollideWithOtherPlayer();
     void TouchTriggers();
-    // The riding steps: steering and spin, ground and manual, air and landing,
-    // wallrides, plants and jumps, grinding.
+    // The riding steps (ride.cpp): steering and spin, ground and manual, air
+    // and landing, wallrides, plants and jumps.
     void UpdateRotation();
+    // Yaw by angle (4096 a turn); with turnVelocity also mVel, by angle -
+    // velocityOffset, keeping its speed. Nothing for 0 or while bailing.
+    void Turn(int angle, int turnVelocity, int velocityOffset);
+    void UpdateLeanAnim();
+    void TurnSound();
+    // Keeps mForward and stands the skater upright around it.
+    void RebuildFromForward();
     void Push();
     void DoJumps();
+    // The impulse a jump adds to mVel.y now (negative is up).
+    int JumpImpulse();
     void DoPhysicsOnGround();
+    void LeaveGround();
+    void FallLineTurn(int margin);
+    void GroundSparks();
+    void StartQueuedManual(int ground);
     void UpdateManualBalance();
     void DoPhysicsInAir();
-    void DoPhysicsOnRail();
+    void SelfRightInAir();
+    void CheckLanding(CSVector normal);
+    void CheckLandingUpright(CSVector normal);
+    void CheckTrickLanding();
+    void LandOnVert(const SCollisionLine* line);
     void DoPhysicsWallride();
     void DoPhysicsFootplant();
     void DoPhysicsHandplant();
     void MoveTo(int x, int y, int z);
     void BounceOffWall(CSVector normal, int angle);
     int SideProbe(int side, int distance, int bounce);
+    // Grinding.
+    void DoPhysicsOnRail();
     void CheckGrind();
     void BeginTrick(const char* script);
+    void RailExitSound();
+    void CheckRailGap();
 };
 
 // The skater whose per-frame step is running; null outside a skater step.

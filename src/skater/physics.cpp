@@ -89,6 +89,13 @@ bool HitSomething(const SCollisionLine& l) { return l.pHitItem != nullptr; }
 
 void Physics_SetGameHooks(const SPhysicsGameHooks& hooks) { Hooks = hooks; }
 
+int Physics_AutokickOn(const CPelko* skater)
+{
+    const int player = GGame == GAME_HORSE ? GHorsePlayer : skater->mPadNumber;
+    // Autokick is on unless the settings say otherwise.
+    return Hooks.AutokickOn == nullptr || Hooks.AutokickOn(player) != 0 ? 1 : 0;
+}
+
 int Physics_Speed(const CVector& vel)
 {
     const int d = Dot(vel, vel);
@@ -937,10 +944,7 @@ void CPelko::LimitSpeed()
         mVel.vy -= mVel.vy * 100 >> 12;
         mVel.vz -= mVel.vz * 100 >> 12;
     }
-    const int player = GGame == GAME_HORSE ? GHorsePlayer : mPadNumber;
-    // Autokick is on unless the settings say otherwise.
-    const bool autokick = Hooks.AutokickOn == nullptr || Hooks.AutokickOn(player) != 0;
-    if (!autokick && s < 0x10000) {
+    if (!Physics_AutokickOn(this) && s < 0x10000) {
         mVel -= mVel / 32;
         if (s < 8192) {
             mVel -= mVel / 4;
@@ -969,8 +973,8 @@ void CPelko::Unwedge()
 {
     const CVector before = mPos;
     const int d = mBailing ? 70 : 10;
-    const int a = SideProbe(-1, d, 0);
-    const int b = SideProbe(1, d, 0);
+    const int a = SideProbe(-1, d, 1);
+    const int b = SideProbe(1, d, 1);
     if (a && b)
         mPos = before;
 }

@@ -69,6 +69,9 @@ struct SPhysicsGameHooks {
     void (*GapAchieved)(int gap); // a completed gap for the career
 };
 void Physics_SetGameHooks(const SPhysicsGameHooks& hooks);
+// The skater's player's Autokick option (in HORSE the player whose turn it
+// is); on when the settings give no answer.
+int Physics_AutokickOn(const CPelko* skater);
 
 // Tests: hooks and globals as at start.
 void Physics_ResetForTest();

@@ -14,12 +14,14 @@
 #include "skater/physics.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
+#include "support/ride_doubles.h"
 #include "support/skater_env.h"
 
 constexpr int U = 4096;
 
 // The trigger touch protocol as the skater's trigger pass drives it. The build
-// links this test with --wrap for the three calls.
+// links this test with --wrap for the three calls, and for the riding steps,
+// which the doubles of ride_doubles.h stand for.
 namespace {
 struct TouchCall {
     std::string what;

@@ -18,6 +18,7 @@
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
+#include "support/ride_doubles.h"
 #include "support/skater_env.h"
 #include "support/tempdir.h"
 
@@ -25,7 +26,8 @@ constexpr int U = 4096;
 
 // The build links this test with --wrap for the panel's combo calls, the
 // sound calls, the bail script's start and the collision move, so that the
-// skater's calls land in the recording doubles below.
+// skater's calls land in the recording doubles below; the riding steps are
+// the noting doubles of ride_doubles.h.
 namespace {
 
 struct StackedTrick {

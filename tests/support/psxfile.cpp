@@ -439,6 +439,7 @@ PsxModel CollisionModel(const std::vector<ColFace>& faces)
                                   : Quad(base, std::uint8_t(base + 1), std::uint8_t(base + 2), std::uint8_t(base + 3));
         face.normal = std::uint16_t(m.normals.size());
         face.usage = f.usage;
+        face.flags = std::uint16_t(face.flags | f.flags);
         m.normals.push_back(f.n);
         m.faces.push_back(face);
     }
