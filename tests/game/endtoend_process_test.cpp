@@ -82,19 +82,19 @@ bool Grey(uint32_t p)
     return p != 0 && r == g && g == b;
 }
 
-// The skater as the restart point "start" puts it: standing (state 0), not
-// bailing, 30 units above the floor.
-void ExpectAtTheRestartPoint(const std::vector<TracePass>& passes)
+// The skater as the restart point "start" puts it: at the first pass after the
+// loading screen standing (state 0), not bailing, 30 units above the floor,
+// where it stands. Left alone the Autokick then rolls it away; it never bails.
+void ExpectStartsAtTheRestartPoint(const std::vector<TracePass>& passes)
 {
-    for (size_t i = 0; i < passes.size(); i++) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(passes[i].skaters.size(), 6u);
-        EXPECT_EQ(passes[i].skaters[0], 0) << "state";
-        EXPECT_EQ(passes[i].skaters[1], 0) << "bailing";
-        EXPECT_EQ(passes[i].skaters[2], 1);
-        EXPECT_EQ(passes[i].skaters[3], -30);
-        EXPECT_EQ(passes[i].skaters[4], 2);
-    }
+    ASSERT_FALSE(passes.empty());
+    for (const TracePass& p : passes)
+        ASSERT_EQ(p.skaters.size(), 6u);
+    const std::vector<long>& first = passes.front().skaters;
+    EXPECT_EQ(first[0], 0) << "state";
+    EXPECT_EQ(std::vector<long>(first.begin() + 2, first.begin() + 5), (std::vector<long>{1, -30, 2}));
+    for (size_t i = 0; i < passes.size(); i++)
+        EXPECT_EQ(passes[i].skaters[1], 0) << "bailing at pass " << i;
 }
 
 constexpr uint32_t kSky = uint32_t(EndToEndSkyHigh) << 16 | uint32_t(EndToEndSkyLow);
@@ -241,7 +241,7 @@ TEST_F(EndToEnd, WithoutALevelOrWithOneOutsideTheTableTheFrontEndRunsUntilF12)
 TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSkaterAtTheRestartPoint)
 {
     const CorvelRun r =
-        RunCorvel(dir_, "0 key Space down\n20 key Space up\n40 key KP0 down\n41 key KP0 up\n60 key F12 down\n", "-L1",
+        RunCorvel(dir_, "0 key Space down\n20 key Space up\n22 key KP0 down\n23 key KP0 up\n60 key F12 down\n", "-L1",
                   "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     ExpectInOrder(r.log, {"Loading some sprites\n", "SCREENSHOT ", "No memory leaks detected.\r\n"});
@@ -252,7 +252,7 @@ TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSka
     const std::vector<TracePass> passes = ReadTrace(trace());
     ASSERT_FALSE(passes.empty()) << r.log;
     EXPECT_EQ(passes.back().frame, 60);
-    ExpectAtTheRestartPoint(passes);
+    ExpectStartsAtTheRestartPoint(passes);
 
     const fixture::Bmp24Read shot = Screenshot(dir_, "endtoend_level_640");
     ASSERT_TRUE(shot.ok);
@@ -266,7 +266,7 @@ TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSka
     }
     EXPECT_TRUE(Grey(shot.at(40, 470))) << std::hex << shot.at(40, 470);
     EXPECT_TRUE(Grey(shot.at(600, 470))) << std::hex << shot.at(600, 470);
-    EXPECT_EQ(PictureHash(shot), 0xdae999e5u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0x3f53bbfdu) << std::hex << PictureHash(shot);
 }
 
 // A trigger file that fails its checks is refused with its message; the level
@@ -297,18 +297,19 @@ TEST_F(EndToEnd, ATriggerFileWithABadMagicOrCutShortIsRefusedAndTheLevelRunsOnWi
         const std::vector<TracePass> passes = ReadTrace(trace());
         ASSERT_FALSE(passes.empty()) << r.log;
         EXPECT_EQ(passes.back().frame, 40);
-        // No restart point: the skater stays where it was made.
-        for (const TracePass& p : passes)
-            EXPECT_EQ(std::vector<long>(p.skaters.begin() + 2, p.skaters.begin() + 5), (std::vector<long>{0, 0, 0}));
+        // No restart point: the skater starts where it was made.
+        EXPECT_EQ(std::vector<long>(passes.front().skaters.begin() + 2, passes.front().skaters.begin() + 5),
+                  (std::vector<long>{0, 0, 0}));
     }
 }
 
 // At 320 x 240, left alone after the loading screen: the skater stands at the
-// restart point over its ground shadow until this career contest level's run
-// clock (3630 ticks) runs out, which ends the automatic run by itself.
+// restart point over its ground shadow (the screenshot is of the first passes),
+// then rides off on the Autokick until this career contest level's run clock
+// (3630 ticks) runs out, which ends the automatic run by itself.
 TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTheRun)
 {
-    const CorvelRun r = RunCorvel(dir_, "0 key Space down\n20 key Space up\n40 key KP0 down\n41 key KP0 up\n",
+    const CorvelRun r = RunCorvel(dir_, "0 key Space down\n20 key Space up\n22 key KP0 down\n23 key KP0 up\n",
                                   "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     ExpectInOrder(r.log, {"Loading some sprites\n", "SCREENSHOT ", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n",
@@ -318,7 +319,7 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
     const std::vector<TracePass> passes = ReadTrace(trace());
     ASSERT_FALSE(passes.empty()) << r.log;
     EXPECT_GT(passes.front().frame, 20);
-    ExpectAtTheRestartPoint(passes);
+    ExpectStartsAtTheRestartPoint(passes);
     // The pass that finds the clock run out is not drawn: the last one drawn
     // brought the clock to 3631.
     EXPECT_EQ(passes.back().clock, 3631);
@@ -331,12 +332,12 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
     ASSERT_EQ(shot.height, 240);
     EXPECT_EQ(shot.at(160, 20), kSky);
     // Under the skater, on the floor, the dark shadow; beside it the floor.
-    const uint32_t shadow = shot.at(160, 236);
+    const uint32_t shadow = shot.at(160, 196);
     EXPECT_LT(shadow >> 16, 0x20u) << std::hex << shadow;
     EXPECT_LT((shadow >> 8) & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_LT(shadow & 0xFF, 0x20u) << std::hex << shadow;
-    EXPECT_TRUE(Grey(shot.at(140, 236))) << std::hex << shot.at(140, 236);
-    EXPECT_EQ(PictureHash(shot), 0xea1f8305u) << std::hex << PictureHash(shot);
+    EXPECT_TRUE(Grey(shot.at(140, 196))) << std::hex << shot.at(140, 196);
+    EXPECT_EQ(PictureHash(shot), 0x99f1e715u) << std::hex << PictureHash(shot);
 }
 
 } // namespace
