@@ -450,3 +450,155 @@ TEST_F(Panel, LettersAndGoalObjects)
 }
 
 } // namespace
+
+namespace {
+
+// The 2D routines: records at the head of their entry, corners scaled from
+// the design space (640 by 480 here: x by 1.25, y by 2), no depth test.
+TEST_F(Panel, TwoDRoutinesBuildTheirRecords)
+{
+    POLY_F4* f = Panel_DrawFlatRect(100, 50, 40, 20, 10, 20, 30, 1);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(getcode(f), 40);
+    EXPECT_EQ((std::vector<int>{f->x0, f->y0, f->x1, f->y1, f->x2, f->y2, f->x3, f->y3}),
+              (std::vector<int>{125, 100, 175, 100, 125, 140, 175, 140}));
+    EXPECT_EQ((std::vector<int>{f->tag.r0, f->tag.g0, f->tag.b0}), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(f->depth, -1.0f);
+    EXPECT_EQ(recordsAt(&pDoubleBuffer->OT[1]).front(), &f->tag);
+
+    POLY_G4* g = Panel_DrawGouraudRect(0, 0, 8, 4, 1, 2, 3, 4, 5, 6, 0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(getcode(g), 56);
+    // Left corners (0 and 2) the left colour, right corners the right one.
+    EXPECT_EQ((std::vector<int>{g->tag.r0, g->tag.g0, g->tag.b0, g->r2, g->g2, g->b2}),
+              (std::vector<int>{4, 5, 6, 4, 5, 6}));
+    EXPECT_EQ((std::vector<int>{g->r1, g->g1, g->b1, g->r3, g->g3, g->b3}), (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(overlay().front(), &g->tag);
+
+    LINE_F2* l = Panel_DrawLine(8, 4, 16, 8, 0x00112233);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(Prim_CommandWord(l), 0x40112233u);
+    EXPECT_EQ((std::vector<int>{l->x0, l->y0, l->x1, l->y1}), (std::vector<int>{10, 8, 20, 16}));
+
+    // The gauge: a marker, the frame and its darker shadow, nine lines.
+    const size_t before = overlay().size();
+    Panel_DrawVerticalGauge(2000, 4000, 30, 200, 120, 0xFF, 0xFF00);
+    const std::vector<P_TAG*> lines = overlay();
+    ASSERT_EQ(lines.size(), before + 9);
+    const auto* marker = reinterpret_cast<const LINE_F2*>(lines[8]); // newest first: the marker came first
+    EXPECT_EQ(Prim_CommandWord(marker) & 0xFFFFFF, 0xFF00u);
+    EXPECT_EQ(marker->y0, Draw_ScaleY(135));
+    EXPECT_EQ(Prim_CommandWord(lines[0]) & 0xFFFFFF, (0xFFu >> 3) & 0x1F1F1F) << "the shadow, drawn last";
+
+    // A sprite frame's quad: its texture and its corners in design units.
+    SSpriteFrame frame{4, 2, 32, 16, 0};
+    POLY_FT4* q = Panel_AllocSpritePoly(&frame);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(getcode(q), 0x2C);
+    Panel_PlaceSpritePoly(100, 50, q, &frame);
+    EXPECT_EQ((std::vector<int>{q->x0, q->y0, q->x3, q->y3}), (std::vector<int>{106, 52, 157, 68}));
+    StartTestLog();
+    EXPECT_EQ(Panel_AllocSpritePoly(nullptr), nullptr);
+    Panel_PlaceSpritePoly(0, 0, nullptr, &frame);
+    EXPECT_NE(TestLog().find("NULL pFrame"), std::string::npos);
+    EXPECT_NE(TestLog().find("NULL pPol"), std::string::npos);
+
+    // A full primitive buffer adds nothing; an entry outside the table takes nothing.
+    char* const at = PolyBufferNext;
+    PolyBufferNext = PolyBufferEnd;
+    EXPECT_EQ(Panel_DrawFlatRect(0, 0, 1, 1, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(Panel_DrawLine(0, 0, 1, 1, 0), nullptr);
+    PolyBufferNext = at;
+    const size_t overlayBefore = overlay().size();
+    Panel_DrawFlatRect(0, 0, 1, 1, 0, 0, 0, Db_GetOTSize());
+    Panel_DrawFlatRect(0, 0, 1, 1, 0, 0, 0, -1);
+    EXPECT_EQ(overlay().size(), overlayBefore);
+}
+
+// The panel over a fixture frame: a flat world quad under it. The score plate
+// (64 by 16, red then green) stands at (25, 25): on the screen x 31 to 111,
+// red up to 71, y 50 to 82; the special bar (128 by 8, blue then white) at
+// (21, 45): x 26 to 186, y 90 to 106.
+class PanelFrames : public Panel {
+protected:
+    void frame(const char* name, uint32_t hash)
+    {
+        Db_FlipClear();
+        auto* world = static_cast<POLY_F4*>(Prim_TakeRecord(sizeof(POLY_F4)));
+        ASSERT_NE(world, nullptr);
+        std::memset(world, 0, sizeof *world);
+        setPolyF4(world);
+        setRGB0(world, 40, 70, 100);
+        world->x0 = 0, world->y0 = 0, world->x1 = 640, world->y1 = 0;
+        world->x2 = 0, world->y2 = 480, world->x3 = 640, world->y3 = 480;
+        world->depth = 0.5f;
+        addPrim(&pDoubleBuffer->OT3D[100], world);
+        Panel_Display();
+        showFrame();
+        if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+            DumpSurfacePng(lpPrimaryBuffer, 640, 480, std::string(folder) + "/panel_" + name + ".png");
+        const uint16_t world565 = shown(5, 5);
+        struct Probe {
+            int x, y;
+            uint16_t colour;
+        };
+        const Probe probes[] = {
+            {34, 52, 0xF800},   {68, 78, 0xF800},    {74, 52, 0x07E0},   {108, 78, 0x07E0},  // the plate
+            {30, 60, world565}, {112, 60, world565}, {60, 49, world565}, {60, 86, world565}, // around it
+            {60, 100, 0x001F},  {150, 100, 0xFFFF},                                          // the bar
+        };
+        for (const Probe& p : probes)
+            EXPECT_EQ(shown(p.x, p.y), p.colour) << name << " at " << p.x << "," << p.y;
+        EXPECT_EQ(ShownHash(), hash) << name << std::hex << " 0x" << ShownHash();
+    }
+    static uint32_t ShownHash() { return frameHash(); }
+};
+
+TEST_F(PanelFrames, GoldenFramesOfThePanel)
+{
+    GFrameCount = 0;
+    skater->mEndTime = 7230;
+    GClock = 0;
+    CPanelData& p = skater->mPanel;
+
+    // During a combo: the trick line (zoomed in and standing), value and multiplier.
+    skater->StartCombo();
+    skater->ScoreTrick("KICKFLIP", 100, 0, -1);
+    skater->ScoreTrick("WALL RIDE", 500, 1, -1);
+    for (int i = 0; i < 11; i++)
+        Panel_Display();
+    frame("combo", 0xcefe01a5u);
+
+    // After landing: the flash, then the score counting.
+    skater->LandCombo();
+    const uint32_t landed = p.mLandedTotal;
+    for (int i = 0; i < 45; i++)
+        Panel_Display();
+    EXPECT_GT(p.mScore, 0u);
+    EXPECT_LT(p.mScore, landed);
+    frame("counting", 0xcb159025u);
+
+    // The special meter full, pulsing.
+    while (p.mLandedTotal > 0)
+        Panel_Display();
+    skater->mSpecial = 750;
+    GFrameCount = 25;
+    frame("special", 0xd7c1b6bdu);
+    skater->mSpecial = 0;
+
+    // The clock in its last ten seconds, shown in the second half of each second.
+    GClock = skater->mEndTime - 9 * 60 - 30;
+    GFrameCount = 45;
+    frame("clock", 0xe5097085u);
+
+    // The letters column sliding in, and a falling message.
+    GClock = 0;
+    Panel_CollectLetter(0);
+    Panel_CollectLetter(2);
+    p.StartFallingText();
+    for (int i = 0; i < 12; i++)
+        Panel_Display();
+    frame("letters", 0x9cb731c5u);
+}
+
+} // namespace
