@@ -602,3 +602,134 @@ TEST_F(PanelFrames, GoldenFramesOfThePanel)
 }
 
 } // namespace
+
+namespace {
+
+// What the panel tells the game: highlights of landed and bailed combos, the
+// score goals of career games, and a trick gap landed with the goal's trick.
+struct GameCalls {
+    std::vector<int> highlights;
+    int marks = 0;
+    int scoreChecks = 0;
+    std::vector<int> trickGaps;
+    int cleared = 0;
+    int pendingGap = -1;
+    const char* goalTrick = nullptr;
+};
+GameCalls gCalls;
+
+SPanelGameHooks RecordingHooks()
+{
+    SPanelGameHooks h{};
+    h.NaturalStance = [](int) { return 1; };
+    h.ReplayMarkHighlightStart = [](CPelko*) { gCalls.marks++; };
+    h.ReplayAddHighlight = [](CPelko*, int score) { gCalls.highlights.push_back(score); };
+    h.CheckScoreGoals = [] { gCalls.scoreChecks++; };
+    h.ContestLevel = [] { return 0; };
+    h.PendingTrickGap = [](CPelko*, const char** name) {
+        *name = "[TRICK GAP]";
+        return gCalls.pendingGap;
+    };
+    h.ClearPendingTrickGap = [](CPelko*) {
+        gCalls.cleared++;
+        gCalls.pendingGap = -1;
+    };
+    h.GoalSlotOfType = [](int type, int* value, const char** text) {
+        *value = 0;
+        *text = gCalls.goalTrick;
+        return type == 7 && gCalls.goalTrick != nullptr ? 3 : -1;
+    };
+    h.TrickGapAchieved = [](int gap) { gCalls.trickGaps.push_back(gap); };
+    return h;
+}
+
+TEST_F(Panel, HighlightsScoreGoalsAndTrickGaps)
+{
+    gCalls = {};
+    Panel_SetGameHooks(RecordingHooks());
+    land({{"KICKFLIP", 100, 0}, {"HEELFLIP", 100, 0}});
+    EXPECT_EQ(gCalls.marks, 1);
+    EXPECT_EQ(gCalls.highlights, std::vector<int>{400}) << "the landed total";
+    skater->StartCombo();
+    skater->ScoreTrick("KICKFLIP", 100, 0, -1); // banks the 400 still counting
+    skater->DropCombo();
+    EXPECT_EQ(gCalls.highlights, (std::vector<int>{400, -75})) << "a bail: minus what was lost (a repeat, 75)";
+
+    // Score goals: each frame of a career game.
+    GGame = GAME_SINGLE;
+    Panel_Display();
+    EXPECT_EQ(gCalls.scoreChecks, 0);
+    GGame = GAME_CAREER;
+    Panel_Display();
+    Panel_Display();
+    EXPECT_EQ(gCalls.scoreChecks, 2);
+
+    struct Case {
+        const char* what;
+        const char* goalTrick;
+        const char* trick;
+        std::vector<int> counted;
+        bool noGoal;
+    };
+    const Case cases[] = {
+        {"the goal's trick inside a name, case ignored", "kickflip", "KICKFLIP TO INDY", {9}, false},
+        {"another trick", "kickflip", "HEELFLIP", {}, false},
+        {"no goal of the type", nullptr, "KICKFLIP", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartTestLog();
+        gCalls.trickGaps.clear();
+        gCalls.goalTrick = c.goalTrick;
+        skater->StartCombo();
+        gCalls.pendingGap = 9; // the career remembers a trick gap during the combo
+        skater->ScoreTrick(c.trick, 100, 0, -1);
+        const int cleared = gCalls.cleared;
+        skater->LandCombo();
+        EXPECT_EQ(gCalls.trickGaps, c.counted);
+        EXPECT_EQ(gCalls.cleared, cleared + 1) << "cleared in any case";
+        EXPECT_EQ(TestLog().find("Trick gap found [TRICK GAP], but no matching goal") != std::string::npos, c.noGoal);
+    }
+}
+
+// A bailed trick line flashes red, then drips away with the last combo value,
+// then is gone; the spin shows live while the skater turns.
+TEST_F(Panel, ABailedLineDripsAwayAndTheSpinShowsLive)
+{
+    CPanelData& p = skater->mPanel;
+    skater->StartCombo();
+    skater->ScoreTrick("KICKFLIP", 100, 0, -1);
+    skater->ScoreTrick("HEELFLIP", 100, 0, -1);
+    skater->mHalfTurns = 1;
+    Panel_Display();
+    EXPECT_EQ(p.mShownHalfTurns, 1);
+    EXPECT_STREQ(p.mTrickText[0], "180 KICKFLIP + HEELFLIP") << "the group's first shows its spin";
+    // Riding a vert face a single half turn is not shown.
+    skater->mPhysicsState = PHYSICS_ON_INVISIBLE;
+    skater->mHalfTurns = 2;
+    Panel_Display();
+    EXPECT_EQ(p.mShownHalfTurns, 2);
+    skater->mHalfTurns = 0;
+    skater->mPhysicsState = PHYSICS_ON_GROUND;
+
+    skater->DropCombo();
+    EXPECT_EQ(p.mBailFlag, 1);
+    EXPECT_EQ(p.mpCurrentEffect, &p.mTrickEffect);
+    int frames = 0;
+    while (p.mpCurrentEffect == &p.mTrickEffect && frames < 100) {
+        Panel_Display();
+        frames++;
+    }
+    EXPECT_EQ(p.mpCurrentEffect, &p.mBailEffect);
+    EXPECT_EQ(p.mBailFlag, 0);
+    EXPECT_GE(frames, 10);
+    EXPECT_LE(frames, 12);
+    while (p.mpCurrentEffect == &p.mBailEffect && frames < 1000) {
+        Panel_Display();
+        frames++;
+    }
+    EXPECT_EQ(p.mpCurrentEffect, nullptr) << "gone after " << frames << " frames";
+    EXPECT_EQ(TestLog().find("Bail flag was not set"), std::string::npos);
+}
+
+} // namespace
