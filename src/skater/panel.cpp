@@ -59,7 +59,12 @@ const SMessageProg kGoalMessage[] = {
     {90, 0, 0, 256, 256, 128, 128, 128, 128, 128, 128, 2, 2, 256, 160, 256, 160, 0, 0, 1},
     {15, 0, 0, 256, 64, 128, 128, 128, 64, 64, 64, 2, 2, 256, 160, 256, 120, 0, 0, 0},
 };
-const SMessageProg kStealMessage[] = {
+// Steals: the thief's team colour, growing in and flashing.
+const SMessageProg kBlueSteal[] = {
+    {10, 0, 0, 64, 320, 80, 80, 128, 80, 80, 128, 2, 2, 256, 140, 256, 140, 0, 0, 1},
+    {60, 0, 0, 320, 320, 80, 80, 128, 80, 80, 128, 2, 2, 256, 140, 256, 140, 4, 0, 0},
+};
+const SMessageProg kRedSteal[] = {
     {10, 0, 0, 64, 320, 128, 80, 80, 128, 80, 80, 2, 2, 256, 140, 256, 140, 0, 0, 1},
     {60, 0, 0, 320, 320, 128, 80, 80, 128, 80, 80, 2, 2, 256, 140, 256, 140, 4, 0, 0},
 };
@@ -675,7 +680,13 @@ void CPanelData::StartFallingText()
     mMessageEffect.SetBlood(0);
 }
 
-void CPanelData::ShowSteal() { Mess_New("Steal!", kStealMessage, 0, 0, 0); }
+void CPanelData::ShowSteal()
+{
+    if (mpPelko != nullptr && mpPelko->mPadNumber == 1)
+        Mess_New("red steals!", kRedSteal, 0, 0, 0);
+    else
+        Mess_New("blue steals!", kBlueSteal, 0, 0, 0);
+}
 
 void CPanelData::CountLandedTotal()
 {

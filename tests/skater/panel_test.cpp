@@ -446,6 +446,13 @@ TEST_F(Panel, LettersAndGoalObjects)
     Panel_CountGoalObject();
     EXPECT_EQ(skater->mPanel.mGoalObjects, 99);
     EXPECT_EQ(awarded, 6);
+
+    // A graffiti steal names the thief's team.
+    skater->mPanel.ShowSteal();
+    EXPECT_STREQ(pMessageList->pText, "blue steals!");
+    skater->mPadNumber = 1;
+    skater->mPanel.ShowSteal();
+    EXPECT_STREQ(pMessageList->pText, "red steals!");
     Mess_DeleteAll();
 }
 
