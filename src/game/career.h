@@ -54,3 +54,12 @@ void Career_ResetForTest();
 struct SGapInfo;
 // A gap was completed: the career records it.
 void Career_GapAchieved(const SGapInfo* gap);
+
+// Score goals the first skater's score has reached are awarded (each frame).
+void Career_CheckScoreGoals();
+// A remembered trick gap whose combo landed with the goal's trick.
+void Career_TrickGapAchieved(const SGapInfo* gap);
+// Awards the running level's goal of that type.
+void Career_AwardGoalOfType(int type);
+// The running level's first goal slot (0..9) of that type, -1 if none.
+int Career_GoalSlotOfType(int type);

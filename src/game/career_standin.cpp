@@ -59,3 +59,13 @@ bool Career_GoalOfTypeDone(int)
 uint8_t CareerSaveBlock[kCareerSaveBytes] = {};
 // No gap is recorded yet.
 void Career_GapAchieved(const SGapInfo*) { StandIn_Note("Career_GapAchieved"); }
+
+// No goals are awarded or looked up yet.
+void Career_CheckScoreGoals() { StandIn_Note("Career_CheckScoreGoals"); }
+void Career_TrickGapAchieved(const SGapInfo*) { StandIn_Note("Career_TrickGapAchieved"); }
+void Career_AwardGoalOfType(int) { StandIn_Note("Career_AwardGoalOfType"); }
+int Career_GoalSlotOfType(int)
+{
+    StandIn_Note("Career_GoalSlotOfType");
+    return -1;
+}

@@ -1,4 +1,5 @@
-// The crowd of a contest level and its sound.
+// The crowd of a level with an audience: a murmuring loop and reactions to
+// landed and lost combos and to falls.
 #pragma once
 
 void Crowd_Start();
@@ -9,3 +10,10 @@ void Crowd_Stop();
 void Crowd_ReactToCombo(int points);
 void Crowd_ReactToBail(int points);
 void Crowd_ReactToImpact(int speed);
+// One grumble at a volume (16384 = full), in stereo.
+void Crowd_Grumble(int volume);
+
+// Tests: the grumble count, the loop's channel volumes, and a quiet crowd.
+int Crowd_GrumbleCount();
+void Crowd_Volumes(int* first, int* second);
+void Crowd_ResetForTest();

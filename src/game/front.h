@@ -29,3 +29,8 @@ void Front_PrintHorseLetters();
 void Front_SwitchOnEndLevelMenu();
 void Front_SwitchOnEndRun();
 void Front_SwitchOnEndHeat();
+
+// HORSE: the letters each player has earned, and both players' words drawn
+// with that many letters shown.
+extern int GHorseLetters[2];
+void Horse_DisplayWords(int* letters);

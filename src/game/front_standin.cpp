@@ -23,3 +23,7 @@ void Front_SwitchOnEndRun() { StandIn_Note("Front_SwitchOnEndRun"); }
 void Front_SwitchOnEndHeat() { StandIn_Note("Front_SwitchOnEndHeat"); }
 
 Font FrontFont;
+
+// No HORSE words yet.
+int GHorseLetters[2] = {0, 0};
+void Horse_DisplayWords(int*) { StandIn_Note("Horse_DisplayWords"); }

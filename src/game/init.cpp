@@ -49,7 +49,10 @@
 #include "render/db.h"
 #include "render/screenelement.h"
 #include "skater/pelko.h"
+#include "skater/panel.h"
 #include "skater/physics.h"
+#include "game/tag.h"
+#include "game/tricktips.h"
 #include "world/spool.h"
 #include "world/dynlogo.h"
 
@@ -349,6 +352,43 @@ SPelkoGameHooks PelkoHooks()
     return h;
 }
 
+// What the panel asks of the game: replays, the career's goals, the skater
+// table's stance, TAG's start, the HORSE words, trick tips and the level
+// load's sprites. The replay hint, the pending trick gap and TAG's clock wait
+// for their modules; the combo display setting keeps its default (on).
+SPanelGameHooks PanelHooks()
+{
+    SPanelGameHooks h{};
+    h.ReplayMarkHighlightStart = Replay_MarkHighlightStart;
+    h.ReplayAddHighlight = Replay_AddHighlight;
+    h.ReplayMode = [](CPelko* s) { return int(ReplayStates[static_cast<CBody*>(s) == MechList ? 0 : 1].VMode); };
+    h.ContestLevel = LevelIsContest;
+    h.CheckScoreGoals = Career_CheckScoreGoals;
+    h.GoalSlotOfType = [](int type, int* value, const char** text) {
+        const int slot = Career_GoalSlotOfType(type);
+        if (slot < 0 || slot >= 10 || GLevel < 0 || GLevel >= kNumLevels)
+            return -1;
+        *value = LevelTable[GLevel].Goals[slot].Value;
+        *text = LevelTable[GLevel].Goals[slot].CountedThing;
+        return slot;
+    };
+    h.AwardGoalOfType = Career_AwardGoalOfType;
+    h.TrickGapAchieved = [](int gap) {
+        if (const SGapInfo* g = GapEntry(gap))
+            Career_TrickGapAchieved(g);
+    };
+    h.NaturalStance = [](int skater) {
+        return skater >= 0 && skater < kNumSkaters ? int(SkaterTable[skater].Stance) : 0;
+    };
+    h.TagStartSequence = Tag_StartSequence;
+    h.HorseDisplayWords = [] { Horse_DisplayWords(GHorseLetters); };
+    h.TrickTipsDisplay = TrickTips_Display;
+    h.ShowInfo = Main_ShowInfo;
+    h.ScorePlate = [] { return PanelSprites.ScorePlate; };
+    h.SpecialBar = [] { return PanelSprites.SpecialBar; };
+    return h;
+}
+
 } // namespace
 
 void Init_InstallLayerHooks()
@@ -369,6 +409,7 @@ void Init_InstallLayerHooks()
     FileIO_SetGameHooks({LoadScreen_UpdateBar, GameFMV_Stop});
     Pelko_SetGameHooks(PelkoHooks());
     Physics_SetGameHooks(PhysicsHooks());
+    Panel_SetGameHooks(PanelHooks());
     // The file channel's hooks stay empty: nothing updates a loading bar or
     // stops a movie yet.
 }

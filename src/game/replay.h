@@ -63,3 +63,8 @@ void Replay_UpdatePause();
 
 // Tests: no buffers, nothing to play.
 void Replay_ResetForTest();
+
+// Highlights: a combo opens (the start is marked once), and a combo landed
+// with its score or bailed with minus its score.
+void Replay_MarkHighlightStart(CPelko* skater);
+void Replay_AddHighlight(CPelko* skater, int score);

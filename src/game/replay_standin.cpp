@@ -57,3 +57,7 @@ void Replay_ResetForTest()
     GReplaySegment = 0;
     GReplayGoalFlags = 0;
 }
+
+// No highlights are kept yet.
+void Replay_MarkHighlightStart(CPelko*) { StandIn_Note("Replay_MarkHighlightStart"); }
+void Replay_AddHighlight(CPelko*, int) { StandIn_Note("Replay_AddHighlight"); }

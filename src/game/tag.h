@@ -12,3 +12,5 @@ public:
 
 // A new level: skater 1 is 'it', skater 2 runs, the chase not started.
 void Tag_Init();
+// Per frame from the panel: TAG's ten-second start and the choice of 'it'.
+void Tag_StartSequence();

@@ -7,3 +7,6 @@ CTagArrow::CTagArrow(int, int) { StandIn_Note("CTagArrow::CTagArrow"); }
 CTagArrow::~CTagArrow() = default;
 
 void Tag_Init() { StandIn_Note("Tag_Init"); }
+
+// No chase to start yet.
+void Tag_StartSequence() { StandIn_Note("Tag_StartSequence"); }

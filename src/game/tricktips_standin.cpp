@@ -6,3 +6,5 @@
 void TrickTips_Update() { StandIn_Note("TrickTips_Update"); }
 
 void TrickTips_Reset() { StandIn_Note("TrickTips_Reset"); }
+
+void TrickTips_Display() { StandIn_Note("TrickTips_Display"); }

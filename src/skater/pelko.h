@@ -69,7 +69,7 @@ public:
 
     // The skater's members. The object comes zero-filled from the item
     // allocator; the constructor sets the rest.
-    CPanelData mPanel{};
+    CPanelData mPanel{this};
     CCamera* mpCamera = nullptr;
     CBody* mpLastCarHit = nullptr; // cleared in every frame not in the air
     CPelko* mpOtherPelko = nullptr;

@@ -20,6 +20,7 @@
 #include "support/bmpfile.h"
 #include "support/endtoend.h"
 #include "support/level_env.h"
+#include "support/panelfiles.h"
 #include "support/psxfile.h"
 #include "world/spool.h"
 
@@ -57,6 +58,7 @@ protected:
     {
         LevelTest::SetUp();
         WriteEndToEndFolder(dir_.path());
+        fixture::WritePanelFiles(dir_.path() / "data");
         GLevel = 0;
         Key(plat::KEY_KP1, true);
     }
@@ -90,15 +92,15 @@ TEST_F(LoadTest, OnePlayerLoadsTheSharedFilesTheSkaterAndTheLevelInOrderAndWaits
         MissingInOrder(text, {"Normal SFX\n", "VAB OPENED: rokel7.vab", "VAB OPENED: mar.vab", Listed("rq7anim.psx"),
                               Listed(modelName(0, false) + ".psx"), "Loading some sprites\n", Listed("scorep.bmp"),
                               Listed("special.bmp"), Listed("spec_bar.bmp"), Listed("paused.bmp"), Listed("items.psx"),
-                              Listed("bits.psx"), "\nSkMar_T.trg"}),
+                              Listed("bits.psx"), "Panel_Init()\n", Listed("time.fnt"), Listed("r7blood.bmp"),
+                              "\nSkMar_T.trg"}),
         "")
         << log();
     // Every file of the folder loaded (the level has no trigger file yet).
     EXPECT_EQ(text.find("not found"), std::string::npos) << text;
-    EXPECT_EQ(callsAmong({"Panel_Init", "Trig_LoadFile", "Trig_SetupRestarts", "Trig_ParseNodes", "Rail_Build",
-                          "Trig_DoRestart"}),
-              (std::vector<std::string>{"Panel_Init", "Trig_LoadFile", "Trig_SetupRestarts", "Trig_ParseNodes",
-                                        "Rail_Build", "Trig_DoRestart"}));
+    EXPECT_EQ(callsAmong({"Trig_LoadFile", "Trig_SetupRestarts", "Trig_ParseNodes", "Rail_Build", "Trig_DoRestart"}),
+              (std::vector<std::string>{"Trig_LoadFile", "Trig_SetupRestarts", "Trig_ParseNodes", "Rail_Build",
+                                        "Trig_DoRestart"}));
     EXPECT_GE(Spool_FindRegion("rq7anim"), 0);
     EXPECT_EQ(GSkaterRegion[0], Spool_FindRegion(modelName(0, false).c_str()));
     EXPECT_GE(GSkaterRegion[0], 0);

@@ -25,6 +25,8 @@
 #include "render/db.h"
 #include "render/fade.h"
 #include "render/prim.h"
+#include "render/spritetext.h"
+#include "skater/panel.h"
 #include "skater/pelko.h"
 #include "support/logfile.h"
 #include "support/level_env.h"
@@ -165,10 +167,13 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(count("Rail_Cleanup"), 4);
     // The skaters are created by the load and again before each retry.
     EXPECT_EQ(count("TrickTips_Reset"), 1 + 2);
-    EXPECT_EQ(callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes", "Panel_Uninit"}),
-              (std::vector<std::string>{"Trig_UnloadFile", "Trig_ParseNodes", "NETGAME_StartLevel", "Trig_ParseNodes",
-                                        "NETGAME_StartLevel", "Trig_ParseNodes", "NETGAME_StartLevel", "Panel_Uninit",
-                                        "Trig_UnloadFile"}));
+    EXPECT_EQ(
+        callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes"}),
+        (std::vector<std::string>{"Trig_UnloadFile", "Trig_ParseNodes", "NETGAME_StartLevel", "Trig_ParseNodes",
+                                  "NETGAME_StartLevel", "Trig_ParseNodes", "NETGAME_StartLevel", "Trig_UnloadFile"}));
+    // The panel is set up once by the load and let go once at the end.
+    EXPECT_EQ(Occurrences(text, "Panel_Init()\n"), 1);
+    EXPECT_EQ(Occurrences(text, "Panel_Uninit()\n"), 1);
     EXPECT_EQ(GNumberOfPlayers, 1);
     EXPECT_EQ(GLevel, 0);
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
@@ -236,10 +241,12 @@ using UpdateTest = LevelTest;
 TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen)
 {
     // The flash and the effects are real modules: their steps show in their state.
-    const std::vector<std::string> play = {"Crowd_Update",      "Replay_UpdatePause", "TrickOb_UpdateColours",
-                                           "Shatter_PlaySound", "Panel_Update",       "TrickTips_Update"};
-    const std::vector<std::string> held = {"Crowd_Update", "Replay_UpdatePause", "Shatter_PlaySound", "Panel_Update",
+    // The crowd and the panel are real modules too: the panel's debug readout
+    // shows its step in the text queue.
+    const std::vector<std::string> play = {"Replay_UpdatePause", "TrickOb_UpdateColours", "Shatter_PlaySound",
                                            "TrickTips_Update"};
+    const std::vector<std::string> held = {"Replay_UpdatePause", "Shatter_PlaySound", "TrickTips_Update"};
+    DebugReadout = 1;
     struct Case {
         const char* name;
         int paused, frozen;
@@ -259,6 +266,7 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
         spark->mLife = 0; // dies in its first update
         Main_Update();
         EXPECT_EQ(calls_, c.calls);
+        EXPECT_GT(Font_QueuedCount(), 0) << "the panel's readout";
         EXPECT_EQ(GFrameCount, frames + 1);
         Fade_GetColour(&after, &g, &b);
         const bool play = c.paused == 0 && c.frozen == 0;

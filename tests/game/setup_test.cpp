@@ -266,7 +266,8 @@ TEST_F(SetupTest, TheCamerasSettleOverTenStepsWithTheFirstSkaterMovingThenStill)
     EXPECT_EQ((std::vector<int>{s->mVel.vx, s->mVel.vy, s->mVel.vz}), (std::vector<int>{0, 0, 0}));
     // A recording starts for the skater; the goal flags go into the buffer.
     EXPECT_EQ(count("Replay_Start"), 1);
-    EXPECT_EQ(count("Crowd_Start"), 1);
+    // The crowd's loop starts once (this career level has an audience).
+    EXPECT_EQ(Occurrences(log(), "Pitch = "), 1);
     probe->DeleteFrom(&CameraList);
     delete probe;
 }

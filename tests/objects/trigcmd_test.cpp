@@ -424,8 +424,8 @@ TEST_F(TrigCmd, KillPelkoPutsTheSkaterAboveTheRestartPoint)
     EXPECT_EQ(skater->mBailing, 0);
     EXPECT_EQ(skater->mAngles.vy, (1024 + 2048) & 4095) << "turned by half a turn";
     EXPECT_EQ(skater->mComboOpen, 0) << "the combo is dropped";
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "Panel_DropCombo"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CPanelData::StartFallingText"), calls.end());
+    EXPECT_EQ(skater->mPanel.mNumBails, 1) << "the panel counts the bail";
+    EXPECT_NE(skater->mPanel.mMessage, 0) << "a falling message starts";
     // Linked to two things: reported, the skater stays.
     skater->mPos = CVector(7, 7, 7);
     Trig_SendPulseToNode(2);
@@ -454,7 +454,8 @@ TEST_F(TrigCmd, GapsOpenAtOnePointAndCloseAtAnother)
     EXPECT_EQ(skater->mOpenGaps[0], 0u) << "closed";
     EXPECT_EQ(gAchieved, 0);
     EXPECT_EQ(Trig_FindCommandPoint(3)->mPulseCount, 1) << "the closing point's links are pulsed";
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "CPanelData::AddTrick"), calls.end()) << "the gap is scored";
+    ASSERT_EQ(skater->mPanel.mNumTricks, 1) << "the gap is scored";
+    EXPECT_EQ(skater->mPanel.mTrickStack[0].mDecays, 0) << "a gap keeps its value when repeated";
 
     // A rail gap waits for the rail.
     Trig_SendPulseToNode(2);

@@ -56,6 +56,7 @@ TEST_F(BloodHolder, UpdateOnlyChecksItsSkater)
     EXPECT_EQ(skater->mBlood.mNumBits, 0);
     EXPECT_EQ(skater->mBlood.mLevel, 128);
     CPixel* lone = new CPixel;
+    StartTestLog(); // after the skater's own line
     skater->mBlood.Update(skater);
     EXPECT_EQ(TestLog(), "");
     EXPECT_EQ(skater->mBlood.mLevel, 128);

@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "game/gamefmv.h"
 #include "game/career.h"
+#include "game/crowd.h"
 #include "game/gametrace.h"
 #include "game/init.h"
 #include "game/loadscreen.h"
@@ -57,6 +58,7 @@
 #include "render/otfx.h"
 #include "render/pal.h"
 #include "render/prim.h"
+#include "skater/panel.h"
 #include "skater/pelko.h"
 #include "skater/physics.h"
 #include "world/dynlogo.h"
@@ -78,12 +80,14 @@ void ResetAllForTest()
     GameFMV_ResetForTest();
     Player_ResetForTest();
     Replay_ResetForTest();
+    Crowd_ResetForTest();
     CustomSkater_ResetForTest();
     Career_ResetForTest();
     Camera_ResetForTest();
     Background_ResetForTest();
     Baddy_ResetForTest();
     Pelko_ResetForTest();
+    Panel_ResetForTest();
     Physics_ResetForTest();
     Trig_ResetForTest();
     TrickOb_ResetForTest();

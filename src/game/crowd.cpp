@@ -1,0 +1,167 @@
+#include "game/crowd.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/debug.h"
+#include "base/globals.h"
+#include "base/sfx.h"
+#include "base/utils.h"
+#include "game/leveltable.h"
+
+namespace {
+
+constexpr int kLoopSound = 44;
+constexpr int kStep = 100;
+constexpr int kFull = 16384;
+
+int32_t gLoop = 0; // sound handle, 0 = not playing
+int32_t gVolume[2] = {0, 0};
+int32_t gTarget[2] = {0, 0};
+int32_t gGrumbles = 0;
+
+const SLevelInfo* Level() { return GLevel >= 0 && GLevel < kNumLevels ? &LevelTable[GLevel] : nullptr; }
+
+bool CrowdLevel()
+{
+    const SLevelInfo* l = Level();
+    return l != nullptr && l->Crowd != 0;
+}
+
+bool ContestLevel()
+{
+    const SLevelInfo* l = Level();
+    return l != nullptr && l->Competition != 0;
+}
+
+// Start, stop, update, falls and grumbles: a crowd level in a career.
+bool CareerCrowd() { return CrowdLevel() && GGame == GAME_CAREER; }
+
+// Combos and bails: a crowd level with one player.
+bool Reacting() { return CrowdLevel() && GNumberOfPlayers < 2; }
+
+// One step of `value` toward `target`; false when it was there already.
+bool Approach(int32_t& value, int32_t target)
+{
+    if (value == target)
+        return false;
+    if (value > target - kStep && value < target + kStep)
+        value = target;
+    else
+        value += value < target ? kStep : -kStep;
+    return true;
+}
+
+// points x mul / div, in 64 bits so that big combos do not wrap, at most full volume.
+int Scaled(int points, int mul, int div) { return int(std::min<int64_t>(int64_t(points) * mul / div, kFull)); }
+
+void Play(int id, int volume) { SFX_PlayX(id, short(std::min(volume, kFull)), 0); }
+
+} // namespace
+
+void Crowd_Start()
+{
+    if (!CareerCrowd())
+        return;
+    gGrumbles = 0;
+    gLoop = SFX_PlayX(kLoopSound, 0, 0);
+    DEBUG_printf("Pitch = %d \n", int(uint16_t(SFX_GetPitch(gLoop))));
+    gVolume[0] = gVolume[1] = gTarget[0] = gTarget[1] = 0;
+}
+
+void Crowd_Stop()
+{
+    if (!CareerCrowd())
+        return;
+    if (gLoop != 0)
+        SFX_Stop(gLoop);
+    gLoop = 0;
+}
+
+void Crowd_Update()
+{
+    if (!CareerCrowd())
+        return;
+    if (gLoop != 0) {
+        // One channel moves a frame; the second only once the first is there.
+        bool changed = Approach(gVolume[0], gTarget[0]);
+        if (!changed)
+            changed = Approach(gVolume[1], gTarget[1]);
+        if (changed) {
+            SFX_SetVolume(gLoop, gVolume[0] * 2 / 3, gVolume[1] * 2 / 3);
+        } else if (Utils_Random(30) == 0) {
+            gTarget[0] = Utils_Random(8192);
+            gTarget[1] = Utils_Random(8192);
+        }
+    }
+    if (gGrumbles > 0 && Utils_Random(50) == 0) {
+        Crowd_Grumble(gGrumbles * 8192);
+        gGrumbles -= 1;
+    }
+}
+
+void Crowd_Grumble(int volume)
+{
+    if (!CareerCrowd())
+        return;
+    const int second = volume * (90 + Utils_Random(20)) / 100;
+    const int first = volume * (90 + Utils_Random(20)) / 100;
+    SFX_PlayStereo(50, first, second, 0);
+}
+
+void Crowd_ReactToCombo(int points)
+{
+    if (!Reacting() || points == 0)
+        return;
+    if (ContestLevel() && points > 15000)
+        Play(222, Scaled(points, 2048, 6250));
+    if (gGrumbles != 0)
+        gGrumbles = points >= 100 ? 0 : gGrumbles - 1;
+    const int v = Scaled(points, kFull, 10000);
+    if (v > 2048) {
+        Play(Utils_Random(2) == 0 ? 48 : 285, v);
+        Play(46, v);
+        if (points >= 8000)
+            Play(49, v);
+    } else if (points >= 400) {
+        Play(46, 4 * v);
+    }
+}
+
+void Crowd_ReactToBail(int points)
+{
+    if (!Reacting())
+        return;
+    if (ContestLevel() && points > 15000)
+        Play(223, Scaled(points, 2048, 6250));
+    gGrumbles = points < 100 ? gGrumbles + 2 : 0;
+    int v = Scaled(points, kFull, 5000);
+    if (v >= 4096)
+        Play(46, v / 2);
+    else
+        v = 4096;
+    Play(Utils_Random(2) == 0 ? 47 : 50, v);
+}
+
+void Crowd_ReactToImpact(int speed)
+{
+    if (!CareerCrowd())
+        return;
+    gGrumbles += 1;
+    Play(49, std::max(Scaled(speed, kFull, 80), 2048));
+}
+
+int Crowd_GrumbleCount() { return gGrumbles; }
+
+void Crowd_ResetForTest()
+{
+    gLoop = 0;
+    gVolume[0] = gVolume[1] = gTarget[0] = gTarget[1] = 0;
+    gGrumbles = 0;
+}
+
+void Crowd_Volumes(int* first, int* second)
+{
+    *first = gVolume[0];
+    *second = gVolume[1];
+}
