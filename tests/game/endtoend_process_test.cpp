@@ -266,7 +266,7 @@ TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSka
     }
     EXPECT_TRUE(Grey(shot.at(40, 470))) << std::hex << shot.at(40, 470);
     EXPECT_TRUE(Grey(shot.at(600, 470))) << std::hex << shot.at(600, 470);
-    EXPECT_EQ(PictureHash(shot), 0x3f53bbfdu) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0x2e4f53fdu) << std::hex << PictureHash(shot);
 }
 
 // A trigger file that fails its checks is refused with its message; the level
@@ -337,7 +337,7 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
     EXPECT_LT((shadow >> 8) & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_LT(shadow & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_TRUE(Grey(shot.at(140, 196))) << std::hex << shot.at(140, 196);
-    EXPECT_EQ(PictureHash(shot), 0x99f1e715u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0x73442d15u) << std::hex << PictureHash(shot);
 }
 
 } // namespace

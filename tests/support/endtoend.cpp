@@ -7,6 +7,7 @@
 #include "game/player.h"
 #include "support/bmpfile.h"
 #include "support/fntfile.h"
+#include "support/panelfiles.h"
 #include "support/psxfile.h"
 #include "support/trigfile.h"
 
@@ -128,6 +129,8 @@ const std::vector<std::string>& EndToEndLoadFiles()
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     const std::filesystem::path data = folder / "data";
+    // The panel's fonts and sprites.
+    fixture::WritePanelFiles(data);
     // The level's geometry: the floor the skater stands on.
     WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
