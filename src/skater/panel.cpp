@@ -371,6 +371,19 @@ bool LinkAt(void* record, int otIndex)
     return addPrim(&pDoubleBuffer->OT[otIndex], record);
 }
 
+// Corners of a screen rectangle in the display's scale, in front of
+// everything, linked at its ordering-table entry.
+template <typename T>
+void PlaceRect(T* p, int x, int y, int w, int h, int otIndex)
+{
+    p->x0 = Draw_ScaleX(x), p->y0 = Draw_ScaleY(y);
+    p->x1 = Draw_ScaleX(x + w), p->y1 = Draw_ScaleY(y);
+    p->x2 = Draw_ScaleX(x), p->y2 = Draw_ScaleY(y + h);
+    p->x3 = Draw_ScaleX(x + w), p->y3 = Draw_ScaleY(y + h);
+    p->depth = -1.0f;
+    LinkAt(p, otIndex);
+}
+
 } // namespace
 
 // ---- CPanelData ----
@@ -953,12 +966,7 @@ POLY_F4* Panel_DrawFlatRect(int x, int y, int w, int h, int r, int g, int b, int
         return nullptr;
     setPolyF4(p);
     setRGB0(p, uint8_t(r), uint8_t(g), uint8_t(b));
-    p->x0 = Draw_ScaleX(x), p->y0 = Draw_ScaleY(y);
-    p->x1 = Draw_ScaleX(x + w), p->y1 = Draw_ScaleY(y);
-    p->x2 = Draw_ScaleX(x), p->y2 = Draw_ScaleY(y + h);
-    p->x3 = Draw_ScaleX(x + w), p->y3 = Draw_ScaleY(y + h);
-    p->depth = -1.0f;
-    LinkAt(p, otIndex);
+    PlaceRect(p, x, y, w, h, otIndex);
     return p;
 }
 
@@ -973,12 +981,7 @@ POLY_G4* Panel_DrawGouraudRect(int x, int y, int w, int h, int rightR, int right
     p->r1 = uint8_t(rightR), p->g1 = uint8_t(rightG), p->b1 = uint8_t(rightB);
     p->r2 = uint8_t(leftR), p->g2 = uint8_t(leftG), p->b2 = uint8_t(leftB);
     p->r3 = uint8_t(rightR), p->g3 = uint8_t(rightG), p->b3 = uint8_t(rightB);
-    p->x0 = Draw_ScaleX(x), p->y0 = Draw_ScaleY(y);
-    p->x1 = Draw_ScaleX(x + w), p->y1 = Draw_ScaleY(y);
-    p->x2 = Draw_ScaleX(x), p->y2 = Draw_ScaleY(y + h);
-    p->x3 = Draw_ScaleX(x + w), p->y3 = Draw_ScaleY(y + h);
-    p->depth = -1.0f;
-    LinkAt(p, otIndex);
+    PlaceRect(p, x, y, w, h, otIndex);
     return p;
 }
 

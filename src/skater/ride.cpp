@@ -58,6 +58,21 @@ void RemoveAlong(CVector* v, const CVector& n)
 
 CVector HitNormal(const SCollisionLine& l) { return CVector(l.HitNormal[0], l.HitNormal[1], l.HitNormal[2]); }
 
+// The end of the line the frame's move is checked along: the move itself, or
+// when shorter than the reach (100 units while bailing, else 30) the move's
+// direction out to the reach, so a slow skater still meets what is just ahead.
+CVector MoveProbeEnd(const CPelko* s)
+{
+    const CVector d = s->mPos - s->mOldPos;
+    const int reach = s->mBailing ? 100 : 30;
+    if (d.Length() >= reach)
+        return s->mPos;
+    const int64_t fixedLength = std::max(Physics_Speed(d), 2048);
+    return s->mOldPos + CVector(int32_t(reach * int64_t(d.vx) / fixedLength) * U,
+                                int32_t(reach * int64_t(d.vy) / fixedLength) * U,
+                                int32_t(reach * int64_t(d.vz) / fixedLength) * U);
+}
+
 // A line query against the level and the environment objects; the face
 // properties of a hit land in the Face globals. With `noVert` the vert faces
 // are passed through.
@@ -512,16 +527,7 @@ void CPelko::DoPhysicsOnGround()
     // followed.
     SCollisionLine l;
     if (mPos != mOldPos) {
-        const CVector d = mPos - mOldPos;
-        const int reach = mBailing ? 100 : 30;
-        const int length = d.Length();
-        CVector end = mPos;
-        if (length < reach) {
-            const int64_t fixedLength = std::max(Physics_Speed(d), 2048);
-            end = mOldPos + CVector(int32_t(reach * int64_t(d.vx) / fixedLength) * U,
-                                    int32_t(reach * int64_t(d.vy) / fixedLength) * U,
-                                    int32_t(reach * int64_t(d.vz) / fixedLength) * U);
-        }
+        const CVector end = MoveProbeEnd(this);
         if (Collide(&l, mOldPos, end)) {
             const CVector n = HitNormal(l);
             if (HardWall()) {
@@ -544,7 +550,7 @@ void CPelko::DoPhysicsOnGround()
                     } else {
                         HitWall(this, n, true);
                     }
-                } else if (l.NearestDist <= length) {
+                } else if (l.NearestDist <= (mPos - mOldPos).Length()) {
                     MoveTo(l.HitPoint.vx + n.vx * 30, l.HitPoint.vy + n.vy * 30, l.HitPoint.vz + n.vz * 30);
                     TakeNormal(this, n);
                 }
@@ -1522,16 +1528,7 @@ void CPelko::DoPhysicsWallride()
 
     // The move along the wall: a face in the way that is no wall ends it.
     if (mPos != mOldPos) {
-        const CVector d = mPos - mOldPos;
-        const int reach = mBailing ? 100 : 30;
-        const int length = d.Length();
-        CVector end = mPos;
-        if (length < reach) {
-            const int64_t fixedLength = std::max(Physics_Speed(d), 2048);
-            end = mOldPos + CVector(int32_t(reach * int64_t(d.vx) / fixedLength) * U,
-                                    int32_t(reach * int64_t(d.vy) / fixedLength) * U,
-                                    int32_t(reach * int64_t(d.vz) / fixedLength) * U);
-        }
+        const CVector end = MoveProbeEnd(this);
         SCollisionLine l;
         if (Collide(&l, mOldPos, end) && (SolidVert() || !FaceIsVert)) {
             const CVector n = HitNormal(l);
