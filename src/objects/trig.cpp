@@ -126,32 +126,7 @@ uint32_t afterFlags(uint32_t p, uint32_t end)
     return p < end ? p + 1 : 0;
 }
 
-// Offset of the node's position, or 0 when its type has none or the node ends
-// before it.
-uint32_t positionOffset(uint32_t start, uint32_t end, uint16_t type)
-{
-    uint32_t p = 0;
-    switch (type) {
-    case NODE_OBJECTPOINT:
-    case NODE_SEEDPOINT: p = afterFlags(afterLinks(start, type), end); break;
-    case NODE_WAYPOINT:
-    case NODE_POWERUPPOINT:
-    case NODE_RESTARTPOINT:
-    case NODE_RAIL:
-    case NODE_RAIL2:
-    case NODE_CAMERAPOINT:
-    case NODE_SCRIPTPOINT:
-    case NODE_SCRIPTPOINT2: p = afterLinks(start, type); break;
-    case NODE_PROXIMITYPOINT:
-    case NODE_PROXIMITYPULSEPOINT: p = start + 2; break;
-    default: return 0;
-    }
-    if (p == 0)
-        return 0;
-    p = pad4(p);
-    return p <= end && end - p >= 12 ? p : 0;
-}
-
+// Node types that carry a position.
 bool hasPosition(uint16_t type)
 {
     switch (type) {
@@ -169,6 +144,26 @@ bool hasPosition(uint16_t type)
     case NODE_PROXIMITYPULSEPOINT: return true;
     default: return false;
     }
+}
+
+// Offset of the node's position, or 0 when its type has none or the node ends
+// before it.
+uint32_t positionOffset(uint32_t start, uint32_t end, uint16_t type)
+{
+    if (!hasPosition(type))
+        return 0;
+    uint32_t p = 0;
+    switch (type) {
+    case NODE_OBJECTPOINT:
+    case NODE_SEEDPOINT: p = afterFlags(afterLinks(start, type), end); break;
+    case NODE_PROXIMITYPOINT:
+    case NODE_PROXIMITYPULSEPOINT: p = start + 2; break;
+    default: p = afterLinks(start, type); break;
+    }
+    if (p == 0)
+        return 0;
+    p = pad4(p);
+    return p <= end && end - p >= 12 ? p : 0;
 }
 
 CVector readPosition(uint32_t p)
