@@ -433,14 +433,15 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
         EXPECT_EQ(pos(passes[i]), (std::vector<long>{1, -30, 2})) << passes[i].frame;
 
     // The boneless leaves the ground on the pass after Space is let go, rises
-    // more than 60 units and comes down where it rose.
+    // more than 120 units (its extra upward speed: an ollie of the same charge
+    // rises about 95) and comes down where it rose.
     const size_t takeoff = next(0, 1), touchdown = next(takeoff, 0);
     ASSERT_LT(touchdown, passes.size());
     EXPECT_EQ(passes[takeoff].frame, ride.jump + 1);
     long highest = 0;
     for (size_t i = takeoff; i < touchdown; i++)
         highest = std::max(highest, -passes[i].skaters[3]);
-    EXPECT_GT(highest, 90);
+    EXPECT_GT(highest, 30 + 120);
     EXPECT_EQ(pos(passes[touchdown]), pos(passes[takeoff - 1]));
     EXPECT_EQ(pos(passes[touchdown]), (std::vector<long>{1, -30, 2}));
 
