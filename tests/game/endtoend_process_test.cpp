@@ -3,9 +3,12 @@
 // and the level loop's trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,15 +68,18 @@ uint32_t PictureHash(const fixture::Bmp24Read& bmp)
     return h;
 }
 
-// The screenshot the run saved; with CORVEL_FRAME_DUMP set to a folder outside
-// the checkout it is copied there under `name` to look at.
-fixture::Bmp24Read Screenshot(const TempDir& dir, const std::string& name)
+// The run's screenshot number `n` (the first by default); with
+// CORVEL_FRAME_DUMP set to a folder outside the checkout it is copied there
+// under `name` to look at.
+fixture::Bmp24Read Screenshot(const TempDir& dir, const std::string& name, int n = 0)
 {
-    const std::filesystem::path shot = dir.path() / "SCR00000.bmp";
-    if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+    char file[16];
+    std::snprintf(file, sizeof file, "SCR%05d.bmp", n);
+    const std::filesystem::path shot = dir.path() / file;
+    if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"); folder && std::filesystem::exists(shot))
         std::filesystem::copy_file(shot, std::filesystem::path(folder) / (name + ".bmp"),
                                    std::filesystem::copy_options::overwrite_existing);
-    return fixture::ReadBmp24(dir.read("SCR00000.bmp"));
+    return fixture::ReadBmp24(dir.read(file));
 }
 
 bool Grey(uint32_t p)
@@ -266,7 +272,7 @@ TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSka
     }
     EXPECT_TRUE(Grey(shot.at(40, 470))) << std::hex << shot.at(40, 470);
     EXPECT_TRUE(Grey(shot.at(600, 470))) << std::hex << shot.at(600, 470);
-    EXPECT_EQ(PictureHash(shot), 0x2e4f53fdu) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0x8f0f9fc1u) << std::hex << PictureHash(shot);
 }
 
 // A trigger file that fails its checks is refused with its message; the level
@@ -337,7 +343,145 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
     EXPECT_LT((shadow >> 8) & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_LT(shadow & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_TRUE(Grey(shot.at(140, 196))) << std::hex << shot.at(140, 196);
-    EXPECT_EQ(PictureHash(shot), 0x73442d15u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0xc95cd661u) << std::hex << PictureHash(shot);
+}
+
+// ---- The ride ---------------------------------------------------------------
+
+// Screenshots of the ride (keypad 0) at fixed frames, each with a pixel of the
+// skater's body: the boneless at its height, the wallride, rolling on after
+// the landing.
+struct RideShot {
+    const char* name;
+    int frame;
+    int x, y; // on the skater's body
+    uint32_t hash;
+};
+constexpr RideShot kRideShots[] = {
+    {"ride_boneless", 62, 158, 186, 0x352baca9u},
+    {"ride_wallride", 145, 130, 206, 0xa3bc233du},
+    {"ride_landed", 225, 160, 173, 0x7f003905u},
+};
+// The fixture skater's body as the level's light shows it.
+constexpr uint32_t kSkaterBody = 0x60A0D0;
+
+struct RideRun {
+    std::string trace;
+    std::vector<fixture::Bmp24Read> shots;
+};
+
+// Runs ride.events, as the folder holds it, with the screenshots added, at
+// 320 x 240; takes the trace and the screenshots and removes them.
+RideRun Ride(const TempDir& dir, const char* dumpSuffix)
+{
+    std::string script = dir.read("ride.events");
+    for (const RideShot& s : kRideShots)
+        script += std::to_string(s.frame) + " key KP0 down\n" + std::to_string(s.frame + 1) + " key KP0 up\n";
+    const CorvelRun r = RunCorvel(dir, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    RideRun out;
+    out.trace = dir.read("trace.txt");
+    std::filesystem::remove(dir.path() / "trace.txt");
+    for (size_t i = 0; i < std::size(kRideShots); i++) {
+        out.shots.push_back(Screenshot(dir, kRideShots[i].name + std::string(dumpSuffix), int(i)));
+        char file[16];
+        std::snprintf(file, sizeof file, "SCR%05d.bmp", int(i));
+        std::filesystem::remove(dir.path() / file);
+    }
+    return out;
+}
+
+// Consecutive passes in one state, as one entry.
+std::vector<long> StatesInTurn(const std::vector<TracePass>& passes)
+{
+    std::vector<long> states;
+    for (const TracePass& p : passes)
+        if (states.empty() || states.back() != p.skaters[0])
+            states.push_back(p.skaters[0]);
+    return states;
+}
+
+// The ride the folder's ride.events plays: held still by the brake, a
+// boneless from standstill that lands where it rose, a ride to the
+// wallridable wall, an ollie onto it holding triangle, a wallride along it at
+// 30 units from its face, a wallie off it, a landing; no bail anywhere. The
+// same script gives the same trace and the same frames again.
+TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEachTime)
+{
+    const EndToEndRide& ride = kEndToEndRide;
+    const RideRun first = Ride(dir_, "");
+    const std::vector<TracePass> passes = ReadTrace(first.trace);
+    ASSERT_FALSE(passes.empty());
+    for (const TracePass& p : passes)
+        ASSERT_EQ(p.skaters.size(), 6u) << p.frame;
+    EXPECT_EQ(passes.back().frame, ride.end);
+    for (const TracePass& p : passes)
+        EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
+    // Stopped (7), rolling off the brake (0), the boneless (1), rolling (0),
+    // the ollie (1), the wallride (5), the wallie (1), the landing (0).
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0, 1, 5, 1, 0}));
+
+    const auto pos = [](const TracePass& p) { return std::vector<long>(p.skaters.begin() + 2, p.skaters.begin() + 5); };
+    const auto next = [&](size_t from, long state) {
+        size_t i = from;
+        while (i < passes.size() && passes[i].skaters[0] != state)
+            i++;
+        return i;
+    };
+    // Held still by the brake on the restart point.
+    for (size_t i = 0; i < next(0, 0); i++)
+        EXPECT_EQ(pos(passes[i]), (std::vector<long>{1, -30, 2})) << passes[i].frame;
+
+    // The boneless leaves the ground on the pass after Space is let go, rises
+    // more than 120 units (its extra upward speed: an ollie of the same charge
+    // rises about 95) and comes down where it rose.
+    const size_t takeoff = next(0, 1), touchdown = next(takeoff, 0);
+    ASSERT_LT(touchdown, passes.size());
+    EXPECT_EQ(passes[takeoff].frame, ride.jump + 1);
+    long highest = 0;
+    for (size_t i = takeoff; i < touchdown; i++)
+        highest = std::max(highest, -passes[i].skaters[3]);
+    EXPECT_GT(highest, 30 + 120);
+    EXPECT_EQ(pos(passes[touchdown]), pos(passes[takeoff - 1]));
+    EXPECT_EQ(pos(passes[touchdown]), (std::vector<long>{1, -30, 2}));
+
+    // The wallride: along the wall, 30 units off its face; the wallie takes
+    // the skater off it on the pass after Space is let go, upward.
+    const fixture::EndToEndWall& wall = fixture::kEndToEndWallrideWall;
+    const size_t onWall = next(touchdown, 5), offWall = next(onWall, 1), landed = next(offWall, 0);
+    ASSERT_LT(landed, passes.size());
+    EXPECT_GT(passes[onWall].frame, ride.ollie);
+    for (size_t i = onWall; i < offWall; i++) {
+        SCOPED_TRACE(passes[i].frame);
+        EXPECT_NEAR(passes[i].skaters[2], wall.x + 30, 1);
+        EXPECT_GT(passes[i].skaters[4], wall.z0);
+        EXPECT_LT(passes[i].skaters[4], wall.z1);
+        EXPECT_LT(passes[i].skaters[3], -30) << "above the floor";
+    }
+    EXPECT_EQ(passes[offWall].frame, ride.wallie + 1);
+    EXPECT_LT(passes[offWall + 1].skaters[3], passes[offWall - 1].skaters[3]) << "the wallie rises";
+    // Landed on the floor, and rolling on it to the end.
+    for (size_t i = landed; i < passes.size(); i++)
+        EXPECT_EQ(passes[i].skaters[3], -30) << passes[i].frame;
+
+    ASSERT_EQ(first.shots.size(), std::size(kRideShots));
+    for (size_t i = 0; i < std::size(kRideShots); i++) {
+        const RideShot& s = kRideShots[i];
+        SCOPED_TRACE(s.name);
+        const fixture::Bmp24Read& shot = first.shots[i];
+        ASSERT_TRUE(shot.ok);
+        ASSERT_EQ(shot.width, 320);
+        ASSERT_EQ(shot.height, 240);
+        EXPECT_EQ(shot.at(s.x, s.y), kSkaterBody) << std::hex << shot.at(s.x, s.y);
+        EXPECT_EQ(PictureHash(shot), s.hash) << std::hex << PictureHash(shot);
+    }
+
+    // Again: the same trace, the same frames.
+    const RideRun second = Ride(dir_, "_again");
+    EXPECT_EQ(second.trace, first.trace);
+    ASSERT_EQ(second.shots.size(), first.shots.size());
+    for (size_t i = 0; i < first.shots.size(); i++)
+        EXPECT_TRUE(second.shots[i].pixels == first.shots[i].pixels) << kRideShots[i].name;
 }
 
 } // namespace

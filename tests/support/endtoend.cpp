@@ -1,5 +1,8 @@
 #include "support/endtoend.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,6 +40,52 @@ std::string EndToEndTriggers()
     return f.bytes();
 }
 
+// Face usage words (the high half of a face's flag word) of the surfaces.
+constexpr std::uint16_t kWallFace = 0x100;  // the skater cannot stand on it
+constexpr std::uint16_t kNoWallride = 0x80; // with a wall: a hard wall
+constexpr std::uint16_t kVertFace = 0x40;   // a ramp's top, continued upward
+constexpr std::uint16_t Terrain(int t) { return std::uint16_t(t << 9); }
+// Written, this face flag hides a face; the level load turns it round, and the
+// skater reads the bit a drawn vert face keeps as a solid one.
+constexpr std::uint16_t kHidden = 0x80;
+
+// A quad through four corners (whole units, y down) in the order the line
+// queries expect, its normal worked out from them: (c2 - c0) x (c1 - c0).
+fixture::ColFace Face(std::array<fixture::PsxVertex, 4> c, std::uint32_t colour, std::uint16_t usage = 0,
+                      std::uint16_t flags = 0)
+{
+    fixture::ColFace f;
+    std::copy(c.begin(), c.end(), f.c);
+    const double a[3] = {double(c[2].x - c[0].x), double(c[2].y - c[0].y), double(c[2].z - c[0].z)};
+    const double b[3] = {double(c[1].x - c[0].x), double(c[1].y - c[0].y), double(c[1].z - c[0].z)};
+    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    f.n = {std::int16_t(std::lround(4096 * n[0] / l)), std::int16_t(std::lround(4096 * n[1] / l)),
+           std::int16_t(std::lround(4096 * n[2] / l)), 0};
+    f.colour = colour;
+    f.usage = usage;
+    f.flags = flags;
+    return f;
+}
+
+fixture::PsxVertex V(int x, int y, int z) { return {std::int16_t(x), std::int16_t(y), std::int16_t(z), 0}; }
+
+// A face running in x from (x0, y0) to (x1, y1), over z0..z1. Its front is
+// on the side of (y1 - y0, x0 - x1): up when x grows, toward -x when the face
+// rises upright.
+fixture::ColFace AlongX(int x0, int y0, int x1, int y1, int z0, int z1, std::uint32_t colour, std::uint16_t usage = 0,
+                        std::uint16_t flags = 0)
+{
+    return Face({V(x0, y0, z1), V(x1, y1, z1), V(x0, y0, z0), V(x1, y1, z0)}, colour, usage, flags);
+}
+
+// The same running in z from (z0, y0) to (z1, y1), over x0..x1.
+fixture::ColFace AlongZ(int z0, int y0, int z1, int y1, int x0, int x1, std::uint32_t colour, std::uint16_t usage = 0,
+                        std::uint16_t flags = 0)
+{
+    return Face({V(x0, y0, z0), V(x0, y1, z1), V(x1, y0, z0), V(x1, y1, z1)}, colour, usage, flags);
+}
+
 // Every part hangs from the first, the root, which is its own parent.
 fixture::PsxChunk EndToEndSkaterHierarchy()
 {
@@ -47,29 +96,83 @@ fixture::PsxChunk EndToEndSkaterHierarchy()
 
 namespace fixture {
 
+std::vector<std::vector<ColFace>> EndToEndSurfaces()
+{
+    // Colours are words with red in the low byte. The lane the skater rolls
+    // along from the restart point (x near 0, along z) stays clear; the
+    // wallridable wall runs beside it ahead, the rest lies behind the start.
+    const EndToEndWall& w = kEndToEndWallrideWall;
+    std::vector<std::vector<ColFace>> s;
+    // A wallridable wall facing the lane.
+    s.push_back({AlongX(w.x, -w.height, w.x, 0, w.z0, w.z1, 0x00306090, kWallFace)});
+    // A hard wall on the other side, facing the lane.
+    s.push_back({AlongX(150, 0, 150, -150, 250, 550, 0x00202090, kWallFace | kNoWallride)});
+    // A kerb: a box 15 units high, low enough to be stepped onto.
+    s.push_back({AlongX(-250, -15, -150, -15, 250, 450, 0x00B0B0B0), AlongX(-150, -15, -150, 0, 250, 450, 0x00707070),
+                 AlongX(-250, 0, -250, -15, 250, 450, 0x00707070), AlongZ(250, 0, 250, -15, -250, -150, 0x00707070),
+                 AlongZ(450, -15, 450, 0, -250, -150, 0x00707070)});
+    // A crest: a ramp up 50 units toward -x, a flat top, then a drop of 50
+    // degrees, sharper than the 43 a skater can roll over.
+    s.push_back({AlongX(-500, -50, -350, 0, 500, 700, 0x00408040), AlongX(-560, -50, -500, -50, 500, 700, 0x0050A050),
+                 AlongX(-602, 0, -560, -50, 500, 700, 0x00306030)});
+    // A slope of 18 degrees rising toward -x, with its upright back.
+    s.push_back({AlongX(-650, -100, -350, 0, 750, 950, 0x00609060), AlongX(-650, 0, -650, -100, 750, 950, 0x00405040)});
+    // Floors of the rough terrains 3, 5 and 6, 2 units above the floor.
+    const std::pair<int, std::uint32_t> rough[] = {{3, 0x00204080}, {5, 0x00209020}, {6, 0x00C0C0C0}};
+    for (int k = 0; k < 3; k++) {
+        ColFace f = FloorSquare(-2, 50, -200, std::int16_t(600 + 150 * k));
+        f.usage = Terrain(rough[k].first);
+        f.colour = rough[k].second;
+        s.push_back({f});
+    }
+    // A solid vert face: a drawn face of 45 degrees carrying the vert flag,
+    // with its upright back.
+    s.push_back(
+        {AlongX(400, 0, 460, -60, 250, 500, 0x00904090, kVertFace), AlongX(460, -60, 460, 0, 250, 500, 0x00603060)});
+    // A quarter pipe of radius 150 rising toward +x, its top face carrying the
+    // vert flag and hidden, above it the invisible upward plane, then the
+    // deck and the back.
+    s.push_back({AlongX(400, 0, 457, -11, 600, 950, 0x00A0A0A0), AlongX(457, -11, 506, -44, 600, 950, 0x00989898),
+                 AlongX(506, -44, 539, -93, 600, 950, 0x00909090),
+                 AlongX(539, -93, 550, -150, 600, 950, 0x00888888, kVertFace, kHidden),
+                 AlongX(550, -150, 550, -450, 600, 950, 0x00888888, kVertFace, kHidden),
+                 AlongX(550, -150, 620, -150, 600, 950, 0x00A8A8A8), AlongX(620, -150, 620, 0, 600, 950, 0x00707070)});
+    return s;
+}
+
 PsxFile EndToEndLevel()
 {
-    // One square floor at y = 0 around the origin, placed once, and a zone
-    // grid of one cell over it that lists it, so collision finds it.
+    // The floor (model 0) and the surfaces the skater rides, each its own
+    // model placed once at the origin, all in a zone grid of one cell that
+    // lists them, so collision finds them.
     PsxFile f;
     f.models.push_back(CollisionModel({FloorSquare(0, kEndToEndFloorHalf)}));
-    f.items.push_back({0, 0, 0, 0, 0});
+    for (const std::vector<ColFace>& faces : EndToEndSurfaces())
+        f.models.push_back(CollisionModel(faces));
+    std::vector<std::uint32_t> listed;
+    for (std::size_t m = 0; m < f.models.size(); m++) {
+        f.items.push_back({0, 0, 0, 0, std::uint16_t(m)});
+        listed.push_back(std::uint32_t(m));
+    }
     const std::int32_t edge = kEndToEndFloorHalf * 4096;
-    f.chunks.push_back(ZoneChunk(-edge, -edge, edge, edge, 1, 1, {{{0}}}));
+    f.chunks.push_back(ZoneChunk(-edge, -edge, edge, edge, 1, 1, {{listed}}));
     return f;
 }
 
 PsxFile EndToEndSkaterAnims()
 {
-    // The skater's hierarchy, each animation one frame long: part 1 moves
-    // down by k sixteenths in animation k.
+    // The skater's hierarchy, each animation one frame long but the
+    // wallride's (35 and 36), which holds frames 7 to 9 once played and so
+    // has ten: part 1 moves down by k sixteenths in every frame of
+    // animation k.
     PsxFile f;
     std::vector<RawAnim> anims;
     for (int k = 0; k < kEndToEndAnimCount; k++) {
         RawAnim a;
-        a.frames = 1;
-        a.poses.resize(kEndToEndSkaterParts);
-        a.poses[1].t[1] = std::int16_t(k);
+        a.frames = k == 35 || k == 36 ? 10 : 1;
+        a.poses.resize(std::size_t(a.frames) * kEndToEndSkaterParts);
+        for (int frame = 0; frame < a.frames; frame++)
+            a.poses[std::size_t(frame) * kEndToEndSkaterParts + 1].t[1] = std::int16_t(k);
         anims.push_back(a);
     }
     f.chunks.push_back(RawAnimChunk(anims));
@@ -126,12 +229,45 @@ const std::vector<std::string>& EndToEndLoadFiles()
     return files;
 }
 
+std::string EndToEndRideEvents()
+{
+    const EndToEndRide& r = kEndToEndRide;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) {
+        s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
+    };
+    s += "# The end-to-end ride: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=ride.events\n";
+    key(0, "Space", true);
+    key(10, "Down", true);
+    key(20, "Space", false);
+    s += "# A boneless from standstill\n";
+    key(r.release, "Down", false);
+    key(r.release, "Up", true);
+    key(r.release + 1, "Up", false);
+    key(r.release + 2, "Up", true);
+    key(r.release + 3, "Up", false);
+    key(r.jump - 1, "Space", true);
+    key(r.jump, "Space", false);
+    s += "# Toward the wall, an ollie holding triangle, a wallride and a wallie\n";
+    key(r.steer, "Right", true);
+    key(r.steerEnd, "Right", false);
+    key(r.triangle, "V", true);
+    key(r.ollie - 2, "Space", true);
+    key(r.ollie, "Space", false);
+    key(r.wallie - 2, "Space", true);
+    key(r.wallie, "Space", false);
+    key(r.triangleEnd, "V", false);
+    key(r.end, "F12", true);
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
+    WriteFile(folder / "ride.events", EndToEndRideEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
-    // The level's geometry: the floor the skater stands on.
+    // The level's geometry: the floor the skater stands on and the surfaces.
     WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
     // The first skater of the table: a hierarchical model of the table's

@@ -19,11 +19,22 @@ constexpr int kEndToEndAnimCount = 47;
 // Parts of the fixture skater: up to the board's (16 to 18).
 constexpr int kEndToEndSkaterParts = 19;
 // Half the side of the level's square floor, in whole units.
-constexpr int kEndToEndFloorHalf = 1000;
-// The level: its floor (model 0) at y = 0 under the restart point, in a zone
-// grid.
+constexpr int kEndToEndFloorHalf = 2000;
+// The wall beside the lane ahead of the restart point that a skater can ride
+// along: upright in the plane x, facing +x, over z0..z1, `height` units high.
+struct EndToEndWall {
+    int x, z0, z1, height;
+};
+constexpr EndToEndWall kEndToEndWallrideWall = {-90, -700, -250, 250};
+// The surfaces the skater meets, one model each: the wallridable wall, a hard
+// wall, a kerb, a crest, a slope, floors of terrains 3, 5 and 6, a solid vert
+// face and a quarter pipe.
+std::vector<std::vector<ColFace>> EndToEndSurfaces();
+// The level: its floor (model 0) at y = 0 under the restart point and the
+// surfaces, in a zone grid.
 PsxFile EndToEndLevel();
-// The shared skater animations: the fixture skater's hierarchy, one frame each.
+// The shared skater animations: the fixture skater's hierarchy, one frame
+// each but the wallride's.
 PsxFile EndToEndSkaterAnims();
 // The fixture skater: body, legs and a board part visible, the rest single
 // points.
@@ -36,7 +47,25 @@ std::vector<std::pair<std::string, std::string>> EndToEndSkaterPartNames();
 constexpr int EndToEndSkyHigh = 0x30;
 constexpr int EndToEndSkyLow = 0x6090;
 
-// Writes the folder's files below `folder` (created when missing).
+// The ride of the end-to-end run, as an event script for the headless
+// platform (frames are flips): Space held over the loading screen; the
+// skater held still with the brake (Down) against the Autokick; a boneless
+// from standstill; a ride to the wallridable wall, an ollie toward it holding
+// Triangle (V), a wallride along it, left with a wallie; a landing; F12.
+struct EndToEndRide {
+    int release = 40;                      // Down let go; Up, Up, then Space pressed and let go
+    int jump = 45;                         // the frame that Space is let go: the boneless
+    int steer = 110, steerEnd = 124;       // Right held: toward the wall
+    int triangle = 126, triangleEnd = 150; // V held
+    int ollie = 130;                       // Space let go (pressed two frames before)
+    int wallie = 148;                      // Space let go on the wall (pressed two frames before)
+    int end = 240;                         // F12
+};
+constexpr EndToEndRide kEndToEndRide{};
+std::string EndToEndRideEvents();
+
+// Writes the folder's files below `folder` (created when missing), and the
+// ride's event script as "ride.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

@@ -440,6 +440,7 @@ PsxModel CollisionModel(const std::vector<ColFace>& faces)
         face.normal = std::uint16_t(m.normals.size());
         face.usage = f.usage;
         face.flags = std::uint16_t(face.flags | f.flags);
+        face.colour = f.colour;
         m.normals.push_back(f.n);
         m.faces.push_back(face);
     }

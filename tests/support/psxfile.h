@@ -143,7 +143,8 @@ struct ColFace {
     PsxVertex n;    // the face normal, 4096 = 1.0
     std::uint16_t usage = 0;
     bool triangle = false;
-    std::uint16_t flags = 0; // face flags as written (0x80 written reads back clear)
+    std::uint16_t flags = 0;           // face flags as written (0x80 written reads back clear)
+    std::uint32_t colour = 0x00808080; // flat, red in the low byte
 };
 // A square of half size h in the plane y (model units, y down) facing up, centred on (x, z).
 ColFace FloorSquare(std::int16_t y, std::int16_t h, std::int16_t x = 0, std::int16_t z = 0);
