@@ -348,22 +348,30 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
 
 // ---- The ride ---------------------------------------------------------------
 
-// Screenshots of the ride (keypad 0) at fixed frames, each with a pixel of the
-// skater's body: the boneless at its height, the wallride, rolling on after
-// the landing.
+// Screenshots of the ride (keypad 0) at fixed frames, in the order they are
+// taken, each after a probe pixel: of the skater's body for the boneless at
+// its height, the wallride and rolling on after the landing; of the panel's
+// score plate for the boneless's landed flash (250), the wallride and wallie
+// on the combo stack, and the score once the combo has counted in.
 struct RideShot {
     const char* name;
     int frame;
-    int x, y; // on the skater's body
+    int x, y; // the probe pixel
+    uint32_t colour;
     uint32_t hash;
 };
-constexpr RideShot kRideShots[] = {
-    {"ride_boneless", 62, 158, 186, 0x352baca9u},
-    {"ride_wallride", 145, 130, 206, 0xa3bc233du},
-    {"ride_landed", 225, 160, 173, 0x7f003905u},
-};
-// The fixture skater's body as the level's light shows it.
+// The fixture skater's body as the level's light shows it; the score plate's
+// left half as the 16-bit display shows it.
 constexpr uint32_t kSkaterBody = 0x60A0D0;
+constexpr uint32_t kScorePlate = 0xC0C4C0;
+constexpr RideShot kRideShots[] = {
+    {"ride_boneless", 62, 158, 186, kSkaterBody, 0x352baca9u},
+    {"ride_boneless_flash", 100, 20, 30, kScorePlate, 0x1f675111u},
+    {"ride_wallride", 145, 130, 206, kSkaterBody, 0xa3bc233du},
+    {"ride_combo_stack", 160, 20, 30, kScorePlate, 0xb2f68fe5u},
+    {"ride_landed", 225, 160, 173, kSkaterBody, 0x25f22f31u},
+    {"ride_score", 310, 20, 30, kScorePlate, 0x56c7f9bdu},
+};
 
 struct RideRun {
     std::string trace;
@@ -418,8 +426,9 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
     for (const TracePass& p : passes)
         EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
     // Stopped (7), rolling off the brake (0), the boneless (1), rolling (0),
-    // the ollie (1), the wallride (5), the wallie (1), the landing (0).
-    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0, 1, 5, 1, 0}));
+    // the ollie (1), the wallride (5), the wallie (1), the landing (0), stopped
+    // by the brake again (7).
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0, 1, 5, 1, 0, 7}));
 
     const auto pos = [](const TracePass& p) { return std::vector<long>(p.skaters.begin() + 2, p.skaters.begin() + 5); };
     const auto next = [&](size_t from, long state) {
@@ -460,9 +469,24 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
     }
     EXPECT_EQ(passes[offWall].frame, ride.wallie + 1);
     EXPECT_LT(passes[offWall + 1].skaters[3], passes[offWall - 1].skaters[3]) << "the wallie rises";
-    // Landed on the floor, and rolling on it to the end.
+    // Landed on the floor, and on it to the end.
     for (size_t i = landed; i < passes.size(); i++)
         EXPECT_EQ(passes[i].skaters[3], -30) << passes[i].frame;
+
+    // The score: the boneless (250) flashes on the panel for 40 frames after
+    // its landing, then counts in while the skater rides to the wall. The wallride (500, and 10
+    // for each of its k frames of lip tweak; the trace shows it for k + 1
+    // passes when the wallie ends it) and the wallie (200) land as a combo of
+    // two, which doubles them.
+    const auto score = [](const TracePass& p) { return p.skaters[5]; };
+    for (size_t i = takeoff; i < touchdown + 40 && i < passes.size(); i++)
+        EXPECT_EQ(score(passes[i]), 0) << passes[i].frame;
+    EXPECT_GT(score(passes[touchdown + 40]), 0);
+    for (size_t i = onWall; i < landed + 40 && i < passes.size(); i++)
+        EXPECT_EQ(score(passes[i]), 250) << passes[i].frame;
+    const long k = long(offWall - onWall) - 1;
+    EXPECT_GT(k, 0);
+    EXPECT_EQ(score(passes.back()), 250 + (500 + 10 * k + 200) * 2) << "k = " << k;
 
     ASSERT_EQ(first.shots.size(), std::size(kRideShots));
     for (size_t i = 0; i < std::size(kRideShots); i++) {
@@ -472,7 +496,7 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
         ASSERT_TRUE(shot.ok);
         ASSERT_EQ(shot.width, 320);
         ASSERT_EQ(shot.height, 240);
-        EXPECT_EQ(shot.at(s.x, s.y), kSkaterBody) << std::hex << shot.at(s.x, s.y);
+        EXPECT_EQ(shot.at(s.x, s.y), s.colour) << std::hex << shot.at(s.x, s.y);
         EXPECT_EQ(PictureHash(shot), s.hash) << std::hex << PictureHash(shot);
     }
 

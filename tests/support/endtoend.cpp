@@ -257,6 +257,8 @@ std::string EndToEndRideEvents()
     key(r.wallie - 2, "Space", true);
     key(r.wallie, "Space", false);
     key(r.triangleEnd, "V", false);
+    s += "# Stopped by the brake while the combo counts in\n";
+    key(r.brake, "Down", true);
     key(r.end, "F12", true);
     return s;
 }

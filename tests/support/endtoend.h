@@ -51,7 +51,8 @@ constexpr int EndToEndSkyLow = 0x6090;
 // platform (frames are flips): Space held over the loading screen; the
 // skater held still with the brake (Down) against the Autokick; a boneless
 // from standstill; a ride to the wallridable wall, an ollie toward it holding
-// Triangle (V), a wallride along it, left with a wallie; a landing; F12.
+// Triangle (V), a wallride along it, left with a wallie; a landing; the brake
+// again; F12 once the panel has counted the landed combo into the score.
 struct EndToEndRide {
     int release = 40;                      // Down let go; Up, Up, then Space pressed and let go
     int jump = 45;                         // the frame that Space is let go: the boneless
@@ -59,7 +60,8 @@ struct EndToEndRide {
     int triangle = 126, triangleEnd = 150; // V held
     int ollie = 130;                       // Space let go (pressed two frames before)
     int wallie = 148;                      // Space let go on the wall (pressed two frames before)
-    int end = 240;                         // F12
+    int brake = 220;                       // Down held after the landing, before the floor's edge
+    int end = 330;                         // F12, once the last combo has counted into the score
 };
 constexpr EndToEndRide kEndToEndRide{};
 std::string EndToEndRideEvents();
