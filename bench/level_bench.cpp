@@ -1,6 +1,5 @@
-// One pass of the level loop (update, draw, flip) headless on level 0, at two
-// screen sizes. The level's files, the skaters and the panel join the pass as
-// the modules that load and draw them land.
+// One pass of the level loop (update, draw, flip) headless on level 0 of the
+// end-to-end folder (its level, skater and panel files), at two screen sizes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,53 +21,25 @@
 #include "pc/d3dtimer.h"
 #include "pc/pcinput.h"
 #include "platform/display.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/input_events.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "render/db.h"
+#include "skater/panel.h"
+#include "support/crosstap.h"
+#include "support/endtoend.h"
 
 namespace {
 
 using bench::TempFolder;
 
-// Presses cross for the loading screen and lets it go once the game has read
-// it, so the level load's wait ends by itself.
-class CrossTap : public plat::HeadlessBackend {
-public:
-    CrossTap() { plat::InstallBackend(*this); }
-    ~CrossTap() override { plat::UninstallBackend(); }
-    void PumpEvents() override
-    {
-        HeadlessBackend::PumpEvents();
-        if (step_ == 0) {
-            key(true);
-            step_ = 1;
-        } else if (step_ == 1 && Pad[0].Cross.IsDown) {
-            key(false);
-            step_ = 2;
-        }
-    }
-
-private:
-    static void key(bool down)
-    {
-        plat::InputEvent e;
-        e.kind = plat::InputEvent::Kind::Key;
-        e.key = plat::KEY_Space;
-        e.down = down;
-        plat::DeliverInputEvent(e);
-    }
-    int step_ = 0;
-};
-
 // The display up as start-up brings it, the game systems started and level 0
 // launched as far as the level start.
 struct Level {
     TempFolder folder;
-    CrossTap input;
+    CrossTapBackend input;
     Level(int width, int height)
     {
+        WriteEndToEndFolder(folder.path());
         plat::Display_ResetForTest();
         ScreenWidth = width;
         ScreenHeight = height;
@@ -82,11 +53,16 @@ struct Level {
         Init_Reset(0, 16);
         GLevel = 0;
         Init_PreLevel();
+        // Cross held and let go for the loading screen's wait.
+        input.Arm();
         Game_LoadLevel();
         Main_LevelStart();
     }
     ~Level()
     {
+        // The pass never ended through the level loop, whose end lets the
+        // panel's fonts and sprites go.
+        Panel_Uninit();
         Init_Reset(0, 16);
         D3DTEX_ClearTextureList();
         D3D_ShutDown(true);
