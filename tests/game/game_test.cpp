@@ -17,6 +17,7 @@
 #include "game/player.h"
 #include "platform/input_events.h"
 #include "render/image.h"
+#include "skater/panel.h"
 #include "support/bmpfile.h"
 #include "support/endtoend.h"
 #include "support/level_env.h"
@@ -64,19 +65,31 @@ protected:
     }
     void TearDown() override
     {
+        endLaunch();
         Init_Reset(0, 16);
         LevelTest::TearDown();
     }
     // As the launch does it before the load; cross is held and let go for
-    // the loading screen.
+    // the loading screen. A load before it is ended as the launch ends it.
     void load(bool tapCross = true)
     {
+        endLaunch();
         if (tapCross)
             input_.Arm();
         Init_Reset(0, 16);
         Init_PreLevel();
         Game_LoadLevel();
+        loaded_ = true;
     }
+    // The launch lets the panel's fonts and sprites go after every load,
+    // aborted or played.
+    void endLaunch()
+    {
+        if (loaded_)
+            Panel_Uninit();
+        loaded_ = false;
+    }
+    bool loaded_ = false;
     std::string modelName(int id, bool twoPlayer) const
     {
         return twoPlayer ? Player_SkaterModelName2P(id, 0) : Player_SkaterModelName(id, 0);
