@@ -105,6 +105,9 @@ struct Setup {
     // Vector bilinear fetch of neighbour pairs: the pitch is whole texels
     // (texPitch16) and texel offsets fit its 16-bit multiply.
     bool pairFetch;
+    // Wrapped power-of-two textures: texel index = index & wrapX (or wrapY);
+    // otherwise -1, which leaves indexes as they are.
+    int wrapX, wrapY;
     int texPitch16;
     // The attributes the spans read, worked out for each row.
     int rowAttrs[A_COUNT];
@@ -1200,6 +1203,15 @@ RASTER_INLINE __m128i whigh(__m256i v) { return _mm256_extracti128_si256(v, 1); 
 RASTER_INLINE __m128 wlowPs(__m256 v) { return _mm256_castps256_ps128(v); }
 RASTER_INLINE __m128 whighPs(__m256 v) { return _mm256_extractf128_ps(v, 1); }
 
+// The texel pairs at eight texel offsets from p.
+RASTER_INLINE __m256i wpairs(const uint16_t* p, const int* o)
+{
+    uint32_t v[8];
+    for (int k = 0; k < 8; ++k)
+        std::memcpy(&v[k], p + o[k], sizeof v[k]);
+    return _mm256_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]), int(v[6]), int(v[7]));
+}
+
 // Bilinear 1555 texels of sixteen lanes: (u0, v0) pixels 0..7, (u1, v1) 8..15.
 RASTER_INLINE WChannels wsampleLinear(const Setup& s, __m256 u0, __m256 u1, __m256 v0, __m256 v1, bool needAlpha)
 {
@@ -1210,7 +1222,11 @@ RASTER_INLINE WChannels wsampleLinear(const Setup& s, __m256 u0, __m256 u1, __m2
     const __m256i x1 = wfloorSafe(_mm256_sub_ps(_mm256_mul_ps(u1, tw), half), fu1);
     const __m256i y0 = wfloorSafe(_mm256_sub_ps(_mm256_mul_ps(v0, th), half), fv0);
     const __m256i y1 = wfloorSafe(_mm256_sub_ps(_mm256_mul_ps(v1, th), half), fv1);
-    if (!(s.pairFetch && wallBelow(x0, x1, tex.width - 1) && wallBelow(y0, y1, tex.height - 1))) {
+    // Wrapping by a mask gives every texel index as the scalar addressing does.
+    const __m256i wrapX = _mm256_set1_epi32(s.wrapX), wrapY = _mm256_set1_epi32(s.wrapY);
+    const __m256i ax0 = _mm256_and_si256(x0, wrapX), ax1 = _mm256_and_si256(x1, wrapX);
+    const __m256i ay0 = _mm256_and_si256(y0, wrapY), ay1 = _mm256_and_si256(y1, wrapY);
+    if (!(s.pairFetch && wallBelow(ax0, ax1, tex.width - 1) && wallBelow(ay0, ay1, tex.height - 1))) {
         // A tap outside the texture: the eight-lane addressing, half by half.
         const Channels a =
             sampleLinear8<PixelFormat::ARGB1555>(s, wlowPs(u0), whighPs(u0), wlowPs(v0), whighPs(v0), needAlpha);
@@ -1226,12 +1242,15 @@ RASTER_INLINE WChannels wsampleLinear(const Setup& s, __m256 u0, __m256 u1, __m2
     const __m256i k256i = wsplat16(256), iwx = _mm256_sub_epi16(k256i, wx), iwy = _mm256_sub_epi16(k256i, wy);
     // Each row's two taps are neighbours, read as one 32-bit pair at texel offset y * pitch + x.
     const __m256i pitch = _mm256_set1_epi32(s.texPitch16 << 16 | 1);
-    const __m256i o0 = _mm256_madd_epi16(_mm256_or_si256(x0, _mm256_slli_epi32(y0, 16)), pitch);
-    const __m256i o1 = _mm256_madd_epi16(_mm256_or_si256(x1, _mm256_slli_epi32(y1, 16)), pitch);
-    const int* base = reinterpret_cast<const int*>(tex.pixels);
-    const int* below = reinterpret_cast<const int*>(tex.pixels + s.texPitch16);
-    const __m256i a0 = _mm256_i32gather_epi32(base, o0, 2), a1 = _mm256_i32gather_epi32(base, o1, 2);
-    const __m256i b0 = _mm256_i32gather_epi32(below, o0, 2), b1 = _mm256_i32gather_epi32(below, o1, 2);
+    const __m256i o0 = _mm256_madd_epi16(_mm256_or_si256(ax0, _mm256_slli_epi32(ay0, 16)), pitch);
+    const __m256i o1 = _mm256_madd_epi16(_mm256_or_si256(ax1, _mm256_slli_epi32(ay1, 16)), pitch);
+    // Eight plain loads a register: cheaper than a gather on the processors measured.
+    alignas(32) int off[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(off), o0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(off + 8), o1);
+    const uint16_t* below = tex.pixels + s.texPitch16;
+    const __m256i a0 = wpairs(tex.pixels, off), a1 = wpairs(tex.pixels, off + 8);
+    const __m256i b0 = wpairs(below, off), b1 = wpairs(below, off + 8);
     // Low halves are the left taps, high halves the right ones.
     // Low halves are the left taps, high halves the right ones.
     const WChannels t00 = wtexels1555(s, wlowHalves(a0, a1)), t10 = wtexels1555(s, whighHalves(a0, a1));
@@ -2019,6 +2038,14 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
     s.texH = s.texture ? float(s.texture->height) : 0.0f;
     s.texPitch16 = s.texture ? s.texture->pitch / 2 : 0;
     s.pairFetch = s.texture && s.texture->pitch % 2 == 0 && s.texPitch16 < 32768 && s.texture->height < 32768;
+    s.wrapX = s.wrapY = -1;
+    if (s.texture && state.addressMode == TADDRESS_WRAP) {
+        const auto pow2 = [](int n) { return (n & (n - 1)) == 0; };
+        if (pow2(s.texture->width))
+            s.wrapX = s.texture->width - 1;
+        if (pow2(s.texture->height))
+            s.wrapY = s.texture->height - 1;
+    }
 
     const auto rowAttr = [&s](int k) { s.rowAttrs[s.rowAttrCount++] = k; };
     if (s.depthTest)
