@@ -887,14 +887,18 @@ struct JointSteps {
     JointSteps(const float* start, const float* step)
         : a0(_mm_loadu_ps(start)), a1(_mm_loadu_ps(start + 4)), s0(_mm_loadu_ps(step)), s1(_mm_loadu_ps(step + 4))
     {}
-    RASTER_INLINE void Block()
+    // m: the block's pixels (1..8). Lanes past them repeat the last value,
+    // which keeps the chain of dependent additions short on short spans.
+    RASTER_INLINE void Block(int m)
     {
         __m128 p0[8], p1[8];
-        for (int j = 0; j < 8; ++j) {
+        for (int j = 0; j < m; ++j) {
             p0[j] = a0, p1[j] = a1;
             a0 = _mm_add_ps(a0, s0);
             a1 = _mm_add_ps(a1, s1);
         }
+        for (int j = m; j < 8; ++j)
+            p0[j] = p0[m - 1], p1[j] = p1[m - 1];
         for (int g = 0; g < 2; ++g) {
             __m128 r0 = p0[4 * g], r1 = p0[4 * g + 1], r2 = p0[4 * g + 2], r3 = p0[4 * g + 3];
             _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -910,7 +914,7 @@ struct JointSteps {
 // Longer spans: one chain per attribute read.
 struct ChainSteps {
     StepChain c[A_COUNT];
-    RASTER_INLINE void Block() {}
+    RASTER_INLINE void Block(int) {}
     RASTER_INLINE void Get(int k, __m128& lo, __m128& hi) { c[k].Next(lo, hi); }
 };
 
@@ -954,7 +958,7 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
     {
         for (int i = 0; i < n; i += 8) {
             const int m = n - i < 8 ? n - i : 8;
-            steps.Block();
+            steps.Block(m);
             __m128i live = _mm_cmplt_epi16(lanes, splat16(m));
             __m128 lo, hi;
             __m128i zval = _mm_setzero_si128(), zold = _mm_setzero_si128();
