@@ -1331,6 +1331,11 @@ void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float*
     const WChannels flatColor{wsplat16(s.flatColor.a), wsplat16(s.flatColor.r), wsplat16(s.flatColor.g),
                               wsplat16(s.flatColor.b)};
 
+    // Diffuse alpha 255 over the whole span (a step of 0 keeps the start):
+    // then alpha is the texture's alone (x times 255 / 255 is x), or 255.
+    const bool alphaFull =
+        needAlpha && (flat ? s.flatColor.a == 255 : (step[A_A] == 0.0f && clamp255(start[A_A]) == 255));
+
     StepChain c[A_COUNT];
     if (depthAny)
         c[A_Z].Start(start[A_Z], step[A_Z]);
@@ -1341,7 +1346,7 @@ void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float*
         c[A_T].Start(start[A_T], step[A_T]);
     }
     if (!flat) {
-        if constexpr (needAlpha)
+        if (needAlpha && !alphaFull)
             c[A_A].Start(start[A_A], step[A_A]);
         c[A_R].Start(start[A_R], step[A_R]);
         c[A_G].Start(start[A_G], step[A_G]);
@@ -1375,7 +1380,7 @@ void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float*
         if (flat) {
             diffuse = flatColor;
         } else {
-            diffuse.a = needAlpha ? wchannel(c[A_A]) : _mm256_setzero_si256();
+            diffuse.a = needAlpha && !alphaFull ? wchannel(c[A_A]) : k255;
             diffuse.r = wchannel(c[A_R]);
             diffuse.g = wchannel(c[A_G]);
             diffuse.b = wchannel(c[A_B]);
@@ -1398,13 +1403,21 @@ void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float*
                 live = _mm256_andnot_si256(_mm256_cmpeq_epi16(tex.a, _mm256_setzero_si256()), live);
         }
 
-        const __m256i a = needAlpha ? wstage<kAlpha>(tex.a, diffuse.a) : _mm256_setzero_si256();
+        __m256i a = _mm256_setzero_si256();
+        if constexpr (needAlpha) {
+            if (!alphaFull)
+                a = wstage<kAlpha>(tex.a, diffuse.a);
+            else
+                a = kAlpha == SM_MODULATE ? tex.a : k255;
+        }
         __m256i r = wstage<kColor>(tex.r, diffuse.r), g = wstage<kColor>(tex.g, diffuse.g),
                 b = wstage<kColor>(tex.b, diffuse.b);
         const __m256i old = load16(cp + i, m);
         if constexpr (kKind == BK_SRCALPHA_INVSRCALPHA) {
             // As in the eight-pixel spans: alpha 255 leaves the source as it is.
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(a, k255)) != -1) {
+            const bool opaque =
+                (alphaFull && kAlpha != SM_MODULATE) || _mm256_movemask_epi8(_mm256_cmpeq_epi16(a, k255)) == -1;
+            if (!opaque) {
                 const WChannels d = wunpack565(old);
                 const __m256i ia = _mm256_sub_epi16(k255, a);
                 r = wsat255(_mm256_add_epi16(wmul8(r, a), wmul8(d.r, ia)));
