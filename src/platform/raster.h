@@ -101,6 +101,9 @@ void Raster_Clear(const RasterTarget& target, const RasterRect* rects, int count
 // stay off); returns the previous setting. Both give the same pixels: tests
 // and benchmarks run one beside the other.
 bool Raster_UseVectorSpans(bool on);
+// Within the vector spans, sixteen pixels a block where the processor has
+// AVX2 (on by default there); off keeps eight. Returns the previous setting.
+bool Raster_UseWideSpans(bool on);
 
 // 0xAARRGGBB to RGB565 (each channel truncated).
 uint16_t Raster_PackRGB565(uint32_t argb);

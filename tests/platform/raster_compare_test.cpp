@@ -43,9 +43,10 @@ struct Pair {
     std::vector<uint16_t> color[2], depth[2];
     RasterTarget target[2];
 
-    Pair(Rng& r)
+    // wide: rows long enough for several sixteen-pixel blocks.
+    Pair(Rng& r, bool wide = false)
     {
-        w = r.chance(10) ? r.range(1, 6) : r.range(16, 48);
+        w = wide ? r.range(40, 160) : (r.chance(10) ? r.range(1, 6) : r.range(16, 48));
         h = r.chance(10) ? r.range(1, 6) : r.range(12, 40);
         colorPitch = (w + r.range(0, 3)) * 2;
         depthPitch = (w + r.range(0, 3)) * 2;
@@ -208,7 +209,9 @@ float coord(Rng& r, int size)
     return v;
 }
 
-TLVertex randomVertex(Rng& r, const Pair& p, int rhwMode)
+// inside: texture coordinates mostly within the texture, where bilinear
+// taps all fall inside it, as on the game's surfaces.
+TLVertex randomVertex(Rng& r, const Pair& p, int rhwMode, bool inside = false)
 {
     TLVertex v{};
     v.x = coord(r, p.w);
@@ -227,18 +230,24 @@ TLVertex randomVertex(Rng& r, const Pair& p, int rhwMode)
     const float span = r.chance(20) ? 100.0f : 3.0f;
     v.u = r.real(-span, span);
     v.v = r.real(-span, span);
+    if (inside && r.chance(80)) {
+        v.u = r.real(0.0f, 1.0f);
+        v.v = r.real(0.0f, 1.0f);
+    }
     return v;
 }
 
 // queued: the production side goes through the draw queue (drawn on the
 // workers set), finished before clears and at the end of each trial.
 // gameStates: the game's state combinations (and mostly 1555 textures)
-// in place of any states at all.
-void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates = false)
+// in place of any states at all. gameScreens: the game's states on wider
+// rows with texture coordinates mostly inside the texture.
+void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates = false, bool gameScreens = false)
 {
     Rng r(seed);
+    gameStates = gameStates || gameScreens;
     for (int trial = 0; trial < trials; ++trial) {
-        Pair p(r);
+        Pair p(r, gameScreens);
         std::vector<std::unique_ptr<Tex>> textures; // alive until the queue is drawn
         for (int d = 0; d < kDrawsPerTrial; ++d) {
             if (r.chance(4)) {
@@ -264,7 +273,7 @@ void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates =
             const int rhwMode = r.chance(50) ? 1 : (r.chance(70) ? 0 : 2);
             std::vector<TLVertex> v;
             for (int i = 0; i < count; ++i)
-                v.push_back(randomVertex(r, p, rhwMode));
+                v.push_back(randomVertex(r, p, rhwMode, gameScreens));
             if (queued)
                 QueueDraw(nullptr, nullptr, nullptr, p.target[0], s, tex, type, v.data(), count);
             else
@@ -290,6 +299,20 @@ TEST(RasterCompare, GameStateSpansMatchTheReferenceByteForByte)
 {
     const bool was = Raster_UseVectorSpans(true);
     runTrials(29, kTrials / 2, false, true);
+    Raster_UseVectorSpans(was);
+}
+
+// Where the processor has them, the sixteen-pixel spans are on by default and
+// the tests above run them; these run the game's states both ways.
+TEST(RasterCompare, GameScreensMatchTheReferenceWithWideAndNarrowSpans)
+{
+    const bool was = Raster_UseVectorSpans(true);
+    for (const bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "sixteen-pixel spans" : "eight-pixel spans");
+        const bool wasWide = Raster_UseWideSpans(wide);
+        runTrials(wide ? 31 : 37, kTrials / 4, false, false, true);
+        Raster_UseWideSpans(wasWide);
+    }
     Raster_UseVectorSpans(was);
 }
 

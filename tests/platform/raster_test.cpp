@@ -400,6 +400,52 @@ TEST(RasterTexture, BilinearInsideTheTextureWeighsAllFourTexels)
     }
 }
 
+TEST(RasterTexture, BilinearOnLongRowsOfTheGamesStates)
+{
+    // The game's states (texture times diffuse, alpha blending) on a 1555
+    // texture: 4 x 4 texels, white round black, red / green, blue in the
+    // middle, over 32 x 32 pixels with u and v from 0.25 to 0.75, so every
+    // tap of every pixel lies inside the texture. Texel coordinate at pixel
+    // x: 0.5 + (x + 0.5) / 16; pixels 8..23 fall between the middle four
+    // texel centres with weight 256 * fraction toward the second one, the
+    // same sums as above:
+    //   (12,12) wx 72 wy 72:    52,  52,  20 -> 0x31A2
+    //   (20,8)  wx 200 wy 8:   193,   2,   6 -> 0xC000
+    //   (8,20)  wx 8 wy 200:     2, 193,   6 -> 0x0600
+    //   (23,23) wx 248 wy 248:   8,   8, 239 -> 0x085D
+    //   (16,9)  wx 136 wy 24:  123,  11,  13 -> 0x7841
+    // Opaque texels and diffuse: the blend leaves the texel colour.
+    const uint16_t W = 0xFFFF, K = 0x8000, R = 0xFC00, G = 0x83E0, B = 0x801F;
+    std::vector<uint16_t> px = {W, W, W, W, W, K, R, W, W, G, B, W, W, W, W, W};
+    RasterTexture tex{px.data(), 8, 4, 4, PixelFormat::ARGB1555, false, 0};
+    struct Probe {
+        int x, y;
+        uint16_t expected;
+    } probes[] = {{12, 12, 0x31A2}, {20, 8, 0xC000}, {8, 20, 0x0600}, {23, 23, 0x085D}, {16, 9, 0x7841}};
+    RasterState s;
+    s.cullMode = CULL_NONE;
+    s.zEnable = false;
+    s.alphaBlendEnable = true;
+    s.srcBlend = BLEND_SRCALPHA;
+    s.destBlend = BLEND_INVSRCALPHA;
+    s.colorOp = s.alphaOp = TOP_MODULATE;
+    s.colorArg1 = s.alphaArg1 = TA_TEXTURE;
+    s.colorArg2 = s.alphaArg2 = TA_DIFFUSE;
+    s.magFilter = s.minFilter = TFILTER_LINEAR;
+    // Every span width the processor has, and the scalar spans.
+    for (const int mode : {0, 1, 2}) {
+        const bool vector = Raster_UseVectorSpans(mode > 0), wide = Raster_UseWideSpans(mode > 1);
+        Canvas c(32, 32);
+        TLVertex v[4] = {V(0, 0, 0xFFFFFFFF, 0.5f, 0.25f, 0.25f), V(32, 0, 0xFFFFFFFF, 0.5f, 0.75f, 0.25f),
+                         V(32, 32, 0xFFFFFFFF, 0.5f, 0.75f, 0.75f), V(0, 32, 0xFFFFFFFF, 0.5f, 0.25f, 0.75f)};
+        Raster_Draw(c.target, s, &tex, PrimitiveType::TriangleFan, v, 4);
+        for (const Probe& p : probes)
+            EXPECT_EQ(c.at(p.x, p.y), p.expected) << "mode " << mode << " at " << p.x << "," << p.y;
+        Raster_UseVectorSpans(vector);
+        Raster_UseWideSpans(wide);
+    }
+}
+
 TEST(RasterTexture, MagnifyAndMinifyChooseTheirFilter)
 {
     // Same 2-texel texture. Over 8 pixels it is magnified (linear: grey at x 3);
