@@ -205,16 +205,23 @@ uint32_t restartNameOffset(int node, uint32_t* nameEnd)
     return name;
 }
 
-void refuse(const char* why, int node)
+// Lets the loaded file and its node table go.
+void forgetFile()
 {
-    DEBUG_SetAssertSite(__FILE__, __LINE__);
-    ASSERTER(false, "Trig file %s.trg refused: %s (node %d)", gLevel, why, node);
-    Mem_Delete(gFile);
+    if (gFile)
+        Mem_Delete(gFile);
     gFile = nullptr;
     gSize = 0;
     gNumNodes = 0;
     gStart.clear();
     gEnd.clear();
+}
+
+void refuse(const char* why, int node)
+{
+    DEBUG_SetAssertSite(__FILE__, __LINE__);
+    ASSERTER(false, "Trig file %s.trg refused: %s (node %d)", gLevel, why, node);
+    forgetFile();
 }
 
 // Each node runs to the next node in byte order, or to the file's end.
@@ -416,13 +423,7 @@ void Trig_LoadFile(const char* level)
 void Trig_UnloadFile()
 {
     StandIn_Note("Trig_UnloadFile");
-    if (gFile)
-        Mem_Delete(gFile);
-    gFile = nullptr;
-    gSize = 0;
-    gNumNodes = 0;
-    gStart.clear();
-    gEnd.clear();
+    forgetFile();
     NumHorsePoints = 0;
     std::fill(std::begin(HorsePoints), std::end(HorsePoints), nullptr);
 }
