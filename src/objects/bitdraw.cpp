@@ -290,12 +290,10 @@ bool drawFlat(CFlatBit* b)
     }
     std::memset(p, 0, sizeof *p);
     setColour(&p->tag, b->mColour);
-    p->u0 = tex->u0, p->v0 = tex->v0;
-    p->clut = b->mClut != 0 ? b->mClut : tex->clut;
-    p->u1 = tex->u1, p->v1 = tex->v1;
+    Prim_SetTextureCorners(p, *tex);
+    if (b->mClut != 0)
+        p->clut = b->mClut;
     p->tpage = uint16_t((tex->tpage & ~0x60u) | b->mBlend);
-    p->u2 = tex->u2, p->v2 = tex->v2;
-    p->u3 = tex->u3, p->v3 = tex->v3;
     if (s >= 256 || b->mAngle != 0) {
         lower(p->u1);
         lower(p->v2);
@@ -419,10 +417,7 @@ bool drawQuad(CQuadBit* q)
     }
     std::memset(p, 0, sizeof *p);
     setColour(&p->tag, q->mColour);
-    p->u0 = tex->u0, p->v0 = tex->v0, p->clut = tex->clut;
-    p->u1 = tex->u1, p->v1 = tex->v1, p->tpage = tex->tpage;
-    p->u2 = tex->u2, p->v2 = tex->v2;
-    p->u3 = tex->u3, p->v3 = tex->v3;
+    Prim_SetTextureCorners(p, *tex);
     if (q->mQuadFlags & QUADFLAG_SUBTRACTIVE)
         p->tpage = uint16_t((p->tpage & ~0x60u) | 0x40u);
     p->x0 = screenX(v[0].sxy), p->y0 = screenY(v[0].sxy);
@@ -555,10 +550,7 @@ bool drawLinked(CLinked2EndedBit* s, SStrip& strip)
         return false;
     std::memset(p, 0, sizeof *p);
     setColour(&p->tag, s->mColour);
-    p->u0 = tex->u0, p->v0 = tex->v0, p->clut = tex->clut;
-    p->u1 = tex->u1, p->v1 = tex->v1, p->tpage = tex->tpage;
-    p->u2 = tex->u2, p->v2 = tex->v2;
-    p->u3 = tex->u3, p->v3 = tex->v3;
+    Prim_SetTextureCorners(p, *tex);
     lower(p->u1);
     lower(p->v2);
     lower(p->u3);

@@ -357,6 +357,17 @@ inline void Prim_SetTexture(Record* p, Texture* t)
 {
     p->texture = Texture_Ref(t);
 }
+// A textured quad takes the texture's four corners, its palette and its page.
+template <class Record>
+inline void Prim_SetTextureCorners(Record* p, const Texture& t)
+{
+    p->u0 = t.u0, p->v0 = t.v0;
+    p->u1 = t.u1, p->v1 = t.v1;
+    p->u2 = t.u2, p->v2 = t.v2;
+    p->u3 = t.u3, p->v3 = t.v3;
+    p->clut = t.clut;
+    p->tpage = t.tpage;
+}
 
 // ---- Ordering tables ----
 

@@ -102,12 +102,7 @@ bool drawString(const SStringSlot& s, int x, int y, bool world, int z)
             return false;
         std::memset(q, 0, sizeof *q);
         Prim_SetCommandWord(q, s.colour);
-        q->u0 = t->u0, q->v0 = t->v0;
-        q->u1 = t->u1, q->v1 = t->v1;
-        q->u2 = t->u2, q->v2 = t->v2;
-        q->u3 = t->u3, q->v3 = t->v3;
-        q->clut = t->clut;
-        q->tpage = t->tpage;
+        Prim_SetTextureCorners(q, *t);
         Prim_SetTexture(q, t);
         int w = int(t->u1) - int(t->u0);
         int h = int(t->v2) - int(t->v0);

@@ -996,12 +996,7 @@ POLY_FT4* Panel_AllocSpritePoly(const SSpriteFrame* frame)
     setPolyFT4(p);
     setRGB0(p, 128, 128, 128);
     if (Texture* t = Texture_FromRef(frame->texture)) {
-        p->u0 = t->u0, p->v0 = t->v0;
-        p->u1 = t->u1, p->v1 = t->v1;
-        p->u2 = t->u2, p->v2 = t->v2;
-        p->u3 = t->u3, p->v3 = t->v3;
-        p->clut = t->clut;
-        p->tpage = t->tpage;
+        Prim_SetTextureCorners(p, *t);
         Prim_SetTexture(p, t);
     }
     p->depth = -1.0f;
