@@ -384,6 +384,74 @@ RASTER_INLINE uint16_t depthFromZ(float z)
     return uint16_t(z * 65535.0f + 0.5f);
 }
 
+inline uint16_t* colorRow(const RasterTarget& t, int y)
+{
+    return reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.color) + ptrdiff_t(y) * t.colorPitch);
+}
+
+inline uint16_t* depthRow(const RasterTarget& t, int y)
+{
+    if (!t.depth)
+        return nullptr;
+    return reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.depth) + ptrdiff_t(y) * t.depthPitch);
+}
+
+// A triangle's attribute planes: the value at (x0, y0) and the steps per
+// pixel along x and y. The spans step by ddx in float; rows start at
+// float(base + ddxd * cx + ddyd * cy) in double.
+struct Planes {
+    double x0, y0;
+    double base[A_COUNT], ddxd[A_COUNT], ddyd[A_COUNT];
+    float ddx[A_COUNT];
+};
+
+// One edge of a triangle as a bound on x, stepped row by row. For row y with
+// centre py = 16y + 8 and px = 16x + 8, E = K - dy * px where
+// K = dx * (py - ay) + dy * ax; inside when E > 0, or E == 0 on a top or left
+// edge. Each edge bounds x from one side:
+//   dy < 0: x >= ceil((bias - K - 8m) / 16m), m = -dy
+//   dy > 0: x <= floor((K - 8dy - bias) / 16dy)
+// Both are kept as floor(n / den) with n stepped exactly from row to row.
+struct EdgeBound {
+    int kind;       // -1 lower bound (negated floor), +1 upper bound, 0 horizontal edge
+    int64_t q, r;   // floor(n / den) and the remainder 0 <= r < den
+    int64_t qs, rs; // the same for the per-row step of n
+    int64_t den;
+    int64_t hk, hkStep, hbias; // horizontal edge: the row is in while K >= bias
+};
+
+// Narrows the current row's xl..xr by one edge, then steps the edge on to
+// the next row.
+RASTER_INLINE void edgeRow(EdgeBound& b, int64_t& xl, int64_t& xr)
+{
+    if (b.kind < 0) {
+        xl = -b.q > xl ? -b.q : xl;
+    } else if (b.kind > 0) {
+        xr = b.q < xr ? b.q : xr;
+    } else if (b.hk < b.hbias) {
+        xr = xl - 1;
+    }
+    if (b.kind != 0) {
+        // The carry without a branch: it comes and goes with the slope.
+        b.q += b.qs;
+        b.r += b.rs;
+        const int64_t carry = -int64_t(b.r >= b.den);
+        b.r -= b.den & carry;
+        b.q -= carry;
+    } else {
+        b.hk += b.hkStep;
+    }
+}
+
+// The covered pixels xl..xr of the current row (none when xl > xr), then on
+// to the next row.
+RASTER_INLINE void nextRow(EdgeBound (&bound)[3], const Clip& clip, int64_t& xl, int64_t& xr)
+{
+    xl = clip.x0, xr = int64_t(clip.x1) - 1;
+    for (EdgeBound& b : bound)
+        edgeRow(b, xl, xr);
+}
+
 // Shades n pixels of one row through texture, combiners, colour key, depth and
 // blending. start holds the attributes at the first pixel centre; step is
 // added after every pixel. The texture path (none, point or linear; with or
@@ -1102,14 +1170,15 @@ RASTER_INLINE __m256i wclamp255(__m256 f)
     return _mm256_cvttps_epi32(_mm256_add_ps(c, _mm256_set1_ps(0.5f)));
 }
 
-// depthBiasedx4 on eight lanes.
-RASTER_INLINE __m256i wdepthBiased(__m256 z)
+// depthFromZ on eight lanes, as int32; limited first as clamp255x4 is.
+RASTER_INLINE __m256i wdepth(__m256 z)
 {
     const __m256 c = _mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-    return _mm256_sub_epi32(
-        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f))),
-        _mm256_set1_epi32(32768));
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
 }
+
+// depthBiasedx4 on eight lanes.
+RASTER_INLINE __m256i wdepthBiased(__m256 z) { return _mm256_sub_epi32(wdepth(z), _mm256_set1_epi32(32768)); }
 
 // floorSafex4 on eight lanes.
 RASTER_INLINE __m256i wfloorSafe(__m256 c, __m256& limited)
@@ -1439,6 +1508,258 @@ void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float*
     }
 }
 
+// ---- Small triangles: eight rows side by side ----
+
+//
+// A triangle a few pixels wide costs more in starting its short spans than in
+// its pixels. Here the lanes are eight rows: lane r steps row r's serial sums
+// from the row's first pixel, so every value is its span's own; eight steps
+// of eight rows are then transposed into eight rows of up to eight pixels.
+
+// Sixteen-bit lanes, in each 128-bit half: m[j] lane r becomes m[r] lane j.
+RASTER_INLINE void wtranspose8x8(__m256i (&m)[8])
+{
+    const __m256i t0 = _mm256_unpacklo_epi16(m[0], m[1]), t1 = _mm256_unpackhi_epi16(m[0], m[1]);
+    const __m256i t2 = _mm256_unpacklo_epi16(m[2], m[3]), t3 = _mm256_unpackhi_epi16(m[2], m[3]);
+    const __m256i t4 = _mm256_unpacklo_epi16(m[4], m[5]), t5 = _mm256_unpackhi_epi16(m[4], m[5]);
+    const __m256i t6 = _mm256_unpacklo_epi16(m[6], m[7]), t7 = _mm256_unpackhi_epi16(m[6], m[7]);
+    const __m256i u0 = _mm256_unpacklo_epi32(t0, t2), u1 = _mm256_unpackhi_epi32(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi32(t1, t3), u3 = _mm256_unpackhi_epi32(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi32(t4, t6), u5 = _mm256_unpackhi_epi32(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi32(t5, t7), u7 = _mm256_unpackhi_epi32(t5, t7);
+    m[0] = _mm256_unpacklo_epi64(u0, u4), m[1] = _mm256_unpackhi_epi64(u0, u4);
+    m[2] = _mm256_unpacklo_epi64(u1, u5), m[3] = _mm256_unpackhi_epi64(u1, u5);
+    m[4] = _mm256_unpacklo_epi64(u2, u6), m[5] = _mm256_unpackhi_epi64(u2, u6);
+    m[6] = _mm256_unpacklo_epi64(u3, u7), m[7] = _mm256_unpackhi_epi64(u3, u7);
+}
+
+// Two sets of eight 0..65535 int32 lanes as sixteen-bit lanes: p in the low
+// half, q in the high half.
+RASTER_INLINE __m256i wnarrowPair(__m256i p, __m256i q)
+{
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(p, q), 0xD8);
+}
+
+// The 565 pixel of 0..255 int32 channels.
+RASTER_INLINE __m256i wpack565x32(__m256i r, __m256i g, __m256i b)
+{
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 3), 11), _mm256_slli_epi32(_mm256_srli_epi32(g, 2), 5)),
+        _mm256_srli_epi32(b, 3));
+}
+
+// Kind: the blend pair of an untextured pipe (its stages give the diffuse
+// colour). Opaque: the source replaces the target, which it does for no
+// blending, and for source alpha over inverse source alpha with alpha 255.
+template <int Kind, bool Opaque>
+void smallTriangle16(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst, int64_t rowLast, const Planes& p)
+{
+    const bool depthTest = s.depthTest, depthWrite = s.depthWrite, flat = s.flat;
+    const RasterTarget& target = *s.target;
+    const __m128i zLess = _mm_set1_epi16(short((s.zPass & 1) ? -1 : 0));
+    const __m128i zEqual = _mm_set1_epi16(short((s.zPass & 2) ? -1 : 0));
+    const __m128i zGreater = _mm_set1_epi16(short((s.zPass & 4) ? -1 : 0));
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), sign = splat16(0x8000);
+    const __m256 dz = _mm256_set1_ps(p.ddx[A_Z]), da = _mm256_set1_ps(p.ddx[A_A]), dr = _mm256_set1_ps(p.ddx[A_R]),
+                 dg = _mm256_set1_ps(p.ddx[A_G]), db = _mm256_set1_ps(p.ddx[A_B]);
+    const __m256i flatA = _mm256_set1_epi32(s.flatColor.a), flatR = _mm256_set1_epi32(s.flatColor.r),
+                  flatG = _mm256_set1_epi32(s.flatColor.g), flatB = _mm256_set1_epi32(s.flatColor.b);
+    const __m256d half = _mm256_set1_pd(0.5), planeX = _mm256_set1_pd(p.x0), planeY = _mm256_set1_pd(p.y0);
+    // The edges' x bounds for eight rows at once: the stepped floor(n / den)
+    // of each row is floor((n0 + i * step) / den), all exact integers in
+    // double; the quotient from the reciprocal is off by at most one, which
+    // the remainder puts right.
+    struct Edge {
+        int kind;
+        __m256d n, step, den, inv;
+    } edges[3];
+    for (int k = 0; k < 3; ++k) {
+        const EdgeBound& b = bound[k];
+        Edge& e = edges[k];
+        e.kind = b.kind;
+        if (b.kind != 0) {
+            e.n = _mm256_set1_pd(double(b.q * b.den + b.r));
+            e.step = _mm256_set1_pd(double(b.qs * b.den + b.rs));
+            e.den = _mm256_set1_pd(double(b.den));
+            e.inv = _mm256_set1_pd(1.0 / double(b.den));
+        } else {
+            // A horizontal edge: the row is in while K + i * step >= bias.
+            e.n = _mm256_set1_pd(double(b.hk));
+            e.step = _mm256_set1_pd(double(b.hkStep));
+            e.den = _mm256_set1_pd(double(b.hbias));
+            e.inv = _mm256_setzero_pd();
+        }
+    }
+    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+    const __m256d clipLeft = _mm256_set1_pd(s.clip.x0), clipRight = _mm256_set1_pd(s.clip.x1 - 1);
+    const __m256d lastRow = _mm256_set1_pd(double(rowLast - rowFirst));
+    // xl and the count of covered pixels of rows i (four lanes), clamped
+    // into the clip rectangle so that both fit an int.
+    const auto rowBounds = [&](__m256d i, __m128i & left, __m128i & count) __attribute__((always_inline))
+    {
+        __m256d xl = clipLeft, xr = clipRight;
+        for (const Edge& e : edges) {
+            const __m256d n = _mm256_add_pd(e.n, _mm256_mul_pd(i, e.step));
+            if (e.kind == 0) {
+                xr = _mm256_blendv_pd(xr, _mm256_sub_pd(xl, one), _mm256_cmp_pd(n, e.den, _CMP_LT_OQ));
+                continue;
+            }
+            __m256d q = _mm256_floor_pd(_mm256_mul_pd(n, e.inv));
+            const __m256d rem = _mm256_sub_pd(n, _mm256_mul_pd(q, e.den));
+            q = _mm256_sub_pd(q, _mm256_and_pd(_mm256_cmp_pd(rem, zero, _CMP_LT_OQ), one));
+            q = _mm256_add_pd(q, _mm256_and_pd(_mm256_cmp_pd(rem, e.den, _CMP_GE_OQ), one));
+            if (e.kind < 0)
+                xl = _mm256_max_pd(xl, _mm256_sub_pd(zero, q));
+            else
+                xr = _mm256_min_pd(xr, q);
+        }
+        xl = _mm256_min_pd(xl, _mm256_add_pd(clipRight, one));
+        // Rows past the last have no pixels.
+        const __m256d n = _mm256_andnot_pd(_mm256_cmp_pd(i, lastRow, _CMP_GT_OQ),
+                                           _mm256_max_pd(_mm256_add_pd(_mm256_sub_pd(xr, xl), one), zero));
+        left = _mm256_cvtpd_epi32(xl);
+        count = _mm256_cvtpd_epi32(n);
+        return xl;
+    };
+
+    for (int64_t top = rowFirst; top <= rowLast; top += 8) {
+        const int rows = rowLast - top + 1 < 8 ? int(rowLast - top + 1) : 8;
+        const __m256d i0 = _mm256_add_pd(_mm256_set1_pd(double(top - rowFirst)), _mm256_setr_pd(0, 1, 2, 3));
+        const __m256d i1 = _mm256_add_pd(i0, _mm256_set1_pd(4.0));
+        __m128i left0, left1, count0, count1;
+        const __m256d xl0 = rowBounds(i0, left0, count0), xl1 = rowBounds(i1, left1, count1);
+        const __m128i widest = _mm_max_epi32(count0, count1);
+        const __m128i widest2 = _mm_max_epi32(widest, _mm_shuffle_epi32(widest, 0x4E));
+        const int most = _mm_cvtsi128_si32(_mm_max_epi32(widest2, _mm_shuffle_epi32(widest2, 0xB1)));
+        if (most == 0)
+            continue;
+        alignas(16) int xl[8], len[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xl), left0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xl + 4), left1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(len), count0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(len + 4), count1);
+
+        // Each row's start as its span gets it: float(base + ddx * cx + ddy * cy).
+        const __m256d cx0 = _mm256_sub_pd(_mm256_add_pd(xl0, half), planeX);
+        const __m256d cx1 = _mm256_sub_pd(_mm256_add_pd(xl1, half), planeX);
+        const __m256d y = _mm256_set1_pd(double(top));
+        const __m256d cy0 = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(y, _mm256_setr_pd(0, 1, 2, 3)), half), planeY);
+        const __m256d cy1 = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(y, _mm256_setr_pd(4, 5, 6, 7)), half), planeY);
+        const auto rowStarts = [&](int k) __attribute__((always_inline))
+        {
+            const __m256d b = _mm256_set1_pd(p.base[k]), dx = _mm256_set1_pd(p.ddxd[k]), dy = _mm256_set1_pd(p.ddyd[k]);
+            const __m128 lo =
+                _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(b, _mm256_mul_pd(dx, cx0)), _mm256_mul_pd(dy, cy0)));
+            const __m128 hi =
+                _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(b, _mm256_mul_pd(dx, cx1)), _mm256_mul_pd(dy, cy1)));
+            return _mm256_set_m128(hi, lo);
+        };
+        __m256 vz = _mm256_setzero_ps(), va = vz, vr = vz, vg = vz, vb = vz;
+        if (depthTest)
+            vz = rowStarts(A_Z);
+        if (!flat) {
+            if (!Opaque)
+                va = rowStarts(A_A);
+            vr = rowStarts(A_R), vg = rowStarts(A_G), vb = rowStarts(A_B);
+        }
+
+        for (int first = 0; first < most; first += 8) {
+            const int steps = most - first < 8 ? most - first : 8;
+            // Opaque: colour | depth. Otherwise red | green, blue | alpha, depth | depth.
+            __m256i m0[8], m1[8], m2[8];
+            for (int j = 0; j < 8; ++j) {
+                if (j >= steps) {
+                    m0[j] = m1[j] = m2[j] = _mm256_setzero_si256();
+                    continue;
+                }
+                const __m256i z = depthTest ? wdepth(vz) : _mm256_setzero_si256();
+                __m256i a = flatA, r = flatR, g = flatG, b = flatB;
+                if (!flat) {
+                    if (!Opaque)
+                        a = wclamp255(va);
+                    r = wclamp255(vr), g = wclamp255(vg), b = wclamp255(vb);
+                }
+                if constexpr (Opaque) {
+                    m0[j] = wnarrowPair(wpack565x32(r, g, b), z);
+                } else {
+                    m0[j] = wnarrowPair(r, g);
+                    m1[j] = wnarrowPair(b, a);
+                    m2[j] = wnarrowPair(z, z);
+                }
+                vz = _mm256_add_ps(vz, dz);
+                va = _mm256_add_ps(va, da);
+                vr = _mm256_add_ps(vr, dr);
+                vg = _mm256_add_ps(vg, dg);
+                vb = _mm256_add_ps(vb, db);
+            }
+            wtranspose8x8(m0);
+            if constexpr (!Opaque) {
+                wtranspose8x8(m1);
+                wtranspose8x8(m2);
+            }
+            for (int r = 0; r < rows; ++r) {
+                int n = len[r] - first;
+                if (n <= 0)
+                    continue;
+                n = n < 8 ? n : 8;
+                // Eight pixels read and written back whole where the row has
+                // them: the lanes past n keep their values, and a row is only
+                // ever drawn by one thread. Lane by lane costs a branch each.
+                const bool whole = xl[r] + first + 8 <= target.width;
+                const int64_t row = top + r;
+                uint16_t* cp = colorRow(target, int(row)) + xl[r] + first;
+                uint16_t* dp = nullptr;
+                __m128i live = _mm_cmplt_epi16(lanes, splat16(n));
+                __m128i zval;
+                if constexpr (Opaque)
+                    zval = whigh(m0[r]);
+                else
+                    zval = wlow(m2[r]);
+                __m128i zold = _mm_setzero_si128();
+                if (depthTest) {
+                    dp = depthRow(target, int(row)) + xl[r] + first;
+                    zold = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp)) : load8(dp, n);
+                    const __m128i zs = _mm_xor_si128(zval, sign), os = _mm_xor_si128(zold, sign);
+                    const __m128i lt = _mm_cmplt_epi16(zs, os), eq = _mm_cmpeq_epi16(zs, os),
+                                  gt = _mm_cmpgt_epi16(zs, os);
+                    live = _mm_and_si128(live,
+                                         _mm_or_si128(_mm_or_si128(_mm_and_si128(lt, zLess), _mm_and_si128(eq, zEqual)),
+                                                      _mm_and_si128(gt, zGreater)));
+                }
+                const __m128i old = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp)) : load8(cp, n);
+                __m128i src;
+                if constexpr (Opaque) {
+                    src = wlow(m0[r]);
+                } else {
+                    const Channels d = unpack565x8(old);
+                    const __m128i a = whigh(m1[r]);
+                    __m128i rr = wlow(m0[r]), gg = whigh(m0[r]), bb = wlow(m1[r]);
+                    if constexpr (Kind == BK_SRCALPHA_INVSRCALPHA) {
+                        const __m128i ia = _mm_sub_epi16(splat16(255), a);
+                        rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), mul8x8(d.r, ia)));
+                        gg = sat255x8(_mm_add_epi16(mul8x8(gg, a), mul8x8(d.g, ia)));
+                        bb = sat255x8(_mm_add_epi16(mul8x8(bb, a), mul8x8(d.b, ia)));
+                    } else {
+                        rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), d.r));
+                        gg = sat255x8(_mm_add_epi16(mul8x8(gg, a), d.g));
+                        bb = sat255x8(_mm_add_epi16(mul8x8(bb, a), d.b));
+                    }
+                    src = pack565x8(rr, gg, bb);
+                }
+                if (whole) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(cp), selectSi(live, src, old));
+                    if (depthWrite)
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), selectSi(live, zval, zold));
+                } else {
+                    store8(cp, selectSi(live, src, old), n);
+                    if (depthWrite)
+                        store8(dp, selectSi(live, zval, zold), n);
+                }
+            }
+        }
+    }
+}
+
 #pragma GCC pop_options
 
 #endif // CORVEL_RASTER_WIDE
@@ -1454,18 +1775,54 @@ SpanFn pipeSpan()
     return shadeSpan8<Tex, Persp, F, DEPTH_RUNTIME, FLAT_RUNTIME, true, Pipe>;
 }
 
+// The blend pair of the game's pipe for the draw's stages and blending, or -1
+// when they need the general pipe.
+int pipeKindOf(const Setup& s)
+{
+    const int color = stageMode(s.colorStage), alpha = stageMode(s.alphaStage);
+    const int kind = s.blend ? int(s.blendKind) : int(BK_ONE_ZERO);
+    if (color == SM_ANY)
+        return -1;
+    const bool byAlpha = kind == BK_SRCALPHA_INVSRCALPHA || kind == BK_SRCALPHA_ONE;
+    if (byAlpha && alpha == SM_ANY)
+        return -1;
+    if (!byAlpha && kind != BK_ONE_ZERO)
+        return -1;
+    return kind;
+}
+
+#if CORVEL_RASTER_WIDE
+using SmallTriangleFn = void (*)(const Setup&, const EdgeBound (&)[3], int64_t, int64_t, const Planes&);
+
+// The small-triangle path for an untextured draw in the game's states where
+// the processor has AVX2, or nullptr for spans.
+SmallTriangleFn smallTriangleFor(const Setup& s, const Planes& p)
+{
+    if (!gWideSpans.load(std::memory_order_relaxed) || !gVectorSpans.load(std::memory_order_relaxed) ||
+        (s.needTexture && s.texture))
+        return nullptr;
+    switch (pipeKindOf(s)) {
+    case BK_ONE_ZERO: return smallTriangle16<BK_ONE_ZERO, true>;
+    case BK_SRCALPHA_ONE: return smallTriangle16<BK_SRCALPHA_ONE, false>;
+    case BK_SRCALPHA_INVSRCALPHA: {
+        // Alpha 255 everywhere leaves the source as it is.
+        const bool opaque =
+            s.flat ? s.flatColor.a == 255 : p.ddx[A_A] == 0.0f && p.ddyd[A_A] == 0.0 && p.base[A_A] == 255.0;
+        return opaque ? smallTriangle16<BK_SRCALPHA_INVSRCALPHA, true>
+                      : smallTriangle16<BK_SRCALPHA_INVSRCALPHA, false>;
+    }
+    default: return nullptr;
+    }
+}
+#endif
+
 // The pipe span for the game's states, or nullptr for the general one.
 template <int Tex, bool Persp, PixelFormat F>
 SpanFn pipeSpanFor(const Setup& s)
 {
-    int color = stageMode(s.colorStage), alpha = stageMode(s.alphaStage);
-    const int kind = s.blend ? int(s.blendKind) : int(BK_ONE_ZERO);
-    if (color == SM_ANY)
-        return nullptr;
-    const bool byAlpha = kind == BK_SRCALPHA_INVSRCALPHA || kind == BK_SRCALPHA_ONE;
-    if (byAlpha && alpha == SM_ANY)
-        return nullptr;
-    if (!byAlpha && kind != BK_ONE_ZERO)
+    const int color = stageMode(s.colorStage), alpha = stageMode(s.alphaStage);
+    const int kind = pipeKindOf(s);
+    if (kind < 0)
         return nullptr;
 #define CORVEL_PIPE(C, A, K) pipeSpan<Tex, Persp, F, pipeOf(C, A, K)>()
     if constexpr (Tex == TEX_NONE) {
@@ -1571,18 +1928,6 @@ bool usesTexture(TextureOp op, TextureArg a1, TextureArg a2)
     }
 }
 
-inline uint16_t* colorRow(const RasterTarget& t, int y)
-{
-    return reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.color) + ptrdiff_t(y) * t.colorPitch);
-}
-
-inline uint16_t* depthRow(const RasterTarget& t, int y)
-{
-    if (!t.depth)
-        return nullptr;
-    return reinterpret_cast<uint16_t*>(reinterpret_cast<char*>(t.depth) + ptrdiff_t(y) * t.depthPitch);
-}
-
 Clip clipOf(const RasterTarget& t)
 {
     int64_t x0 = t.viewport.x, y0 = t.viewport.y;
@@ -1647,13 +1992,22 @@ void toVtx(const TLVertex* const* in, int n, Vtx* out, bool& perspective)
 
 // ---- Triangles ----
 
+// floor(x * 16 + 0.5) for a position inside the guard band; exact, and no
+// library call on targets without a rounding instruction.
+inline int64_t snapToSub(float x)
+{
+    const double d = double(x) * double(kSub) + 0.5;
+    const int64_t i = int64_t(d);
+    return double(i) > d ? i - 1 : i;
+}
+
 void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
 {
     const Vtx* v[3] = {&v0, &v1, &v2};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = int64_t(std::floor(double(v[i]->x) * double(kSub) + 0.5));
-        Y[i] = int64_t(std::floor(double(v[i]->y) * double(kSub) + 0.5));
+        X[i] = snapToSub(v[i]->x);
+        Y[i] = snapToSub(v[i]->y);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0)
@@ -1666,41 +2020,42 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
     }
 
     // Nothing to set up for a triangle wholly outside the clip rectangle.
-    {
-        int64_t minX = X[0], maxX = X[0], minY = Y[0], maxY = Y[0];
-        for (int i = 1; i < 3; ++i) {
-            minX = X[i] < minX ? X[i] : minX;
-            maxX = X[i] > maxX ? X[i] : maxX;
-            minY = Y[i] < minY ? Y[i] : minY;
-            maxY = Y[i] > maxY ? Y[i] : maxY;
-        }
-        const int64_t half = kSub / 2;
-        if (ceilDiv(minY - half, kSub) > s.clip.y1 - 1 || floorDiv(maxY - half, kSub) < s.clip.y0 ||
-            ceilDiv(minX - half, kSub) > s.clip.x1 - 1 || floorDiv(maxX - half, kSub) < s.clip.x0)
-            return;
+    int64_t minX = X[0], maxX = X[0], minY = Y[0], maxY = Y[0];
+    for (int i = 1; i < 3; ++i) {
+        minX = X[i] < minX ? X[i] : minX;
+        maxX = X[i] > maxX ? X[i] : maxX;
+        minY = Y[i] < minY ? Y[i] : minY;
+        maxY = Y[i] > maxY ? Y[i] : maxY;
     }
+    const int64_t half = kSub / 2;
+    const int64_t colFirst = ceilDiv(minX - half, kSub), colLast = floorDiv(maxX - half, kSub);
+    if (ceilDiv(minY - half, kSub) > s.clip.y1 - 1 || floorDiv(maxY - half, kSub) < s.clip.y0 ||
+        colFirst > s.clip.x1 - 1 || colLast < s.clip.x0)
+        return;
 
-    // Attribute planes from the snapped positions.
-    const double x0 = double(X[0]) / kSub, y0 = double(Y[0]) / kSub;
+    // Attribute planes from the snapped positions, for the attributes the
+    // spans read; the rest stay 0.
+    Planes p{};
+    p.x0 = double(X[0]) / kSub, p.y0 = double(Y[0]) / kSub;
     const double ex1 = double(X[1] - X[0]) / kSub, ey1 = double(Y[1] - Y[0]) / kSub;
     const double ex2 = double(X[2] - X[0]) / kSub, ey2 = double(Y[2] - Y[0]) / kSub;
     const double inv = 1.0 / (ex1 * ey2 - ex2 * ey1);
-    double base[A_COUNT];
-    float ddx[A_COUNT], ddy[A_COUNT];
-    for (int k = 0; k < A_COUNT; ++k) {
+    for (int i = 0; i < s.rowAttrCount; ++i) {
+        const int k = s.rowAttrs[i];
         double a0 = v[0]->at[k];
         double d1 = double(v[1]->at[k]) - a0, d2 = double(v[2]->at[k]) - a0;
-        base[k] = a0;
-        ddx[k] = float((d1 * ey2 - d2 * ey1) * inv);
-        ddy[k] = float((d2 * ex1 - d1 * ex2) * inv);
+        p.base[k] = a0;
+        p.ddx[k] = float((d1 * ey2 - d2 * ey1) * inv);
+        p.ddxd[k] = p.ddx[k];
+        p.ddyd[k] = float((d2 * ex1 - d1 * ex2) * inv);
     }
-    double ddxd[A_COUNT], ddyd[A_COUNT];
-    for (int k = 0; k < A_COUNT; ++k) {
-        ddxd[k] = ddx[k];
-        ddyd[k] = ddy[k];
-    }
+    const double* base = p.base;
+    const double* ddxd = p.ddxd;
+    const double* ddyd = p.ddyd;
 
-    Setup local = s;
+    // The draw's set-up, copied only where this triangle changes its filter.
+    Setup filtered;
+    const Setup* use = &s;
     if (s.needTexture && s.texture && s.state->magFilter != s.state->minFilter) {
         // Minifying when one pixel step covers more than one texel, judged at
         // the first vertex.
@@ -1711,30 +2066,14 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         double dudy = (ddyd[A_S] - u * ddyd[A_RHW]) / rhw * s.texture->width;
         double dvdy = (ddyd[A_T] - vv * ddyd[A_RHW]) / rhw * s.texture->height;
         double rho = std::fmax(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-        local.filter = rho > 1.0 ? s.state->minFilter : s.state->magFilter;
+        filtered = s;
+        filtered.filter = rho > 1.0 ? s.state->minFilter : s.state->magFilter;
+        use = &filtered;
     }
-    const SpanFn span = spanFor(local);
+    const Setup& local = *use;
 
-    // Edges: inside when E > 0, or E == 0 on a top or left edge. For row y
-    // with centre py = 16y + 8 and px = 16x + 8, E = K - dy * px where
-    // K = dx * (py - ay) + dy * ax. Each edge bounds x from one side:
-    //   dy < 0: x >= ceil((bias - K - 8m) / 16m), m = -dy
-    //   dy > 0: x <= floor((K - 8dy - bias) / 16dy)
-    // Both are kept as floor(n / den) with n stepped exactly from row to row.
-    struct Bound {
-        int kind;       // -1 lower bound (negated floor), +1 upper bound, 0 horizontal edge
-        int64_t q, r;   // floor(n / den) and the remainder 0 <= r < den
-        int64_t qs, rs; // the same for the per-row step of n
-        int64_t den;
-        int64_t hk, hkStep, hbias; // horizontal edge: the row is in while K >= bias
-    } bound[3];
-
-    int64_t minY = Y[0], maxY = Y[0];
-    for (int i = 1; i < 3; ++i) {
-        minY = Y[i] < minY ? Y[i] : minY;
-        maxY = Y[i] > maxY ? Y[i] : maxY;
-    }
-    const int64_t half = kSub / 2;
+    // Edges, as bounds on x stepped from row to row.
+    EdgeBound bound[3];
     int64_t rowFirst = ceilDiv(minY - half, kSub);
     int64_t rowLast = floorDiv(maxY - half, kSub);
     if (rowFirst < s.clip.y0)
@@ -1752,8 +2091,8 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         const int64_t bias = topLeft ? 0 : 1;
         const int64_t K = dx * (py0 - Y[k]) + dy * X[k];
         const int64_t kStep = dx * kSub;
-        Bound& b = bound[k];
-        b = Bound{};
+        EdgeBound& b = bound[k];
+        b = EdgeBound{};
         int64_t n = 0, step = 0;
         if (dy < 0) {
             // ceil(a / d) = -floor(-a / d)
@@ -1779,40 +2118,31 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         b.rs = step - b.qs * b.den;
     }
 
+#if CORVEL_RASTER_WIDE
+    // Up to sixteen columns: rows side by side.
+    if ((colLast < s.clip.x1 - 1 ? colLast : s.clip.x1 - 1) - (colFirst > s.clip.x0 ? colFirst : s.clip.x0) < 16) {
+        if (const SmallTriangleFn small = smallTriangleFor(local, p)) {
+            small(local, bound, rowFirst, rowLast, p);
+            return;
+        }
+    }
+#endif
+    const SpanFn span = spanFor(local);
     // Attributes no span of this draw reads stay 0.
     float at[A_COUNT] = {};
     for (int64_t y = rowFirst; y <= rowLast; ++y) {
-        int64_t xl = s.clip.x0, xr = int64_t(s.clip.x1) - 1;
-        for (Bound& b : bound) {
-            if (b.kind < 0) {
-                xl = -b.q > xl ? -b.q : xl;
-            } else if (b.kind > 0) {
-                xr = b.q < xr ? b.q : xr;
-            } else if (b.hk < b.hbias) {
-                xr = xl - 1;
-            }
-            // On to the next row.
-            if (b.kind != 0) {
-                b.q += b.qs;
-                b.r += b.rs;
-                if (b.r >= b.den) {
-                    b.r -= b.den;
-                    ++b.q;
-                }
-            } else {
-                b.hk += b.hkStep;
-            }
-        }
+        int64_t xl, xr;
+        nextRow(bound, s.clip, xl, xr);
         if (xl > xr)
             continue;
-        const double cx = double(xl) + 0.5 - x0, cy = double(y) + 0.5 - y0;
+        const double cx = double(xl) + 0.5 - p.x0, cy = double(y) + 0.5 - p.y0;
         for (int i = 0; i < s.rowAttrCount; ++i) {
             const int k = s.rowAttrs[i];
             at[k] = float(base[k] + ddxd[k] * cx + ddyd[k] * cy);
         }
         uint16_t* cp = colorRow(*s.target, int(y)) + xl;
         uint16_t* dr = depthRow(*s.target, int(y));
-        span(local, cp, dr ? dr + xl : nullptr, int(xr - xl + 1), at, ddx);
+        span(local, cp, dr ? dr + xl : nullptr, int(xr - xl + 1), at, p.ddx);
     }
 }
 

@@ -286,7 +286,55 @@ void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates =
     }
 }
 
+// Untextured triangles of the game's states at most sixteen pixels across,
+// which take their own path where the processor has AVX2: lists and strips
+// of small triangles near and across the target's edges.
+void smallTriangleTrials(uint32_t seed, int trials)
+{
+    Rng r(seed);
+    for (int trial = 0; trial < trials; ++trial) {
+        Pair p(r);
+        for (int d = 0; d < kDrawsPerTrial; ++d) {
+            RasterState s = gameState(r);
+            // Diffuse colour and alpha only, so no texture is read.
+            if (r.chance(50))
+                s.colorOp = s.alphaOp = TOP_SELECTARG2;
+            const RasterTexture* tex = nullptr;
+            Tex texture(r);
+            if (s.colorOp == TOP_SELECTARG2 && s.alphaOp == TOP_SELECTARG2 && r.chance(30))
+                tex = &texture.tex;
+            const PrimitiveType type = r.chance(70) ? PrimitiveType::TriangleList : PrimitiveType::TriangleStrip;
+            const int count = r.range(3, 24);
+            const float cx = r.real(-6.0f, float(p.w) + 6.0f), cy = r.real(-6.0f, float(p.h) + 6.0f);
+            // Alpha 255 at every vertex makes source over inverse source alpha opaque.
+            const bool opaque = r.chance(50);
+            const float reach = r.chance(70) ? 9.0f : 20.0f;
+            std::vector<TLVertex> v;
+            for (int i = 0; i < count; ++i) {
+                TLVertex t = randomVertex(r, p, r.chance(80) ? 0 : 1);
+                if (r.chance(97)) {
+                    t.x = cx + r.real(-reach, reach);
+                    t.y = cy + r.real(-reach, reach);
+                }
+                if (opaque)
+                    t.diffuse |= 0xFF000000u;
+                v.push_back(t);
+            }
+            Raster_Draw(p.target[0], s, tex, type, v.data(), count);
+            reference::Raster_Draw(p.target[1], s, tex, type, v.data(), count);
+        }
+        ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << ": " << p.firstDifference();
+    }
+}
+
 } // namespace
+
+TEST(RasterCompare, SmallTrianglesMatchTheReferenceByteForByte)
+{
+    const bool was = Raster_UseVectorSpans(true);
+    smallTriangleTrials(41, kTrials / 2);
+    Raster_UseVectorSpans(was);
+}
 
 TEST(RasterCompare, VectorSpansMatchTheReferenceByteForByte)
 {
