@@ -59,6 +59,13 @@ bool cpuHasAvx2()
     return __builtin_cpu_supports("avx2");
 }
 std::atomic<bool> gWideSpans{cpuHasAvx2()};
+bool cpuHasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+}
+std::atomic<bool> gAvx512{cpuHasAvx512()};
 #endif
 
 // The pixel loop's helpers must land inside it: a call per pixel costs more
@@ -413,9 +420,10 @@ struct Planes {
 //   dy > 0: x <= floor((K - 8dy - bias) / 16dy)
 // Both are kept as floor(n / den) with n stepped exactly from row to row.
 struct EdgeBound {
-    int kind;       // -1 lower bound (negated floor), +1 upper bound, 0 horizontal edge
-    int64_t q, r;   // floor(n / den) and the remainder 0 <= r < den
-    int64_t qs, rs; // the same for the per-row step of n
+    int kind;         // -1 lower bound (negated floor), +1 upper bound, 0 horizontal edge
+    int64_t n, nStep; // n at the first row and its step per row
+    int64_t q, r;     // floor(n / den) and the remainder 0 <= r < den
+    int64_t qs, rs;   // the same for the per-row step of n
     int64_t den;
     int64_t hk, hkStep, hbias; // horizontal edge: the row is in while K >= bias
 };
@@ -1170,15 +1178,14 @@ RASTER_INLINE __m256i wclamp255(__m256 f)
     return _mm256_cvttps_epi32(_mm256_add_ps(c, _mm256_set1_ps(0.5f)));
 }
 
-// depthFromZ on eight lanes, as int32; limited first as clamp255x4 is.
-RASTER_INLINE __m256i wdepth(__m256 z)
+// depthBiasedx4 on eight lanes.
+RASTER_INLINE __m256i wdepthBiased(__m256 z)
 {
     const __m256 c = _mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
+    return _mm256_sub_epi32(
+        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f))),
+        _mm256_set1_epi32(32768));
 }
-
-// depthBiasedx4 on eight lanes.
-RASTER_INLINE __m256i wdepthBiased(__m256 z) { return _mm256_sub_epi32(wdepth(z), _mm256_set1_epi32(32768)); }
 
 // floorSafex4 on eight lanes.
 RASTER_INLINE __m256i wfloorSafe(__m256 c, __m256& limited)
@@ -1508,261 +1515,27 @@ void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float*
     }
 }
 
-// ---- Small triangles: eight rows side by side ----
-
-//
-// A triangle a few pixels wide costs more in starting its short spans than in
-// its pixels. Here the lanes are eight rows: lane r steps row r's serial sums
-// from the row's first pixel, so every value is its span's own; eight steps
-// of eight rows are then transposed into eight rows of up to eight pixels.
-
-// Sixteen-bit lanes, in each 128-bit half: m[j] lane r becomes m[r] lane j.
-RASTER_INLINE void wtranspose8x8(__m256i (&m)[8])
-{
-    const __m256i t0 = _mm256_unpacklo_epi16(m[0], m[1]), t1 = _mm256_unpackhi_epi16(m[0], m[1]);
-    const __m256i t2 = _mm256_unpacklo_epi16(m[2], m[3]), t3 = _mm256_unpackhi_epi16(m[2], m[3]);
-    const __m256i t4 = _mm256_unpacklo_epi16(m[4], m[5]), t5 = _mm256_unpackhi_epi16(m[4], m[5]);
-    const __m256i t6 = _mm256_unpacklo_epi16(m[6], m[7]), t7 = _mm256_unpackhi_epi16(m[6], m[7]);
-    const __m256i u0 = _mm256_unpacklo_epi32(t0, t2), u1 = _mm256_unpackhi_epi32(t0, t2);
-    const __m256i u2 = _mm256_unpacklo_epi32(t1, t3), u3 = _mm256_unpackhi_epi32(t1, t3);
-    const __m256i u4 = _mm256_unpacklo_epi32(t4, t6), u5 = _mm256_unpackhi_epi32(t4, t6);
-    const __m256i u6 = _mm256_unpacklo_epi32(t5, t7), u7 = _mm256_unpackhi_epi32(t5, t7);
-    m[0] = _mm256_unpacklo_epi64(u0, u4), m[1] = _mm256_unpackhi_epi64(u0, u4);
-    m[2] = _mm256_unpacklo_epi64(u1, u5), m[3] = _mm256_unpackhi_epi64(u1, u5);
-    m[4] = _mm256_unpacklo_epi64(u2, u6), m[5] = _mm256_unpackhi_epi64(u2, u6);
-    m[6] = _mm256_unpacklo_epi64(u3, u7), m[7] = _mm256_unpackhi_epi64(u3, u7);
-}
-
-// Two sets of eight 0..65535 int32 lanes as sixteen-bit lanes: p in the low
-// half, q in the high half.
-RASTER_INLINE __m256i wnarrowPair(__m256i p, __m256i q)
-{
-    return _mm256_permute4x64_epi64(_mm256_packus_epi32(p, q), 0xD8);
-}
-
-// The 565 pixel of 0..255 int32 channels.
-RASTER_INLINE __m256i wpack565x32(__m256i r, __m256i g, __m256i b)
-{
-    return _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 3), 11), _mm256_slli_epi32(_mm256_srli_epi32(g, 2), 5)),
-        _mm256_srli_epi32(b, 3));
-}
-
-// Kind: the blend pair of an untextured pipe (its stages give the diffuse
-// colour). Opaque: the source replaces the target, which it does for no
-// blending, and for source alpha over inverse source alpha with alpha 255.
-template <int Kind, bool Opaque>
-void smallTriangle16(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst, int64_t rowLast, const Planes& p)
-{
-    const bool depthTest = s.depthTest, depthWrite = s.depthWrite, flat = s.flat;
-    const RasterTarget& target = *s.target;
-    const __m128i zLess = _mm_set1_epi16(short((s.zPass & 1) ? -1 : 0));
-    const __m128i zEqual = _mm_set1_epi16(short((s.zPass & 2) ? -1 : 0));
-    const __m128i zGreater = _mm_set1_epi16(short((s.zPass & 4) ? -1 : 0));
-    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), sign = splat16(0x8000);
-    const __m256 dz = _mm256_set1_ps(p.ddx[A_Z]), da = _mm256_set1_ps(p.ddx[A_A]), dr = _mm256_set1_ps(p.ddx[A_R]),
-                 dg = _mm256_set1_ps(p.ddx[A_G]), db = _mm256_set1_ps(p.ddx[A_B]);
-    const __m256i flatA = _mm256_set1_epi32(s.flatColor.a), flatR = _mm256_set1_epi32(s.flatColor.r),
-                  flatG = _mm256_set1_epi32(s.flatColor.g), flatB = _mm256_set1_epi32(s.flatColor.b);
-    const __m256d half = _mm256_set1_pd(0.5), planeX = _mm256_set1_pd(p.x0), planeY = _mm256_set1_pd(p.y0);
-    // The edges' x bounds for eight rows at once: the stepped floor(n / den)
-    // of each row is floor((n0 + i * step) / den), all exact integers in
-    // double; the quotient from the reciprocal is off by at most one, which
-    // the remainder puts right.
-    struct Edge {
-        int kind;
-        __m256d n, step, den, inv;
-    } edges[3];
-    for (int k = 0; k < 3; ++k) {
-        const EdgeBound& b = bound[k];
-        Edge& e = edges[k];
-        e.kind = b.kind;
-        if (b.kind != 0) {
-            e.n = _mm256_set1_pd(double(b.q * b.den + b.r));
-            e.step = _mm256_set1_pd(double(b.qs * b.den + b.rs));
-            e.den = _mm256_set1_pd(double(b.den));
-            e.inv = _mm256_set1_pd(1.0 / double(b.den));
-        } else {
-            // A horizontal edge: the row is in while K + i * step >= bias.
-            e.n = _mm256_set1_pd(double(b.hk));
-            e.step = _mm256_set1_pd(double(b.hkStep));
-            e.den = _mm256_set1_pd(double(b.hbias));
-            e.inv = _mm256_setzero_pd();
-        }
-    }
-    const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
-    const __m256d clipLeft = _mm256_set1_pd(s.clip.x0), clipRight = _mm256_set1_pd(s.clip.x1 - 1);
-    const __m256d lastRow = _mm256_set1_pd(double(rowLast - rowFirst));
-    // xl and the count of covered pixels of rows i (four lanes), clamped
-    // into the clip rectangle so that both fit an int.
-    const auto rowBounds = [&](__m256d i, __m128i & left, __m128i & count) __attribute__((always_inline))
-    {
-        __m256d xl = clipLeft, xr = clipRight;
-        for (const Edge& e : edges) {
-            const __m256d n = _mm256_add_pd(e.n, _mm256_mul_pd(i, e.step));
-            if (e.kind == 0) {
-                xr = _mm256_blendv_pd(xr, _mm256_sub_pd(xl, one), _mm256_cmp_pd(n, e.den, _CMP_LT_OQ));
-                continue;
-            }
-            __m256d q = _mm256_floor_pd(_mm256_mul_pd(n, e.inv));
-            const __m256d rem = _mm256_sub_pd(n, _mm256_mul_pd(q, e.den));
-            q = _mm256_sub_pd(q, _mm256_and_pd(_mm256_cmp_pd(rem, zero, _CMP_LT_OQ), one));
-            q = _mm256_add_pd(q, _mm256_and_pd(_mm256_cmp_pd(rem, e.den, _CMP_GE_OQ), one));
-            if (e.kind < 0)
-                xl = _mm256_max_pd(xl, _mm256_sub_pd(zero, q));
-            else
-                xr = _mm256_min_pd(xr, q);
-        }
-        xl = _mm256_min_pd(xl, _mm256_add_pd(clipRight, one));
-        // Rows past the last have no pixels.
-        const __m256d n = _mm256_andnot_pd(_mm256_cmp_pd(i, lastRow, _CMP_GT_OQ),
-                                           _mm256_max_pd(_mm256_add_pd(_mm256_sub_pd(xr, xl), one), zero));
-        left = _mm256_cvtpd_epi32(xl);
-        count = _mm256_cvtpd_epi32(n);
-        return xl;
-    };
-
-    for (int64_t top = rowFirst; top <= rowLast; top += 8) {
-        const int rows = rowLast - top + 1 < 8 ? int(rowLast - top + 1) : 8;
-        const __m256d i0 = _mm256_add_pd(_mm256_set1_pd(double(top - rowFirst)), _mm256_setr_pd(0, 1, 2, 3));
-        const __m256d i1 = _mm256_add_pd(i0, _mm256_set1_pd(4.0));
-        __m128i left0, left1, count0, count1;
-        const __m256d xl0 = rowBounds(i0, left0, count0), xl1 = rowBounds(i1, left1, count1);
-        const __m128i widest = _mm_max_epi32(count0, count1);
-        const __m128i widest2 = _mm_max_epi32(widest, _mm_shuffle_epi32(widest, 0x4E));
-        const int most = _mm_cvtsi128_si32(_mm_max_epi32(widest2, _mm_shuffle_epi32(widest2, 0xB1)));
-        if (most == 0)
-            continue;
-        alignas(16) int xl[8], len[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xl), left0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(xl + 4), left1);
-        _mm_store_si128(reinterpret_cast<__m128i*>(len), count0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(len + 4), count1);
-
-        // Each row's start as its span gets it: float(base + ddx * cx + ddy * cy).
-        const __m256d cx0 = _mm256_sub_pd(_mm256_add_pd(xl0, half), planeX);
-        const __m256d cx1 = _mm256_sub_pd(_mm256_add_pd(xl1, half), planeX);
-        const __m256d y = _mm256_set1_pd(double(top));
-        const __m256d cy0 = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(y, _mm256_setr_pd(0, 1, 2, 3)), half), planeY);
-        const __m256d cy1 = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(y, _mm256_setr_pd(4, 5, 6, 7)), half), planeY);
-        const auto rowStarts = [&](int k) __attribute__((always_inline))
-        {
-            const __m256d b = _mm256_set1_pd(p.base[k]), dx = _mm256_set1_pd(p.ddxd[k]), dy = _mm256_set1_pd(p.ddyd[k]);
-            const __m128 lo =
-                _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(b, _mm256_mul_pd(dx, cx0)), _mm256_mul_pd(dy, cy0)));
-            const __m128 hi =
-                _mm256_cvtpd_ps(_mm256_add_pd(_mm256_add_pd(b, _mm256_mul_pd(dx, cx1)), _mm256_mul_pd(dy, cy1)));
-            return _mm256_set_m128(hi, lo);
-        };
-        __m256 vz = _mm256_setzero_ps(), va = vz, vr = vz, vg = vz, vb = vz;
-        if (depthTest)
-            vz = rowStarts(A_Z);
-        if (!flat) {
-            if (!Opaque)
-                va = rowStarts(A_A);
-            vr = rowStarts(A_R), vg = rowStarts(A_G), vb = rowStarts(A_B);
-        }
-
-        for (int first = 0; first < most; first += 8) {
-            const int steps = most - first < 8 ? most - first : 8;
-            // Opaque: colour | depth. Otherwise red | green, blue | alpha, depth | depth.
-            __m256i m0[8], m1[8], m2[8];
-            for (int j = 0; j < 8; ++j) {
-                if (j >= steps) {
-                    m0[j] = m1[j] = m2[j] = _mm256_setzero_si256();
-                    continue;
-                }
-                const __m256i z = depthTest ? wdepth(vz) : _mm256_setzero_si256();
-                __m256i a = flatA, r = flatR, g = flatG, b = flatB;
-                if (!flat) {
-                    if (!Opaque)
-                        a = wclamp255(va);
-                    r = wclamp255(vr), g = wclamp255(vg), b = wclamp255(vb);
-                }
-                if constexpr (Opaque) {
-                    m0[j] = wnarrowPair(wpack565x32(r, g, b), z);
-                } else {
-                    m0[j] = wnarrowPair(r, g);
-                    m1[j] = wnarrowPair(b, a);
-                    m2[j] = wnarrowPair(z, z);
-                }
-                vz = _mm256_add_ps(vz, dz);
-                va = _mm256_add_ps(va, da);
-                vr = _mm256_add_ps(vr, dr);
-                vg = _mm256_add_ps(vg, dg);
-                vb = _mm256_add_ps(vb, db);
-            }
-            wtranspose8x8(m0);
-            if constexpr (!Opaque) {
-                wtranspose8x8(m1);
-                wtranspose8x8(m2);
-            }
-            for (int r = 0; r < rows; ++r) {
-                int n = len[r] - first;
-                if (n <= 0)
-                    continue;
-                n = n < 8 ? n : 8;
-                // Eight pixels read and written back whole where the row has
-                // them: the lanes past n keep their values, and a row is only
-                // ever drawn by one thread. Lane by lane costs a branch each.
-                const bool whole = xl[r] + first + 8 <= target.width;
-                const int64_t row = top + r;
-                uint16_t* cp = colorRow(target, int(row)) + xl[r] + first;
-                uint16_t* dp = nullptr;
-                __m128i live = _mm_cmplt_epi16(lanes, splat16(n));
-                __m128i zval;
-                if constexpr (Opaque)
-                    zval = whigh(m0[r]);
-                else
-                    zval = wlow(m2[r]);
-                __m128i zold = _mm_setzero_si128();
-                if (depthTest) {
-                    dp = depthRow(target, int(row)) + xl[r] + first;
-                    zold = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(dp)) : load8(dp, n);
-                    const __m128i zs = _mm_xor_si128(zval, sign), os = _mm_xor_si128(zold, sign);
-                    const __m128i lt = _mm_cmplt_epi16(zs, os), eq = _mm_cmpeq_epi16(zs, os),
-                                  gt = _mm_cmpgt_epi16(zs, os);
-                    live = _mm_and_si128(live,
-                                         _mm_or_si128(_mm_or_si128(_mm_and_si128(lt, zLess), _mm_and_si128(eq, zEqual)),
-                                                      _mm_and_si128(gt, zGreater)));
-                }
-                const __m128i old = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp)) : load8(cp, n);
-                __m128i src;
-                if constexpr (Opaque) {
-                    src = wlow(m0[r]);
-                } else {
-                    const Channels d = unpack565x8(old);
-                    const __m128i a = whigh(m1[r]);
-                    __m128i rr = wlow(m0[r]), gg = whigh(m0[r]), bb = wlow(m1[r]);
-                    if constexpr (Kind == BK_SRCALPHA_INVSRCALPHA) {
-                        const __m128i ia = _mm_sub_epi16(splat16(255), a);
-                        rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), mul8x8(d.r, ia)));
-                        gg = sat255x8(_mm_add_epi16(mul8x8(gg, a), mul8x8(d.g, ia)));
-                        bb = sat255x8(_mm_add_epi16(mul8x8(bb, a), mul8x8(d.b, ia)));
-                    } else {
-                        rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), d.r));
-                        gg = sat255x8(_mm_add_epi16(mul8x8(gg, a), d.g));
-                        bb = sat255x8(_mm_add_epi16(mul8x8(bb, a), d.b));
-                    }
-                    src = pack565x8(rr, gg, bb);
-                }
-                if (whole) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(cp), selectSi(live, src, old));
-                    if (depthWrite)
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dp), selectSi(live, zval, zold));
-                } else {
-                    store8(cp, selectSi(live, src, old), n);
-                    if (depthWrite)
-                        store8(dp, selectSi(live, zval, zold), n);
-                }
-            }
-        }
-    }
-}
-
 #pragma GCC pop_options
 
 #endif // CORVEL_RASTER_WIDE
+
+#if CORVEL_RASTER_WIDE
+// Small triangles, built for AVX2, and again where AVX-512 gives it twice the
+// registers.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace small256 {
+#include "platform/raster_small.h"
+} // namespace small256
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl,avx512bw,avx512dq")
+namespace small512 {
+#include "platform/raster_small.h"
+} // namespace small512
+#pragma GCC pop_options
+#endif
 
 // The span of one pipe: sixteen pixels a block where the processor has AVX2.
 template <int Tex, bool Persp, PixelFormat F, int Pipe>
@@ -1801,18 +1574,26 @@ SmallTriangleFn smallTriangleFor(const Setup& s, const Planes& p)
     if (!gWideSpans.load(std::memory_order_relaxed) || !gVectorSpans.load(std::memory_order_relaxed) ||
         (s.needTexture && s.texture))
         return nullptr;
-    switch (pipeKindOf(s)) {
-    case BK_ONE_ZERO: return smallTriangle16<BK_ONE_ZERO, true>;
-    case BK_SRCALPHA_ONE: return smallTriangle16<BK_SRCALPHA_ONE, false>;
-    case BK_SRCALPHA_INVSRCALPHA: {
-        // Alpha 255 everywhere leaves the source as it is.
-        const bool opaque =
-            s.flat ? s.flatColor.a == 255 : p.ddx[A_A] == 0.0f && p.ddyd[A_A] == 0.0 && p.base[A_A] == 255.0;
-        return opaque ? smallTriangle16<BK_SRCALPHA_INVSRCALPHA, true>
-                      : smallTriangle16<BK_SRCALPHA_INVSRCALPHA, false>;
+    const int kind = pipeKindOf(s);
+    // Alpha 255 everywhere leaves the source as it is.
+    const bool opaque =
+        kind == BK_ONE_ZERO ||
+        (kind == BK_SRCALPHA_INVSRCALPHA &&
+         (s.flat ? s.flatColor.a == 255 : p.ddx[A_A] == 0.0f && p.ddyd[A_A] == 0.0 && p.base[A_A] == 255.0));
+#define CORVEL_SMALL(NS)                                                    \
+    switch (kind) {                                                         \
+    case BK_ONE_ZERO: return NS::smallTriangle<BK_ONE_ZERO, true>;          \
+    case BK_SRCALPHA_ONE: return NS::smallTriangle<BK_SRCALPHA_ONE, false>; \
+    case BK_SRCALPHA_INVSRCALPHA:                                           \
+        return opaque ? NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, true>    \
+                      : NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, false>;  \
+    default: return nullptr;                                                \
     }
-    default: return nullptr;
+    if (gAvx512.load(std::memory_order_relaxed)) {
+        CORVEL_SMALL(small512)
     }
+    CORVEL_SMALL(small256)
+#undef CORVEL_SMALL
 }
 #endif
 
@@ -2072,6 +1853,17 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
     }
     const Setup& local = *use;
 
+    // Up to sixteen columns: rows side by side, where the processor has the
+    // instructions for it.
+#if CORVEL_RASTER_WIDE
+    const SmallTriangleFn small =
+        (colLast < s.clip.x1 - 1 ? colLast : s.clip.x1 - 1) - (colFirst > s.clip.x0 ? colFirst : s.clip.x0) < 16
+            ? smallTriangleFor(local, p)
+            : nullptr;
+#else
+    constexpr bool small = false;
+#endif
+
     // Edges, as bounds on x stepped from row to row.
     EdgeBound bound[3];
     int64_t rowFirst = ceilDiv(minY - half, kSub);
@@ -2112,6 +1904,11 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
             b.hbias = bias;
             continue;
         }
+        b.n = n;
+        b.nStep = step;
+        // The small-triangle path divides for all its rows at once.
+        if (small)
+            continue;
         b.q = floorDiv(n, b.den);
         b.r = n - b.q * b.den;
         b.qs = floorDiv(step, b.den);
@@ -2119,12 +1916,9 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
     }
 
 #if CORVEL_RASTER_WIDE
-    // Up to sixteen columns: rows side by side.
-    if ((colLast < s.clip.x1 - 1 ? colLast : s.clip.x1 - 1) - (colFirst > s.clip.x0 ? colFirst : s.clip.x0) < 16) {
-        if (const SmallTriangleFn small = smallTriangleFor(local, p)) {
-            small(local, bound, rowFirst, rowLast, p);
-            return;
-        }
+    if (small) {
+        small(local, bound, rowFirst, rowLast, p);
+        return;
     }
 #endif
     const SpanFn span = spanFor(local);
@@ -2336,6 +2130,16 @@ bool Raster_UseWideSpans(bool on)
 {
 #if CORVEL_RASTER_WIDE
     return gWideSpans.exchange(on && cpuHasAvx2());
+#else
+    (void)on;
+    return false;
+#endif
+}
+
+bool Raster_UseAvx512Spans(bool on)
+{
+#if CORVEL_RASTER_WIDE
+    return gAvx512.exchange(on && cpuHasAvx512());
 #else
     (void)on;
     return false;

@@ -329,10 +329,17 @@ void smallTriangleTrials(uint32_t seed, int trials)
 
 } // namespace
 
+// Where the processor has AVX-512 the small triangles take its build by
+// default; both builds run here.
 TEST(RasterCompare, SmallTrianglesMatchTheReferenceByteForByte)
 {
     const bool was = Raster_UseVectorSpans(true);
-    smallTriangleTrials(41, kTrials / 2);
+    for (const bool avx512 : {true, false}) {
+        SCOPED_TRACE(avx512 ? "AVX-512 build" : "AVX2 build");
+        const bool wasAvx512 = Raster_UseAvx512Spans(avx512);
+        smallTriangleTrials(avx512 ? 41 : 43, kTrials / 4);
+        Raster_UseAvx512Spans(wasAvx512);
+    }
     Raster_UseVectorSpans(was);
 }
 
