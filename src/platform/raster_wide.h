@@ -312,13 +312,35 @@ RASTER_INLINE __m256i wweightPair(__m256i w)
     return _mm256_or_si256(_mm256_slli_epi32(w, 16), _mm256_sub_epi32(wsplat32(256), w));
 }
 
-// The texel pairs at eight texel offsets from p.
-RASTER_INLINE __m256i wpairs(const uint16_t* p, const int* o)
+// The texel pairs at eight texel offsets from p. AVX-512 processors gather
+// them faster than they take eight loads into a register; for AVX2, whose
+// processors' gathers range from fast to very slow, the eight loads.
+RASTER_INLINE __m256i wpairs(const uint16_t* p, __m256i o)
 {
+#if CORVEL_WIDE_512
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p), o, 2);
+#else
+    alignas(32) int off[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(off), o);
     uint32_t v[8];
     for (int k = 0; k < 8; ++k)
-        std::memcpy(&v[k], p + o[k], sizeof v[k]);
+        std::memcpy(&v[k], p + off[k], sizeof v[k]);
     return _mm256_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]), int(v[6]), int(v[7]));
+#endif
+}
+
+// Texel offsets y * pitch + x, from one multiply-add of (x, y) by pitch = (1, texel pitch).
+RASTER_INLINE __m256i woffsets(__m256i pitch, __m256i x, __m256i y)
+{
+    return _mm256_madd_epi16(_mm256_or_si256(x, _mm256_slli_epi32(y, 16)), pitch);
+}
+
+// Tap pairs of a wrapped row: left where not on the edge, else the high
+// texel of left and the low texel of right.
+RASTER_INLINE __m256i wacross(__m256i edge, __m256i left, __m256i right)
+{
+    const __m256i across = _mm256_or_si256(_mm256_srli_epi32(left, 16), _mm256_slli_epi32(right, 16));
+    return _mm256_blendv_epi8(left, across, edge);
 }
 
 // One channel of sixteen pixels from its neighbour pairs, each 32-bit lane
@@ -379,8 +401,31 @@ RASTER_INLINE bool wsampleLinear(const Setup& s, __m256 u0, __m256 u1, __m256 v0
     const __m256i wrapX = _mm256_set1_epi32(s.wrapX), wrapY = _mm256_set1_epi32(s.wrapY);
     const __m256i ax0 = _mm256_and_si256(x0, wrapX), ax1 = _mm256_and_si256(x1, wrapX);
     const __m256i ay0 = _mm256_and_si256(y0, wrapY), ay1 = _mm256_and_si256(y1, wrapY);
-    if (!(s.pairFetch && wallBelow(ax0, ax1, tex.width - 1) && wallBelow(ay0, ay1, tex.height - 1))) {
-        // A tap outside the texture: the eight-lane addressing, half by half.
+    const __m256i pitch = _mm256_set1_epi32(s.texPitch16 << 16 | 1);
+    __m256i ta0, ta1, tb0, tb1;
+    if (s.pairFetch && wallBelow(ax0, ax1, tex.width - 1) && wallBelow(ay0, ay1, tex.height - 1)) {
+        // All taps inside: each row's two taps are neighbours, read as one
+        // 32-bit pair; the second row's a pitch on.
+        const __m256i o0 = woffsets(pitch, ax0, ay0), o1 = woffsets(pitch, ax1, ay1);
+        const uint16_t* below = tex.pixels + s.texPitch16;
+        ta0 = wpairs(tex.pixels, o0), ta1 = wpairs(tex.pixels, o1);
+        tb0 = wpairs(below, o0), tb1 = wpairs(below, o1);
+    } else if (s.pairFetch && s.wrapX > 0 && s.wrapY >= 0) {
+        // Wrapped power-of-two texture, two texels wide or more: a tap pair
+        // on the last column is [w - 1, 0], made of the pairs at w - 2 and 0.
+        const __m256i one = wsplat32(1);
+        const __m256i by0 = _mm256_and_si256(_mm256_add_epi32(ay0, one), wrapY);
+        const __m256i by1 = _mm256_and_si256(_mm256_add_epi32(ay1, one), wrapY);
+        const __m256i edge0 = _mm256_cmpeq_epi32(ax0, wrapX), edge1 = _mm256_cmpeq_epi32(ax1, wrapX);
+        const __m256i l0 = _mm256_add_epi32(ax0, edge0), l1 = _mm256_add_epi32(ax1, edge1);
+        const __m256i r0 = _mm256_andnot_si256(edge0, ax0), r1 = _mm256_andnot_si256(edge1, ax1);
+        const uint16_t* p = tex.pixels;
+        ta0 = wacross(edge0, wpairs(p, woffsets(pitch, l0, ay0)), wpairs(p, woffsets(pitch, r0, ay0)));
+        ta1 = wacross(edge1, wpairs(p, woffsets(pitch, l1, ay1)), wpairs(p, woffsets(pitch, r1, ay1)));
+        tb0 = wacross(edge0, wpairs(p, woffsets(pitch, l0, by0)), wpairs(p, woffsets(pitch, r0, by0)));
+        tb1 = wacross(edge1, wpairs(p, woffsets(pitch, l1, by1)), wpairs(p, woffsets(pitch, r1, by1)));
+    } else {
+        // The eight-lane addressing, half by half.
         const Channels a =
             sampleLinear8<PixelFormat::ARGB1555>(s, _mm256_castps256_ps128(u0), _mm256_extractf128_ps(u0, 1),
                                                  _mm256_castps256_ps128(v0), _mm256_extractf128_ps(v0, 1), needAlpha);
@@ -391,17 +436,6 @@ RASTER_INLINE bool wsampleLinear(const Setup& s, __m256 u0, __m256 u1, __m256 v0
                         _mm256_set_m128i(b.b, a.b)};
         return false;
     }
-    // Each row's two taps are neighbours, read as one 32-bit pair at texel offset y * pitch + x.
-    const __m256i pitch = _mm256_set1_epi32(s.texPitch16 << 16 | 1);
-    const __m256i o0 = _mm256_madd_epi16(_mm256_or_si256(ax0, _mm256_slli_epi32(ay0, 16)), pitch);
-    const __m256i o1 = _mm256_madd_epi16(_mm256_or_si256(ax1, _mm256_slli_epi32(ay1, 16)), pitch);
-    // Eight plain loads a register: cheaper than a gather on the processors measured.
-    alignas(32) int off[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(off), o0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(off + 8), o1);
-    const uint16_t* below = tex.pixels + s.texPitch16;
-    __m256i ta0 = wpairs(tex.pixels, off), ta1 = wpairs(tex.pixels, off + 8);
-    __m256i tb0 = wpairs(below, off), tb1 = wpairs(below, off + 8);
     if (s.keyTexel) {
         // Keyed texels read as all zero.
         const __m256i key = wsplat16(s.keyValue);
