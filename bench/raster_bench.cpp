@@ -45,8 +45,11 @@ RasterState gameState()
     return s;
 }
 
+// Argument avx512: 1 runs the spans built for AVX-512, 0 the AVX2 ones (the
+// same where the processor lacks AVX-512).
 void BM_FullScreenTexturedQuad(benchmark::State& st)
 {
+    const bool was512 = Raster_UseAvx512Spans(st.range(0) != 0);
     Screen screen;
     std::vector<uint16_t> texels(64 * 64);
     for (size_t i = 0; i < texels.size(); ++i)
@@ -62,8 +65,9 @@ void BM_FullScreenTexturedQuad(benchmark::State& st)
         benchmark::DoNotOptimize(screen.color.data());
     }
     st.SetItemsProcessed(st.iterations() * 640 * 480);
+    Raster_UseAvx512Spans(was512);
 }
-BENCHMARK(BM_FullScreenTexturedQuad);
+BENCHMARK(BM_FullScreenTexturedQuad)->ArgName("avx512")->Arg(1)->Arg(0);
 
 void BM_SmallGouraudTriangles(benchmark::State& st)
 {

@@ -65,7 +65,7 @@ bool cpuHasAvx512()
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
 }
-std::atomic<bool> gAvx512{cpuHasAvx512()};
+std::atomic<bool> gAvx512Spans{cpuHasAvx512()};
 #endif
 
 // The pixel loop's helpers must land inside it: a call per pixel costs more
@@ -1148,373 +1148,28 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
 
 #if CORVEL_RASTER_WIDE
 
-// ---- Wide spans: sixteen pixels at a time with AVX2, chosen at run time ----
+// ---- Wide spans: sixteen pixels at a time, chosen at run time ----
 //
-// The eight-pixel spans' lane arithmetic on twice the lanes, for the game's
-// pipes only; spans of two blocks or fewer go on to the eight-pixel ones.
-// Built for AVX2 without FMA, so nothing can contract.
+// Built twice: for AVX2, and for AVX-512 where the processor has it. Neither
+// contracts a multiply and an add: -ffp-contract=off holds for the AVX-512
+// build too, whose instruction set brings FMA with it.
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
+namespace wide256 {
+#define CORVEL_WIDE_512 0
+#include "platform/raster_wide.h"
+#undef CORVEL_WIDE_512
+} // namespace wide256
+#pragma GCC pop_options
 
-RASTER_INLINE __m256i wsplat16(int x) { return _mm256_set1_epi16(short(x)); }
-
-// Two sets of eight int32 lanes to sixteen int16 lanes in pixel order (the
-// pack works within each half of the register).
-RASTER_INLINE __m256i wpack32(__m256i lo, __m256i hi)
-{
-    return _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
-}
-
-RASTER_INLINE __m256i wselect(__m256i mask, __m256i a, __m256i b)
-{
-    return _mm256_or_si256(_mm256_and_si256(mask, a), _mm256_andnot_si256(mask, b));
-}
-
-// clamp255x4 on eight lanes.
-RASTER_INLINE __m256i wclamp255(__m256 f)
-{
-    const __m256 c = _mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    return _mm256_cvttps_epi32(_mm256_add_ps(c, _mm256_set1_ps(0.5f)));
-}
-
-// depthBiasedx4 on eight lanes.
-RASTER_INLINE __m256i wdepthBiased(__m256 z)
-{
-    const __m256 c = _mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-    return _mm256_sub_epi32(
-        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f))),
-        _mm256_set1_epi32(32768));
-}
-
-// floorSafex4 on eight lanes.
-RASTER_INLINE __m256i wfloorSafe(__m256 c, __m256& limited)
-{
-    c = _mm256_min_ps(_mm256_max_ps(c, _mm256_set1_ps(-1.0e9f)), _mm256_set1_ps(1.0e9f));
-    limited = c;
-    const __m256i i = _mm256_cvttps_epi32(c);
-    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), c, _CMP_GT_OQ)));
-}
-
-RASTER_INLINE __m256i wmul8(__m256i a, __m256i b)
-{
-    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), wsplat16(128)), wsplat16(257));
-}
-
-RASTER_INLINE __m256i wsat255(__m256i v) { return _mm256_min_epi16(v, wsplat16(255)); }
-
-struct WChannels {
-    __m256i a, r, g, b;
-};
-
-RASTER_INLINE __m256i wexpand5(__m256i c) { return _mm256_or_si256(_mm256_slli_epi16(c, 3), _mm256_srli_epi16(c, 2)); }
-
-RASTER_INLINE WChannels wdecode1555(__m256i t)
-{
-    const __m256i m5 = wsplat16(31);
-    return WChannels{_mm256_and_si256(_mm256_srai_epi16(t, 15), wsplat16(255)),
-                     wexpand5(_mm256_and_si256(_mm256_srli_epi16(t, 10), m5)),
-                     wexpand5(_mm256_and_si256(_mm256_srli_epi16(t, 5), m5)), wexpand5(_mm256_and_si256(t, m5))};
-}
-
-// The target's pixels; alpha is not read.
-RASTER_INLINE WChannels wunpack565(__m256i d)
-{
-    const __m256i g = _mm256_and_si256(_mm256_srli_epi16(d, 5), wsplat16(63));
-    return WChannels{_mm256_setzero_si256(), wexpand5(_mm256_srli_epi16(d, 11)),
-                     _mm256_or_si256(_mm256_slli_epi16(g, 2), _mm256_srli_epi16(g, 4)),
-                     wexpand5(_mm256_and_si256(d, wsplat16(31)))};
-}
-
-RASTER_INLINE WChannels wtexels1555(const Setup& s, __m256i tv)
-{
-    WChannels c = wdecode1555(tv);
-    if (s.keyTexel) {
-        const __m256i keyed = _mm256_cmpeq_epi16(tv, wsplat16(s.keyValue));
-        c.a = _mm256_andnot_si256(keyed, c.a);
-        c.r = _mm256_andnot_si256(keyed, c.r);
-        c.g = _mm256_andnot_si256(keyed, c.g);
-        c.b = _mm256_andnot_si256(keyed, c.b);
-    }
-    return c;
-}
-
-// Lanes that are all non-negative and below n.
-RASTER_INLINE bool wallBelow(__m256i lo, __m256i hi, int n)
-{
-    if (n <= 0)
-        return false;
-    // Compared unsigned, so negative lanes read as huge.
-    const __m256i top = _mm256_set1_epi32(n - 1);
-    const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(lo, top), top),
-                                        _mm256_cmpeq_epi32(_mm256_max_epu32(hi, top), top));
-    return _mm256_movemask_epi8(in) == -1;
-}
-
-RASTER_INLINE __m256i wmix(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i wx, __m256i iwx, __m256i wy,
-                           __m256i iwy)
-{
-    const __m256i top = _mm256_add_epi16(_mm256_mullo_epi16(c00, iwx), _mm256_mullo_epi16(c10, wx));
-    const __m256i bottom = _mm256_add_epi16(_mm256_mullo_epi16(c01, iwx), _mm256_mullo_epi16(c11, wx));
-    const __m256i tl = _mm256_mullo_epi16(top, iwy), th = _mm256_mulhi_epu16(top, iwy);
-    const __m256i bl = _mm256_mullo_epi16(bottom, wy), bh = _mm256_mulhi_epu16(bottom, wy);
-    const __m256i round = _mm256_set1_epi32(32768);
-    // Unpacking and packing both work within each half: the lanes come back in place.
-    const __m256i lo =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(tl, th), _mm256_unpacklo_epi16(bl, bh)), round);
-    const __m256i hi =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(tl, th), _mm256_unpackhi_epi16(bl, bh)), round);
-    return _mm256_packs_epi32(_mm256_srli_epi32(lo, 16), _mm256_srli_epi32(hi, 16));
-}
-
-RASTER_INLINE __m256i wlowHalves(__m256i p, __m256i q)
-{
-    return wpack32(_mm256_srai_epi32(_mm256_slli_epi32(p, 16), 16), _mm256_srai_epi32(_mm256_slli_epi32(q, 16), 16));
-}
-
-RASTER_INLINE __m256i whighHalves(__m256i p, __m256i q)
-{
-    return wpack32(_mm256_srai_epi32(p, 16), _mm256_srai_epi32(q, 16));
-}
-
-RASTER_INLINE __m256i wjoin(__m128i lo, __m128i hi) { return _mm256_set_m128i(hi, lo); }
-RASTER_INLINE __m128i wlow(__m256i v) { return _mm256_castsi256_si128(v); }
-RASTER_INLINE __m128i whigh(__m256i v) { return _mm256_extracti128_si256(v, 1); }
-RASTER_INLINE __m128 wlowPs(__m256 v) { return _mm256_castps256_ps128(v); }
-RASTER_INLINE __m128 whighPs(__m256 v) { return _mm256_extractf128_ps(v, 1); }
-
-// The texel pairs at eight texel offsets from p.
-RASTER_INLINE __m256i wpairs(const uint16_t* p, const int* o)
-{
-    uint32_t v[8];
-    for (int k = 0; k < 8; ++k)
-        std::memcpy(&v[k], p + o[k], sizeof v[k]);
-    return _mm256_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]), int(v[6]), int(v[7]));
-}
-
-// Bilinear 1555 texels of sixteen lanes: (u0, v0) pixels 0..7, (u1, v1) 8..15.
-RASTER_INLINE WChannels wsampleLinear(const Setup& s, __m256 u0, __m256 u1, __m256 v0, __m256 v1, bool needAlpha)
-{
-    const RasterTexture& tex = *s.texture;
-    const __m256 tw = _mm256_set1_ps(s.texW), th = _mm256_set1_ps(s.texH), half = _mm256_set1_ps(0.5f);
-    __m256 fu0, fu1, fv0, fv1;
-    const __m256i x0 = wfloorSafe(_mm256_sub_ps(_mm256_mul_ps(u0, tw), half), fu0);
-    const __m256i x1 = wfloorSafe(_mm256_sub_ps(_mm256_mul_ps(u1, tw), half), fu1);
-    const __m256i y0 = wfloorSafe(_mm256_sub_ps(_mm256_mul_ps(v0, th), half), fv0);
-    const __m256i y1 = wfloorSafe(_mm256_sub_ps(_mm256_mul_ps(v1, th), half), fv1);
-    // Wrapping by a mask gives every texel index as the scalar addressing does.
-    const __m256i wrapX = _mm256_set1_epi32(s.wrapX), wrapY = _mm256_set1_epi32(s.wrapY);
-    const __m256i ax0 = _mm256_and_si256(x0, wrapX), ax1 = _mm256_and_si256(x1, wrapX);
-    const __m256i ay0 = _mm256_and_si256(y0, wrapY), ay1 = _mm256_and_si256(y1, wrapY);
-    if (!(s.pairFetch && wallBelow(ax0, ax1, tex.width - 1) && wallBelow(ay0, ay1, tex.height - 1))) {
-        // A tap outside the texture: the eight-lane addressing, half by half.
-        const Channels a =
-            sampleLinear8<PixelFormat::ARGB1555>(s, wlowPs(u0), whighPs(u0), wlowPs(v0), whighPs(v0), needAlpha);
-        const Channels b =
-            sampleLinear8<PixelFormat::ARGB1555>(s, wlowPs(u1), whighPs(u1), wlowPs(v1), whighPs(v1), needAlpha);
-        return WChannels{wjoin(a.a, b.a), wjoin(a.r, b.r), wjoin(a.g, b.g), wjoin(a.b, b.b)};
-    }
-    const __m256 k256 = _mm256_set1_ps(256.0f);
-    const __m256i wx = wpack32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu0, _mm256_cvtepi32_ps(x0)), k256)),
-                               _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu1, _mm256_cvtepi32_ps(x1)), k256)));
-    const __m256i wy = wpack32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv0, _mm256_cvtepi32_ps(y0)), k256)),
-                               _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv1, _mm256_cvtepi32_ps(y1)), k256)));
-    const __m256i k256i = wsplat16(256), iwx = _mm256_sub_epi16(k256i, wx), iwy = _mm256_sub_epi16(k256i, wy);
-    // Each row's two taps are neighbours, read as one 32-bit pair at texel offset y * pitch + x.
-    const __m256i pitch = _mm256_set1_epi32(s.texPitch16 << 16 | 1);
-    const __m256i o0 = _mm256_madd_epi16(_mm256_or_si256(ax0, _mm256_slli_epi32(ay0, 16)), pitch);
-    const __m256i o1 = _mm256_madd_epi16(_mm256_or_si256(ax1, _mm256_slli_epi32(ay1, 16)), pitch);
-    // Eight plain loads a register: cheaper than a gather on the processors measured.
-    alignas(32) int off[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(off), o0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(off + 8), o1);
-    const uint16_t* below = tex.pixels + s.texPitch16;
-    const __m256i a0 = wpairs(tex.pixels, off), a1 = wpairs(tex.pixels, off + 8);
-    const __m256i b0 = wpairs(below, off), b1 = wpairs(below, off + 8);
-    // Low halves are the left taps, high halves the right ones.
-    // Low halves are the left taps, high halves the right ones.
-    const WChannels t00 = wtexels1555(s, wlowHalves(a0, a1)), t10 = wtexels1555(s, whighHalves(a0, a1));
-    const WChannels t01 = wtexels1555(s, wlowHalves(b0, b1)), t11 = wtexels1555(s, whighHalves(b0, b1));
-    return WChannels{needAlpha ? wmix(t00.a, t10.a, t01.a, t11.a, wx, iwx, wy, iwy) : _mm256_setzero_si256(),
-                     wmix(t00.r, t10.r, t01.r, t11.r, wx, iwx, wy, iwy),
-                     wmix(t00.g, t10.g, t01.g, t11.g, wx, iwx, wy, iwy),
-                     wmix(t00.b, t10.b, t01.b, t11.b, wx, iwx, wy, iwy)};
-}
-
-template <int Mode>
-RASTER_INLINE __m256i wstage(__m256i tex, __m256i diffuse)
-{
-    if constexpr (Mode == SM_MODULATE)
-        return wmul8(tex, diffuse);
-    else
-        return diffuse;
-}
-
-// The first m lanes (1..16); the rest read 0.
-RASTER_INLINE __m256i load16(const uint16_t* p, int m)
-{
-    if (m == 16)
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    if (m > 8)
-        return wjoin(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), load8(p + 8, m - 8));
-    return wjoin(load8(p, m), _mm_setzero_si128());
-}
-
-RASTER_INLINE void store16(uint16_t* p, __m256i v, int m)
-{
-    if (m == 16) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-        return;
-    }
-    store8(p, wlow(v), m < 8 ? m : 8);
-    if (m > 8)
-        store8(p + 8, whigh(v), m - 8);
-}
-
-// Sixteen values of one attribute: pixels 0..7 in p0, 8..15 in p1.
-RASTER_INLINE void wsteps(StepChain& c, __m256& p0, __m256& p1)
-{
-    __m128 l0, h0, l1, h1;
-    c.Next(l0, h0);
-    c.Next(l1, h1);
-    p0 = _mm256_set_m128(h0, l0);
-    p1 = _mm256_set_m128(h1, l1);
-}
-
-RASTER_INLINE __m256i wchannel(StepChain& c)
-{
-    __m256 p0, p1;
-    wsteps(c, p0, p1);
-    return wpack32(wclamp255(p0), wclamp255(p1));
-}
-
-template <int Tex, bool Persp, PixelFormat F, int Pipe>
-void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* start, const float* step)
-{
-    if (n <= 16) {
-        shadeSpan8<Tex, Persp, F, DEPTH_RUNTIME, FLAT_RUNTIME, true, Pipe>(s, cp, dp, n, start, step);
-        return;
-    }
-    static_assert(Tex == TEX_NONE || (Tex == TEX_LINEAR && F == PixelFormat::ARGB1555), "pipes only");
-    constexpr int kKind = pipeBlend(Pipe), kColor = pipeColor(Pipe), kAlpha = pipeAlpha(Pipe);
-    constexpr bool needAlpha = kKind == BK_SRCALPHA_INVSRCALPHA || kKind == BK_SRCALPHA_ONE;
-    const bool depthAny = s.depthTest, depthWrite = s.depthWrite, flat = s.flat, keyDiscard = s.keyDiscard;
-    const __m256i zLess = _mm256_set1_epi16(short((s.zPass & 1) ? -1 : 0));
-    const __m256i zEqual = _mm256_set1_epi16(short((s.zPass & 2) ? -1 : 0));
-    const __m256i zGreater = _mm256_set1_epi16(short((s.zPass & 4) ? -1 : 0));
-    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m256i sign = wsplat16(0x8000), k255 = wsplat16(255);
-    const WChannels flatColor{wsplat16(s.flatColor.a), wsplat16(s.flatColor.r), wsplat16(s.flatColor.g),
-                              wsplat16(s.flatColor.b)};
-
-    // Diffuse alpha 255 over the whole span (a step of 0 keeps the start):
-    // then alpha is the texture's alone (x times 255 / 255 is x), or 255.
-    const bool alphaFull =
-        needAlpha && (flat ? s.flatColor.a == 255 : (step[A_A] == 0.0f && clamp255(start[A_A]) == 255));
-
-    StepChain c[A_COUNT];
-    if (depthAny)
-        c[A_Z].Start(start[A_Z], step[A_Z]);
-    if constexpr (Tex != TEX_NONE) {
-        if constexpr (Persp)
-            c[A_RHW].Start(start[A_RHW], step[A_RHW]);
-        c[A_S].Start(start[A_S], step[A_S]);
-        c[A_T].Start(start[A_T], step[A_T]);
-    }
-    if (!flat) {
-        if (needAlpha && !alphaFull)
-            c[A_A].Start(start[A_A], step[A_A]);
-        c[A_R].Start(start[A_R], step[A_R]);
-        c[A_G].Start(start[A_G], step[A_G]);
-        c[A_B].Start(start[A_B], step[A_B]);
-    }
-    for (int i = 0; i < n; i += 16) {
-        const int m = n - i < 16 ? n - i : 16;
-        __m256i live = _mm256_cmpgt_epi16(wsplat16(m), lanes);
-        __m256i zval = _mm256_setzero_si256(), zold = _mm256_setzero_si256();
-        if (depthAny) {
-            __m256 p0, p1;
-            wsteps(c[A_Z], p0, p1);
-            const __m256i zs = wpack32(wdepthBiased(p0), wdepthBiased(p1));
-            zval = _mm256_xor_si256(zs, sign);
-            zold = load16(dp + i, m);
-            const __m256i os = _mm256_xor_si256(zold, sign);
-            const __m256i lt = _mm256_cmpgt_epi16(os, zs), eq = _mm256_cmpeq_epi16(zs, os),
-                          gt = _mm256_cmpgt_epi16(zs, os);
-            live = _mm256_and_si256(
-                live, _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(lt, zLess), _mm256_and_si256(eq, zEqual)),
-                                      _mm256_and_si256(gt, zGreater)));
-        }
-        __m256 s0, s1, t0, t1, w0 = _mm256_setzero_ps(), w1 = _mm256_setzero_ps();
-        if constexpr (Tex != TEX_NONE) {
-            if constexpr (Persp)
-                wsteps(c[A_RHW], w0, w1);
-            wsteps(c[A_S], s0, s1);
-            wsteps(c[A_T], t0, t1);
-        }
-        WChannels diffuse;
-        if (flat) {
-            diffuse = flatColor;
-        } else {
-            diffuse.a = needAlpha && !alphaFull ? wchannel(c[A_A]) : k255;
-            diffuse.r = wchannel(c[A_R]);
-            diffuse.g = wchannel(c[A_G]);
-            diffuse.b = wchannel(c[A_B]);
-        }
-        if (_mm256_movemask_epi8(live) == 0)
-            continue;
-
-        WChannels tex{k255, k255, k255, k255};
-        if constexpr (Tex != TEX_NONE) {
-            if constexpr (Persp) {
-                const __m256 tiny = _mm256_set1_ps(1.0e-30f), one = _mm256_set1_ps(1.0f),
-                             huge = _mm256_set1_ps(1.0e30f);
-                w0 = _mm256_blendv_ps(huge, _mm256_div_ps(one, w0), _mm256_cmp_ps(w0, tiny, _CMP_GT_OQ));
-                w1 = _mm256_blendv_ps(huge, _mm256_div_ps(one, w1), _mm256_cmp_ps(w1, tiny, _CMP_GT_OQ));
-                s0 = _mm256_mul_ps(s0, w0), s1 = _mm256_mul_ps(s1, w1);
-                t0 = _mm256_mul_ps(t0, w0), t1 = _mm256_mul_ps(t1, w1);
-            }
-            tex = wsampleLinear(s, s0, s1, t0, t1, needAlpha || keyDiscard);
-            if (keyDiscard)
-                live = _mm256_andnot_si256(_mm256_cmpeq_epi16(tex.a, _mm256_setzero_si256()), live);
-        }
-
-        __m256i a = _mm256_setzero_si256();
-        if constexpr (needAlpha) {
-            if (!alphaFull)
-                a = wstage<kAlpha>(tex.a, diffuse.a);
-            else
-                a = kAlpha == SM_MODULATE ? tex.a : k255;
-        }
-        __m256i r = wstage<kColor>(tex.r, diffuse.r), g = wstage<kColor>(tex.g, diffuse.g),
-                b = wstage<kColor>(tex.b, diffuse.b);
-        const __m256i old = load16(cp + i, m);
-        if constexpr (kKind == BK_SRCALPHA_INVSRCALPHA) {
-            // As in the eight-pixel spans: alpha 255 leaves the source as it is.
-            const bool opaque =
-                (alphaFull && kAlpha != SM_MODULATE) || _mm256_movemask_epi8(_mm256_cmpeq_epi16(a, k255)) == -1;
-            if (!opaque) {
-                const WChannels d = wunpack565(old);
-                const __m256i ia = _mm256_sub_epi16(k255, a);
-                r = wsat255(_mm256_add_epi16(wmul8(r, a), wmul8(d.r, ia)));
-                g = wsat255(_mm256_add_epi16(wmul8(g, a), wmul8(d.g, ia)));
-                b = wsat255(_mm256_add_epi16(wmul8(b, a), wmul8(d.b, ia)));
-            }
-        } else if constexpr (kKind == BK_SRCALPHA_ONE) {
-            const WChannels d = wunpack565(old);
-            r = wsat255(_mm256_add_epi16(wmul8(r, a), d.r));
-            g = wsat255(_mm256_add_epi16(wmul8(g, a), d.g));
-            b = wsat255(_mm256_add_epi16(wmul8(b, a), d.b));
-        }
-        const __m256i packed = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 11),
-                                                               _mm256_slli_epi16(_mm256_srli_epi16(g, 2), 5)),
-                                               _mm256_srli_epi16(b, 3));
-        store16(cp + i, wselect(live, packed, old), m);
-        if (depthWrite)
-            store16(dp + i, wselect(live, zval, zold), m);
-    }
-}
-
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl,avx512bw,avx512dq")
+namespace wide512 {
+#define CORVEL_WIDE_512 1
+#include "platform/raster_wide.h"
+#undef CORVEL_WIDE_512
+} // namespace wide512
 #pragma GCC pop_options
 
 #endif // CORVEL_RASTER_WIDE
@@ -1537,13 +1192,17 @@ namespace small512 {
 #pragma GCC pop_options
 #endif
 
-// The span of one pipe: sixteen pixels a block where the processor has AVX2.
+// The span of one pipe: sixteen pixels a block where the processor has AVX2,
+// built for AVX-512 where it has that.
 template <int Tex, bool Persp, PixelFormat F, int Pipe>
 SpanFn pipeSpan()
 {
 #if CORVEL_RASTER_WIDE
-    if (gWideSpans.load(std::memory_order_relaxed))
-        return shadeSpan16<Tex, Persp, F, Pipe>;
+    if (gWideSpans.load(std::memory_order_relaxed)) {
+        if (gAvx512Spans.load(std::memory_order_relaxed))
+            return wide512::shadeSpan16<Tex, Persp, F, Pipe>;
+        return wide256::shadeSpan16<Tex, Persp, F, Pipe>;
+    }
 #endif
     return shadeSpan8<Tex, Persp, F, DEPTH_RUNTIME, FLAT_RUNTIME, true, Pipe>;
 }
@@ -1589,7 +1248,7 @@ SmallTriangleFn smallTriangleFor(const Setup& s, const Planes& p)
                       : NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, false>;  \
     default: return nullptr;                                                \
     }
-    if (gAvx512.load(std::memory_order_relaxed)) {
+    if (gAvx512Spans.load(std::memory_order_relaxed)) {
         CORVEL_SMALL(small512)
     }
     CORVEL_SMALL(small256)
@@ -2139,7 +1798,7 @@ bool Raster_UseWideSpans(bool on)
 bool Raster_UseAvx512Spans(bool on)
 {
 #if CORVEL_RASTER_WIDE
-    return gAvx512.exchange(on && cpuHasAvx512());
+    return gAvx512Spans.exchange(on && cpuHasAvx512());
 #else
     (void)on;
     return false;

@@ -1,6 +1,7 @@
 // The rasteriser steps each attribute along a span by adding its per-pixel
 // step in float, pixel after pixel: a, a + s, (a + s) + s, ... Vector spans
-// need eight of those values at once and must get exactly the same floats.
+// need eight or sixteen of those values at once and must get exactly the
+// same floats.
 //
 // While a run of values stays inside one binade (same sign and exponent, so
 // one spacing u between floats), adding s to a multiple of u always rounds
@@ -29,6 +30,77 @@ inline uint32_t floatBits(float f)
     return b;
 }
 
+// The scalar side of a chain, shared by every vector width: from a value a
+// and the step s, how many blocks of `lanes` values the closed form a + j s'
+// gives, and s'.
+class ChainPlan {
+public:
+    void Start(float step)
+    {
+        s_ = step;
+        binade_ = 0;
+    }
+
+    // Blocks from a on (each block's first value and the next block's first
+    // value inside the binade, neither at its lower end), at most 2^30; 0
+    // where the serial sums must be taken. Sets sp to s' where not 0.
+    int Blocks(float a, int lanes, float& sp)
+    {
+        const uint32_t ab = floatBits(a);
+        const uint32_t es = ab & 0xFF800000u;
+        if (es != binade_)
+            Prepare(a, es);
+        if (binade_ == 0)
+            return 0;
+        // Magnitudes in spacings of the binade: 2^23 .. 2^24 - 1.
+        const int64_t m = int64_t((ab & 0x7FFFFFu) | 0x800000u);
+        if (m == 0x800000)
+            return 0;
+        const int64_t q = (ab & 0x80000000u) ? -q_ : q_; // one step, in spacings of the magnitude
+        const int64_t d = q * lanes;
+        int64_t blocks;
+        if (d > 0)
+            blocks = (int64_t(0xFFFFFF) - m) / d;
+        else if (d < 0)
+            blocks = (m - int64_t(0x800001)) / -d;
+        else
+            blocks = int64_t(1) << 30;
+        if (blocks <= 0)
+            return 0;
+        sp = sp_;
+        return int(blocks > (int64_t(1) << 30) ? (int64_t(1) << 30) : blocks);
+    }
+
+private:
+    void Prepare(float a, uint32_t es)
+    {
+        binade_ = 0;
+        const uint32_t exponent = (es >> 23) & 0xFF;
+        // The top binades are left to the serial sums: sixteen steps there could overflow.
+        if (exponent == 0 || exponent >= 0xF0)
+            return;
+        const float a1 = a + s_;
+        if ((floatBits(a1) & 0xFF800000u) != es)
+            return;
+        const float sp = a1 - a; // exact: both in one binade
+        // Half-way steps round by the parity of the value: no closed form.
+        // Half the spacing, 2^(exponent - 151), built as a double's bits.
+        const uint64_t halfBits = uint64_t(int64_t(exponent) - 151 + 1023) << 52;
+        double halfSpacing;
+        std::memcpy(&halfSpacing, &halfBits, sizeof halfSpacing);
+        if (std::fabs(double(s_) - double(sp)) == halfSpacing)
+            return;
+        sp_ = sp;
+        // The step in spacings, signed as the step (the spacing is 2 * halfSpacing).
+        q_ = int64_t(double(sp) / (2.0 * halfSpacing));
+        binade_ = es;
+    }
+
+    float s_ = 0.0f, sp_ = 0.0f;
+    int64_t q_ = 0;       // sp_ in spacings of the binade
+    uint32_t binade_ = 0; // sign and exponent the closed form holds for; 0 = none
+};
+
 #if defined(__SSE2__)
 
 class StepChain {
@@ -38,7 +110,7 @@ public:
     {
         a_ = value;
         s_ = step;
-        binade_ = 0;
+        plan_.Start(step);
         fast_ = 0;
         constant_ = step == 0.0f;
         shortRun_ = shortRun;
@@ -54,7 +126,6 @@ public:
             hi = hi_;
             lo_ = _mm_add_ps(lo_, d8_);
             hi_ = _mm_add_ps(hi_, d8_);
-            a_ = a_ + s8_;
             return;
         }
         if (constant_) {
@@ -70,67 +141,26 @@ public:
     }
 
 private:
-    // Where the closed form holds, counts the blocks it holds for from here
-    // on (each block's first value and the next block's first value inside
-    // the binade, neither at its lower end) and starts them; else serial.
+    // Where the closed form holds, starts the blocks it holds for; else serial.
     void Slow(__m128& lo, __m128& hi)
     {
-        if (!shortRun_) {
-            const uint32_t ab = floatBits(a_);
-            const uint32_t es = ab & 0xFF800000u;
-            if (es != binade_)
-                Prepare(es);
-            if (binade_ != 0) {
-                // Magnitudes in spacings of the binade: 2^23 .. 2^24 - 1.
-                const int64_t m = int64_t((ab & 0x7FFFFFu) | 0x800000u);
-                const int64_t d = (ab & 0x80000000u) ? -q8_ : q8_;
-                int64_t blocks;
-                if (d > 0)
-                    blocks = (int64_t(0xFFFFFF) - m) / d;
-                else if (d < 0)
-                    blocks = (m - int64_t(0x800001)) / -d;
-                else
-                    blocks = int64_t(1) << 30;
-                if (m == 0x800000)
-                    blocks = 0;
-                if (blocks > 0) {
-                    fast_ = int(blocks > (int64_t(1) << 30) ? (int64_t(1) << 30) : blocks);
-                    const __m128 va = _mm_set1_ps(a_);
-                    lo_ = _mm_add_ps(va, j0_);
-                    hi_ = _mm_add_ps(va, j1_);
-                    Next(lo, hi);
-                    return;
-                }
-            }
+        // After a run of closed-form blocks the next block starts where the last one left off.
+        if (started_)
+            a_ = _mm_cvtss_f32(lo_);
+        float sp;
+        const int blocks = plan_.Blocks(a_, 8, sp);
+        if (blocks > 0) {
+            fast_ = blocks;
+            const __m128 vs = _mm_set1_ps(sp), va = _mm_set1_ps(a_);
+            d8_ = _mm_set1_ps(sp * 8.0f);
+            lo_ = _mm_add_ps(va, _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), vs));
+            hi_ = _mm_add_ps(va, _mm_mul_ps(_mm_set_ps(7.0f, 6.0f, 5.0f, 4.0f), vs));
+            started_ = true;
+            Next(lo, hi);
+            return;
         }
+        started_ = false;
         Serial(lo, hi);
-    }
-
-    void Prepare(uint32_t es)
-    {
-        binade_ = 0;
-        const uint32_t exponent = (es >> 23) & 0xFF;
-        if (exponent == 0 || exponent == 0xFF)
-            return;
-        const float a1 = a_ + s_;
-        if ((floatBits(a1) & 0xFF800000u) != es)
-            return;
-        const float sp = a1 - a_; // exact: both in one binade
-        // Half-way steps round by the parity of the value: no closed form.
-        // Half the spacing, 2^(exponent - 151), built as a double's bits.
-        const uint64_t halfBits = uint64_t(int64_t(exponent) - 151 + 1023) << 52;
-        double halfSpacing;
-        std::memcpy(&halfSpacing, &halfBits, sizeof halfSpacing);
-        if (std::fabs(double(s_) - double(sp)) == halfSpacing)
-            return;
-        const __m128 vs = _mm_set1_ps(sp);
-        j0_ = _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), vs);
-        j1_ = _mm_mul_ps(_mm_set_ps(7.0f, 6.0f, 5.0f, 4.0f), vs);
-        s8_ = sp * 8.0f;
-        d8_ = _mm_set1_ps(s8_);
-        // Eight steps in spacings, signed as the step (the spacing is 2 * halfSpacing).
-        q8_ = int64_t(double(s8_) / (2.0 * halfSpacing));
-        binade_ = es;
     }
 
     inline __attribute__((always_inline)) void Serial(__m128& lo, __m128& hi)
@@ -146,13 +176,13 @@ private:
         hi = _mm_load_ps(v + 4);
     }
 
-    float a_ = 0.0f, s_ = 0.0f, s8_ = 0.0f;
-    int fast_ = 0;        // blocks left that the closed form gives by adding d8_
-    int64_t q8_ = 0;      // s8_ in spacings of the binade
-    uint32_t binade_ = 0; // sign and exponent the closed form holds for; 0 = none
+    float a_ = 0.0f, s_ = 0.0f;
+    int fast_ = 0;         // blocks left that the closed form gives by adding d8_
+    bool started_ = false; // lo_ holds the value after the last closed-form block
     bool constant_ = false;
     bool shortRun_ = false;
-    __m128 j0_ = _mm_setzero_ps(), j1_ = _mm_setzero_ps(), d8_ = _mm_setzero_ps();
+    ChainPlan plan_;
+    __m128 d8_ = _mm_setzero_ps();
     __m128 lo_ = _mm_setzero_ps(), hi_ = _mm_setzero_ps();
 };
 

@@ -357,16 +357,26 @@ TEST(RasterCompare, GameStateSpansMatchTheReferenceByteForByte)
     Raster_UseVectorSpans(was);
 }
 
-// Where the processor has them, the sixteen-pixel spans are on by default and
-// the tests above run them; these run the game's states both ways.
-TEST(RasterCompare, GameScreensMatchTheReferenceWithWideAndNarrowSpans)
+// Where the processor has them, the sixteen-pixel spans are on by default
+// (built for AVX-512 where it has that) and the tests above run them; these
+// run the game's states through each span width and build. Where the
+// processor lacks a build, its switch stays off and the run repeats another.
+TEST(RasterCompare, GameScreensMatchTheReferenceWithEverySpanBuild)
 {
     const bool was = Raster_UseVectorSpans(true);
-    for (const bool wide : {true, false}) {
-        SCOPED_TRACE(wide ? "sixteen-pixel spans" : "eight-pixel spans");
-        const bool wasWide = Raster_UseWideSpans(wide);
-        runTrials(wide ? 31 : 37, kTrials / 4, false, false, true);
+    struct Build {
+        const char* name;
+        bool wide, avx512;
+        uint32_t seed;
+    } builds[] = {{"sixteen-pixel spans, AVX-512", true, true, 41},
+                  {"sixteen-pixel spans, AVX2", true, false, 31},
+                  {"eight-pixel spans", false, false, 37}};
+    for (const Build& b : builds) {
+        SCOPED_TRACE(b.name);
+        const bool wasWide = Raster_UseWideSpans(b.wide), was512 = Raster_UseAvx512Spans(b.avx512);
+        runTrials(b.seed, kTrials / 4, false, false, true);
         Raster_UseWideSpans(wasWide);
+        Raster_UseAvx512Spans(was512);
     }
     Raster_UseVectorSpans(was);
 }

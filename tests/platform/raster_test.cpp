@@ -432,9 +432,10 @@ TEST(RasterTexture, BilinearOnLongRowsOfTheGamesStates)
     s.colorArg1 = s.alphaArg1 = TA_TEXTURE;
     s.colorArg2 = s.alphaArg2 = TA_DIFFUSE;
     s.magFilter = s.minFilter = TFILTER_LINEAR;
-    // Every span width the processor has, and the scalar spans.
-    for (const int mode : {0, 1, 2}) {
-        const bool vector = Raster_UseVectorSpans(mode > 0), wide = Raster_UseWideSpans(mode > 1);
+    // Every span width and build the processor has, and the scalar spans.
+    for (const int mode : {0, 1, 2, 3}) {
+        const bool vector = Raster_UseVectorSpans(mode > 0), wide = Raster_UseWideSpans(mode > 1),
+                   avx512 = Raster_UseAvx512Spans(mode > 2);
         Canvas c(32, 32);
         TLVertex v[4] = {V(0, 0, 0xFFFFFFFF, 0.5f, 0.25f, 0.25f), V(32, 0, 0xFFFFFFFF, 0.5f, 0.75f, 0.25f),
                          V(32, 32, 0xFFFFFFFF, 0.5f, 0.75f, 0.75f), V(0, 32, 0xFFFFFFFF, 0.5f, 0.25f, 0.75f)};
@@ -443,6 +444,7 @@ TEST(RasterTexture, BilinearOnLongRowsOfTheGamesStates)
             EXPECT_EQ(c.at(p.x, p.y), p.expected) << "mode " << mode << " at " << p.x << "," << p.y;
         Raster_UseVectorSpans(vector);
         Raster_UseWideSpans(wide);
+        Raster_UseAvx512Spans(avx512);
     }
 }
 
