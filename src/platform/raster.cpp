@@ -1658,6 +1658,14 @@ bool insideGuard(const Vtx& v) { return v.x >= -kGuard && v.x <= kGuard && v.y >
 
 void drawTriangle(Setup& s, const TLVertex& a, const TLVertex& b, const TLVertex& c, const TLVertex& provoking)
 {
+    // Wholly above or below the rows being drawn, as most are for a worker
+    // drawing one band of the screen: a row is covered only where its centre
+    // is inside, and snapping moves a vertex by 1/32 pixel at most. Not a
+    // number compares false and is dealt with below.
+    const float top = a.y < b.y ? (a.y < c.y ? a.y : c.y) : (b.y < c.y ? b.y : c.y);
+    const float bottom = a.y > b.y ? (a.y > c.y ? a.y : c.y) : (b.y > c.y ? b.y : c.y);
+    if (bottom < float(s.clip.y0) - 1.0f || top > float(s.clip.y1) + 1.0f)
+        return;
     if (!finiteVertex(a) || !finiteVertex(b) || !finiteVertex(c))
         return;
     // Winding as seen on the screen (y down): positive cross product is clockwise.

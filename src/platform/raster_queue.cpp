@@ -1,10 +1,13 @@
 #include "platform/raster_queue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -21,6 +24,9 @@ constexpr int kMaxWorkers = 16;
 // A queue this long is drawn before it grows further.
 constexpr size_t kMaxQueuedDraws = 16384;
 constexpr size_t kMaxQueuedVertices = 1 << 18;
+// Bands of the screen per worker: more balance the work, each costs a walk
+// over every draw.
+constexpr int kBandsPerWorker = 4;
 
 int defaultWorkers()
 {
@@ -146,11 +152,40 @@ void finishLocked(Queue& q)
     int n = workersOf(q);
     if (n > height)
         n = height > 0 ? height : 1;
-    const std::function<void(int)> job = [&](int k) {
-        const int rowBegin = int(int64_t(height) * k / n), rowEnd = int(int64_t(height) * (k + 1) / n);
-        for (const QueuedDraw& d : draws)
-            Raster_DrawRows(d.target, d.state, d.textured ? &d.texture : nullptr, d.type, vertices.data() + d.first,
-                            d.count, rowBegin, rowEnd);
+    // Several bands a worker, taken in turn as each worker comes free, so that
+    // a worker whose rows hold less of the frame takes on more of them.
+    const int bands = n <= 1 ? 1 : (height < n * kBandsPerWorker ? height : n * kBandsPerWorker);
+    // Each draw's rows, so that a band passes over the draws wholly above or
+    // below it (a row is covered only where its centre is inside). A
+    // coordinate that is not a number spans every band.
+    std::vector<std::pair<float, float>> spans(bands > 1 ? draws.size() : 0);
+    for (size_t i = 0; i < spans.size(); ++i) {
+        float top = std::numeric_limits<float>::infinity(), bottom = -top;
+        const TLVertex* v = vertices.data() + draws[i].first;
+        for (int j = 0; j < draws[i].count; ++j) {
+            const float y = v[j].y;
+            if (!(y == y)) {
+                top = -std::numeric_limits<float>::infinity(), bottom = -top;
+                break;
+            }
+            top = y < top ? y : top;
+            bottom = y > bottom ? y : bottom;
+        }
+        spans[i] = {top, bottom};
+    }
+    std::atomic<int> nextBand{0};
+    const std::function<void(int)> job = [&](int) {
+        for (int k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+            const int rowBegin = int(int64_t(height) * k / bands), rowEnd = int(int64_t(height) * (k + 1) / bands);
+            for (size_t i = 0; i < draws.size(); ++i) {
+                if (!spans.empty() &&
+                    (spans[i].second < float(rowBegin) - 1.0f || spans[i].first > float(rowEnd) + 1.0f))
+                    continue;
+                const QueuedDraw& d = draws[i];
+                Raster_DrawRows(d.target, d.state, d.textured ? &d.texture : nullptr, d.type, vertices.data() + d.first,
+                                d.count, rowBegin, rowEnd);
+            }
+        }
     };
     if (n <= 1)
         job(0);
