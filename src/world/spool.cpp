@@ -1322,7 +1322,7 @@ int Spool_EnviroSlot(int region)
 
 void AttachNewEnviro(int region)
 {
-    if (Spool_EnviroSlot(region) < 0) {
+    if (region < 0 || region >= MAXPSXS || Spool_EnviroSlot(region) < 0) {
         SPOOL_ASSERT(false, "Bad region sent to AttachNewEnviro");
         return;
     }
