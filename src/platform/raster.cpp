@@ -1159,6 +1159,7 @@ void shadeSpan8(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* 
 namespace wide256 {
 #define CORVEL_WIDE_512 0
 #include "platform/raster_wide.h"
+#include "platform/raster_small.h"
 #undef CORVEL_WIDE_512
 } // namespace wide256
 #pragma GCC pop_options
@@ -1168,29 +1169,12 @@ namespace wide256 {
 namespace wide512 {
 #define CORVEL_WIDE_512 1
 #include "platform/raster_wide.h"
+#include "platform/raster_small.h"
 #undef CORVEL_WIDE_512
 } // namespace wide512
 #pragma GCC pop_options
 
 #endif // CORVEL_RASTER_WIDE
-
-#if CORVEL_RASTER_WIDE
-// Small triangles, built for AVX2, and again where AVX-512 gives it twice the
-// registers.
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace small256 {
-#include "platform/raster_small.h"
-} // namespace small256
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx2,avx512f,avx512vl,avx512bw,avx512dq")
-namespace small512 {
-#include "platform/raster_small.h"
-} // namespace small512
-#pragma GCC pop_options
-#endif
 
 // The span of one pipe: sixteen pixels a block where the processor has AVX2,
 // built for AVX-512 where it has that.
@@ -1249,9 +1233,9 @@ SmallTriangleFn smallTriangleFor(const Setup& s, const Planes& p)
     default: return nullptr;                                                \
     }
     if (gAvx512Spans.load(std::memory_order_relaxed)) {
-        CORVEL_SMALL(small512)
+        CORVEL_SMALL(wide512)
     }
-    CORVEL_SMALL(small256)
+    CORVEL_SMALL(wide256)
 #undef CORVEL_SMALL
 }
 #endif

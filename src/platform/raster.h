@@ -104,9 +104,9 @@ bool Raster_UseVectorSpans(bool on);
 // Within the vector spans, sixteen pixels a block where the processor has
 // AVX2 (on by default there); off keeps eight. Returns the previous setting.
 bool Raster_UseWideSpans(bool on);
-// Within the sixteen-pixel spans, their build for AVX-512 (F, VL, BW and DQ)
-// where the processor has it (on by default there); off keeps the AVX2
-// build. Returns the previous setting.
+// The sixteen-pixel spans and the small-triangle path built for AVX-512 (F,
+// VL, BW and DQ) where the processor has it (on by default there); off keeps
+// their AVX2 build. Returns the previous setting.
 bool Raster_UseAvx512Spans(bool on);
 
 // 0xAARRGGBB to RGB565 (each channel truncated).
