@@ -86,6 +86,12 @@ enum BlendKind { BK_GENERAL, BK_SRCALPHA_INVSRCALPHA, BK_SRCALPHA_ONE, BK_ONE_ON
 // Everything constant over one draw call, unpacked from the states so the
 // pixel loop reads plain values; flatColor, perspective and filter change per
 // primitive.
+struct Setup;
+struct EdgeBound;
+struct Planes;
+// Draws a triangle of at most sixteen columns, rows side by side.
+using SmallTriangleFn = void (*)(const Setup&, const EdgeBound (&)[3], int64_t, int64_t, const Planes&);
+
 struct Setup {
     const RasterTarget* target;
     const RasterState* state;
@@ -119,6 +125,11 @@ struct Setup {
     // The attributes the spans read, worked out for each row.
     int rowAttrs[A_COUNT];
     int rowAttrCount;
+    // The blend pair of the game's pipe (pipeKindOf), worked out once a draw.
+    int pipeKind;
+    // The small-triangle path for the draw, and the one for triangles whose
+    // alpha is 255 throughout; nullptr where there is none.
+    SmallTriangleFn small, smallOpaque;
 };
 
 RASTER_INLINE int mul8(int a, int b)
@@ -1207,45 +1218,49 @@ int pipeKindOf(const Setup& s)
     return kind;
 }
 
-#if CORVEL_RASTER_WIDE
-using SmallTriangleFn = void (*)(const Setup&, const EdgeBound (&)[3], int64_t, int64_t, const Planes&);
-
-// The small-triangle path for an untextured draw in the game's states where
-// the processor has AVX2, or nullptr for spans.
-SmallTriangleFn smallTriangleFor(const Setup& s, const Planes& p)
+// The draw's small-triangle paths (s.small, s.smallOpaque) for an untextured
+// draw in the game's states where the processor has AVX2; else nullptr.
+void chooseSmallTriangles(Setup& s)
 {
+    s.small = s.smallOpaque = nullptr;
+#if CORVEL_RASTER_WIDE
     if (!gWideSpans.load(std::memory_order_relaxed) || !gVectorSpans.load(std::memory_order_relaxed) ||
         (s.needTexture && s.texture))
-        return nullptr;
-    const int kind = pipeKindOf(s);
-    // Alpha 255 everywhere leaves the source as it is.
-    const bool opaque =
-        kind == BK_ONE_ZERO ||
-        (kind == BK_SRCALPHA_INVSRCALPHA &&
-         (s.flat ? s.flatColor.a == 255 : p.ddx[A_A] == 0.0f && p.ddyd[A_A] == 0.0 && p.base[A_A] == 255.0));
-#define CORVEL_SMALL(NS)                                                    \
-    switch (kind) {                                                         \
-    case BK_ONE_ZERO: return NS::smallTriangle<BK_ONE_ZERO, true>;          \
-    case BK_SRCALPHA_ONE: return NS::smallTriangle<BK_SRCALPHA_ONE, false>; \
-    case BK_SRCALPHA_INVSRCALPHA:                                           \
-        return opaque ? NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, true>    \
-                      : NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, false>;  \
-    default: return nullptr;                                                \
+        return;
+#define CORVEL_SMALL(NS)                                                                              \
+    switch (s.pipeKind) {                                                                             \
+    case BK_ONE_ZERO: s.small = s.smallOpaque = NS::smallTriangle<BK_ONE_ZERO, true>; break;          \
+    case BK_SRCALPHA_ONE: s.small = s.smallOpaque = NS::smallTriangle<BK_SRCALPHA_ONE, false>; break; \
+    case BK_SRCALPHA_INVSRCALPHA:                                                                     \
+        s.small = NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, false>;                                  \
+        s.smallOpaque = NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, true>;                             \
+        break;                                                                                        \
+    default: break;                                                                                   \
     }
     if (gAvx512Spans.load(std::memory_order_relaxed)) {
         CORVEL_SMALL(wide512)
+    } else {
+        CORVEL_SMALL(wide256)
     }
-    CORVEL_SMALL(wide256)
 #undef CORVEL_SMALL
-}
 #endif
+}
+
+// The small-triangle path for one triangle of the draw: the opaque one where
+// alpha is 255 everywhere, which leaves the source as it is.
+RASTER_INLINE SmallTriangleFn smallTriangleFor(const Setup& s, const Planes& p)
+{
+    const bool opaque =
+        s.flat ? s.flatColor.a == 255 : p.ddx[A_A] == 0.0f && p.ddyd[A_A] == 0.0 && p.base[A_A] == 255.0;
+    return opaque ? s.smallOpaque : s.small;
+}
 
 // The pipe span for the game's states, or nullptr for the general one.
 template <int Tex, bool Persp, PixelFormat F>
 SpanFn pipeSpanFor(const Setup& s)
 {
     const int color = stageMode(s.colorStage), alpha = stageMode(s.alphaStage);
-    const int kind = pipeKindOf(s);
+    const int kind = s.pipeKind;
     if (kind < 0)
         return nullptr;
 #define CORVEL_PIPE(C, A, K) pipeSpan<Tex, Persp, F, pipeOf(C, A, K)>()
@@ -1498,14 +1513,11 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
 
     // Up to sixteen columns: rows side by side, where the processor has the
     // instructions for it.
-#if CORVEL_RASTER_WIDE
     const SmallTriangleFn small =
-        (colLast < s.clip.x1 - 1 ? colLast : s.clip.x1 - 1) - (colFirst > s.clip.x0 ? colFirst : s.clip.x0) < 16
+        s.small &&
+                (colLast < s.clip.x1 - 1 ? colLast : s.clip.x1 - 1) - (colFirst > s.clip.x0 ? colFirst : s.clip.x0) < 16
             ? smallTriangleFor(local, p)
             : nullptr;
-#else
-    constexpr bool small = false;
-#endif
 
     // Edges, as bounds on x stepped from row to row.
     EdgeBound bound[3];
@@ -1527,28 +1539,32 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         const int64_t K = dx * (py0 - Y[k]) + dy * X[k];
         const int64_t kStep = dx * kSub;
         EdgeBound& b = bound[k];
-        b = EdgeBound{};
-        int64_t n = 0, step = 0;
-        if (dy < 0) {
-            // ceil(a / d) = -floor(-a / d)
-            b.kind = -1;
-            b.den = -dy * kSub;
-            n = -(bias - K + half * dy);
-            step = kStep;
-        } else if (dy > 0) {
-            b.kind = 1;
-            b.den = dy * kSub;
-            n = K - half * dy - bias;
-            step = kStep;
-        } else {
+        // Every field is set in turn: zeroing the record first costs more
+        // than the rest of the edge.
+        b.q = b.r = b.qs = b.rs = 0;
+        if (dy == 0) {
             b.kind = 0;
+            b.n = b.nStep = b.den = 0;
             b.hk = K;
             b.hkStep = kStep;
             b.hbias = bias;
             continue;
         }
+        b.hk = b.hkStep = b.hbias = 0;
+        int64_t n;
+        if (dy < 0) {
+            // ceil(a / d) = -floor(-a / d)
+            b.kind = -1;
+            b.den = -dy * kSub;
+            n = -(bias - K + half * dy);
+        } else {
+            b.kind = 1;
+            b.den = dy * kSub;
+            n = K - half * dy - bias;
+        }
         b.n = n;
-        b.nStep = step;
+        b.nStep = kStep;
+        const int64_t step = kStep;
         // The small-triangle path divides for all its rows at once.
         if (small)
             continue;
@@ -1558,12 +1574,10 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         b.rs = step - b.qs * b.den;
     }
 
-#if CORVEL_RASTER_WIDE
     if (small) {
         small(local, bound, rowFirst, rowLast, p);
         return;
     }
-#endif
     const SpanFn span = spanFor(local);
     // Attributes no span of this draw reads stay 0.
     float at[A_COUNT] = {};
@@ -1859,6 +1873,8 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
             rowAttr(A_A);
         rowAttr(A_R), rowAttr(A_G), rowAttr(A_B);
     }
+    s.pipeKind = pipeKindOf(s);
+    chooseSmallTriangles(s);
 
     const TLVertex* v = vertices;
     switch (type) {

@@ -124,6 +124,27 @@ struct RowEdges {
     }
 };
 
+// One row of eight source pixels (red and green in rg, blue and alpha in ba)
+// blended over the target's pixels d.
+template <int Kind>
+RASTER_INLINE __m128i blendRow(__m128i old, const __m256i& rg, const __m256i& ba)
+{
+    const Channels d = unpack565x8(old);
+    const __m128i a = _mm256_extracti128_si256(ba, 1);
+    __m128i rr = _mm256_castsi256_si128(rg), gg = _mm256_extracti128_si256(rg, 1), bb = _mm256_castsi256_si128(ba);
+    if constexpr (Kind == BK_SRCALPHA_INVSRCALPHA) {
+        const __m128i ia = _mm_sub_epi16(splat16(255), a);
+        rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), mul8x8(d.r, ia)));
+        gg = sat255x8(_mm_add_epi16(mul8x8(gg, a), mul8x8(d.g, ia)));
+        bb = sat255x8(_mm_add_epi16(mul8x8(bb, a), mul8x8(d.b, ia)));
+    } else {
+        rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), d.r));
+        gg = sat255x8(_mm_add_epi16(mul8x8(gg, a), d.g));
+        bb = sat255x8(_mm_add_epi16(mul8x8(bb, a), d.b));
+    }
+    return pack565x8(rr, gg, bb);
+}
+
 // Kind: the blend pair of an untextured pipe (its stages give the diffuse
 // colour). Opaque: the source replaces the target, which it does for no
 // blending, and for source alpha over inverse source alpha with alpha 255.
@@ -138,10 +159,15 @@ void smallTriangle(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst
                   flatG = _mm256_set1_epi32(s.flatColor.g), flatB = _mm256_set1_epi32(s.flatColor.b);
     const __m256d half = _mm256_set1_pd(0.5), planeX = _mm256_set1_pd(p.x0), planeY = _mm256_set1_pd(p.y0);
     const RowEdges edges(s, bound, rowLast - rowFirst + 1);
+#if CORVEL_WIDE_512
+    const __mmask8 zLess8 = __mmask8((s.zPass & 1) ? 0xFF : 0), zEqual8 = __mmask8((s.zPass & 2) ? 0xFF : 0),
+                   zGreater8 = __mmask8((s.zPass & 4) ? 0xFF : 0);
+#else
     const __m128i zLess = _mm_set1_epi16(short((s.zPass & 1) ? -1 : 0));
     const __m128i zEqual = _mm_set1_epi16(short((s.zPass & 2) ? -1 : 0));
     const __m128i zGreater = _mm_set1_epi16(short((s.zPass & 4) ? -1 : 0));
     const __m128i sign = splat16(0x8000);
+#endif
 
     for (int64_t top = rowFirst; top <= rowLast; top += 8) {
         const __m256d i0 = _mm256_add_pd(_mm256_set1_pd(double(top - rowFirst)), _mm256_setr_pd(0, 1, 2, 3)),
@@ -222,6 +248,39 @@ void smallTriangle(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst
             char* const colorTop = reinterpret_cast<char*>(target.color) + ptrdiff_t(top) * target.colorPitch;
             char* const depthTop =
                 depthTest ? reinterpret_cast<char*>(target.depth) + ptrdiff_t(top) * target.depthPitch : nullptr;
+#if CORVEL_WIDE_512
+            // Through masks: the lanes past a row's pixels are neither read
+            // nor written, so no row needs room past its end.
+            for (unsigned todo = rowsAbove(count0, count1, first); todo != 0; todo &= todo - 1) {
+                const int r = __builtin_ctz(todo);
+                const int n = len[r] - first < 8 ? len[r] - first : 8;
+                const __m256i& colorPair = m0[r & 7];
+                uint16_t* const cp =
+                    reinterpret_cast<uint16_t*>(colorTop + ptrdiff_t(r) * target.colorPitch) + xl[r] + first;
+                __m128i zval;
+                if constexpr (Opaque)
+                    zval = _mm256_extracti128_si256(colorPair, 1);
+                else
+                    zval = _mm256_castsi256_si128(m2[r & 7]);
+                __mmask8 live = __mmask8((1u << n) - 1u);
+                uint16_t* dp = nullptr;
+                if (depthTest) {
+                    dp = reinterpret_cast<uint16_t*>(depthTop + ptrdiff_t(r) * target.depthPitch) + xl[r] + first;
+                    const __m128i zold = _mm_maskz_loadu_epi16(live, dp);
+                    const __mmask8 lt = _mm_cmplt_epu16_mask(zval, zold), eq = _mm_cmpeq_epi16_mask(zval, zold);
+                    live &= __mmask8((lt & zLess8) | (eq & zEqual8) | (~(lt | eq) & zGreater8));
+                }
+                __m128i src;
+                if constexpr (Opaque) {
+                    src = _mm256_castsi256_si128(colorPair);
+                } else {
+                    src = blendRow<Kind>(_mm_maskz_loadu_epi16(live, cp), colorPair, m1[r & 7]);
+                }
+                _mm_mask_storeu_epi16(cp, live, src);
+                if (depthWrite)
+                    _mm_mask_storeu_epi16(dp, live, zval);
+            }
+#else
             // Rows with eight pixels from here are read and written back
             // whole (the lanes past their pixels keep their values, and a row
             // is only ever drawn by one thread), which spares a branch a
@@ -257,25 +316,10 @@ void smallTriangle(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst
                 }
                 const __m128i old = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp)) : load8(cp, n);
                 __m128i src;
-                if constexpr (Opaque) {
+                if constexpr (Opaque)
                     src = _mm256_castsi256_si128(colorPair);
-                } else {
-                    const Channels d = unpack565x8(old);
-                    const __m128i a = _mm256_extracti128_si256(m1[r & 7], 1);
-                    __m128i rr = _mm256_castsi256_si128(colorPair), gg = _mm256_extracti128_si256(colorPair, 1),
-                            bb = _mm256_castsi256_si128(m1[r & 7]);
-                    if constexpr (Kind == BK_SRCALPHA_INVSRCALPHA) {
-                        const __m128i ia = _mm_sub_epi16(splat16(255), a);
-                        rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), mul8x8(d.r, ia)));
-                        gg = sat255x8(_mm_add_epi16(mul8x8(gg, a), mul8x8(d.g, ia)));
-                        bb = sat255x8(_mm_add_epi16(mul8x8(bb, a), mul8x8(d.b, ia)));
-                    } else {
-                        rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), d.r));
-                        gg = sat255x8(_mm_add_epi16(mul8x8(gg, a), d.g));
-                        bb = sat255x8(_mm_add_epi16(mul8x8(bb, a), d.b));
-                    }
-                    src = pack565x8(rr, gg, bb);
-                }
+                else
+                    src = blendRow<Kind>(old, colorPair, m1[r & 7]);
                 if (whole) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(cp), selectSi(live, src, old));
                     if (depthWrite)
@@ -286,6 +330,7 @@ void smallTriangle(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst
                         store8(dp, selectSi(live, zval, zold), n);
                 }
             }
+#endif
         }
     }
 }
