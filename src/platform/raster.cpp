@@ -91,6 +91,9 @@ struct EdgeBound;
 struct Planes;
 // Draws a triangle of at most sixteen columns, rows side by side.
 using SmallTriangleFn = void (*)(const Setup&, const EdgeBound (&)[3], int64_t, int64_t, const Planes&);
+// The same from the draw's vertices; false where the triangle needs the
+// general set-up.
+using SmallFromFn = bool (*)(const Setup&, const TLVertex&, const TLVertex&, const TLVertex&);
 
 struct Setup {
     const RasterTarget* target;
@@ -130,6 +133,7 @@ struct Setup {
     // The small-triangle path for the draw, and the one for triangles whose
     // alpha is 255 throughout; nullptr where there is none.
     SmallTriangleFn small, smallOpaque;
+    SmallFromFn smallFrom;
 };
 
 RASTER_INLINE int mul8(int a, int b)
@@ -1223,19 +1227,27 @@ int pipeKindOf(const Setup& s)
 void chooseSmallTriangles(Setup& s)
 {
     s.small = s.smallOpaque = nullptr;
+    s.smallFrom = nullptr;
 #if CORVEL_RASTER_WIDE
     if (!gWideSpans.load(std::memory_order_relaxed) || !gVectorSpans.load(std::memory_order_relaxed) ||
         (s.needTexture && s.texture))
         return;
-#define CORVEL_SMALL(NS)                                                                              \
-    switch (s.pipeKind) {                                                                             \
-    case BK_ONE_ZERO: s.small = s.smallOpaque = NS::smallTriangle<BK_ONE_ZERO, true>; break;          \
-    case BK_SRCALPHA_ONE: s.small = s.smallOpaque = NS::smallTriangle<BK_SRCALPHA_ONE, false>; break; \
-    case BK_SRCALPHA_INVSRCALPHA:                                                                     \
-        s.small = NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, false>;                                  \
-        s.smallOpaque = NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, true>;                             \
-        break;                                                                                        \
-    default: break;                                                                                   \
+#define CORVEL_SMALL(NS)                                                     \
+    switch (s.pipeKind) {                                                    \
+    case BK_ONE_ZERO:                                                        \
+        s.small = s.smallOpaque = NS::smallTriangle<BK_ONE_ZERO, true>;      \
+        s.smallFrom = NS::smallFromVertices<BK_ONE_ZERO>;                    \
+        break;                                                               \
+    case BK_SRCALPHA_ONE:                                                    \
+        s.small = s.smallOpaque = NS::smallTriangle<BK_SRCALPHA_ONE, false>; \
+        s.smallFrom = NS::smallFromVertices<BK_SRCALPHA_ONE>;                \
+        break;                                                               \
+    case BK_SRCALPHA_INVSRCALPHA:                                            \
+        s.small = NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, false>;         \
+        s.smallOpaque = NS::smallTriangle<BK_SRCALPHA_INVSRCALPHA, true>;    \
+        s.smallFrom = NS::smallFromVertices<BK_SRCALPHA_INVSRCALPHA>;        \
+        break;                                                               \
+    default: break;                                                          \
     }
     if (gAvx512Spans.load(std::memory_order_relaxed)) {
         CORVEL_SMALL(wide512)
@@ -1672,11 +1684,13 @@ void drawTriangle(Setup& s, const TLVertex& a, const TLVertex& b, const TLVertex
         return;
     if (s.state->cullMode == CULL_CCW && cross < 0.0)
         return;
+    if (s.flat)
+        s.flatColor = unpackArgb(provoking.diffuse);
+    if (s.smallFrom && s.smallFrom(s, a, b, c))
+        return;
     const TLVertex* in[3] = {&a, &b, &c};
     Vtx v[3];
     toVtx(in, 3, v, s.perspective);
-    if (s.flat)
-        s.flatColor = unpackArgb(provoking.diffuse);
     if (insideGuard(v[0]) && insideGuard(v[1]) && insideGuard(v[2])) {
         rasterTriangle(s, v[0], v[1], v[2]);
         return;

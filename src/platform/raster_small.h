@@ -39,9 +39,15 @@ RASTER_INLINE void transpose8x8(__m256i (&m)[8])
 // The 565 pixel of 0..255 int32 channels.
 RASTER_INLINE __m256i pack565x32(__m256i r, __m256i g, __m256i b)
 {
+#if CORVEL_WIDE_512
+    // Each channel shifted to its field, the fields taken by bit selects.
+    const __m256i rg = wbits(wsplat32(0xF800), _mm256_slli_epi32(r, 8), _mm256_slli_epi32(g, 3));
+    return wbits(wsplat32(0xFFE0), rg, _mm256_srli_epi32(b, 3));
+#else
     return _mm256_or_si256(
         _mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r, 3), 11), _mm256_slli_epi32(_mm256_srli_epi32(g, 2), 5)),
         _mm256_srli_epi32(b, 3));
+#endif
 }
 
 // Bits of the rows (lanes of lo, then hi) whose count is above first.
@@ -89,6 +95,26 @@ struct RowEdges {
                 e.inv = _mm256_set1_pd(0.0);
             }
         }
+        Limits(s, rows);
+    }
+
+    // From edges worked out side by side: kind, and n, step, den, inv as above.
+    RowEdges(const Setup& s, const int (&kind)[3], const double* n, const double* step, const double* den,
+             const double* inv, int64_t rows)
+    {
+        for (int k = 0; k < 3; ++k) {
+            Edge& e = edge[k];
+            e.kind = kind[k];
+            e.n = _mm256_broadcast_sd(n + k);
+            e.step = _mm256_broadcast_sd(step + k);
+            e.den = _mm256_broadcast_sd(den + k);
+            e.inv = _mm256_broadcast_sd(inv + k);
+        }
+        Limits(s, rows);
+    }
+
+    RASTER_INLINE void Limits(const Setup& s, int64_t rows)
+    {
         clipLeft = _mm256_set1_pd(s.clip.x0);
         clipRight = _mm256_set1_pd(s.clip.x1 - 1);
         lastRow = _mm256_set1_pd(double(rows - 1));
@@ -104,7 +130,9 @@ struct RowEdges {
         for (const Edge& e : edge) {
             const __m256d n = _mm256_add_pd(e.n, _mm256_mul_pd(i, e.step));
             if (e.kind == 0) {
-                xr = _mm256_blendv_pd(xr, _mm256_sub_pd(xl, one), _mm256_cmp_pd(n, e.den, _CMP_LT_OQ));
+                // Left of the clip rectangle, so no later bound or clamp of
+                // xl can bring the row back.
+                xr = _mm256_blendv_pd(xr, _mm256_sub_pd(clipLeft, one), _mm256_cmp_pd(n, e.den, _CMP_LT_OQ));
                 continue;
             }
             __m256d q = _mm256_floor_pd(_mm256_mul_pd(n, e.inv));
@@ -149,7 +177,7 @@ RASTER_INLINE __m128i blendRow(__m128i old, const __m256i& rg, const __m256i& ba
 // colour). Opaque: the source replaces the target, which it does for no
 // blending, and for source alpha over inverse source alpha with alpha 255.
 template <int Kind, bool Opaque>
-void smallTriangle(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst, int64_t rowLast, const Planes& p)
+void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t rowLast, const Planes& p)
 {
     const bool depthTest = s.depthTest, depthWrite = s.depthWrite, flat = s.flat;
     const RasterTarget& target = *s.target;
@@ -158,7 +186,6 @@ void smallTriangle(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst
     const __m256i flatA = _mm256_set1_epi32(s.flatColor.a), flatR = _mm256_set1_epi32(s.flatColor.r),
                   flatG = _mm256_set1_epi32(s.flatColor.g), flatB = _mm256_set1_epi32(s.flatColor.b);
     const __m256d half = _mm256_set1_pd(0.5), planeX = _mm256_set1_pd(p.x0), planeY = _mm256_set1_pd(p.y0);
-    const RowEdges edges(s, bound, rowLast - rowFirst + 1);
 #if CORVEL_WIDE_512
     const __mmask8 zLess8 = __mmask8((s.zPass & 1) ? 0xFF : 0), zEqual8 = __mmask8((s.zPass & 2) ? 0xFF : 0),
                    zGreater8 = __mmask8((s.zPass & 4) ? 0xFF : 0);
@@ -333,4 +360,141 @@ void smallTriangle(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst
 #endif
         }
     }
+}
+
+template <int Kind, bool Opaque>
+void smallTriangle(const Setup& s, const EdgeBound (&bound)[3], int64_t rowFirst, int64_t rowLast, const Planes& p)
+{
+    smallRows<Kind, Opaque>(s, RowEdges(s, bound, rowLast - rowFirst + 1), rowFirst, rowLast, p);
+}
+
+RASTER_INLINE double least3(const double* v)
+{
+    return v[1] < v[0] ? (v[2] < v[1] ? v[2] : v[1]) : (v[2] < v[0] ? v[2] : v[0]);
+}
+RASTER_INLINE double most3(const double* v)
+{
+    return v[1] > v[0] ? (v[2] > v[1] ? v[2] : v[1]) : (v[2] > v[0] ? v[2] : v[0]);
+}
+
+// A vertex's diffuse alpha, red, green and blue as doubles.
+RASTER_INLINE __m256d channelsOf(uint32_t diffuse)
+{
+    const __m128i c =
+        _mm_and_si128(_mm_srlv_epi32(_mm_set1_epi32(int(diffuse)), _mm_setr_epi32(24, 16, 8, 0)), _mm_set1_epi32(255));
+    return _mm256_cvtepi32_pd(c);
+}
+
+// Sets up and draws a triangle straight from the draw's vertices where it
+// lies inside the guard band and covers at most sixteen columns inside the
+// clip rectangle; false leaves it to the general set-up. Every value is the
+// one that set-up works out: positions, areas, bounds and edges are exact
+// integers in double, and the planes take the same operations in the same
+// order, alpha to blue side by side.
+template <int Kind>
+bool smallFromVertices(const Setup& s, const TLVertex& a, const TLVertex& b, const TLVertex& c)
+{
+    const __m128 fx = _mm_setr_ps(a.x, b.x, c.x, c.x), fy = _mm_setr_ps(a.y, b.y, c.y, c.y);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), guard = _mm_set1_ps(kGuard);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_and_ps(fx, magnitude), guard),
+                                  _mm_cmpgt_ps(_mm_and_ps(fy, magnitude), guard))) != 0)
+        return false;
+    // Snapped to 1/16 pixel: floor(x * 16 + 0.5).
+    const __m256d sub = _mm256_set1_pd(double(kSub)), half = _mm256_set1_pd(0.5);
+    __m256d X = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(fx), sub), half));
+    __m256d Y = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(fy), sub), half));
+    alignas(32) double xs[4], ys[4];
+    _mm256_store_pd(xs, X);
+    _mm256_store_pd(ys, Y);
+    const double area = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]);
+    if (area == 0.0)
+        return true;
+    const TLVertex* v1 = &b;
+    const TLVertex* v2 = &c;
+    if (area < 0.0) {
+        std::swap(v1, v2);
+        std::swap(xs[1], xs[2]);
+        std::swap(ys[1], ys[2]);
+        X = _mm256_permute4x64_pd(X, _MM_SHUFFLE(3, 1, 2, 0));
+        Y = _mm256_permute4x64_pd(Y, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+
+    const Clip& clip = s.clip;
+    const double half16 = double(kSub / 2);
+    const double colFirst = std::ceil((least3(xs) - half16) / double(kSub));
+    const double colLast = std::floor((most3(xs) - half16) / double(kSub));
+    const double rowTop = std::ceil((least3(ys) - half16) / double(kSub));
+    const double rowBottom = std::floor((most3(ys) - half16) / double(kSub));
+    if (rowTop > clip.y1 - 1 || rowBottom < clip.y0 || colFirst > clip.x1 - 1 || colLast < clip.x0)
+        return true;
+    if ((colLast < clip.x1 - 1 ? colLast : clip.x1 - 1) - (colFirst > clip.x0 ? colFirst : clip.x0) >= 16)
+        return false;
+    const double rowFirst = rowTop > clip.y0 ? rowTop : clip.y0;
+    const double rowLast = rowBottom < clip.y1 - 1 ? rowBottom : clip.y1 - 1;
+    if (rowFirst > rowLast)
+        return true;
+
+    // Planes: depth, then alpha, red, green and blue side by side.
+    Planes p;
+    p.x0 = xs[0] / double(kSub), p.y0 = ys[0] / double(kSub);
+    const double ex1 = (xs[1] - xs[0]) / double(kSub), ey1 = (ys[1] - ys[0]) / double(kSub);
+    const double ex2 = (xs[2] - xs[0]) / double(kSub), ey2 = (ys[2] - ys[0]) / double(kSub);
+    const double inv = 1.0 / (ex1 * ey2 - ex2 * ey1);
+    {
+        const double z0 = a.z, d1 = double(v1->z) - z0, d2 = double(v2->z) - z0;
+        p.base[A_Z] = z0;
+        p.ddx[A_Z] = float((d1 * ey2 - d2 * ey1) * inv);
+        p.ddxd[A_Z] = p.ddx[A_Z];
+        p.ddyd[A_Z] = float((d2 * ex1 - d1 * ex2) * inv);
+    }
+    {
+        const __m256d c0 = channelsOf(a.diffuse);
+        const __m256d d1 = _mm256_sub_pd(channelsOf(v1->diffuse), c0), d2 = _mm256_sub_pd(channelsOf(v2->diffuse), c0);
+        const __m256d vex1 = _mm256_set1_pd(ex1), vey1 = _mm256_set1_pd(ey1), vex2 = _mm256_set1_pd(ex2),
+                      vey2 = _mm256_set1_pd(ey2), vinv = _mm256_set1_pd(inv);
+        const __m128 ddx =
+            _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, vey2), _mm256_mul_pd(d2, vey1)), vinv));
+        const __m128 ddy =
+            _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, vex1), _mm256_mul_pd(d1, vex2)), vinv));
+        _mm256_storeu_pd(p.base + A_A, c0);
+        _mm_storeu_ps(p.ddx + A_A, ddx);
+        _mm256_storeu_pd(p.ddxd + A_A, _mm256_cvtps_pd(ddx));
+        _mm256_storeu_pd(p.ddyd + A_A, _mm256_cvtps_pd(ddy));
+    }
+
+    // Edges k = 0..2 (vertex k to k + 1) in lanes: see EdgeBound.
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d dx = _mm256_sub_pd(_mm256_permute4x64_pd(X, _MM_SHUFFLE(3, 0, 2, 1)), X);
+    const __m256d dy = _mm256_sub_pd(_mm256_permute4x64_pd(Y, _MM_SHUFFLE(3, 0, 2, 1)), Y);
+    const __m256d up = _mm256_cmp_pd(dy, zero, _CMP_LT_OQ), down = _mm256_cmp_pd(dy, zero, _CMP_GT_OQ);
+    const __m256d level = _mm256_cmp_pd(dy, zero, _CMP_EQ_OQ);
+    // Pixels on an edge are in on a top or left edge only.
+    const __m256d topLeft = _mm256_or_pd(up, _mm256_and_pd(level, _mm256_cmp_pd(dx, zero, _CMP_GT_OQ)));
+    const __m256d bias = _mm256_andnot_pd(topLeft, one);
+    const __m256d py0 = _mm256_set1_pd(rowFirst * double(kSub) + half16);
+    const __m256d K = _mm256_add_pd(_mm256_mul_pd(dx, _mm256_sub_pd(py0, Y)), _mm256_mul_pd(dy, X));
+    const __m256d den = _mm256_blendv_pd(_mm256_mul_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), dy), sub), bias, level);
+    alignas(32) double n[4], step[4], dens[4], invs[4];
+    _mm256_store_pd(n, _mm256_blendv_pd(
+                           _mm256_sub_pd(_mm256_sub_pd(K, _mm256_mul_pd(dy, _mm256_set1_pd(half16))), bias), K, level));
+    _mm256_store_pd(step, _mm256_mul_pd(dx, sub));
+    _mm256_store_pd(dens, den);
+    _mm256_store_pd(invs, _mm256_andnot_pd(level, _mm256_div_pd(one, _mm256_blendv_pd(den, one, level))));
+    const int ups = _mm256_movemask_pd(up), downs = _mm256_movemask_pd(down);
+    const int kind[3] = {(downs & 1) - (ups & 1), ((downs >> 1) & 1) - ((ups >> 1) & 1),
+                         ((downs >> 2) & 1) - ((ups >> 2) & 1)};
+    const int64_t first = int64_t(rowFirst), last = int64_t(rowLast);
+    const RowEdges edges(s, kind, n, step, dens, invs, last - first + 1);
+
+    if constexpr (Kind == BK_SRCALPHA_INVSRCALPHA) {
+        // Alpha 255 at every vertex is 255 everywhere: the source as it is.
+        const bool opaque = s.flat ? s.flatColor.a == 255 : (a.diffuse & b.diffuse & c.diffuse) >= 0xFF000000u;
+        if (opaque)
+            smallRows<Kind, true>(s, edges, first, last, p);
+        else
+            smallRows<Kind, false>(s, edges, first, last, p);
+    } else {
+        smallRows<Kind, Kind == BK_ONE_ZERO>(s, edges, first, last, p);
+    }
+    return true;
 }

@@ -315,6 +315,12 @@ void smallTriangleTrials(uint32_t seed, int trials)
                 if (r.chance(97)) {
                     t.x = cx + r.real(-reach, reach);
                     t.y = cy + r.real(-reach, reach);
+                    // Now and then on pixel edges and centres: level and
+                    // upright edges, pixel centres on edges.
+                    if (r.chance(25)) {
+                        t.x = std::round(t.x * 2.0f) / 2.0f;
+                        t.y = std::round(t.y * 2.0f) / 2.0f;
+                    }
                 }
                 if (opaque)
                     t.diffuse |= 0xFF000000u;

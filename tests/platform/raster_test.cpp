@@ -161,6 +161,25 @@ TEST(RasterCoverage, TopLeftRuleOnEdgesThroughPixelCentres)
     }
 }
 
+TEST(RasterCoverage, LevelBottomEdgeOnRowCentresLeavesThatRowOutEvenRightOfTheViewport)
+{
+    // A narrow opaque triangle whose level bottom edge runs along row 3's
+    // centres, so row 3 is out; its left edge puts rows 2 and 3 right of a
+    // target six pixels wide. Only pixel (5, 1) is in: nothing lands on the
+    // bottom row, past the viewport, or in the padding after each row.
+    for (bool reversed : {false, true}) {
+        Canvas c(6, 5, 2);
+        c.fill(0);
+        TLVertex v[3] = {V(8.5f, 3.5f), V(19.5f, 3.5f), V(4.6f, 1.3f)};
+        if (reversed)
+            std::swap(v[0], v[1]);
+        Raster_Draw(c.target, plainState(), nullptr, PrimitiveType::TriangleList, v, 3);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.target.colorPitch / 2; ++x)
+                EXPECT_EQ(c.at(x, y), (x == 5 && y == 1) ? 0xFFFF : 0) << x << "," << y << " rev " << reversed;
+    }
+}
+
 TEST(RasterCoverage, StripCoversLikeTheSameTrianglesAndViewportClips)
 {
     // Strip 0,1,2 / 1,2,3 / ... over a 8 x 4 band; viewport limits it to x 2..5, y 1..2.
