@@ -135,10 +135,13 @@ struct RowEdges {
                 xr = _mm256_blendv_pd(xr, _mm256_sub_pd(clipLeft, one), _mm256_cmp_pd(n, e.den, _CMP_LT_OQ));
                 continue;
             }
+            // |n| < 2^52, so n * inv is within |n| / den * 2^-52 of n / den,
+            // closer than the 1 / den between a quotient that is not whole
+            // and the integers: the floor is only ever one short, where n / den
+            // is whole and the product lands below it.
             __m256d q = _mm256_floor_pd(_mm256_mul_pd(n, e.inv));
-            const __m256d rem = _mm256_sub_pd(n, _mm256_mul_pd(q, e.den));
-            q = _mm256_sub_pd(q, _mm256_and_pd(_mm256_cmp_pd(rem, zero, _CMP_LT_OQ), one));
-            q = _mm256_add_pd(q, _mm256_and_pd(_mm256_cmp_pd(rem, e.den, _CMP_GE_OQ), one));
+            q = _mm256_add_pd(
+                q, _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(n, _mm256_mul_pd(q, e.den)), e.den, _CMP_GE_OQ), one));
             if (e.kind < 0)
                 xl = _mm256_max_pd(xl, _mm256_sub_pd(zero, q));
             else
@@ -152,14 +155,30 @@ struct RowEdges {
     }
 };
 
-// One row of eight source pixels (red and green in rg, blue and alpha in ba)
-// blended over the target's pixels d.
+#if CORVEL_WIDE_512
+// The lanes of live where z passes the depth test against the stored value:
+// one compare, its predicate picked by the draw's test (bit 0 less, bit 1
+// equal, bit 2 greater).
+RASTER_INLINE __mmask8 depthPass8(__mmask8 live, __m128i z, __m128i stored, unsigned zPass)
+{
+    switch (zPass) {
+    case 0: return 0;
+    case 1: return _mm_mask_cmp_epu16_mask(live, z, stored, _MM_CMPINT_LT);
+    case 2: return _mm_mask_cmp_epu16_mask(live, z, stored, _MM_CMPINT_EQ);
+    case 3: return _mm_mask_cmp_epu16_mask(live, z, stored, _MM_CMPINT_LE);
+    case 4: return _mm_mask_cmp_epu16_mask(live, z, stored, _MM_CMPINT_NLE);
+    case 5: return _mm_mask_cmp_epu16_mask(live, z, stored, _MM_CMPINT_NE);
+    case 6: return _mm_mask_cmp_epu16_mask(live, z, stored, _MM_CMPINT_NLT);
+    default: return live;
+    }
+}
+#endif
+
+// One row of eight source pixels blended over the target's pixels old.
 template <int Kind>
-RASTER_INLINE __m128i blendRow(__m128i old, const __m256i& rg, const __m256i& ba)
+RASTER_INLINE __m128i blendRow(__m128i old, __m128i rr, __m128i gg, __m128i bb, __m128i a)
 {
     const Channels d = unpack565x8(old);
-    const __m128i a = _mm256_extracti128_si256(ba, 1);
-    __m128i rr = _mm256_castsi256_si128(rg), gg = _mm256_extracti128_si256(rg, 1), bb = _mm256_castsi256_si128(ba);
     if constexpr (Kind == BK_SRCALPHA_INVSRCALPHA) {
         const __m128i ia = _mm_sub_epi16(splat16(255), a);
         rr = sat255x8(_mm_add_epi16(mul8x8(rr, a), mul8x8(d.r, ia)));
@@ -186,15 +205,14 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
     const __m256i flatA = _mm256_set1_epi32(s.flatColor.a), flatR = _mm256_set1_epi32(s.flatColor.r),
                   flatG = _mm256_set1_epi32(s.flatColor.g), flatB = _mm256_set1_epi32(s.flatColor.b);
     const __m256d half = _mm256_set1_pd(0.5), planeX = _mm256_set1_pd(p.x0), planeY = _mm256_set1_pd(p.y0);
-#if CORVEL_WIDE_512
-    const __mmask8 zLess8 = __mmask8((s.zPass & 1) ? 0xFF : 0), zEqual8 = __mmask8((s.zPass & 2) ? 0xFF : 0),
-                   zGreater8 = __mmask8((s.zPass & 4) ? 0xFF : 0);
-#else
+#if !CORVEL_WIDE_512
     const __m128i zLess = _mm_set1_epi16(short((s.zPass & 1) ? -1 : 0));
     const __m128i zEqual = _mm_set1_epi16(short((s.zPass & 2) ? -1 : 0));
     const __m128i zGreater = _mm_set1_epi16(short((s.zPass & 4) ? -1 : 0));
     const __m128i sign = splat16(0x8000);
 #endif
+    // Depth that does not change along x gives each row one value.
+    const bool depthLevel = p.ddx[A_Z] == 0.0f;
 
     for (int64_t top = rowFirst; top <= rowLast; top += 8) {
         const __m256d i0 = _mm256_add_pd(_mm256_set1_pd(double(top - rowFirst)), _mm256_setr_pd(0, 1, 2, 3)),
@@ -236,17 +254,19 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
             vr = rowStarts(A_R), vg = rowStarts(A_G), vb = rowStarts(A_B);
         }
 
+        const __m256i rowDepth = depthTest && depthLevel ? wdepth8(vz) : _mm256_setzero_si256();
         for (int first = 0; first < most; first += 8) {
             const int steps = most - first < 8 ? most - first : 8;
-            // Opaque: colour and depth. Otherwise red and green, blue and
-            // alpha, depth twice.
+            // Two fields a register, packed in each 128-bit half (rows 0..3,
+            // then rows 4..7), so no lane crossing: opaque, colour and depth;
+            // otherwise red and green, blue and alpha, depth twice.
             __m256i m0[8], m1[8], m2[8];
             for (int j = 0; j < 8; ++j) {
                 if (j >= steps) {
                     m0[j] = m1[j] = m2[j] = _mm256_setzero_si256();
                     continue;
                 }
-                const __m256i z = depthTest ? wdepth8(vz) : _mm256_setzero_si256();
+                const __m256i z = depthTest ? (depthLevel ? rowDepth : wdepth8(vz)) : _mm256_setzero_si256();
                 __m256i a = flatA, r = flatR, g = flatG, b = flatB;
                 if (!flat) {
                     if (!Opaque)
@@ -254,11 +274,11 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
                     r = wclamp255(vr), g = wclamp255(vg), b = wclamp255(vb);
                 }
                 if constexpr (Opaque) {
-                    m0[j] = wpack32(pack565x32(r, g, b), z);
+                    m0[j] = _mm256_packus_epi32(pack565x32(r, g, b), z);
                 } else {
-                    m0[j] = wpack32(r, g);
-                    m1[j] = wpack32(b, a);
-                    m2[j] = wpack32(z, z);
+                    m0[j] = _mm256_packus_epi32(r, g);
+                    m1[j] = _mm256_packus_epi32(b, a);
+                    m2[j] = _mm256_packus_epi32(z, z);
                 }
                 vz = _mm256_add_ps(vz, dz);
                 va = _mm256_add_ps(va, da);
@@ -271,6 +291,12 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
                 transpose8x8(m1);
                 transpose8x8(m2);
             }
+            // Row r's eight steps of a field: register field * 4 + r % 4,
+            // in its low half for rows 0..3 and its high half for 4..7.
+            const auto rowOf = [](const __m256i(&m)[8], int field, int r) __attribute__((always_inline))
+            {
+                return _mm_load_si128(reinterpret_cast<const __m128i*>(&m[field * 4 + (r & 3)]) + (r >> 2));
+            };
 
             char* const colorTop = reinterpret_cast<char*>(target.color) + ptrdiff_t(top) * target.colorPitch;
             char* const depthTop =
@@ -281,28 +307,21 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
             for (unsigned todo = rowsAbove(count0, count1, first); todo != 0; todo &= todo - 1) {
                 const int r = __builtin_ctz(todo);
                 const int n = len[r] - first < 8 ? len[r] - first : 8;
-                const __m256i& colorPair = m0[r & 7];
                 uint16_t* const cp =
                     reinterpret_cast<uint16_t*>(colorTop + ptrdiff_t(r) * target.colorPitch) + xl[r] + first;
-                __m128i zval;
-                if constexpr (Opaque)
-                    zval = _mm256_extracti128_si256(colorPair, 1);
-                else
-                    zval = _mm256_castsi256_si128(m2[r & 7]);
+                const __m128i zval = Opaque ? rowOf(m0, 1, r) : rowOf(m2, 0, r);
                 __mmask8 live = __mmask8((1u << n) - 1u);
                 uint16_t* dp = nullptr;
                 if (depthTest) {
                     dp = reinterpret_cast<uint16_t*>(depthTop + ptrdiff_t(r) * target.depthPitch) + xl[r] + first;
-                    const __m128i zold = _mm_maskz_loadu_epi16(live, dp);
-                    const __mmask8 lt = _mm_cmplt_epu16_mask(zval, zold), eq = _mm_cmpeq_epi16_mask(zval, zold);
-                    live &= __mmask8((lt & zLess8) | (eq & zEqual8) | (~(lt | eq) & zGreater8));
+                    live = depthPass8(live, zval, _mm_maskz_loadu_epi16(live, dp), s.zPass);
                 }
                 __m128i src;
-                if constexpr (Opaque) {
-                    src = _mm256_castsi256_si128(colorPair);
-                } else {
-                    src = blendRow<Kind>(_mm_maskz_loadu_epi16(live, cp), colorPair, m1[r & 7]);
-                }
+                if constexpr (Opaque)
+                    src = rowOf(m0, 0, r);
+                else
+                    src = blendRow<Kind>(_mm_maskz_loadu_epi16(live, cp), rowOf(m0, 0, r), rowOf(m0, 1, r),
+                                         rowOf(m1, 0, r), rowOf(m1, 1, r));
                 _mm_mask_storeu_epi16(cp, live, src);
                 if (depthWrite)
                     _mm_mask_storeu_epi16(dp, live, zval);
@@ -318,17 +337,12 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
             for (unsigned todo = rowsAbove(count0, count1, first); todo != 0; todo &= todo - 1) {
                 const int r = __builtin_ctz(todo);
                 const int n = len[r] - first < 8 ? len[r] - first : 8;
-                const __m256i& colorPair = m0[r & 7];
                 uint16_t* const cp =
                     reinterpret_cast<uint16_t*>(colorTop + ptrdiff_t(r) * target.colorPitch) + xl[r] + first;
                 uint16_t* const dp =
                     depthTest ? reinterpret_cast<uint16_t*>(depthTop + ptrdiff_t(r) * target.depthPitch) + xl[r] + first
                               : nullptr;
-                __m128i zval;
-                if constexpr (Opaque)
-                    zval = _mm256_extracti128_si256(colorPair, 1);
-                else
-                    zval = _mm256_castsi256_si128(m2[r & 7]);
+                const __m128i zval = Opaque ? rowOf(m0, 1, r) : rowOf(m2, 0, r);
                 const bool whole = (wholeRows >> r) & 1;
                 __m128i live = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstLanes + 8 - n));
                 __m128i zold = _mm_setzero_si128();
@@ -344,9 +358,9 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
                 const __m128i old = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(cp)) : load8(cp, n);
                 __m128i src;
                 if constexpr (Opaque)
-                    src = _mm256_castsi256_si128(colorPair);
+                    src = rowOf(m0, 0, r);
                 else
-                    src = blendRow<Kind>(old, colorPair, m1[r & 7]);
+                    src = blendRow<Kind>(old, rowOf(m0, 0, r), rowOf(m0, 1, r), rowOf(m1, 0, r), rowOf(m1, 1, r));
                 if (whole) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(cp), selectSi(live, src, old));
                     if (depthWrite)
