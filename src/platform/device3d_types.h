@@ -80,6 +80,7 @@ enum class PixelFormat : uint32_t { RGB565, ARGB1555, ARGB4444, Depth16, Depth24
 struct Viewport {
     uint32_t x, y, width, height;
     float minZ, maxZ;
+    bool operator==(const Viewport&) const = default;
 };
 
 } // namespace plat

@@ -24,6 +24,7 @@ struct RasterTarget {
     int width = 0;
     int height = 0;
     Viewport viewport{};
+    bool operator==(const RasterTarget&) const = default;
 };
 
 // A 16-bit texture (RGB565, ARGB1555 or ARGB4444). Pitch in bytes.
@@ -35,6 +36,7 @@ struct RasterTexture {
     PixelFormat format = PixelFormat::ARGB1555;
     bool hasColorKey = false; // the surface's source colour key
     uint16_t colorKey = 0;    // raw texel value that is keyed out
+    bool operator==(const RasterTexture&) const = default;
 };
 
 // The device states the rasteriser honours, with the device's defaults.
@@ -59,6 +61,7 @@ struct RasterState {
     TextureAddress addressMode = TADDRESS_WRAP;
     TextureFilter magFilter = TFILTER_POINT;
     TextureFilter minFilter = TFILTER_POINT;
+    bool operator==(const RasterState&) const = default;
 };
 
 // Builds the state block from the device's state arrays, indexed by

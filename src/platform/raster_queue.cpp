@@ -231,6 +231,19 @@ void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTa
         return;
     if (q.draws.size() >= kMaxQueuedDraws || q.vertices.size() + size_t(count) > kMaxQueuedVertices)
         finishLocked(q);
+    // A triangle list on the last draw's surfaces, target, states and
+    // texture joins it: the same triangles in the same order, with one
+    // set-up a band in place of one a triangle.
+    if (type == PrimitiveType::TriangleList && count % 3 == 0 && !q.draws.empty()) {
+        QueuedDraw& last = q.draws.back();
+        if (last.type == PrimitiveType::TriangleList && last.count % 3 == 0 && last.surfaces[0] == colour &&
+            last.surfaces[1] == depth && last.surfaces[2] == texture && last.target == target && last.state == state &&
+            last.textured == (rasterTexture != nullptr) && (!rasterTexture || last.texture == *rasterTexture)) {
+            q.vertices.insert(q.vertices.end(), vertices, vertices + count);
+            last.count += count;
+            return;
+        }
+    }
     QueuedDraw d{};
     d.surfaces[0] = colour, d.surfaces[1] = depth, d.surfaces[2] = texture;
     for (Surface* s : d.surfaces)

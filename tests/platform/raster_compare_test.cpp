@@ -249,6 +249,11 @@ void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates =
     for (int trial = 0; trial < trials; ++trial) {
         Pair p(r, gameScreens);
         std::vector<std::unique_ptr<Tex>> textures; // alive until the queue is drawn
+        // Queued, a draw now and then continues the last one's states and
+        // texture as a triangle list, which the queue joins to it.
+        RasterState last;
+        const RasterTexture* lastTex = nullptr;
+        bool haveLast = false;
         for (int d = 0; d < kDrawsPerTrial; ++d) {
             if (r.chance(4)) {
                 if (queued)
@@ -263,13 +268,18 @@ void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates =
                 reference::Raster_Clear(p.target[1], rects, n, flags, argb, z);
                 continue;
             }
-            const RasterState s = gameStates ? gameState(r) : randomState(r);
+            const bool repeat = queued && haveLast && r.chance(40);
+            const RasterState s = repeat ? last : (gameStates ? gameState(r) : randomState(r));
             textures.push_back(std::make_unique<Tex>(r));
             if (gameStates && r.chance(80))
                 textures.back()->tex.format = PixelFormat::ARGB1555;
-            const RasterTexture* tex = r.chance(90) ? &textures.back()->tex : nullptr;
-            const PrimitiveType type = PrimitiveType(r.chance(3) ? r.range(0, 8) : r.range(2, 6));
-            const int count = r.range(0, 9);
+            const RasterTexture* tex = repeat ? lastTex : (r.chance(90) ? &textures.back()->tex : nullptr);
+            const PrimitiveType type =
+                repeat ? PrimitiveType::TriangleList : PrimitiveType(r.chance(3) ? r.range(0, 8) : r.range(2, 6));
+            int count = r.range(0, 9);
+            if (repeat)
+                count -= count % 3;
+            last = s, lastTex = tex, haveLast = true;
             const int rhwMode = r.chance(50) ? 1 : (r.chance(70) ? 0 : 2);
             std::vector<TLVertex> v;
             for (int i = 0; i < count; ++i)
