@@ -1666,16 +1666,20 @@ int clipToGuard(const Vtx* in, int n, Vtx* out)
 
 bool insideGuard(const Vtx& v) { return v.x >= -kGuard && v.x <= kGuard && v.y >= -kGuard && v.y <= kGuard; }
 
-void drawTriangle(Setup& s, const TLVertex& a, const TLVertex& b, const TLVertex& c, const TLVertex& provoking)
+// Wholly above or below the rows being drawn, as most are for a worker
+// drawing one band of the screen: a row is covered only where its centre is
+// inside, and snapping moves a vertex by 1/32 pixel at most. Not a number
+// compares false and is left to drawTriangle. Tested before the call, which
+// costs more than the test.
+RASTER_INLINE bool outsideRows(const Setup& s, const TLVertex& a, const TLVertex& b, const TLVertex& c)
 {
-    // Wholly above or below the rows being drawn, as most are for a worker
-    // drawing one band of the screen: a row is covered only where its centre
-    // is inside, and snapping moves a vertex by 1/32 pixel at most. Not a
-    // number compares false and is dealt with below.
     const float top = a.y < b.y ? (a.y < c.y ? a.y : c.y) : (b.y < c.y ? b.y : c.y);
     const float bottom = a.y > b.y ? (a.y > c.y ? a.y : c.y) : (b.y > c.y ? b.y : c.y);
-    if (bottom < float(s.clip.y0) - 1.0f || top > float(s.clip.y1) + 1.0f)
-        return;
+    return bottom < float(s.clip.y0) - 1.0f || top > float(s.clip.y1) + 1.0f;
+}
+
+void drawTriangle(Setup& s, const TLVertex& a, const TLVertex& b, const TLVertex& c, const TLVertex& provoking)
+{
     if (!finiteVertex(a) || !finiteVertex(b) || !finiteVertex(c))
         return;
     // Winding as seen on the screen (y down): positive cross product is clockwise.
@@ -1894,10 +1898,13 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
     switch (type) {
     case PrimitiveType::TriangleList:
         for (int i = 0; i + 2 < count; i += 3)
-            drawTriangle(s, v[i], v[i + 1], v[i + 2], v[i]);
+            if (!outsideRows(s, v[i], v[i + 1], v[i + 2]))
+                drawTriangle(s, v[i], v[i + 1], v[i + 2], v[i]);
         break;
     case PrimitiveType::TriangleStrip:
         for (int i = 0; i + 2 < count; ++i) {
+            if (outsideRows(s, v[i], v[i + 1], v[i + 2]))
+                continue;
             // Every second triangle is taken in reverse so all keep the strip's winding.
             if (i & 1)
                 drawTriangle(s, v[i + 1], v[i], v[i + 2], v[i]);
@@ -1907,7 +1914,8 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
         break;
     case PrimitiveType::TriangleFan:
         for (int i = 0; i + 2 < count; ++i)
-            drawTriangle(s, v[0], v[i + 1], v[i + 2], v[i + 1]);
+            if (!outsideRows(s, v[0], v[i + 1], v[i + 2]))
+                drawTriangle(s, v[0], v[i + 1], v[i + 2], v[i + 1]);
         break;
     case PrimitiveType::LineList:
         for (int i = 0; i + 1 < count; i += 2)
