@@ -591,13 +591,16 @@ void CPanelData::BuildTrickString()
         // Every line is cut at its 100 bytes: a name that does not fit is
         // reported and shortened, never written past the line.
         ASSERT_HERE(std::strlen(mTrickText[current]) + std::strlen(name(i)) < 96, "TEMP BUFFER TOO SMALL");
+        // The lengths asked for are not needed: a line too long is cut.
         char candidate[kPanelLineBytes];
-        degrees ? std::snprintf(candidate, sizeof candidate, "%s + %d %s", mTrickText[current], degrees, name(i))
-                : std::snprintf(candidate, sizeof candidate, "%s + %s", mTrickText[current], name(i));
+        int wanted =
+            degrees ? std::snprintf(candidate, sizeof candidate, "%s + %d %s", mTrickText[current], degrees, name(i))
+                    : std::snprintf(candidate, sizeof candidate, "%s + %s", mTrickText[current], name(i));
         if (mTrickFont.getWidth(candidate) > limit) {
             if (current + 1 >= kPanelTrickLines) {
-                std::snprintf(candidate, sizeof candidate, "%s + ...", mTrickText[current]);
+                wanted = std::snprintf(candidate, sizeof candidate, "%s + ...", mTrickText[current]);
                 std::memcpy(mTrickText[current], candidate, sizeof candidate);
+                (void)wanted;
                 return;
             }
             current += 1;
