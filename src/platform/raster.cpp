@@ -83,9 +83,6 @@ struct Stage {
 // through the general factor switch.
 enum BlendKind { BK_GENERAL, BK_SRCALPHA_INVSRCALPHA, BK_SRCALPHA_ONE, BK_ONE_ONE, BK_ONE_ZERO, BK_ZERO_INVSRCCOLOR };
 
-// Everything constant over one draw call, unpacked from the states so the
-// pixel loop reads plain values; flatColor, perspective and filter change per
-// primitive.
 struct Setup;
 struct EdgeBound;
 struct Planes;
@@ -95,6 +92,9 @@ using SmallTriangleFn = void (*)(const Setup&, const EdgeBound (&)[3], int64_t, 
 // general set-up.
 using SmallFromFn = bool (*)(const Setup&, const TLVertex&, const TLVertex&, const TLVertex&);
 
+// Everything constant over one draw call, unpacked from the states so the
+// pixel loop reads plain values; flatColor, perspective and filter change per
+// primitive.
 struct Setup {
     const RasterTarget* target;
     const RasterState* state;
@@ -1576,14 +1576,13 @@ void rasterTriangle(const Setup& s, const Vtx& v0, const Vtx& v1, const Vtx& v2)
         }
         b.n = n;
         b.nStep = kStep;
-        const int64_t step = kStep;
         // The small-triangle path divides for all its rows at once.
         if (small)
             continue;
         b.q = floorDiv(n, b.den);
         b.r = n - b.q * b.den;
-        b.qs = floorDiv(step, b.den);
-        b.rs = step - b.qs * b.den;
+        b.qs = floorDiv(kStep, b.den);
+        b.rs = kStep - b.qs * b.den;
     }
 
     if (small) {
