@@ -15,9 +15,11 @@ RASTER_INLINE __m256i wdepth8(__m256 z)
     return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
 }
 
-// Read at 8 - n: the first n of eight sixteen-bit lanes set.
+#if !CORVEL_WIDE_512
+// Read at 8 - n: the first n of eight sixteen-bit lanes set (AVX-512 has masks).
 alignas(16) const uint16_t kFirstLanes[16] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
                                               0,      0,      0,      0,      0,      0,      0,      0};
+#endif
 
 // Sixteen-bit lanes, in each 128-bit lane: m[j] lane r becomes m[r] lane j.
 RASTER_INLINE void transpose8x8(__m256i (&m)[8])
