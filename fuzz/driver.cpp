@@ -1,9 +1,10 @@
-// Our replay driver for one harness, built with the default compiler: runs
-// the harness's seeds and regression inputs, then a fixed-seed, bounded
-// series of mutations of them. Given files, runs just those (to reproduce a
-// crash a soak kept).
+// Our replay driver for every harness, built with the default compiler and
+// linked once: runs the named harness's seeds and regression inputs, then a
+// fixed-seed, bounded series of mutations of them. Given files, runs just
+// those (to reproduce a crash a soak kept).
 //
-//   fuzz_NAME [--mutations N] [FILE...]
+//   fuzz_replay NAME [--mutations N] [FILE...]
+//   fuzz_replay --list
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -18,12 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "harnesses.h"
+
 using Input = std::vector<uint8_t>;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
-std::vector<std::vector<uint8_t>> FuzzSeeds();
 
 namespace {
 
@@ -195,10 +195,12 @@ bool readFile(const std::filesystem::path& path, Input* out)
     return true;
 }
 
+const fuzz::Harness* gHarness = nullptr;
+
 void runOne(const Input& in)
 {
     gCurrent = &in;
-    LLVMFuzzerTestOneInput(in.empty() ? nullptr : in.data(), in.size());
+    gHarness->testOneInput(in.empty() ? nullptr : in.data(), in.size());
     gCurrent = nullptr;
 }
 
@@ -214,9 +216,22 @@ uint64_t nameHash(const char* name)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const fuzz::Harness& h : fuzz::kHarnesses)
+            std::printf("%s\n", h.name);
+        return 0;
+    }
+    for (const fuzz::Harness& h : fuzz::kHarnesses)
+        if (argc >= 2 && std::strcmp(argv[1], h.name) == 0)
+            gHarness = &h;
+    if (gHarness == nullptr) {
+        std::fprintf(stderr, "usage: %s NAME [--mutations N] [FILE...] (--list names the harnesses)\n", argv[0]);
+        return 2;
+    }
+    const char* name = gHarness->name;
     long mutations = CORVEL_FUZZ_MUTATIONS;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mutations") == 0 && i + 1 < argc)
             mutations = std::atol(argv[++i]);
         else
@@ -226,14 +241,13 @@ int main(int argc, char** argv)
     gReportFd = dup(2);
     if (gReportFd < 0)
         gReportFd = 2;
-    std::snprintf(gCrashPath, sizeof gCrashPath, "%s/crash-%s", std::filesystem::current_path().string().c_str(),
-                  CORVEL_FUZZ_NAME);
+    std::snprintf(gCrashPath, sizeof gCrashPath, "%s/crash-%s", std::filesystem::current_path().string().c_str(), name);
     for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE})
         signal(sig, onSignal);
     if (__sanitizer_set_death_callback != nullptr)
         __sanitizer_set_death_callback(saveCrash);
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize(&argc, &argv);
+    if (gHarness->initialize != nullptr)
+        gHarness->initialize(&argc, &argv);
 
     if (!files.empty()) {
         for (const std::string& f : files) {
@@ -245,17 +259,17 @@ int main(int argc, char** argv)
             std::snprintf(gWhat, sizeof gWhat, "%s", f.c_str());
             runOne(in);
         }
-        std::printf("%s: %zu inputs ran\n", CORVEL_FUZZ_NAME, files.size());
+        std::printf("%s: %zu inputs ran\n", name, files.size());
         return 0;
     }
 
     std::vector<Input> pool;
-    for (auto& s : FuzzSeeds())
+    for (auto& s : gHarness->seeds())
         pool.emplace_back(s.begin(), s.end());
     const size_t seeds = pool.size();
     std::vector<std::filesystem::path> regressions;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(CORVEL_FUZZ_REGRESSIONS, ec))
+    for (const auto& e : std::filesystem::directory_iterator(gHarness->regressions, ec))
         if (e.is_regular_file())
             regressions.push_back(e.path());
     std::sort(regressions.begin(), regressions.end());
@@ -275,7 +289,7 @@ int main(int argc, char** argv)
         runOne(pool[i]);
     }
 
-    Rng rng{0xC0A7E1F022ull ^ nameHash(CORVEL_FUZZ_NAME)};
+    Rng rng{0xC0A7E1F022ull ^ nameHash(name)};
     Input last = pool[0];
     for (long m = 0; m < mutations; ++m) {
         // Mostly a fresh seed, sometimes the previous mutant again to go deeper.
@@ -287,7 +301,7 @@ int main(int argc, char** argv)
         runOne(in);
         last = std::move(in);
     }
-    std::printf("%s: %zu seeds, %zu regression inputs, %ld mutations ran\n", CORVEL_FUZZ_NAME, seeds,
-                regressions.size(), mutations);
+    std::printf("%s: %zu seeds, %zu regression inputs, %ld mutations ran\n", name, seeds, regressions.size(),
+                mutations);
     return 0;
 }

@@ -907,6 +907,7 @@ void M3d_PreprocessPulsingColours(int region)
 
 void M3d_RenderResetForTest()
 {
+    PixelAspectX = PixelAspectY = 4096;
     M3d_OTPushback = M3d_OTPushback2 = 0;
     pColourTable = nullptr;
     pColourTableCount = 0;

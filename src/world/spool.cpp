@@ -1441,6 +1441,28 @@ void Spool_ClearEnviros()
     EnviroReplaceSlot = 0;
 }
 
+void Spool_ResetForTest()
+{
+    // The heaps the regions pointed into are dropped by the memory manager's
+    // reset: forget them without freeing.
+    for (SPSXRegion& r : PSXRegions)
+        r = SPSXRegion{};
+    for (SSpoolRequest& q : SpoolQueue)
+        q = SSpoolRequest{};
+    SpoolQueueHead = SpoolQueueTail = SpoolStep = 0;
+    EnviroRegion[0] = EnviroRegion[1] = -1;
+    EnviroItemList = nullptr;
+    EnviroReplaceSlot = 0;
+    EnviroChecksums[0] = EnviroChecksums[1] = nullptr;
+    SpoolChecksumOffset = 0;
+    SequencerList = nullptr;
+    for (int i = 0; i < MAXPSXS; i++) {
+        gLayout[i] = PsxLayout{};
+        gHasLayout[i] = false;
+        gMemorized[i] = nullptr;
+    }
+}
+
 void Spool_ClearAll()
 {
     SpoolSync();

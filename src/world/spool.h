@@ -222,6 +222,8 @@ void Spool_ClearRegionByName(const char* name);
 void Spool_ClearAll();
 void Spool_ClearEnviros();
 void Spool_ClearUnusedRegions();
+// Tests: forgets every region, request and environment slot.
+void Spool_ResetForTest();
 int Spool_LoadSkaterPSX(const char* name, int isPlayer);
 void DefaultAnimations(int region, const int16_t* lists);
 void Spool_ShrinkSkaterModel(int region);

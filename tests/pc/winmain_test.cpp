@@ -84,7 +84,7 @@ TEST(CommandLine, NetworkLettersStopAtWhiteSpace)
     EXPECT_FALSE(gNetGame.join);
 }
 
-TEST(OpenFile, BuildsThePathInTheWorkingFolderAndRefusesLongOnes)
+TEST(WinMainOpenFile, BuildsThePathInTheWorkingFolderAndRefusesLongOnes)
 {
     TempDir dir;
     ResetScope reset;

@@ -66,6 +66,7 @@
 #include "world/m3dcolij.h"
 #include "world/m3d.h"
 #include "world/m3ddefs.h"
+#include "world/spool.h"
 #include "world/spooler.h"
 #include "world/texture.h"
 
@@ -99,6 +100,7 @@ void ResetAllForTest()
 
     // World and render.
     Spooler_ResetForTest();
+    Spool_ResetForTest();
     HCull_ResetForTest();
     M3dColij_ResetForTest();
     ZKSTUB_ResetForTest();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -110,8 +112,14 @@ TEST_F(HCull, ItemsAreSortedByCellAndEachCellBounded)
 
 TEST_F(HCull, WithoutAZoneGridNothingChanges)
 {
-    CItem a, b;
+    // Items built over bytes that held something else, so the test reads only
+    // what it sets.
+    alignas(CItem) unsigned char storage[2][sizeof(CItem)];
+    std::memset(storage, 0xAA, sizeof storage);
+    CItem& a = *::new (storage[0]) CItem;
+    CItem& b = *::new (storage[1]) CItem;
     a.mNextItem = &b;
+    b.mNextItem = nullptr;
     EnviroItemList = &a;
     HCullGrid[5].NumItems = 7;
     HCull_BuildGrid();
@@ -121,6 +129,8 @@ TEST_F(HCull, WithoutAZoneGridNothingChanges)
     EXPECT_EQ(b.mNextItem, nullptr);
     EXPECT_EQ(HCullGrid[5].NumItems, 7);
     EnviroItemList = nullptr;
+    b.~CItem();
+    a.~CItem();
 }
 
 TEST_F(HCull, EmptyListGivesEmptyCells)
