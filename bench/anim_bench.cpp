@@ -6,7 +6,7 @@
 
 #include "base/mem.h"
 #include "game/init.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "world/decomp.h"
 #include "world/spool.h"
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "world/m3dcolij.h"
 #include "world/m3dzone.h"
 #include "world/spool.h"

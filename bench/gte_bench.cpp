@@ -1,7 +1,7 @@
 // Perspective transform cost per vertex on the co-processor.
 #include <benchmark/benchmark.h>
 
-#include "base/gte.h"
+#include "runtime/gte.h"
 
 namespace {
 

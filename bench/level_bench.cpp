@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "bench_support.h"
 #include "base/fileio.h"
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "game/game.h"
 #include "game/init.h"
 #include "game/main.h"
@@ -24,7 +24,7 @@
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "render/db.h"
-#include "skater/panel.h"
+#include "game/panel.h"
 #include "support/crosstap.h"
 #include "support/endtoend.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "bench_support.h"
 #include "base/mem.h"
 #include "game/init.h"

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "bench_device.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "platform/display.h"
 #include "platform/raster_queue.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 #include "world/m3d.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
 #include "world/spool.h"
 
 namespace {

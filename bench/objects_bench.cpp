@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "game/init.h"
-#include "objects/ob.h"
-#include "skater/pelko.h"
+#include "world/objects/ob.h"
+#include "world/skater/pelko.h"
 
 namespace {
 

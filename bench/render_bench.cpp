@@ -16,8 +16,8 @@
 #include "platform/display.h"
 #include "platform/raster_queue.h"
 #include "platform/window.h"
-#include "render/prim.h"
-#include "world/texture.h"
+#include "runtime/prim.h"
+#include "render/texture.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
-#include "base/pad.h"
-#include "objects/ob.h"
+#include "pc/pad.h"
+#include "world/objects/ob.h"
 #include "render/pal.h"
-#include "skater/pelko.h"
+#include "world/skater/pelko.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"

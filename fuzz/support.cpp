@@ -10,8 +10,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "game/init.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
             commandLine += ' ';
         commandLine += argv[i];
     }
-    Init_InstallLayerHooks();
+    Init_InstallServices();
     int code = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
     plat::UninstallBackend();
     return code;

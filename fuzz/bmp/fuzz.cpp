@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
 #include "game/init.h"
 #include "pc/d3dinit.h"
@@ -20,7 +20,7 @@
 #include "platform/window.h"
 #include "render/db.h"
 #include "render/image.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 #include "support.h"
 
 namespace {

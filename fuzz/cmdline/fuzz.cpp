@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "pc/netgame.h"
 #include "pc/d3dinit.h"
 #include "pc/winmain.h"

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "base/fileio.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "game/init.h"
 #include "game/leveltable.h"
 #include "game/main.h"
 #include "game/player.h"
 #include "game/replay.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

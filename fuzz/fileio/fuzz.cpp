@@ -15,7 +15,7 @@
 #include "base/fileio.h"
 #include "base/mem.h"
 #include "base/pre.h"
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 #include "support.h"
 #include "support/exit_trap.h"
 #include "support/gameheap.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
 #include "game/init.h"
 #include "pc/d3dinit.h"
@@ -21,7 +21,7 @@
 #include "render/font.h"
 #include "render/image.h"
 #include "render/pal.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 #include "support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 #include "pc/pchost.h"
 #include "support.h"
 

@@ -9,7 +9,7 @@
 #include "base/fileio.h"
 #include "base/mem.h"
 #include "game/init.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "render/pal.h"
 #include "world/decomp.h"
 #include "world/m3dzone.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "objects/baddy.h"
+#include "world/objects/baddy.h"
 #include "support/trigfile.h"
 
 using namespace fixture;

@@ -25,7 +25,7 @@
 #include "support.h"
 #include "support/exit_trap.h"
 #include "support/gameheap.h"
-#include "world/texture.h"
+#include "render/texture.h"
 
 namespace {
 

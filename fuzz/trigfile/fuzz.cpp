@@ -10,19 +10,20 @@
 #include <vector>
 
 #include "base/fileio.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "base/mem.h"
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "base/utils.h"
 #include "game/init.h"
-#include "objects/bit.h"
-#include "objects/camera.h"
-#include "objects/ob.h"
-#include "objects/trig.h"
-#include "skater/pelko.h"
-#include "skater/trickob.h"
+#include "world/objects/bit.h"
+#include "world/objects/camera.h"
+#include "world/objects/ob.h"
+#include "world/objects/trig.h"
+#include "world/skater/pelko.h"
+#include "world/skater/trickob.h"
 #include "support.h"
 #include "support/exit_trap.h"
+#include "world/services.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ constexpr int kGapCount = int(sizeof kGaps / sizeof kGaps[0]);
 
 void InstallCommandHooks()
 {
-    STrigCmdGameHooks hooks;
+    SWorldServices hooks;
     hooks.gapRecord = [](int index, STrigGap* out) {
         if (index < 0 || index >= kGapCount)
             return false;
@@ -107,7 +108,7 @@ void InstallCommandHooks()
     static const uint16_t goals = 0x155;
     hooks.levelFlags = [] { return &flags; };
     hooks.levelGoals = [] { return &goals; };
-    Trig_SetCommandHooks(hooks);
+    World_InstallServices(hooks);
 }
 
 // The gap slots a command list filled hold gaps of the table.

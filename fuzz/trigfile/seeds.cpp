@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "objects/trig.h"
+#include "world/objects/trig.h"
 #include "support/trigfile.h"
 
 using namespace fixture;

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
 #include "base/pre.h"
-#include "base/pad.h"
-#include "base/sysexit.h"
+#include "pc/pad.h"
+#include "runtime/sysexit.h"
 #include "pc/pchost.h"
 #include "pc/pclibgpu.h"
+#include "base/services.h"
 
 std::int32_t FileIOStatus;
 std::uint8_t FileIOSpoolerActive;
@@ -30,19 +31,9 @@ constexpr int kExitCode = 1;
 char gPrefix[16];
 char gSubDir[kSubDirMax + 1];
 int gMode;
-SFileIOGameHooks gHooks;
+void updateLoadingBar() { BaseServices().updateLoadingBar(); }
 
-void updateLoadingBar()
-{
-    if (gHooks.updateLoadingBar)
-        gHooks.updateLoadingBar();
-}
-
-void stopMovie()
-{
-    if (gHooks.stopMovie)
-        gHooks.stopMovie();
-}
+void stopMovie() { BaseServices().stopMovie(); }
 
 struct Channel {
     char name[256];
@@ -272,7 +263,6 @@ char* FileIO_GetSubDir() { return gSubDir; }
 
 void FileIO_SetMode(int mode) { gMode = mode; }
 
-void FileIO_SetGameHooks(const SFileIOGameHooks& hooks) { gHooks = hooks; }
 
 void FileIO_Close()
 {
@@ -347,5 +337,4 @@ void FileIO_ResetForTest()
     gPrefix[0] = '\0';
     gSubDir[0] = '\0';
     gMode = 0;
-    gHooks = SFileIOGameHooks{};
 }

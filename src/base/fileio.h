@@ -31,15 +31,6 @@ char* FileIO_GetSubDir();
 void FileIO_SetMode(int mode);
 void FileIO_Close();
 
-// What the channel calls in the game while it works: the loading screen's bar
-// advances with every load step, and an in-level movie (which streams through
-// the same channel) is stopped before a load. The game installs them at
-// start-up; a missing one is skipped.
-struct SFileIOGameHooks {
-    void (*updateLoadingBar)() = nullptr; // LoadScreen_UpdateBar
-    void (*stopMovie)() = nullptr;        // GameFMV_Stop
-};
-void FileIO_SetGameHooks(const SFileIOGameHooks& hooks);
 // True when "data\" + sub-folder + name opens; archives are not consulted.
 bool FileIO_Exists(const char* name);
 // CRC-style hash of a name with A-Z folded to lower case.

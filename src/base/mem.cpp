@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dscreen.h"
-#include "base/pad.h"
+#include "pc/pad.h"
 
 SHeapDef HeapDefs[kMemHeapCount];
 SBlockHeader* FirstFreeBlock[kMemHeapCount];

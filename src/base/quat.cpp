@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/matrix.h"
+#include "runtime/matrix.h"
 #include "base/utils.h"
 
 CQuat& CQuat::Multiply(const CQuat& q)

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/cclass.h"
-#include "base/gte.h"
-#include "base/vector.h"
+#include "runtime/gte.h"
+#include "runtime/vector.h"
 
 class CQuat : public CClass {
 public:

@@ -1,9 +1,10 @@
 #include "base/redbook.h"
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/utils.h"
 #include "pc/pclibcd.h"
+#include "base/services.h"
 
 int XATrackSectors[kXAGroups][kXAChannels] = {{3935, 2355, 3365, 3944, 4301, 4020, 2615, 2801}};
 int XAGroupStart[kXAGroups] = {0};
@@ -26,8 +27,6 @@ namespace {
 
 constexpr int kSeekForPlay = 0x16;
 
-SRedbookGameHooks gHooks;
-
 // The music's own generator, stepped like the game's.
 SUtilsGenerator gRandom;
 
@@ -43,14 +42,12 @@ bool driveFree()
 {
     if (FileIOStatus != 0 || FileIOSpoolerActive != 0)
         return false;
-    if (gHooks.spoolHeadInUse && gHooks.spoolHeadInUse())
+    if (BaseServices().spoolHeadInUse())
         return false;
-    return !(gHooks.inLevelMoviePlaying && *gHooks.inLevelMoviePlaying);
+    return !BaseServices().inLevelMoviePlaying();
 }
 
 } // namespace
-
-void Redbook_SetGameHooks(const SRedbookGameHooks& hooks) { gHooks = hooks; }
 
 void Redbook_Init()
 {
@@ -103,8 +100,9 @@ bool Redbook_PlayTrack(int group, int channel)
     SongGroup = group;
     SongChannel = channel;
     SongSector = XAFileStart + XAGroupStart[group] * 8;
-    if (gHooks.savedSongPosition)
-        Redbook_GetSongPosition(gHooks.savedSongPosition);
+    SongPosition saved;
+    Redbook_GetSongPosition(&saved);
+    BaseServices().saveSongPosition(saved);
     SongEndSector = SongSector + XATrackSectors[group][channel] * 8 - 131;
     if (driveFree()) {
         // The CD layer's position record: minute, second, sector, track.
@@ -216,7 +214,6 @@ void Redbook_SetSongPosition(const SongPosition* pos)
 
 void Redbook_ResetForTest()
 {
-    gHooks = SRedbookGameHooks{};
     Redbook_Init();
     XAVolume = 255;
     XAFading = 0;

@@ -36,17 +36,6 @@ struct SongPosition {
     int sector;
 };
 
-// What the music reads and writes in the game: whether an in-level movie is
-// playing (the music then does not seek), the pause menu's saved position
-// (each start writes it) and whether the spool queue's head request is in use.
-// The game installs them at start-up; a missing one counts as not busy, and
-// the position then goes nowhere.
-struct SRedbookGameHooks {
-    const int* inLevelMoviePlaying = nullptr;  // InLevelMoviePlaying
-    SongPosition* savedSongPosition = nullptr; // SavedSongPosition
-    bool (*spoolHeadInUse)() = nullptr;
-};
-void Redbook_SetGameHooks(const SRedbookGameHooks& hooks);
 
 void Redbook_Init();
 void Redbook_SeedRandom(int seed);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
 

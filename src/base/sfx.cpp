@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "pc/soundlib.h"
 
 int SFX_GameBank = -1;

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "base/matrix.h"
-#include "base/globals.h"
+#include "runtime/matrix.h"
+#include "runtime/globals.h"
 #include "pc/d3dtimer.h"
 #include "pc/pclibgpu.h"
+#include "base/services.h"
 
 SUtilsGenerator Utils_SeededGenerator(int seed) { return {uint32_t(seed), 0x12B9B0A1u, 0x0AA2FB3Fu}; }
 
@@ -201,12 +202,6 @@ SUtilsLight Utils_Lights[kUtilsMaxLights];
 
 void Utils_ClearLights() { Utils_LightCount = 0; }
 
-namespace {
-UtilsLightAddedHook gLightAddedHook = nullptr;
-}
-
-void Utils_SetLightAddedHook(UtilsLightAddedHook hook) { gLightAddedHook = hook; }
-
 void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority)
 {
     SUtilsLight* slot = nullptr;
@@ -223,8 +218,7 @@ void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority)
     if (!slot)
         return;
     *slot = {*pos, p1, p2, p3, priority};
-    if (gLightAddedHook)
-        gLightAddedHook();
+    BaseServices().lightAdded();
 }
 
 bool Utils_StrNEqualNoCase(const char* a, const char* b, int n)
@@ -252,8 +246,6 @@ uint32_t Utils_WaitVblanks(unsigned n)
 SUtilsVblankFlash Utils_VblankFlash;
 
 namespace {
-UtilsDisplayServiceHook gDisplayService = nullptr;
-
 // One flash frame: a draw-mode packet (semi-transparency mode of 0xE1000640)
 // and a semi-transparent flat quad over the 512 by 240 design screen, handed
 // to the console's immediate drawing between two waits for drawing.
@@ -272,13 +264,10 @@ void drawFlashQuad(int count)
 }
 } // namespace
 
-void Utils_SetDisplayServiceHook(UtilsDisplayServiceHook hook) { gDisplayService = hook; }
-
 void Utils_VblankCallback()
 {
     Vblanks.fetch_add(1);
-    if (gDisplayService)
-        gDisplayService();
+    BaseServices().displayService();
     // The sound layer's per-blank step is empty on this platform.
     if (GPaused.load() == 0 && GFrozen.load() == 0)
         GameVblanks.fetch_add(1);
@@ -356,7 +345,5 @@ void Utils_ResetForTest()
     Utils_LightCount = 0;
     for (SUtilsLight& light : Utils_Lights)
         light = SUtilsLight{};
-    gLightAddedHook = nullptr;
-    gDisplayService = nullptr;
     Utils_VblankFlash = SUtilsVblankFlash{};
 }

@@ -3,7 +3,7 @@
 // case-insensitive string comparison. Game thread only.
 #pragma once
 
-#include "base/vector.h"
+#include "runtime/vector.h"
 
 // Random numbers. Each draw steps the generator once and returns
 // (n * (s & 0xFFFF)) >> 16: 0..n-1 for 0 < n <= 32768 (larger n can give negative
@@ -77,10 +77,8 @@ extern int Utils_LightCount;
 extern SUtilsLight Utils_Lights[kUtilsMaxLights];
 void Utils_ClearLights();
 void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority);
-// A stored light is an explosion to the level's objects: the object lists
-// install this at start-up to flag their bodies.
-using UtilsLightAddedHook = void (*)();
-void Utils_SetLightAddedHook(UtilsLightAddedHook hook);
+// A stored light is an explosion to the level's objects (the base services'
+// lightAdded).
 
 // True when both are null, or the strings match (A-Z folded to a-z) for n
 // characters or up to a common end; n <= 0 compares whole strings.
@@ -96,9 +94,6 @@ uint32_t Utils_WaitVblanks(unsigned n);
 // and, unless paused or frozen, of game time, runs the display-buffer service
 // and, while enabled, the screen flash.
 void Utils_VblankCallback();
-// The display-buffer service the callback runs; the display code installs it.
-using UtilsDisplayServiceHook = void (*)();
-void Utils_SetDisplayServiceHook(UtilsDisplayServiceHook hook);
 // The callback's screen flash: while `mEnabled`, each blank with `mCount`
 // non-zero counts it down and draws a full-screen semi-transparent quad,
 // (0, 0, 8) on odd counts and (8, 8, 0) on even ones; each blank with

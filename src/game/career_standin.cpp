@@ -1,6 +1,6 @@
 #include "game/career.h"
 
-#include "base/standin.h"
+#include "runtime/standin.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "game/competition.h"
 
-#include "base/globals.h"
-#include "base/standin.h"
+#include "runtime/globals.h"
+#include "runtime/standin.h"
 
 // Contests arrive with their own module and the level table; until then no
 // level holds contest values and the intro draws nothing.

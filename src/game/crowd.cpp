@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/debug.h"
-#include "base/globals.h"
+#include "runtime/debug.h"
+#include "runtime/globals.h"
 #include "base/sfx.h"
 #include "base/utils.h"
 #include "game/leveltable.h"

@@ -1,6 +1,6 @@
 #include "game/front.h"
 
-#include "base/standin.h"
+#include "runtime/standin.h"
 
 // Kept here until the pause menu exists.
 SongPosition SavedSongPosition = {};

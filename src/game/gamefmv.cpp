@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
 #include "pc/pclibgpu.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 namespace {
 

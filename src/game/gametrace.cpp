@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "game/padtrace.h"
 #include "platform/display.h"
-#include "skater/pelko.h"
+#include "world/skater/pelko.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 #include <cstdlib>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/sfx.h"
-#include "base/sysexit.h"
-#include "custom/customskater.h"
-#include "front/mmu.h"
+#include "runtime/sysexit.h"
+#include "game/custom/customskater.h"
+#include "game/front/mmu.h"
 #include "game/replay.h"
-#include "objects/bit.h"
-#include "objects/campt.h"
-#include "objects/trig.h"
+#include "world/objects/bit.h"
+#include "world/objects/campt.h"
+#include "world/objects/trig.h"
 #include "pc/pclibetc.h"
 #include "pc/pclibgpu.h"
 #include "pc/pclibgte.h"
@@ -21,15 +21,15 @@
 #include "render/message.h"
 #include "render/pack.h"
 #include "render/pal.h"
-#include "render/spritetext.h"
-#include "skater/rail.h"
-#include "skater/trick.h"
-#include "skater/trickob.h"
+#include "world/spritetext.h"
+#include "world/skater/rail.h"
+#include "world/skater/trick.h"
+#include "world/skater/trickob.h"
 #include "world/m3d.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
 #include "world/m3dzone.h"
 #include "base/mem.h"
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "base/redbook.h"
 #include "base/utils.h"
 #include "game/competition.h"
@@ -43,18 +43,23 @@
 #include "game/player.h"
 #include "game/leveltable.h"
 #include "game/replay.h"
-#include "objects/camera.h"
-#include "objects/ob.h"
+#include "world/objects/camera.h"
+#include "world/objects/ob.h"
 #include "pc/winmain.h"
 #include "render/db.h"
 #include "render/screenelement.h"
-#include "skater/pelko.h"
-#include "skater/panel.h"
-#include "skater/physics.h"
+#include "world/skater/pelko.h"
+#include "game/panel.h"
+#include "world/skater/physics.h"
 #include "game/tag.h"
 #include "game/tricktips.h"
 #include "world/spool.h"
 #include "world/dynlogo.h"
+#include "base/services.h"
+#include "pc/services.h"
+#include "render/services.h"
+#include "world/d3dmodel.h"
+#include "world/services.h"
 
 char* GameMemoryBlock;
 
@@ -292,7 +297,7 @@ void GapAchieved(int index)
         Career_GapAchieved(g);
 }
 
-int LevelIsContest() { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0 ? 1 : 0; }
+bool LevelIsContest() { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0; }
 
 // The command lists read the current gap table through this.
 bool TrigGapRecord(int index, STrigGap* out)
@@ -304,52 +309,17 @@ bool TrigGapRecord(int index, STrigGap* out)
     return true;
 }
 
-// What the skater's frame step asks of the game: the end of a run, the crowd,
-// the level's contest flag and the gap table. The tag game and the autokick
-// setting are left empty until they are built (no tag test, autokick on).
-SPhysicsGameHooks PhysicsHooks()
+// A row of the skater table, as the skater reads it.
+bool SkaterRow(int skater, SPelkoSkaterInfo* out)
 {
-    SPhysicsGameHooks h{};
-    h.EndRun = Main_EndRun;
-    h.CrowdReactToCombo = Crowd_ReactToCombo;
-    h.CrowdReactToBail = Crowd_ReactToBail;
-    h.CrowdReactToImpact = Crowd_ReactToImpact;
-    h.ContestLevel = LevelIsContest;
-    h.GapInfo = [](int gap, int* flags, int* score, const char** name) {
-        const SGapInfo* g = GapEntry(gap);
-        if (!g)
-            return 0;
-        *flags = g->Flags;
-        *score = g->Score;
-        *name = g->Name;
-        return 1;
-    };
-    h.GapAchieved = GapAchieved;
-    return h;
-}
-
-// What the skater object asks of the game: its row of the skater table, its
-// stat points, the level's contest flag. Replays, tag, blood and the
-// vibration options stay empty until they are built.
-SPelkoGameHooks PelkoHooks()
-{
-    SPelkoGameHooks h{};
-    h.SkaterInfo = [](int skater, SPelkoSkaterInfo* out) {
-        if (skater < 0 || skater >= kNumSkaters)
-            return 0;
-        const SSkaterInfo& r = SkaterTable[skater];
-        out->Voice = r.Voice;
-        for (int i = 0; i < 3; i++)
-            out->BoardParts[i] = r.BoardTextures[i];
-        out->Stance = r.Stance;
-        return 1;
-    };
-    h.StatPoints = [](int skater, int slot) -> const int8_t* {
-        const SCharacterProgress* p = Career_GetProgress(skater, slot);
-        return p ? p->Stats : nullptr;
-    };
-    h.ContestLevel = LevelIsContest;
-    return h;
+    if (skater < 0 || skater >= kNumSkaters)
+        return false;
+    const SSkaterInfo& r = SkaterTable[skater];
+    out->Voice = r.Voice;
+    for (int i = 0; i < 3; i++)
+        out->BoardParts[i] = r.BoardTextures[i];
+    out->Stance = r.Stance;
+    return true;
 }
 
 // What the panel asks of the game: replays, the career's goals, the skater
@@ -362,7 +332,7 @@ SPanelGameHooks PanelHooks()
     h.ReplayMarkHighlightStart = Replay_MarkHighlightStart;
     h.ReplayAddHighlight = Replay_AddHighlight;
     h.ReplayMode = [](CPelko* s) { return int(ReplayStates[static_cast<CBody*>(s) == MechList ? 0 : 1].VMode); };
-    h.ContestLevel = LevelIsContest;
+    h.ContestLevel = [] { return LevelIsContest() ? 1 : 0; };
     h.CheckScoreGoals = Career_CheckScoreGoals;
     h.GoalSlotOfType = [](int type, int* value, const char** text) {
         const int slot = Career_GoalSlotOfType(type);
@@ -391,27 +361,59 @@ SPanelGameHooks PanelHooks()
 
 } // namespace
 
-void Init_InstallLayerHooks()
+void Init_InstallServices()
 {
-    WINMAIN_SetGameEntry({ZKMain, Init_ReleaseGameBlock, Init_GameBlockBytes});
-    Pad_SetScreenGrabHook(ScreenGrab_Grab640x480);
-    Utils_SetLightAddedHook(Ob_SignalExplosion);
-    Utils_SetDisplayServiceHook(Db_ServiceBuffers);
-    Redbook_SetGameHooks({&InLevelMoviePlaying, &SavedSongPosition, Spool_IsBusy});
-    DynamicLogo_SetGameHooks({Player_GetSkater, SkaterLogoLists, kNumSkaters, Main_DownloadTextureFile});
-    Camera_SetGameHooks({Replay_Start, Competition_DrawGetReady, Competition_StartHeatIntro, Competition_IntroView});
-    Db_SetLevelBufferHook(Level_ExtraPolyBytes);
-    STrigCmdGameHooks commands;
-    commands.endRun = Main_EndRun;
-    commands.gapRecord = TrigGapRecord;
-    commands.gapAchieved = GapAchieved;
-    Trig_SetCommandHooks(commands);
-    FileIO_SetGameHooks({LoadScreen_UpdateBar, GameFMV_Stop});
-    Pelko_SetGameHooks(PelkoHooks());
-    Physics_SetGameHooks(PhysicsHooks());
+    SPcServices pc;
+    pc.gameMain = ZKMain;
+    pc.releaseGameBlock = Init_ReleaseGameBlock;
+    pc.gameBlockBytes = Init_GameBlockBytes;
+    pc.screenGrab = ScreenGrab_Grab640x480;
+    pc.modelPathStartup = D3DMODEL_Startup;
+    Pc_InstallServices(pc);
+
+    SBaseServices base;
+    base.updateLoadingBar = LoadScreen_UpdateBar;
+    base.stopMovie = GameFMV_Stop;
+    base.inLevelMoviePlaying = [] { return InLevelMoviePlaying != 0; };
+    base.saveSongPosition = [](const SongPosition& position) { SavedSongPosition = position; };
+    base.spoolHeadInUse = Spool_IsBusy;
+    base.lightAdded = Ob_SignalExplosion;
+    base.displayService = Db_ServiceBuffers;
+    Base_InstallServices(base);
+
+    SRenderServices render;
+    render.levelExtraPolyBytes = Level_ExtraPolyBytes;
+    render.setPixelAspect = M3d_SetPixelAspect;
+    Render_InstallServices(render);
+
+    // The career's records, replays, tag, the options and the contests' track
+    // list keep their defaults until they are built.
+    SWorldServices world;
+    world.contestLevel = LevelIsContest;
+    world.endRun = Main_EndRun;
+    world.gapRecord = TrigGapRecord;
+    world.gapAchieved = GapAchieved;
+    world.drawGetReady = Competition_DrawGetReady;
+    world.startHeatIntro = Competition_StartHeatIntro;
+    world.introView = Competition_IntroView;
+    world.replayStart = Replay_Start;
+    world.playerSkater = Player_GetSkater;
+    world.logoLists = [](int* count) -> const char* const* const* {
+        *count = kNumSkaters;
+        return SkaterLogoLists;
+    };
+    world.downloadTextureFile = Main_DownloadTextureFile;
+    world.skaterInfo = SkaterRow;
+    world.statPoints = [](int skater, int slot) -> const int8_t* {
+        const SCharacterProgress* p = Career_GetProgress(skater, slot);
+        return p ? p->Stats : nullptr;
+    };
+    world.crowdReactToCombo = Crowd_ReactToCombo;
+    world.crowdReactToBail = Crowd_ReactToBail;
+    world.crowdReactToImpact = Crowd_ReactToImpact;
+    World_InstallServices(world);
+
     Panel_SetGameHooks(PanelHooks());
-    // The file channel's hooks stay empty: nothing updates a loading bar or
-    // stops a movie yet.
 }
 
 void Init_ResetForTest() { Init_ReleaseGameBlock(); }

@@ -39,10 +39,11 @@ void Init_KillAllObjects();
 // Deletes every body of the list that is not protected, unlinking it first.
 void Init_KillList(CBody** list);
 
-// Connects the calls that lower layers make into the game (WinMain's game entry
-// and the hooks of the file channel, the pads, the lights and the display
-// buffers) to the modules that answer them. The shell calls it before WinMain.
-void Init_InstallLayerHooks();
+// Installs the services tables of the layers below the game (pc, base, render
+// and world): what each lower layer asks of the game, answered by the game's
+// modules; an entry not set here keeps its default. The shell calls it before
+// WinMain.
+void Init_InstallServices();
 
 // Tests: frees the game block and forgets the heaps in it.
 void Init_ResetForTest();

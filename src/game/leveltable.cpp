@@ -1,6 +1,6 @@
 #include "game/leveltable.h"
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "base/mem.h"
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "game/career.h"
 #include "game/game.h"
 #include "game/leveltable.h"
@@ -20,7 +20,7 @@
 #include "render/db.h"
 #include "render/font.h"
 #include "render/image.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 SLoadScreenBar LoadScreenBar = {};
 

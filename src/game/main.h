@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 
 struct SViewport;
 class CPelko;

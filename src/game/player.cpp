@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 
 int32_t PlayerSkater[2];
 int32_t PlayerCustomSlot[2];

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "base/mem.h"
-#include "base/standin.h"
+#include "runtime/standin.h"
 
 SReplayState ReplayStates[2] = {};
 int32_t GReplaySegment = 0;

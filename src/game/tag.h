@@ -1,7 +1,7 @@
 // TAG: the rules of the chase and the arrow that points at the other skater.
 #pragma once
 
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 
 // The arrow item drawn in the view of the skater who is 'it'.
 class CTagArrow : public CBody {

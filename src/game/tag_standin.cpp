@@ -1,6 +1,6 @@
 #include "game/tag.h"
 
-#include "base/standin.h"
+#include "runtime/standin.h"
 
 // The arrow is built and drawn with the TAG rules; until then it is a bare body.
 CTagArrow::CTagArrow(int, int) { StandIn_Note("CTagArrow::CTagArrow"); }

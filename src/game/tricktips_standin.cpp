@@ -1,6 +1,6 @@
 #include "game/tricktips.h"
 
-#include "base/standin.h"
+#include "runtime/standin.h"
 
 // No tips are shown yet.
 void TrickTips_Update() { StandIn_Note("TrickTips_Update"); }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/dxerror.h"

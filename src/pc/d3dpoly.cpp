@@ -7,9 +7,9 @@
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
-#include "pc/d3dmodel.h"
+#include "pc/services.h"
 #include "pc/softrend.h"
-#include "render/texref.h"
+#include "runtime/texref.h"
 
 using plat::PrimitiveType;
 using plat::RenderState;
@@ -513,7 +513,7 @@ bool hasTpage(int kind) { return kind == 0x24 || kind == 0x2C || kind == 0x34 ||
 
 void D3DPOLY_Startup()
 {
-    D3DMODEL_Startup();
+    PcServices().modelPathStartup();
     SOFTREND_Startup();
     if (!gReversedOT)
         gReversedOT = static_cast<ReversedOTEntry*>(std::calloc(1, kReversedOTBytes));
@@ -833,6 +833,57 @@ static int setTransparentStates(DXPOLY* poly)
 uint32_t D3DPOLY_Shade(uint8_t r, uint8_t g, uint8_t b) { return shade(r, g, b); }
 int D3DPOLY_SemiTransMode() { return gSemiTransMode; }
 
+// ---- The polygon viewer's switch, keys and values ----
+
+int d3dpoly_debug = 0;
+
+namespace {
+
+int gDbgPolyCount = 0;
+int gDbgPoly = 0;
+float gDbgZoom = 0.0f;
+float gDbgRot[3] = {};
+
+void step(float& value, int direction)
+{
+    if (direction == D3DPOLY_DBGZOOM_IN || direction == D3DPOLY_DBGROT_IN) {
+        if (value < 1.0f)
+            value += 0.025f;
+    } else if (direction == D3DPOLY_DBGZOOM_OUT || direction == D3DPOLY_DBGROT_OUT) {
+        if (value > 0.0f)
+            value -= 0.025f;
+    }
+}
+
+} // namespace
+
+void D3DPOLY_DbgPoly(int mode)
+{
+    if (mode == D3DPOLY_DBGPOLY_NEXT && gDbgPoly < gDbgPolyCount - 1)
+        gDbgPoly++;
+    else if (mode == D3DPOLY_DBGPOLY_PRIOR && gDbgPoly > 0)
+        gDbgPoly--;
+    DEBUG_printf("D3DPOLY_DBG: Showing %i\n", gDbgPoly);
+}
+
+void D3DPOLY_DbgZoom(int mode) { step(gDbgZoom, mode); }
+
+void D3DPOLY_DbgRot(int axis, int direction)
+{
+    if (axis >= D3DPOLY_DBGROT_AXIS_X && axis <= D3DPOLY_DBGROT_AXIS_Z)
+        step(gDbgRot[axis - D3DPOLY_DBGROT_AXIS_X], direction);
+}
+
+void D3DPOLY_DbgOff() { d3dpoly_debug = 0; }
+
+int D3DPOLY_DbgShownPoly() { return gDbgPoly; }
+float D3DPOLY_DbgZoomValue() { return gDbgZoom; }
+float D3DPOLY_DbgRotValue(int axis)
+{
+    return axis >= D3DPOLY_DBGROT_AXIS_X && axis <= D3DPOLY_DBGROT_AXIS_Z ? gDbgRot[axis - D3DPOLY_DBGROT_AXIS_X]
+                                                                          : 0.0f;
+}
+
 void D3DPOLY_ResetForTest()
 {
     std::free(gReversedOT);
@@ -852,4 +903,8 @@ void D3DPOLY_ResetForTest()
         v = VERTEXUV{};
     for (plat::TLVertex& v : gDeviceVerts)
         v = plat::TLVertex{};
+    d3dpoly_debug = 0;
+    gDbgPolyCount = gDbgPoly = 0;
+    gDbgZoom = 0.0f;
+    gDbgRot[0] = gDbgRot[1] = gDbgRot[2] = 0.0f;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 struct Texture;
 
@@ -35,5 +35,26 @@ int D3DPOLY_SemiTransMode();
 // Tests: no render table, colour curves or cached device states, as at program start.
 void D3DPOLY_ResetForTest();
 
-// The polygon viewer's switch-off; the viewer lives in the model path (pc/d3dmodel).
+// The polygon viewer (a debug view of one model's polygons; the model path,
+// world/d3dmodel.h, draws it). It starts switched off; while `d3dpoly_debug`
+// is set the window's debug keys drive it.
+extern int d3dpoly_debug;
+enum {
+    D3DPOLY_DBGPOLY_NEXT = 1,
+    D3DPOLY_DBGPOLY_PRIOR = 2,
+    D3DPOLY_DBGZOOM_IN = 3,
+    D3DPOLY_DBGZOOM_OUT = 4,
+    D3DPOLY_DBGROT_IN = 5,
+    D3DPOLY_DBGROT_OUT = 6,
+    D3DPOLY_DBGROT_AXIS_X = 7,
+    D3DPOLY_DBGROT_AXIS_Y = 8,
+    D3DPOLY_DBGROT_AXIS_Z = 9,
+};
+void D3DPOLY_DbgPoly(int mode);
+void D3DPOLY_DbgZoom(int mode);
+void D3DPOLY_DbgRot(int axis, int direction);
 void D3DPOLY_DbgOff();
+// The viewer's values.
+int D3DPOLY_DbgShownPoly();
+float D3DPOLY_DbgZoomValue();
+float D3DPOLY_DbgRotValue(int axis);

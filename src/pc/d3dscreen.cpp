@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dtex.h"
 #include "pc/d3dpoly.h"
 #include "pc/dxerror.h"
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 #include "pc/soundlib.h"
 #include "platform/raster.h"
 

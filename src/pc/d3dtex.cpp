@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 #include "pc/winmain.h"
-#include "render/texref.h"
+#include "runtime/texref.h"
 
 D3DPixelFormat textureFormat;
 D3DTextureListEntry* texFront = nullptr;

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "base/debug.h"
-#include "base/globals.h"
+#include "runtime/debug.h"
+#include "runtime/globals.h"
 #include "platform/clock.h"
 
 std::atomic<uint32_t> Vblanks{0};

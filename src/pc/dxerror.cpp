@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "platform/result.h"
 #include "platform/window.h"
 

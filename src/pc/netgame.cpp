@@ -1,6 +1,6 @@
 #include "pc/netgame.h"
 
-#include "base/standin.h"
+#include "runtime/standin.h"
 
 #include <cctype>
 #include <cstring>

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "base/debug.h"
-#include "pc/pathmap.h"
+#include "runtime/debug.h"
+#include "runtime/pathmap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 // CurrentPath, the working folder PCinit records, lives with the path mapper.
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 
 // Number of files the host server keeps open at once; a handle is a slot index.
 constexpr int kPCHandles = 10;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/debug.h"
-#include "base/pad.h"
-#include "base/globals.h"
+#include "runtime/debug.h"
+#include "pc/pad.h"
+#include "runtime/globals.h"
 #include "pc/netgame.h"
 #include "pc/winmain.h"
 

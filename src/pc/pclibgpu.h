@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 DISPENV* PSXSTUB_SetDisplayEnv(DISPENV* env);
 DRAWENV* PSXSTUB_SetDrawEnv(DRAWENV* env);

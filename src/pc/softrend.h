@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 struct D3DTextureListEntry;
 

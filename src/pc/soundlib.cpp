@@ -8,11 +8,11 @@
 #include <new>
 #include <string>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dscreen.h"
 #include "pc/dxerror.h"
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 #include "platform/wav.h"
 
 plat::SoundDevice* SoundLibDevice = nullptr;

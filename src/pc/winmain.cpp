@@ -4,20 +4,20 @@
 #include <climits>
 #include <cstring>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
-#include "base/matrix.h"
-#include "base/globals.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
+#include "runtime/matrix.h"
+#include "runtime/globals.h"
 #include "pc/netgame.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 #include "pc/pchost.h"
 #include "pc/pcinput.h"
 #include "pc/d3dpoly.h"
+#include "pc/services.h"
 #include "pc/soundlib.h"
-#include "pc/d3dmodel.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/keys.h"
@@ -172,7 +172,6 @@ void WINMAIN_ScreenDimensions(long* width, long* height)
 }
 
 namespace {
-SWinMainGameEntry gGameEntry;
 
 // The debug keys of the texture and polygon viewers, while one is switched on.
 // True when the key was theirs.
@@ -231,11 +230,9 @@ bool viewerKey(int key)
 }
 } // namespace
 
-void WINMAIN_SetGameEntry(const SWinMainGameEntry& entry) { gGameEntry = entry; }
-
 int WINMAIN_ReportLeaks()
 {
-    const unsigned block = gGameEntry.gameBlockBytes ? gGameEntry.gameBlockBytes() : 0;
+    const unsigned block = PcServices().gameBlockBytes();
     const int surfaces = plat::LiveSurfaceCount();
     const int objects = plat::LiveDisplayObjectCount();
     const int kinds = (block != 0) + (surfaces != 0) + (objects != 0);
@@ -264,8 +261,7 @@ long WINMAIN_WindowProc(const plat::Message& message)
     case plat::MessageKind::Close:
         NETGAME_Shutdown();
         D3D_ShutDown(true);
-        if (gGameEntry.releaseGameBlock)
-            gGameEntry.releaseGameBlock();
+        PcServices().releaseGameBlock();
         WINMAIN_ReportLeaks();
         plat::DestroyMainWindow(gMainWindow);
         WINMAIN_WindowProc({plat::MessageKind::Destroy, 0});
@@ -328,8 +324,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     DEBUG_printf("Running ZKMain\r\n");
     GameIsDead = 0;
     PCINPUT_SetEscapeMode(1);
-    if (gGameEntry.main)
-        gGameEntry.main();
+    PcServices().gameMain();
 
     GameIsDead = 1;
     NETGAME_Shutdown();

@@ -24,16 +24,6 @@ extern HWND gMainWindow;
 // WinYield's result while no quit message was taken.
 constexpr long kWinYieldContinue = 117;
 
-// The game that WinMain runs: its main entry (ZKMain), and what a close request
-// gives back (the game's memory block). The shell installs them before WinMain.
-struct SWinMainGameEntry {
-    int (*main)() = nullptr;
-    void (*releaseGameBlock)() = nullptr;
-    // Bytes of that block still taken, for the leak report.
-    unsigned (*gameBlockBytes)() = nullptr;
-};
-void WINMAIN_SetGameEntry(const SWinMainGameEntry& entry);
-
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine, int showState);
 long WinYield();
 long WINMAIN_WindowProc(const plat::Message& message);

@@ -1,16 +1,16 @@
 #include "render/db.h"
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
 #include "pc/pchost.h"
 #include "pc/pclibgpu.h"
-#include "world/m3ddefs.h"
-#include "world/m3d.h"
+#include "render/m3ddefs.h"
+#include "render/services.h"
 
 SDoubleBuffer DoubleBuffer[2];
 SDoubleBuffer* pDoubleBuffer = nullptr;
@@ -28,11 +28,9 @@ int gOTEntries = 0;
 
 SDoubleBuffer& other(SDoubleBuffer& b) { return &b == &DoubleBuffer[0] ? DoubleBuffer[1] : DoubleBuffer[0]; }
 
-DbLevelBufferHook gLevelBufferHook = nullptr;
-
 int wantedPolyBufferSize()
 {
-    const int extra = gLevelBufferHook ? gLevelBufferHook() : 0;
+    const int extra = RenderServices().levelExtraPolyBytes();
     return kPolyBufferBase + (extra > 0 ? extra : 0);
 }
 
@@ -80,7 +78,6 @@ void addRect(int x, int y, int w, int h, int r, int g, int b, bool semiTrans)
 
 } // namespace
 
-void Db_SetLevelBufferHook(DbLevelBufferHook hook) { gLevelBufferHook = hook; }
 
 void CalcPolyBufferEnd()
 {
@@ -172,7 +169,7 @@ void Db_Init(int, int)
     }
     pDoubleBuffer = &DoubleBuffer[1];
     pLastDoubleBuffer = &DoubleBuffer[0];
-    M3d_SetPixelAspect(512, SCREENHEIGHT);
+    RenderServices().setPixelAspect(512, SCREENHEIGHT);
 }
 
 void Db_FlipClear()
@@ -343,5 +340,4 @@ void Db_ResetForTest()
     gPolyBlock = nullptr;
     gPolyBufferSize = 0;
     gOTEntries = 0;
-    gLevelBufferHook = nullptr;
 }

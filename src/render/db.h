@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 struct SDoubleBuffer {
     DRAWENV Draw; // of it only the clear flag and colour are used
@@ -58,11 +58,6 @@ void Db_NoteFileOpen(const char* name, int line, const char* source);
 // being built; called after every reset of PolyBufferNext.
 void CalcPolyBufferEnd();
 
-// The level table lives with the game: it tells the buffers how many bytes its
-// current level needs beyond the base size, for the current player count.
-// Without a hook (or with a negative answer) no extra is taken.
-using DbLevelBufferHook = int (*)();
-void Db_SetLevelBufferHook(DbLevelBufferHook hook);
 
 // Design space to screen: x arithmetic-shifted (rounds down), y divided
 // (truncates toward zero); the two differ for negative values.

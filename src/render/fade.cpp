@@ -1,7 +1,7 @@
 #include "render/fade.h"
 
 #include "render/db.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 namespace {
 

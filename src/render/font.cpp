@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/pclibgpu.h"

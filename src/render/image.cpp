@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
-#include "base/matrix.h"
+#include "runtime/matrix.h"
 #include "base/mem.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dtex.h"
@@ -15,8 +15,8 @@
 #include "platform/device3d.h"
 #include "platform/display.h"
 #include "render/db.h"
-#include "render/prim.h"
-#include "world/m3ddefs.h"
+#include "runtime/prim.h"
+#include "render/m3ddefs.h"
 
 D3DTextureListEntry* pPendingTextureEntry = nullptr;
 int Draw2DOrder = 4096;

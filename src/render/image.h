@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/cclass.h"
-#include "world/texture.h"
+#include "render/texture.h"
 
 struct D3DTextureListEntry;
 struct P_TAG;

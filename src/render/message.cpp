@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
 #include "pc/d3dtimer.h"
 #include "render/font.h"

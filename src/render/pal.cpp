@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
 #include "render/pack.h"
 

@@ -6,17 +6,17 @@
 #include <system_error>
 #include <vector>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "base/utils.h"
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 #include "pc/pchost.h"
 #include "pc/pclibetc.h"
 #include "pc/pclibgpu.h"
 #include "render/font.h"
 #include "render/image.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 int ScreenGrabMode = 0;
 

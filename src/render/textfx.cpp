@@ -1,12 +1,12 @@
 #include "render/textfx.h"
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/utils.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "render/db.h"
 #include "render/font.h"
 #include "render/image.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 
 RotateSprite* BloodSprite = nullptr;
 

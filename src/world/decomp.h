@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/matrix.h"
+#include "runtime/matrix.h"
 
 class CSuper;
 

@@ -4,19 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "base/utils.h"
-#include "world/texture.h"
+#include "render/texture.h"
+#include "world/services.h"
 
 const uint32_t LogoPlaceholderTextures[kLogoPlaceholders + 1] = {
     0x608D2937, 0x1151121A, 0xE80D5664, 0x80AE04A6, 0x5F5B1AE8, 0x8F9C07C3, 0x72F76064,
     0xF207A90C, 0xF210CC10, 0x177367BF, 0x477B70C5, 0x2CBC3CD0, 0};
 
 namespace {
-
-SDynamicLogoGameHooks gHooks;
 
 int listLength(const char* const* p)
 {
@@ -39,7 +38,6 @@ int typeOfWidth(int width)
 
 } // namespace
 
-void DynamicLogo_SetGameHooks(const SDynamicLogoGameHooks& hooks) { gHooks = hooks; }
 
 bool DynamicLogo_IsType(const char* name, int type)
 {
@@ -97,13 +95,15 @@ int DynamicLogo_MergeLists(const char* const* first, const char* const* second, 
 void DynamicLogo_ReplaceLogos()
 {
     auto listOf = [](int player) -> const char* const* {
-        if (gHooks.getSkater == nullptr || gHooks.logoLists == nullptr)
+        int count = 0;
+        const char* const* const* lists = WorldServices().logoLists(&count);
+        if (lists == nullptr)
             return nullptr;
-        const int skater = gHooks.getSkater(player);
-        ASSERT_HERE(skater >= 0 && skater < gHooks.logoListCount, "Bad skater %d for sponsor logos", skater);
-        if (skater < 0 || skater >= gHooks.logoListCount)
+        const int skater = WorldServices().playerSkater(player);
+        ASSERT_HERE(skater >= 0 && skater < count, "Bad skater %d for sponsor logos", skater);
+        if (skater < 0 || skater >= count)
             return nullptr;
-        return gHooks.logoLists[skater];
+        return lists[skater];
     };
 
     const char* merged[kLogoMergedMax + 1];
@@ -145,10 +145,7 @@ void DynamicLogo_ReplaceLogos()
         char saved[64];
         std::snprintf(saved, sizeof saved, "%s", FileIO_GetSubDir());
         FileIO_SetSubDir("logos\\");
-        if (gHooks.downloadTextureFile != nullptr)
-            gHooks.downloadTextureFile(checksum, *next);
+        WorldServices().downloadTextureFile(checksum, *next);
         FileIO_SetSubDir(saved);
     }
 }
-
-void DynamicLogo_ResetForTest() { gHooks = {}; }

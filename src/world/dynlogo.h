@@ -5,15 +5,6 @@
 
 #include <cstdint>
 
-// What the placement needs of the game above: the players' skaters, their
-// logo lists and the texture loader. Installed at start-up.
-struct SDynamicLogoGameHooks {
-    int (*getSkater)(int player) = nullptr;        // Player_GetSkater
-    const char* const* const* logoLists = nullptr; // SkaterLogoLists, by skater id
-    int logoListCount = 0;
-    int (*downloadTextureFile)(uint32_t checksum, const char* fileName) = nullptr; // Main_DownloadTextureFile
-};
-void DynamicLogo_SetGameHooks(const SDynamicLogoGameHooks& hooks);
 
 constexpr int kLogoPlaceholders = 12;
 extern const uint32_t LogoPlaceholderTextures[kLogoPlaceholders + 1]; // ends with 0
@@ -31,5 +22,3 @@ void DynamicLogo_ReplaceLogos();
 constexpr int kLogoMergedMax = 99;
 int DynamicLogo_MergeLists(const char* const* first, const char* const* second, const char* out[kLogoMergedMax + 1]);
 
-// Tests: no hooks.
-void DynamicLogo_ResetForTest();

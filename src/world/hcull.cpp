@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstring>
 
-#include "base/debug.h"
-#include "base/matrix.h"
+#include "runtime/debug.h"
+#include "runtime/matrix.h"
 #include "base/mem.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "world/m3dzone.h"
 #include "world/spool.h"
 

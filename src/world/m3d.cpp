@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/debug.h"
-#include "base/globals.h"
-#include "base/matrix.h"
-#include "objects/ob.h"
-#include "objects/trig.h"
-#include "pc/d3dmodel.h"
+#include "runtime/debug.h"
+#include "runtime/globals.h"
+#include "runtime/matrix.h"
+#include "world/objects/ob.h"
+#include "world/objects/trig.h"
+#include "world/d3dmodel.h"
 #include "pc/d3dtimer.h"
 #include "pc/pcinput.h"
 #include "pc/winmain.h"
-#include "pc/zkstub.h"
+#include "world/zkstub.h"
 #include "render/db.h"
-#include "render/prim.h"
-#include "skater/pelko.h"
+#include "runtime/prim.h"
+#include "world/skater/pelko.h"
 #include "world/decomp.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
 #include "world/spool.h"
 
 int Xres = 0, Yres = 0;

@@ -42,8 +42,8 @@ void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes);
 // and clean-up. It chooses models, matrices, lights and flags; the model path
 // (pc/d3dmodel) does the per-vertex and per-face work.
 
-#include "base/gte.h"
-#include "base/matrix.h"
+#include "runtime/gte.h"
+#include "runtime/matrix.h"
 
 struct P_TAG;
 struct SCamera;

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/debug.h"
-#include "base/gte.h"
-#include "base/matrix.h"
-#include "objects/ob.h"
-#include "objects/trig.h"
-#include "pc/zkstub.h"
+#include "runtime/debug.h"
+#include "runtime/gte.h"
+#include "runtime/matrix.h"
+#include "world/objects/ob.h"
+#include "world/objects/trig.h"
+#include "world/zkstub.h"
 
 int32_t CollideCameraLine = 0;
 int32_t CollidePhysicsStarted = 0;

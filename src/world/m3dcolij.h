@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "base/vector.h"
+#include "runtime/vector.h"
 #include "world/spool.h"
 
 class CItem;

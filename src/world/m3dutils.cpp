@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "world/decomp.h"
 #include "world/spool.h"
 

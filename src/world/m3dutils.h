@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "base/gte.h"
-#include "base/matrix.h"
-#include "base/vector.h"
+#include "runtime/gte.h"
+#include "runtime/matrix.h"
+#include "runtime/vector.h"
 
 class CSuper;
 

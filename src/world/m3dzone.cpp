@@ -1,7 +1,7 @@
 #include "world/m3dzone.h"
 
-#include "base/debug.h"
-#include "objects/ob.h"
+#include "runtime/debug.h"
+#include "world/objects/ob.h"
 #include "world/m3dcolij.h"
 #include "world/spool.h"
 

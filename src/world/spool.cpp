@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
 #include "pc/pclibgpu.h"
 #include "render/pack.h"
 #include "render/pal.h"
-#include "render/prim.h"
-#include "skater/pelko.h"
-#include "skater/trick.h"
+#include "runtime/prim.h"
+#include "world/skater/pelko.h"
+#include "world/skater/trick.h"
 #include "world/m3d.h"
 #include "world/decomp.h"
 #include "world/m3dzone.h"

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "world/texture.h"
+#include "render/texture.h"
 
 static_assert(std::endian::native == std::endian::little, "files are read in place");
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
 #include "world/spool.h"

@@ -13,7 +13,7 @@
 
 #include "base/mem.h"
 #include "base/pre.h"
-#include "base/sysexit.h"
+#include "runtime/sysexit.h"
 #include "pc/pchost.h"
 #include "support/logfile.h"
 #include "support/prefile.h"

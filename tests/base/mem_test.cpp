@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/cclass.h"
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "game/init.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"

@@ -1,5 +1,5 @@
 // Quaternion known answers: product order and the quarter turns by hand, the
-// rest from maths_expected.py beside this file.
+// rest from tests/runtime/maths_expected.py.
 #include "base/quat.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "base/matrix.h"
+#include "runtime/matrix.h"
 
 namespace {
 

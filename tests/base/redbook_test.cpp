@@ -10,15 +10,36 @@
 #include "base/fileio.h"
 #include "support/logfile.h"
 #include "support/tempdir.h"
+#include "base/services.h"
 
 namespace {
+
+// What the game answers the music through its services.
+int gMovie = 0;
+bool gSpoolBusy = false;
+SongPosition* gSaved = nullptr;
+
+void InstallMusicServices()
+{
+    SBaseServices services;
+    services.inLevelMoviePlaying = [] { return gMovie != 0; };
+    services.spoolHeadInUse = [] { return gSpoolBusy; };
+    services.saveSongPosition = [](const SongPosition& p) {
+        if (gSaved)
+            *gSaved = p;
+    };
+    Base_InstallServices(services);
+}
 
 class Redbook : public ::testing::Test {
 protected:
     void SetUp() override
     {
         StartTestLog();
-        Redbook_SetGameHooks({});
+        gMovie = 0;
+        gSpoolBusy = false;
+        gSaved = nullptr;
+        InstallMusicServices();
         Redbook_Init();
         FileIOStatus = 0;
         FileIOSpoolerActive = 0;
@@ -29,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        Redbook_SetGameHooks({});
+        Base_InstallServices({});
         RedbookAvailable = 0;
         XASeekDone = 0;
     }
@@ -117,7 +138,7 @@ TEST_F(Redbook, StartedSongWaitsThenPlaysSixteenSectorsAFrame)
     RedbookAvailable = 1;
     XASeekDone = 1;
     SongPosition saved{-1, -1, -1};
-    Redbook_SetGameHooks({nullptr, &saved, nullptr});
+    gSaved = &saved;
     ASSERT_TRUE(Redbook_PlayTrack(0, 2));
     EXPECT_EQ(saved.group, 0);
     EXPECT_EQ(saved.channel, 2);
@@ -151,19 +172,18 @@ TEST_F(Redbook, BusyDriveOrMovieDefersTheStart)
 {
     RedbookAvailable = 1;
     XASeekDone = 1;
-    int movie = 1;
-    Redbook_SetGameHooks({&movie, nullptr, nullptr});
+    gMovie = 1;
     EXPECT_FALSE(Redbook_PlayTrack(0, 4));
     EXPECT_EQ(RedbookRetryStart, 1);
     EXPECT_EQ(SongChannel, 4);
-    movie = 0;
+    gMovie = 0;
     FileIOStatus = 4;
     EXPECT_FALSE(Redbook_PlayTrack(0, 4));
     FileIOStatus = 0;
-    Redbook_SetGameHooks({&movie, nullptr, [] { return true; }});
+    gSpoolBusy = true;
     EXPECT_FALSE(Redbook_PlayTrack(0, 4));
     // Free again: the update's retry after the wait starts it.
-    Redbook_SetGameHooks({&movie, nullptr, nullptr});
+    gSpoolBusy = false;
     RedbookWait = 0;
     Redbook_Update();
     EXPECT_EQ(RedbookRetryStart, 0);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "pc/d3dtimer.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_backend.h"
@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/matrix.h"
+#include "runtime/matrix.h"
 #include "support/reset.h"
+#include "base/services.h"
 
 namespace {
 
@@ -366,7 +367,9 @@ void countService() { ++gServiceRuns; }
 
 TEST(UtilsWait, VblankCallbackCountsBlanksRunsTheServiceAndTheFlash)
 {
-    Utils_SetDisplayServiceHook(countService);
+    SBaseServices services;
+    services.displayService = countService;
+    Base_InstallServices(services);
     gServiceRuns = 0;
     Utils_VblankFlash = {};
     const uint32_t v0 = Vblanks.load();
@@ -401,7 +404,7 @@ TEST(UtilsWait, VblankCallbackCountsBlanksRunsTheServiceAndTheFlash)
     }
     EXPECT_EQ(gServiceRuns, 8);
     Utils_VblankFlash = {};
-    Utils_SetDisplayServiceHook(nullptr);
+    Base_InstallServices({});
 }
 
 } // namespace

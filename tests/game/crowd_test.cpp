@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "base/utils.h"
 #include "game/leveltable.h"
 #include "support/logfile.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/globals.h"
-#include "base/pad.h"
-#include "custom/customskater.h"
+#include "runtime/globals.h"
+#include "pc/pad.h"
+#include "game/custom/customskater.h"
 #include "game/front.h"
 #include "game/game.h"
 #include "game/init.h"
@@ -17,7 +17,7 @@
 #include "game/player.h"
 #include "platform/input_events.h"
 #include "render/image.h"
-#include "skater/panel.h"
+#include "game/panel.h"
 #include "support/bmpfile.h"
 #include "support/endtoend.h"
 #include "support/level_env.h"

@@ -11,6 +11,7 @@
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "base/services.h"
 
 namespace {
 
@@ -82,14 +83,16 @@ TEST_F(Movies, StopResetsTheScreensAndFreesAnActiveMoviesBuffers)
 TEST_F(Movies, TheFileChannelStopsTheMovieBeforeALoad)
 {
     FileIO_Init();
-    FileIO_SetGameHooks({nullptr, GameFMV_Stop});
+    SBaseServices services;
+    services.stopMovie = GameFMV_Stop;
+    Base_InstallServices(services);
     InLevelMoviePlaying = 1;
     GameFMVState.NumScreens = 2;
     dir_.write("data/a.bin", std::string(16, 'a'));
     Mem_Delete(FileIO_OpenLoad("a.bin", 1));
     EXPECT_EQ(InLevelMoviePlaying, 0);
     EXPECT_EQ(GameFMVState.NumScreens, 0);
-    FileIO_SetGameHooks({});
+    Base_InstallServices({});
 }
 
 } // namespace

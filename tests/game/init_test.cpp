@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "base/utils.h"
 #include "game/gamefmv.h"
 #include "game/init.h"
 #include "game/main.h"
-#include "objects/bit.h"
-#include "objects/ob.h"
+#include "world/objects/bit.h"
+#include "world/objects/ob.h"
 #include "render/fade.h"
 #include "support/level_env.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "game/leveltable.h"
 #include "render/db.h"
 #include "support/reset.h"

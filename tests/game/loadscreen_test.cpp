@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/fileio.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "base/mem.h"
-#include "base/pad.h"
-#include "base/standin.h"
+#include "pc/pad.h"
+#include "runtime/standin.h"
 #include "game/main.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
@@ -40,6 +40,7 @@
 #include "support/reset.h"
 #include "support/surface_pixels.h"
 #include "support/tempdir.h"
+#include "base/services.h"
 
 namespace {
 
@@ -213,13 +214,15 @@ TEST_F(LoadScreenTest, TheBarRunsOverItsTimeAndStopsOrWaitsOnAnAbort)
     LoadScreen_UpdateBar();
     EXPECT_EQ(LoadScreenBar.Elapsed, 780);
     // The file channel steps the bar through its hook as a file loads.
-    FileIO_SetGameHooks({LoadScreen_UpdateBar, nullptr});
+    SBaseServices services;
+    services.updateLoadingBar = LoadScreen_UpdateBar;
+    Base_InstallServices(services);
     LoadScreen_StartBar(1, 210, 200, 3);
     Vblanks.store(230);
     dir_.write("data/some.bin", std::string(64, 'x'));
     Mem_Delete(FileIO_OpenLoad("some.bin", 1));
     EXPECT_EQ(LoadScreenBar.Elapsed, 30);
-    FileIO_SetGameHooks({});
+    Base_InstallServices({});
 }
 
 // The TAG screen: its picture at the top left and seven hint lines centred on

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "base/globals.h"
-#include "base/pad.h"
+#include "runtime/globals.h"
+#include "pc/pad.h"
 #include "game/front.h"
 #include "game/init.h"
 #include "game/main.h"
-#include "objects/bit.h"
-#include "objects/camera.h"
+#include "world/objects/bit.h"
+#include "world/objects/camera.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
@@ -24,15 +24,15 @@
 #include "platform/input_events.h"
 #include "render/db.h"
 #include "render/fade.h"
-#include "render/prim.h"
-#include "render/spritetext.h"
-#include "skater/panel.h"
-#include "skater/pelko.h"
+#include "runtime/prim.h"
+#include "world/spritetext.h"
+#include "game/panel.h"
+#include "world/skater/pelko.h"
 #include "support/logfile.h"
 #include "support/level_env.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
 
 namespace {
 

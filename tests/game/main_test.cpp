@@ -12,7 +12,7 @@
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
-#include "world/texture.h"
+#include "render/texture.h"
 
 using namespace fixture;
 

@@ -1,8 +1,11 @@
-// House rules the compiler cannot see: every #include respects the layer order
-// the build declares, and only the path mapper opens game files by name.
+// House rules: a file's layer is its folder under src/, every #include
+// respects the layer order the build declares, a lower layer that names a
+// higher symbol fails to link, and only the path mapper opens game files by
+// name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,7 +41,7 @@ const std::vector<Exception> kAllowedUpward = {};
 
 // Files allowed to open files by name, and why.
 const std::vector<Exception> kAllowedOpeners = {
-    {"src/pc/pathmap.cpp", "", "the one way the game opens a file by name: PC_OpenFile maps it first"},
+    {"src/runtime/pathmap.cpp", "", "the one way the game opens a file by name: PC_OpenFile maps it first"},
     {"src/platform/", "", "the operating-system layer opens host paths that its callers have mapped"},
     {"src/game/padtrace.cpp", "",
      "developers' trace files, named by CORVEL_PAD_TRACE and CORVEL_GAME_TRACE, not game files"},
@@ -141,6 +144,14 @@ bool allowed(const std::vector<Exception>& table, const std::string& from, const
     });
 }
 
+int maxIndex(const Manifest& manifest)
+{
+    int most = 0;
+    for (const auto& [file, layer] : manifest)
+        most = std::max(most, layer.index);
+    return most;
+}
+
 // Every source file under root/src that the manifest does not place, and every
 // include that climbs to a higher layer or names a file of no layer.
 std::vector<std::string> checkLayers(const fs::path& root, const Manifest& manifest,
@@ -153,7 +164,16 @@ std::vector<std::string> checkLayers(const fs::path& root, const Manifest& manif
             continue;
         const std::string rel = fs::relative(entry.path(), root).generic_string();
         if (!manifest.count(rel))
-            problems.push_back(rel + ": in no layer (add it to its layer in CMakeLists.txt)");
+            problems.push_back(rel + ": in no layer (its folder under src/ is not a layer in CMakeLists.txt)");
+    }
+    for (const auto& [file, layer] : manifest) {
+        // src/NAME/... is layer NAME; a file straight under src/ sits above every layer.
+        const std::string inSrc = file.substr(4);
+        const size_t slash = inSrc.find('/');
+        const bool folderIsLayer =
+            slash == std::string::npos ? layer.index == maxIndex(manifest) : inSrc.substr(0, slash) == layer.name;
+        if (!folderIsLayer)
+            problems.push_back(file + ": its folder is not its layer (" + layer.name + ")");
     }
     for (const auto& [file, layer] : manifest) {
         for (const std::string& inc : quotedIncludes(root, file)) {
@@ -265,6 +285,13 @@ TEST_F(HouseCheck, FailsAFileOfNoLayerAndAnIncludeOfOne)
     EXPECT_NE(problems.find("src/game/main.cpp: includes src/base/stray.h, which is in no layer"), std::string::npos);
 }
 
+TEST_F(HouseCheck, FailsAFileWhoseFolderIsNotItsLayer)
+{
+    manifest_["src/base/mem.cpp"] = {2, "game"};
+    const std::string problems = join(checkLayers(dir_.path(), manifest_, {}));
+    EXPECT_NE(problems.find("src/base/mem.cpp: its folder is not its layer (game)"), std::string::npos) << problems;
+}
+
 TEST_F(HouseCheck, FailsADirectFileOpen)
 {
     struct Case {
@@ -292,6 +319,56 @@ TEST_F(HouseCheck, FailsADirectFileOpen)
         }
         EXPECT_EQ(join(checkFileOpens(dir_.path(), manifest_, {{"src/game/", "", "test"}})), "") << c.code;
     }
+}
+
+// The link check, on a small tree of two layers built with the build's own
+// layer rules: it links while the lower layer names nothing above it and
+// fails once it does.
+class HouseLink : public ::testing::Test {
+protected:
+    void write(const std::string& rel, const std::string& text)
+    {
+        const fs::path p = fs::path(dir_.path()) / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+    void SetUp() override
+    {
+        write("CMakeLists.txt", std::string("cmake_minimum_required(VERSION 3.24)\n"
+                                            "project(LinkTree LANGUAGES CXX)\n"
+                                            "set(CORVEL_LAYER_ROOT ${CMAKE_SOURCE_DIR})\n"
+                                            "set(CORVEL_LAYER_MANIFEST ${CMAKE_BINARY_DIR}/layers.txt)\n"
+                                            "include(") +
+                                    CORVEL_SOURCE_DIR +
+                                    "/cmake/layers.cmake)\n"
+                                    "corvel_layer(low)\n"
+                                    "corvel_layer(high)\n");
+        write("src/low/low.cpp", "int Low() { return 1; }\n");
+        write("src/high/high.cpp", "int Low();\nint High() { return Low() + 1; }\n");
+    }
+    // Configures and builds the tree; the output, and whether it succeeded.
+    bool build(std::string* output)
+    {
+        const std::string tree = dir_.path();
+        const std::string cmd = std::string("'") + CORVEL_CMAKE_COMMAND + "' -S '" + tree + "' -B '" + tree +
+                                "/build' -DCMAKE_CXX_COMPILER='" + CORVEL_CXX_COMPILER + "' >'" + tree +
+                                "/out.txt' 2>&1 && '" + CORVEL_CMAKE_COMMAND + "' --build '" + tree + "/build' >>'" +
+                                tree + "/out.txt' 2>&1";
+        const int status = std::system(cmd.c_str());
+        *output = readText(tree + "/out.txt");
+        return status == 0;
+    }
+    TempDir dir_;
+};
+
+TEST_F(HouseLink, ALowerLayerNamingAHigherSymbolFailsToLink)
+{
+    std::string output;
+    ASSERT_TRUE(build(&output)) << output;
+    write("src/low/low.cpp", "int High();\nint Low() { return 1; }\nint Climb() { return High(); }\n");
+    EXPECT_FALSE(build(&output)) << output;
+    EXPECT_NE(output.find("corvel_low_linkcheck"), std::string::npos) << output;
+    EXPECT_NE(output.find("High()"), std::string::npos) << output;
 }
 
 } // namespace

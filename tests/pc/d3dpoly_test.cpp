@@ -14,14 +14,14 @@
 #include <string>
 #include <new>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "platform/window.h"
 #include "support/tempdir.h"
-#include "world/texture.h"
+#include "render/texture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstring>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dinit.h"
 #include "platform/window.h"
 #include "support/tempdir.h"

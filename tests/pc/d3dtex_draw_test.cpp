@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/pchost.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
@@ -32,7 +32,7 @@
 #include "support/paletted.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
-#include "world/texture.h"
+#include "render/texture.h"
 
 namespace {
 

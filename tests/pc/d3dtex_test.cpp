@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/pchost.h"
@@ -23,7 +23,7 @@
 #include "support/paletted.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
-#include "world/texture.h"
+#include "render/texture.h"
 
 namespace {
 

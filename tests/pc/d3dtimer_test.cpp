@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "base/debug.h"
-#include "base/globals.h"
+#include "runtime/debug.h"
+#include "runtime/globals.h"
 #include "platform/clock.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"

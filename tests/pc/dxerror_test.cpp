@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/platform.h"
 #include "platform/result.h"

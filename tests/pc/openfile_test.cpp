@@ -1,6 +1,6 @@
 // Every way the game opens a file by name goes through the path mapper: a name
 // written "DATA\Sub\File.BIN" finds data/sub/file.bin whatever the way in.
-#include "pc/pathmap.h"
+#include "runtime/pathmap.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "pc/pchost.h"
 #include "pc/pcinput.h"

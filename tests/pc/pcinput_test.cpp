@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/debug.h"
-#include "base/pad.h"
-#include "base/globals.h"
+#include "runtime/debug.h"
+#include "pc/pad.h"
+#include "runtime/globals.h"
 #include "pc/netgame.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/input_events.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/sysexit.h"
+#include "runtime/sysexit.h"
 #include "pc/pchost.h"
 #include "support/sound_env.h"
 #include "support/wav_writer.h"

@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"

@@ -10,19 +10,20 @@
 #include <filesystem>
 #include <string>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
-#include "base/globals.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
+#include "runtime/globals.h"
 #include "pc/netgame.h"
 #include "pc/d3dscreen.h"
 #include "pc/pchost.h"
 #include "platform/display.h"
 #include "platform/keys.h"
-#include "pc/d3dmodel.h"
+#include "world/d3dmodel.h"
 #include "pc/d3dtex.h"
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "pc/services.h"
 
 namespace {
 
@@ -190,13 +191,20 @@ namespace {
 unsigned gBlockBytes = 0;
 unsigned heldBlock() { return gBlockBytes; }
 void releaseBlock() { gBlockBytes = 0; }
+void installGameBlock()
+{
+    SPcServices services;
+    services.releaseGameBlock = releaseBlock;
+    services.gameBlockBytes = heldBlock;
+    Pc_InstallServices(services);
+}
 
 TEST(LeakReport, NamesWhatIsStillHeldOrThatNothingIs)
 {
     TempDir dir;
     ResetScope reset;
     StartTestLog();
-    WINMAIN_SetGameEntry({nullptr, releaseBlock, heldBlock});
+    installGameBlock();
 
     gBlockBytes = 0;
     EXPECT_EQ(WINMAIN_ReportLeaks(), 0);
@@ -212,7 +220,7 @@ TEST(LeakReport, NamesWhatIsStillHeldOrThatNothingIs)
     EXPECT_NE(log.find("  display surfaces: "), std::string::npos) << log;
     EXPECT_NE(log.find("  display objects: "), std::string::npos) << log;
     StopHeadlessDisplay();
-    WINMAIN_SetGameEntry({});
+    Pc_InstallServices({});
 }
 
 TEST(LeakReport, ACloseRequestReportsAfterGivingEverythingBack)
@@ -221,7 +229,7 @@ TEST(LeakReport, ACloseRequestReportsAfterGivingEverythingBack)
     ResetScope reset;
     StartTestLog();
     SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
-    WINMAIN_SetGameEntry({nullptr, releaseBlock, heldBlock});
+    installGameBlock();
     gBlockBytes = 4u << 20;
     gMainWindow = plat::CreateMainWindow("Corvel");
     InitDirectDraw7(gMainWindow);
@@ -233,7 +241,7 @@ TEST(LeakReport, ACloseRequestReportsAfterGivingEverythingBack)
     EXPECT_NE(log.find("No memory leaks detected.\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Detected memory leaks!"), std::string::npos) << log;
     plat::ClearMessages();
-    WINMAIN_SetGameEntry({});
+    Pc_InstallServices({});
     Sys_SetExitHook(previous);
 }
 

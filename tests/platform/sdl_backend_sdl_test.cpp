@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "base/debug.h"
-#include "base/sysexit.h"
+#include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dtimer.h"
 #include "game/init.h"
@@ -59,7 +59,7 @@ TEST(SdlBackend, StartsShowsFramesAndEndsOnAQuitRequest)
 
     int code = -1;
     try {
-        Init_InstallLayerHooks();
+        Init_InstallServices();
         WinMain(nullptr, nullptr, "-R512,384", 1);
     } catch (const ExitCalled& e) {
         code = e.code;

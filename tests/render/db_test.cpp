@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/mem.h"
-#include "base/sysexit.h"
-#include "base/globals.h"
+#include "runtime/sysexit.h"
+#include "runtime/globals.h"
 #include "pc/pchost.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
@@ -26,7 +26,8 @@
 #include "support/gameheap.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
+#include "render/services.h"
 
 namespace {
 
@@ -234,7 +235,9 @@ TEST_F(DisplayBuffers, LargerLevelOrMorePlayersGetBuffersOfTheirSize)
     // The game's level table asks for 50000 extra bytes with one player and
     // 100000 with two.
     GNumberOfPlayers = 2;
-    Db_SetLevelBufferHook([] { return GNumberOfPlayers >= 2 ? 100000 : 50000; });
+    SRenderServices services;
+    services.levelExtraPolyBytes = [] { return GNumberOfPlayers >= 2 ? 100000 : 50000; };
+    Render_InstallServices(services);
     Db_Init(0, 0);
     EXPECT_EQ(Db_GetOTSize(), 8194);
     EXPECT_EQ(Db_PolyBufferSize(), 407200);
@@ -266,7 +269,7 @@ TEST_F(DisplayBuffers, LargerLevelOrMorePlayersGetBuffersOfTheirSize)
     // Smaller sizes keep the buffers there are.
     P_TAG* ot = DoubleBuffer[0].OT;
     GNumberOfPlayers = 1;
-    Db_SetLevelBufferHook(nullptr);
+    Render_InstallServices({});
     Db_Init(0, 0);
     EXPECT_EQ(DoubleBuffer[0].OT, ot);
     EXPECT_EQ(log().find("ASSERT!"), std::string::npos);

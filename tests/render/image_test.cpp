@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "base/matrix.h"
+#include "runtime/matrix.h"
 #include "base/mem.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dtex.h"
 #include "render/db.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 #include "support/bmpfile.h"
 #include "support/twod_env.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
 
 namespace {
 

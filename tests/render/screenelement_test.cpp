@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "render/font.h"
 #include "render/image.h"
 #include "support/bmpfile.h"

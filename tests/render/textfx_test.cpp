@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/utils.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "render/font.h"
 #include "render/image.h"
 #include "support/bmpfile.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "platform/display.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/input_events.h"

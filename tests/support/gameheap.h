@@ -1,7 +1,7 @@
 // The game's memory block with its two heaps set up, for the life of the object.
 #pragma once
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "game/init.h"
 #include "support/tempdir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/sysexit.h"
+#include "runtime/sysexit.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "platform/display.h"

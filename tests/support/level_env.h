@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/fileio.h"
-#include "base/pad.h"
-#include "base/standin.h"
+#include "pc/pad.h"
+#include "runtime/standin.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
 #include "render/db.h"

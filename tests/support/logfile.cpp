@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 
 namespace {
 constexpr const char* kLogName = "ZKPCERR.LOG";

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/fileio.h"
-#include "base/globals.h"
-#include "base/matrix.h"
-#include "objects/backgrnd.h"
-#include "objects/ob.h"
-#include "objects/trig.h"
+#include "runtime/globals.h"
+#include "runtime/matrix.h"
+#include "world/objects/backgrnd.h"
+#include "world/objects/ob.h"
+#include "world/objects/trig.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
@@ -26,7 +26,7 @@
 #include "pc/pchost.h"
 #include "render/db.h"
 #include "render/pal.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 #include "support/gameheap.h"
 #include "support/headless_display.h"
 #include "support/logfile.h"
@@ -36,7 +36,7 @@
 #include "support/surface_pixels.h"
 #include "support/tempdir.h"
 #include "world/m3d.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
 #include "world/spool.h"
 
 class ModelEnv {

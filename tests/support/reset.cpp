@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
-#include "base/globals.h"
-#include "base/gte.h"
+#include "runtime/globals.h"
+#include "runtime/gte.h"
 #include "base/mem.h"
-#include "base/pad.h"
+#include "pc/pad.h"
 #include "base/pre.h"
 #include "base/redbook.h"
 #include "base/reloc.h"
 #include "base/sfx.h"
-#include "base/sysexit.h"
+#include "runtime/sysexit.h"
 #include "base/utils.h"
-#include "custom/customskater.h"
+#include "game/custom/customskater.h"
 #include "game/game.h"
 #include "game/gamefmv.h"
 #include "game/career.h"
@@ -26,15 +26,15 @@
 #include "game/padtrace.h"
 #include "game/player.h"
 #include "game/replay.h"
-#include "objects/backgrnd.h"
-#include "objects/baddy.h"
-#include "objects/bit.h"
-#include "objects/camera.h"
-#include "objects/ob.h"
-#include "objects/trig.h"
-#include "skater/trickob.h"
+#include "world/objects/backgrnd.h"
+#include "world/objects/baddy.h"
+#include "world/objects/bit.h"
+#include "world/objects/camera.h"
+#include "world/objects/ob.h"
+#include "world/objects/trig.h"
+#include "world/skater/trickob.h"
 #include "pc/d3dinit.h"
-#include "pc/d3dmodel.h"
+#include "world/d3dmodel.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
@@ -44,111 +44,129 @@
 #include "pc/pcinput.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
-#include "pc/zkstub.h"
+#include "world/zkstub.h"
 #include "platform/audio.h"
 #include "platform/device3d.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/input_events.h"
 #include "platform/platform.h"
+#include "platform/reset.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "render/db.h"
 #include "render/fade.h"
 #include "render/otfx.h"
 #include "render/pal.h"
-#include "render/prim.h"
-#include "skater/panel.h"
-#include "skater/pelko.h"
-#include "skater/physics.h"
-#include "world/dynlogo.h"
+#include "runtime/prim.h"
+#include "game/panel.h"
+#include "world/skater/pelko.h"
+#include "world/skater/physics.h"
 #include "world/hcull.h"
 #include "world/m3dcolij.h"
 #include "world/m3d.h"
-#include "world/m3ddefs.h"
+#include "render/m3ddefs.h"
 #include "world/spool.h"
 #include "world/spooler.h"
-#include "world/texture.h"
+#include "render/texture.h"
+#include "base/services.h"
+#include "pc/services.h"
+#include "render/services.h"
+#include "world/services.h"
+
+namespace {
+
+// Modules that do not register their own reset yet, registered from here in
+// the order they have always run (a module that holds what a lower module gives
+// is let go first). A module that comes to register its own takes its row's
+// rank with it.
+struct LegacyReset {
+    const char* module;
+    int rank;
+    plat::ResetFn reset;
+};
+const LegacyReset kLegacyResets[] = {
+    {"WorldServices_ResetForTest", 700, WorldServices_ResetForTest},
+    {"RenderServices_ResetForTest", 690, RenderServices_ResetForTest},
+    {"BaseServices_ResetForTest", 680, BaseServices_ResetForTest},
+    {"PcServices_ResetForTest", 670, PcServices_ResetForTest},
+    {"PadTrace_ResetForTest", 660, PadTrace_ResetForTest},
+    {"GameTrace_ResetForTest", 650, GameTrace_ResetForTest},
+    {"Main_ResetForTest", 640, Main_ResetForTest},
+    {"Game_ResetForTest", 630, Game_ResetForTest},
+    {"LoadScreen_ResetForTest", 620, LoadScreen_ResetForTest},
+    {"GameFMV_ResetForTest", 610, GameFMV_ResetForTest},
+    {"Player_ResetForTest", 600, Player_ResetForTest},
+    {"Replay_ResetForTest", 590, Replay_ResetForTest},
+    {"Crowd_ResetForTest", 580, Crowd_ResetForTest},
+    {"CustomSkater_ResetForTest", 570, CustomSkater_ResetForTest},
+    {"Career_ResetForTest", 560, Career_ResetForTest},
+    {"Camera_ResetForTest", 550, Camera_ResetForTest},
+    {"Background_ResetForTest", 540, Background_ResetForTest},
+    {"Baddy_ResetForTest", 530, Baddy_ResetForTest},
+    {"Pelko_ResetForTest", 520, Pelko_ResetForTest},
+    {"Panel_ResetForTest", 510, Panel_ResetForTest},
+    {"Physics_ResetForTest", 500, Physics_ResetForTest},
+    {"Trig_ResetForTest", 490, Trig_ResetForTest},
+    {"TrickOb_ResetForTest", 480, TrickOb_ResetForTest},
+    {"Trig_ResetCommandsForTest", 470, Trig_ResetCommandsForTest},
+    {"Ob_ResetForTest", 460, Ob_ResetForTest},
+    {"Bit_ResetForTest", 450, Bit_ResetForTest},
+    {"Globals_ResetForTest", 440, Globals_ResetForTest},
+    {"Init_ResetForTest", 430, Init_ResetForTest},
+    {"Spooler_ResetForTest", 420, Spooler_ResetForTest},
+    {"Spool_ResetForTest", 410, Spool_ResetForTest},
+    {"HCull_ResetForTest", 400, HCull_ResetForTest},
+    {"M3dColij_ResetForTest", 390, M3dColij_ResetForTest},
+    {"ZKSTUB_ResetForTest", 380, ZKSTUB_ResetForTest},
+    {"Texture_ResetForTest", 370, Texture_ResetForTest},
+    {"M3d_RenderResetForTest", 360, M3d_RenderResetForTest},
+    {"M3d_ResetForTest", 350, M3d_ResetForTest},
+    {"Fade_ResetForTest", 340, Fade_ResetForTest},
+    {"OTFX_ResetForTest", 330, OTFX_ResetForTest},
+    {"Db_ResetForTest", 320, Db_ResetForTest},
+    {"Pal_ResetForTest", 310, Pal_ResetForTest},
+    {"Prim_ResetForTest", 300, Prim_ResetForTest},
+    {"Reloc_ResetForTest", 290, Reloc_ResetForTest},
+    {"Redbook_ResetForTest", 280, Redbook_ResetForTest},
+    {"PRE_ResetForTest", 270, PRE_ResetForTest},
+    {"FileIO_ResetForTest", 260, FileIO_ResetForTest},
+    {"SFX_ResetForTest", 250, SFX_ResetForTest},
+    {"Pad_ResetForTest", 240, Pad_ResetForTest},
+    {"Utils_ResetForTest", 230, Utils_ResetForTest},
+    {"GTE_ResetForTest", 220, GTE_ResetForTest},
+    {"Mem_ResetForTest", 210, Mem_ResetForTest},
+    {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
+    {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
+    {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
+    {"D3DPOLY_ResetForTest", 170, D3DPOLY_ResetForTest},
+    {"D3DTEX_ResetForTest", 160, D3DTEX_ResetForTest},
+    {"D3DSCREEN_ResetForTest", 150, D3DSCREEN_ResetForTest},
+    {"D3DINIT_ResetForTest", 140, D3DINIT_ResetForTest},
+    {"D3DTIMER_ResetForTest", 130, D3DTIMER_ResetForTest},
+    {"PCINPUT_ResetForTest", 120, PCINPUT_ResetForTest},
+    {"NETGAME_ResetForTest", 110, NETGAME_ResetForTest},
+    {"PCHOST_ResetForTest", 100, PCHOST_ResetForTest},
+    {"Sys_ResetForTest", 90, Sys_ResetForTest},
+    {"DEBUG_ResetForTest", 80, DEBUG_ResetForTest},
+    {"plat::Timer_ResetForTest", 70, plat::Timer_ResetForTest},
+    {"plat::Window_ResetForTest", 60, plat::Window_ResetForTest},
+    {"plat::Audio_ResetForTest", 50, plat::Audio_ResetForTest},
+    {"plat::Display_ResetForTest", 40, plat::Display_ResetForTest},
+    {"plat::Input_ResetForTest", 30, plat::Input_ResetForTest},
+    {"plat::InputEvents_ResetForTest", 20, plat::InputEvents_ResetForTest},
+    {"plat::Platform_ResetForTest", 10, plat::Platform_ResetForTest},
+};
+const bool kLegacyRegistered = [] {
+    for (const LegacyReset& r : kLegacyResets)
+        plat::RegisterReset(r.module, r.rank, r.reset);
+    return true;
+}();
+
+} // namespace
 
 void ResetAllForTest()
 {
-    // Game: the game block goes first, so the resets below only forget what lay in it.
-    PadTrace_ResetForTest();
-    GameTrace_ResetForTest();
-    Main_ResetForTest();
-    Game_ResetForTest();
-    LoadScreen_ResetForTest();
-    GameFMV_ResetForTest();
-    Player_ResetForTest();
-    Replay_ResetForTest();
-    Crowd_ResetForTest();
-    CustomSkater_ResetForTest();
-    Career_ResetForTest();
-    Camera_ResetForTest();
-    Background_ResetForTest();
-    Baddy_ResetForTest();
-    Pelko_ResetForTest();
-    Panel_ResetForTest();
-    Physics_ResetForTest();
-    Trig_ResetForTest();
-    TrickOb_ResetForTest();
-    Trig_ResetCommandsForTest();
-    Ob_ResetForTest();
-    Bit_ResetForTest();
-    Globals_ResetForTest();
-    Init_ResetForTest();
-
-    // World and render.
-    Spooler_ResetForTest();
-    Spool_ResetForTest();
-    HCull_ResetForTest();
-    M3dColij_ResetForTest();
-    ZKSTUB_ResetForTest();
-    DynamicLogo_ResetForTest();
-    Texture_ResetForTest();
-    M3d_RenderResetForTest();
-    M3d_ResetForTest();
-    Fade_ResetForTest();
-    OTFX_ResetForTest();
-    Db_ResetForTest();
-    Pal_ResetForTest();
-    Prim_ResetForTest();
-
-    // Base services.
-    Reloc_ResetForTest();
-    Redbook_ResetForTest();
-    PRE_ResetForTest();
-    FileIO_ResetForTest();
-    SFX_ResetForTest();
-    Pad_ResetForTest();
-    Utils_ResetForTest();
-    GTE_ResetForTest();
-    Mem_ResetForTest();
-
-    // PC services: the texture lists and the sound library release their
-    // surfaces and buffers while the platform still holds them.
-    WINMAIN_ResetForTest();
-    SOUNDLIB_ResetForTest();
-    D3DMODEL_ResetForTest();
-    D3DPOLY_ResetForTest();
-    D3DTEX_ResetForTest();
-    D3DSCREEN_ResetForTest();
-    D3DINIT_ResetForTest();
-    D3DTIMER_ResetForTest();
-    PCINPUT_ResetForTest();
-    NETGAME_ResetForTest();
-    PCHOST_ResetForTest();
-
-    // The exit function and the log.
-    Sys_ResetForTest();
-    DEBUG_ResetForTest();
-
-    // Platform.
-    plat::Timer_ResetForTest();
-    plat::Window_ResetForTest();
-    plat::Audio_ResetForTest();
-    plat::Display_ResetForTest();
-    plat::Input_ResetForTest();
-    plat::InputEvents_ResetForTest();
-    plat::Platform_ResetForTest();
+    (void)kLegacyRegistered;
+    plat::RunResets();
 }

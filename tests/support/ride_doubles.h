@@ -5,9 +5,9 @@
 // Include it in exactly one file of the test binary.
 #pragma once
 
-#include "base/standin.h"
-#include "base/vector.h"
-#include "skater/pelko.h"
+#include "runtime/standin.h"
+#include "runtime/vector.h"
+#include "world/skater/pelko.h"
 
 extern "C" {
 void __wrap__ZN6CPelko14UpdateRotationEv(CPelko*) { StandIn_Note("CPelko::UpdateRotation"); }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/debug.h"
+#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
@@ -18,14 +18,14 @@
 #include "platform/window.h"
 #include "render/db.h"
 #include "render/pal.h"
-#include "render/prim.h"
+#include "runtime/prim.h"
 #include "support/gameheap.h"
 #include "support/headless_display.h"
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/surface_pixels.h"
 #include "support/tempdir.h"
-#include "world/texture.h"
+#include "render/texture.h"
 
 class TwoDTest : public ::testing::Test {
 protected:

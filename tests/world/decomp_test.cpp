@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/fileio.h"
-#include "base/matrix.h"
-#include "objects/ob.h"
+#include "runtime/matrix.h"
+#include "world/objects/ob.h"
 #include "render/pal.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "base/fileio.h"
-#include "base/globals.h"
+#include "runtime/globals.h"
 #include "base/utils.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
-#include "world/texture.h"
+#include "render/texture.h"
+#include "world/services.h"
 
 namespace {
 
@@ -44,7 +45,14 @@ protected:
         Spool_InitTextureHash();
         gDownloads.clear();
         gLists[0] = gLists[1] = nullptr;
-        DynamicLogo_SetGameHooks({TestGetSkater, gLists, 2, TestDownload});
+        SWorldServices services;
+        services.playerSkater = TestGetSkater;
+        services.logoLists = [](int* count) -> const char* const* const* {
+            *count = 2;
+            return gLists;
+        };
+        services.downloadTextureFile = TestDownload;
+        World_InstallServices(services);
         GNumberOfPlayers = 1;
     }
     // A placeholder of the table's entry `index`, `width` texels wide.

@@ -9,7 +9,7 @@
 
 #include "base/fileio.h"
 #include "base/mem.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "render/pal.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"

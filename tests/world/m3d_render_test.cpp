@@ -8,9 +8,9 @@
 #include <vector>
 #include <string>
 
-#include "objects/backgrnd.h"
-#include "objects/trig.h"
-#include "pc/d3dmodel.h"
+#include "world/objects/backgrnd.h"
+#include "world/objects/trig.h"
+#include "world/d3dmodel.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
 #include "support/logfile.h"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/matrix.h"
+#include "runtime/matrix.h"
 #include "pc/d3dinit.h"
-#include "skater/pelko.h"
+#include "world/skater/pelko.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/tempdir.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "objects/ob.h"
-#include "objects/trig.h"
+#include "world/objects/ob.h"
+#include "world/objects/trig.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
 #include "support/spool_env.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/fileio.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "render/pal.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"

@@ -8,10 +8,10 @@
 
 #include "base/fileio.h"
 #include "base/mem.h"
-#include "objects/ob.h"
+#include "world/objects/ob.h"
 #include "render/pal.h"
-#include "skater/pelko.h"
-#include "skater/trick.h"
+#include "world/skater/pelko.h"
+#include "world/skater/trick.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"

@@ -1,0 +1,19 @@
+#include "base/services.h"
+
+namespace base_default {
+void UpdateLoadingBar() {}
+void StopMovie() {}
+bool InLevelMoviePlaying() { return false; }
+void SaveSongPosition(const SongPosition&) {}
+bool SpoolHeadInUse() { return false; }
+void LightAdded() {}
+void DisplayService() {}
+} // namespace base_default
+
+namespace {
+SBaseServices gServices;
+} // namespace
+
+void Base_InstallServices(const SBaseServices& services) { gServices = services; }
+const SBaseServices& BaseServices() { return gServices; }
+void BaseServices_ResetForTest() { gServices = SBaseServices{}; }

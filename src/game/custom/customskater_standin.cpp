@@ -1,0 +1,21 @@
+#include "game/custom/customskater.h"
+
+#include "runtime/standin.h"
+
+// No custom skater model is built yet.
+CustomSkater* CustomSkater_Create(int, int)
+{
+    StandIn_Note("CustomSkater_Create");
+    return nullptr;
+}
+
+int CustomSkater::GetRegion()
+{
+    StandIn_Note("CustomSkater::GetRegion");
+    return -1;
+}
+
+void CustomSkater_Attach(CustomSkater*, CPelko*) { StandIn_Note("CustomSkater_Attach"); }
+
+// No custom skater exists yet.
+void CustomSkater_Delete(int) { StandIn_Note("CustomSkater_Delete"); }

@@ -1,0 +1,12 @@
+#include "game/park/leveleditor.h"
+
+#include "runtime/standin.h"
+
+// No park is generated yet.
+void LevelEditor_ToggleFlaggedItems(int, int) { StandIn_Note("LevelEditor_ToggleFlaggedItems"); }
+
+int ParkLevelRegion = -1;
+
+void LevelEditor_LoadModule() { StandIn_Note("LevelEditor_LoadModule"); }
+void LevelEditor_CallModule(int) { StandIn_Note("LevelEditor_CallModule"); }
+void LevelEditor_UnloadModule() { StandIn_Note("LevelEditor_UnloadModule"); }

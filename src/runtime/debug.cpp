@@ -1,0 +1,98 @@
+#include "runtime/debug.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "runtime/pathmap.h"
+
+char AssertFile[256];
+int AssertLine;
+
+namespace {
+
+constexpr size_t kMessageBuffer = 512;
+bool gFirstMessage = true;
+constexpr const char* kLogName = "ZKPCERR.LOG";
+// The folder the log lies in, fixed by the first message of the run.
+std::string gLogFolder;
+
+void fixLogFolder()
+{
+    char cwd[4096];
+    gLogFolder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+}
+
+void startNewLog()
+{
+    fixLogFolder();
+    if (FILE* f = PC_OpenFileIn(gLogFolder.c_str(), kLogName, "w")) {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        // Www Mmm dd hh:mm:ss yyyy: 24 characters.
+        std::strftime(stamp, sizeof stamp, "%a %b %d %H:%M:%S %Y", &local);
+        std::fprintf(f, "LOG: %s\n\n\n", stamp);
+        std::fflush(f);
+        std::fclose(f);
+    }
+    gFirstMessage = false;
+}
+
+void writeMessage(const char* text)
+{
+    if (gFirstMessage)
+        startNewLog();
+    if (FILE* f = PC_OpenFileIn(gLogFolder.c_str(), kLogName, "a+")) {
+        std::fputs(text, f);
+        std::fflush(f);
+        std::fclose(f);
+    }
+    std::fputs(text, stderr);
+}
+
+} // namespace
+
+void DEBUG_vprintf(const char* format, va_list args)
+{
+    char buffer[kMessageBuffer];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    writeMessage(buffer);
+}
+
+void DEBUG_printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    DEBUG_vprintf(format, args);
+    va_end(args);
+}
+
+void ASSERTER(bool condition, const char* format, ...)
+{
+    if (condition)
+        return;
+    char message[kMessageBuffer];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    DEBUG_printf("ASSERT!: %s(%i):\t%s\n", AssertFile, AssertLine, message);
+}
+
+void DEBUG_SetAssertSite(const char* file, int line)
+{
+    std::snprintf(AssertFile, sizeof AssertFile, "%s", file);
+    AssertLine = line;
+}
+
+void DEBUG_ResetForTest()
+{
+    gFirstMessage = true;
+    gLogFolder.clear();
+    AssertFile[0] = '\0';
+    AssertLine = 0;
+}

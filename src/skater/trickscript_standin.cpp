@@ -1,6 +1,0 @@
-#include "skater/trickscript.h"
-
-#include "base/standin.h"
-
-// No trick script runs yet.
-void TrickScript_Run(CPelko*) { StandIn_Note("TrickScript_Run"); }

@@ -1,0 +1,125 @@
+// What the world layer (models, objects and the skater) asks of the game above
+// it, as one table the game installs whole at start-up (Init_InstallServices).
+// Each entry starts as its default, declared below with what "not built yet"
+// means; the game replaces those it answers. No caller tests an entry.
+#pragma once
+
+#include <cstdint>
+
+class CPelko;
+class CVector;
+class CSVector;
+struct SPelkoSkaterInfo;
+struct STrigGap;
+
+namespace world_default {
+// The level and its run.
+bool ContestLevel();                      // no level table: never a contest level
+void EndRun();                            // no game flow: a run never ends
+bool GapRecord(int index, STrigGap* out); // no gap table: no gap at any index
+void GapAchieved(int index);              // no career counts gaps
+// The career.
+void CareerLevelStart();          // no career counts the level's gaps and pick-ups
+uint8_t* LevelFlags();            // no career record: no flag byte
+const uint16_t* LevelGoals();     // no career record: no goal word
+uint8_t* FirstPlayerLevelFlags(); // no career record: no flag byte
+int FirstPlayerLevelGoals();      // no career record: no goals
+bool GoalOfTypeDone(int type);    // no career: no goal done
+// Contests.
+void ClearTracks();                               // no contest keeps a track list
+void AddTrack(const char* name);                  // no contest keeps a track list
+void DrawGetReady();                              // no contest shows its get-ready line
+void StartHeatIntro();                            // no contest heat to introduce
+bool IntroView(CVector* point, CSVector* angles); // no contest intro shot: the chase view stays
+// Replays.
+void ReplayStart(CPelko* skater, int mode, int firstFrame, int lastFrame); // no replay recorder
+int ReplayMode(CPelko* skater);                      // no replay: 0, neither recording nor playing
+bool ReplayPlaying();                                // no replay plays
+void ReplayUpdateRecord(CPelko* skater);             // nothing recorded
+void ReplayUpdatePlayback(CPelko* skater);           // nothing played back
+void ReplayRecordBodyPart(CPelko* skater, int part); // nothing recorded
+// Players, the skater table and options.
+int PlayerSkater(int player);                                     // no player selection: skater 0
+const char* const* const* LogoLists(int* count);                  // no skater table: no sponsor logos (count 0)
+int DownloadTextureFile(uint32_t checksum, const char* fileName); // no texture loader: nothing loaded
+bool SkaterInfo(int skater, SPelkoSkaterInfo* out);               // no skater table: no row
+const int8_t* StatPoints(int skater, int customSlot);             // no career record: no stat points
+bool VibrationOn(int player);                                     // no options: vibration off
+bool BloodOn();                                                   // no options: blood off
+bool AutokickOn(int player);                                      // no options: autokick on
+// The crowd.
+void CrowdReactToCombo(int points); // no crowd
+void CrowdReactToBail(int points);  // no crowd
+void CrowdReactToImpact(int speed); // no crowd
+// Tag.
+bool TagRunning();                                    // no tag game
+void TagUpdate();                                     // no tag game
+int TagStatMod(CPelko* skater, int index, int value); // no tag game: the stat as it is
+} // namespace world_default
+
+struct SWorldServices {
+    // The level and its run: the contest flag of the level table, the end of
+    // the run (its countdown), a record of the level's gap table (false past
+    // its end) and a gap made, for the career.
+    bool (*contestLevel)() = world_default::ContestLevel;
+    void (*endRun)() = world_default::EndRun;
+    bool (*gapRecord)(int index, STrigGap* out) = world_default::GapRecord;
+    void (*gapAchieved)(int index) = world_default::GapAchieved;
+
+    // The career: its level start (counting gaps and pick-ups), the current
+    // level's flag byte and goal word in the current player's record, the same
+    // two in player 1's skater's record (the script objects' view), and whether
+    // the current level's goal of a type is done.
+    void (*careerLevelStart)() = world_default::CareerLevelStart;
+    uint8_t* (*levelFlags)() = world_default::LevelFlags;
+    const uint16_t* (*levelGoals)() = world_default::LevelGoals;
+    uint8_t* (*firstPlayerLevelFlags)() = world_default::FirstPlayerLevelFlags;
+    int (*firstPlayerLevelGoals)() = world_default::FirstPlayerLevelGoals;
+    bool (*goalOfTypeDone)(int type) = world_default::GoalOfTypeDone;
+
+    // Contests: the track list (emptied before the AUTOEXEC lists, added to by
+    // SetRegion), the get-ready line, the heat intro and its camera shot.
+    void (*clearTracks)() = world_default::ClearTracks;
+    void (*addTrack)(const char* name) = world_default::AddTrack;
+    void (*drawGetReady)() = world_default::DrawGetReady;
+    void (*startHeatIntro)() = world_default::StartHeatIntro;
+    bool (*introView)(CVector* point, CSVector* angles) = world_default::IntroView;
+
+    // Replays: a replay's start, the skater's mode (0 none, 1 recording,
+    // 2 playback), whether one plays, and the per-frame record and playback.
+    void (*replayStart)(CPelko* skater, int mode, int firstFrame, int lastFrame) = world_default::ReplayStart;
+    int (*replayMode)(CPelko* skater) = world_default::ReplayMode;
+    bool (*replayPlaying)() = world_default::ReplayPlaying;
+    void (*replayUpdateRecord)(CPelko* skater) = world_default::ReplayUpdateRecord;
+    void (*replayUpdatePlayback)(CPelko* skater) = world_default::ReplayUpdatePlayback;
+    void (*replayRecordBodyPart)(CPelko* skater, int part) = world_default::ReplayRecordBodyPart;
+
+    // Players, the skater table and options: a player's skater, the sponsor
+    // logo lists by skater id (and how many), the texture loader, a skater's
+    // row and stat points (ten stats, 0..10 points), and the options.
+    int (*playerSkater)(int player) = world_default::PlayerSkater;
+    const char* const* const* (*logoLists)(int* count) = world_default::LogoLists;
+    int (*downloadTextureFile)(uint32_t checksum, const char* fileName) = world_default::DownloadTextureFile;
+    bool (*skaterInfo)(int skater, SPelkoSkaterInfo* out) = world_default::SkaterInfo;
+    const int8_t* (*statPoints)(int skater, int customSlot) = world_default::StatPoints;
+    bool (*vibrationOn)(int player) = world_default::VibrationOn;
+    bool (*bloodOn)() = world_default::BloodOn;
+    bool (*autokickOn)(int player) = world_default::AutokickOn;
+
+    // The crowd: landed points, points lost in a bail, a plain fall's speed.
+    void (*crowdReactToCombo)(int points) = world_default::CrowdReactToCombo;
+    void (*crowdReactToBail)(int points) = world_default::CrowdReactToBail;
+    void (*crowdReactToImpact)(int speed) = world_default::CrowdReactToImpact;
+
+    // Tag: whether it runs, its test in place of skater collision, and its
+    // change to a skater's stat.
+    bool (*tagRunning)() = world_default::TagRunning;
+    void (*tagUpdate)() = world_default::TagUpdate;
+    int (*tagStatMod)(CPelko* skater, int index, int value) = world_default::TagStatMod;
+};
+
+void World_InstallServices(const SWorldServices& services);
+const SWorldServices& WorldServices();
+
+// Tests: the defaults again.
+void WorldServices_ResetForTest();

@@ -1,0 +1,10 @@
+#include "runtime/standin.h"
+#include "world/skater/pelko.h"
+
+// Grinding arrives with its own change: until then the skater finds no rail,
+// starts no trick and makes no rail sound or rail gap.
+void CPelko::DoPhysicsOnRail() { StandIn_Note("CPelko::DoPhysicsOnRail"); }
+void CPelko::CheckGrind() { StandIn_Note("CPelko::CheckGrind"); }
+void CPelko::BeginTrick(const char*) { StandIn_Note("CPelko::BeginTrick"); }
+void CPelko::RailExitSound() { StandIn_Note("CPelko::RailExitSound"); }
+void CPelko::CheckRailGap() { StandIn_Note("CPelko::CheckRailGap"); }
