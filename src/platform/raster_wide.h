@@ -3,16 +3,16 @@
 // eight-pixel ones (pipeSpan8).
 //
 // Included by the AVX2 files (CORVEL_WIDE_512 0) and the AVX-512 files
-// (CORVEL_WIDE_512 1), each inside its instruction set's namespace and
+// (CORVEL_WIDE_512 1), each time inside that instruction set's namespace and
 // compiled with its flags; raster.cpp picks one at run time. The spans' own
 // files (raster_avx2.cpp, raster_avx512.cpp) set CORVEL_WIDE_SPANS to build
-// them; the small triangles' files take the helpers alone. The AVX-512 build (F,
-// VL, BW, DQ) works on the same 256-bit registers, and adds mask registers,
-// sixteen more vector registers and three-input logic. Neither build lets a
-// float operation contract (the build says -ffp-contract=off), though the
-// AVX-512 flags bring FMA with them.
+// them; the small triangles' files take the helpers alone. The AVX-512 build
+// (F, VL, BW, DQ) works on the same 256-bit registers, and adds mask
+// registers, sixteen more vector registers and three-input logic. Neither
+// build lets a float operation contract (the build says -ffp-contract=off),
+// though the AVX-512 flags bring FMA with them.
 //
-// No include guard: included twice on purpose.
+// No include guard: each wide file includes it inside its own namespace.
 
 #if !defined(CORVEL_WIDE_512) || !defined(CORVEL_WIDE_SPANS)
 #error "raster_wide.h is included by the wide span files with CORVEL_WIDE_512 and CORVEL_WIDE_SPANS set"
