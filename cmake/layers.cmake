@@ -16,9 +16,10 @@ set(CORVEL_LAYER_INDEX 0)
 set(CORVEL_LAYER_BELOW "")
 file(WRITE ${CORVEL_LAYER_MANIFEST} "")
 
-# corvel_layer(NAME [APART SUBFOLDER...]): the layer of src/NAME/. A subfolder
-# named APART is listed in the manifest with the layer but built on its own
-# (e.g. a backend that needs a library the rest must not link).
+# corvel_layer(NAME [APART PATH...]): the layer of src/NAME/. A PATH under it
+# named APART (a subfolder "sdl/" or a file) is listed in the manifest with the
+# layer but built on its own (a backend that needs a library the rest must not
+# link, files compiled with flags of their own).
 function(corvel_layer name)
   cmake_parse_arguments(L "" "" "APART" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${CORVEL_LAYER_ROOT}
@@ -28,7 +29,8 @@ function(corvel_layer name)
     file(APPEND ${CORVEL_LAYER_MANIFEST} "${CORVEL_LAYER_INDEX} ${name} ${f}\n")
   endforeach()
   foreach(apart ${L_APART})
-    list(FILTER files EXCLUDE REGEX "^src/${name}/${apart}/")
+    string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${apart}")
+    list(FILTER files EXCLUDE REGEX "^src/${name}/${pattern}")
   endforeach()
   list(TRANSFORM files PREPEND ${CORVEL_LAYER_ROOT}/)
   add_library(corvel_${name} STATIC ${files})

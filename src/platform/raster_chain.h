@@ -11,9 +11,11 @@
 // exact in float. A block falls back to the serial sums whenever it would
 // leave the binade, touch its lower end 2^e (below which the spacing halves),
 // meet a half-way step, a zero, a subnormal or a non-finite value.
+//
+// Everything here has internal linkage: the span files that include it are
+// compiled for different instruction sets (see raster_internal.h).
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -22,6 +24,8 @@
 #endif
 
 namespace plat::raster_detail {
+
+namespace {
 
 inline uint32_t floatBits(float f)
 {
@@ -88,7 +92,8 @@ private:
         const uint64_t halfBits = uint64_t(int64_t(exponent) - 151 + 1023) << 52;
         double halfSpacing;
         std::memcpy(&halfSpacing, &halfBits, sizeof halfSpacing);
-        if (std::fabs(double(s_) - double(sp)) == halfSpacing)
+        const double off = double(s_) - double(sp);
+        if ((off < 0.0 ? -off : off) == halfSpacing)
             return;
         sp_ = sp;
         // The step in spacings, signed as the step (the spacing is 2 * halfSpacing).
@@ -187,5 +192,7 @@ private:
 };
 
 #endif
+
+} // namespace
 
 } // namespace plat::raster_detail

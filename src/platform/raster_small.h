@@ -4,9 +4,12 @@
 // first pixel, so every value is its span's own; eight steps of the eight rows
 // are then transposed into eight rows of up to eight pixels.
 //
-// Included by raster.cpp only, right after raster_wide.h and inside the same
-// namespace and target region (AVX2, and AVX2 with AVX-512's registers); it
-// uses the rasteriser's set-up types and the wide spans' helpers.
+// Included by raster_avx2_small.cpp and raster_avx512_small.cpp only, right
+// after raster_wide.h and inside the same namespace (AVX2, and AVX2 with
+// AVX-512's registers); it uses the rasteriser's set-up types and the wide
+// spans' helpers.
+
+namespace {
 
 // depthFromZ on eight lanes, as int32 (see wdepth).
 RASTER_INLINE __m256i wdepth8(__m256 z)
@@ -300,9 +303,9 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
                 return _mm_load_si128(reinterpret_cast<const __m128i*>(&m[field * 4 + (r & 3)]) + (r >> 2));
             };
 
-            char* const colorTop = reinterpret_cast<char*>(target.color) + ptrdiff_t(top) * target.colorPitch;
+            char* const colorTop = reinterpret_cast<char*>(target.color) + intptr_t(top) * target.colorPitch;
             char* const depthTop =
-                depthTest ? reinterpret_cast<char*>(target.depth) + ptrdiff_t(top) * target.depthPitch : nullptr;
+                depthTest ? reinterpret_cast<char*>(target.depth) + intptr_t(top) * target.depthPitch : nullptr;
 #if CORVEL_WIDE_512
             // Through masks: the lanes past a row's pixels are neither read
             // nor written, so no row needs room past its end.
@@ -310,12 +313,12 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
                 const int r = __builtin_ctz(todo);
                 const int n = len[r] - first < 8 ? len[r] - first : 8;
                 uint16_t* const cp =
-                    reinterpret_cast<uint16_t*>(colorTop + ptrdiff_t(r) * target.colorPitch) + xl[r] + first;
+                    reinterpret_cast<uint16_t*>(colorTop + intptr_t(r) * target.colorPitch) + xl[r] + first;
                 const __m128i zval = Opaque ? rowOf(m0, 1, r) : rowOf(m2, 0, r);
                 __mmask8 live = __mmask8((1u << n) - 1u);
                 uint16_t* dp = nullptr;
                 if (depthTest) {
-                    dp = reinterpret_cast<uint16_t*>(depthTop + ptrdiff_t(r) * target.depthPitch) + xl[r] + first;
+                    dp = reinterpret_cast<uint16_t*>(depthTop + intptr_t(r) * target.depthPitch) + xl[r] + first;
                     live = depthPass8(live, zval, _mm_maskz_loadu_epi16(live, dp), s.zPass);
                 }
                 __m128i src;
@@ -340,9 +343,9 @@ void smallRows(const Setup& s, const RowEdges& edges, int64_t rowFirst, int64_t 
                 const int r = __builtin_ctz(todo);
                 const int n = len[r] - first < 8 ? len[r] - first : 8;
                 uint16_t* const cp =
-                    reinterpret_cast<uint16_t*>(colorTop + ptrdiff_t(r) * target.colorPitch) + xl[r] + first;
+                    reinterpret_cast<uint16_t*>(colorTop + intptr_t(r) * target.colorPitch) + xl[r] + first;
                 uint16_t* const dp =
-                    depthTest ? reinterpret_cast<uint16_t*>(depthTop + ptrdiff_t(r) * target.depthPitch) + xl[r] + first
+                    depthTest ? reinterpret_cast<uint16_t*>(depthTop + intptr_t(r) * target.depthPitch) + xl[r] + first
                               : nullptr;
                 const __m128i zval = Opaque ? rowOf(m0, 1, r) : rowOf(m2, 0, r);
                 const bool whole = (wholeRows >> r) & 1;
@@ -428,19 +431,21 @@ bool smallFromVertices(const Setup& s, const TLVertex& a, const TLVertex& b, con
     const TLVertex* v1 = &b;
     const TLVertex* v2 = &c;
     if (area < 0.0) {
-        std::swap(v1, v2);
-        std::swap(xs[1], xs[2]);
-        std::swap(ys[1], ys[2]);
+        const TLVertex* const v = v1;
+        v1 = v2, v2 = v;
+        const double x = xs[1], y = ys[1];
+        xs[1] = xs[2], ys[1] = ys[2];
+        xs[2] = x, ys[2] = y;
         X = _mm256_permute4x64_pd(X, _MM_SHUFFLE(3, 1, 2, 0));
         Y = _mm256_permute4x64_pd(Y, _MM_SHUFFLE(3, 1, 2, 0));
     }
 
     const Clip& clip = s.clip;
     const double half16 = double(kSub / 2);
-    const double colFirst = std::ceil((least3(xs) - half16) / double(kSub));
-    const double colLast = std::floor((most3(xs) - half16) / double(kSub));
-    const double rowTop = std::ceil((least3(ys) - half16) / double(kSub));
-    const double rowBottom = std::floor((most3(ys) - half16) / double(kSub));
+    const double colFirst = __builtin_ceil((least3(xs) - half16) / double(kSub));
+    const double colLast = __builtin_floor((most3(xs) - half16) / double(kSub));
+    const double rowTop = __builtin_ceil((least3(ys) - half16) / double(kSub));
+    const double rowBottom = __builtin_floor((most3(ys) - half16) / double(kSub));
     if (rowTop > clip.y1 - 1 || rowBottom < clip.y0 || colFirst > clip.x1 - 1 || colLast < clip.x0)
         return true;
     if ((colLast < clip.x1 - 1 ? colLast : clip.x1 - 1) - (colFirst > clip.x0 ? colFirst : clip.x0) >= 16)
@@ -513,4 +518,27 @@ bool smallFromVertices(const Setup& s, const TLVertex& a, const TLVertex& b, con
         smallRows<Kind, Kind == BK_ONE_ZERO>(s, edges, first, last, p);
     }
     return true;
+}
+
+} // namespace
+
+SmallTriangleFn smallTrianglePath(int blendKind, bool opaque)
+{
+    switch (blendKind) {
+    case BK_ONE_ZERO: return smallTriangle<BK_ONE_ZERO, true>;
+    case BK_SRCALPHA_ONE: return smallTriangle<BK_SRCALPHA_ONE, false>;
+    case BK_SRCALPHA_INVSRCALPHA:
+        return opaque ? smallTriangle<BK_SRCALPHA_INVSRCALPHA, true> : smallTriangle<BK_SRCALPHA_INVSRCALPHA, false>;
+    default: return nullptr;
+    }
+}
+
+SmallFromFn smallFromPath(int blendKind)
+{
+    switch (blendKind) {
+    case BK_ONE_ZERO: return smallFromVertices<BK_ONE_ZERO>;
+    case BK_SRCALPHA_ONE: return smallFromVertices<BK_SRCALPHA_ONE>;
+    case BK_SRCALPHA_INVSRCALPHA: return smallFromVertices<BK_SRCALPHA_INVSRCALPHA>;
+    default: return nullptr;
+    }
 }

@@ -1,19 +1,24 @@
 // Sixteen-pixel spans for the game's pipes, the eight-pixel spans' lane
 // arithmetic on twice the lanes; spans of one block or less go on to the
-// eight-pixel ones.
+// eight-pixel ones (pipeSpan8).
 //
-// raster.cpp includes this once per instruction set, each time inside a
-// namespace of its own under that set's target pragma, and picks one at run
-// time: CORVEL_WIDE_512 0 builds it for AVX2, 1 for AVX-512 (F, VL, BW, DQ)
-// on the same 256-bit registers, which adds mask registers, sixteen more
-// vector registers and three-input logic. Neither build lets a float
-// operation contract (the build says -ffp-contract=off).
+// Included by the AVX2 files (CORVEL_WIDE_512 0) and the AVX-512 files
+// (CORVEL_WIDE_512 1), each time inside that instruction set's namespace and
+// compiled with its flags; raster.cpp picks one at run time. The spans' own
+// files (raster_avx2.cpp, raster_avx512.cpp) set CORVEL_WIDE_SPANS to build
+// them; the small triangles' files take the helpers alone. The AVX-512 build
+// (F, VL, BW, DQ) works on the same 256-bit registers, and adds mask
+// registers, sixteen more vector registers and three-input logic. Neither
+// build lets a float operation contract (the build says -ffp-contract=off),
+// though the AVX-512 flags bring FMA with them.
 //
-// No include guard: included twice on purpose.
+// No include guard: each wide file includes it inside its own namespace.
 
-#if !defined(CORVEL_WIDE_512)
-#error "raster_wide.h is included by raster.cpp with CORVEL_WIDE_512 set"
+#if !defined(CORVEL_WIDE_512) || !defined(CORVEL_WIDE_SPANS)
+#error "raster_wide.h is included by the wide span files with CORVEL_WIDE_512 and CORVEL_WIDE_SPANS set"
 #endif
+
+namespace {
 
 RASTER_INLINE __m256i wsplat16(int x) { return _mm256_set1_epi16(short(x)); }
 RASTER_INLINE __m256i wsplat32(int x) { return _mm256_set1_epi32(x); }
@@ -502,7 +507,7 @@ template <int Tex, bool Persp, PixelFormat F, int Pipe>
 void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float* start, const float* step)
 {
     if (n <= 16) {
-        shadeSpan8<Tex, Persp, F, DEPTH_RUNTIME, FLAT_RUNTIME, true, Pipe>(s, cp, dp, n, start, step);
+        pipeSpan8(pathOf(Tex, Persp, F), Pipe)(s, cp, dp, n, start, step);
         return;
     }
     static_assert(Tex == TEX_NONE || (Tex == TEX_LINEAR && F == PixelFormat::ARGB1555), "pipes only");
@@ -627,3 +632,20 @@ void shadeSpan16(const Setup& s, uint16_t* cp, uint16_t* dp, int n, const float*
             wstore(dp + i, zval, live, zold, m);
     }
 }
+
+} // namespace
+
+#if CORVEL_WIDE_SPANS
+
+SpanFn pipeSpan16(int path, int pipe)
+{
+#define CORVEL_PIPE(P, C, A, K) \
+    case pipeKey(P, pipeOf(C, A, K)): return shadeSpan16<pathTex(P), pathPersp(P), pathFormat(P), pipeOf(C, A, K)>;
+    switch (pipeKey(path, pipe)) {
+        CORVEL_RASTER_PIPES(CORVEL_PIPE)
+    default: return nullptr;
+    }
+#undef CORVEL_PIPE
+}
+
+#endif // CORVEL_WIDE_SPANS

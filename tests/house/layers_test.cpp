@@ -205,7 +205,12 @@ std::vector<std::string> checkFileOpens(const fs::path& root, const Manifest& ma
         int number = 0;
         for (std::string line; std::getline(lines, line);) {
             ++number;
-            if (std::regex_search(line, opener))
+            // Every name the pattern matches holds "open", "creat" or
+            // "stream"; the regular expression is slow enough to be worth the
+            // filter.
+            const bool maybe = line.find("open") != std::string::npos || line.find("creat") != std::string::npos ||
+                               line.find("stream") != std::string::npos;
+            if (maybe && std::regex_search(line, opener))
                 problems.push_back(file + ":" + std::to_string(number) +
                                    ": opens a file directly; use PC_OpenFile so the name is mapped");
         }
@@ -302,6 +307,7 @@ TEST_F(HouseCheck, FailsADirectFileOpen)
         {"FILE* f = std::fopen(name, \"rb\");", true},
         {"FILE* f = fopen (name, \"rb\");", true},
         {"int h = ::open(path, O_RDONLY);", true},
+        {"int h = creat(path, 0644);", true},
         {"std::ifstream in(name);", true},
         {"std::ofstream out(name);", true},
         {"int h = PCopen(name, 0, 0);", false},

@@ -1,0 +1,17 @@
+// The sixteen-pixel spans of the game's pipes built for AVX2 (this file is
+// compiled with -mavx2); raster.cpp calls them only where the processor has
+// it. Nothing here may reach the linker but the entry points (see
+// raster_internal.h).
+#include "platform/raster_sse2.h"
+
+#include <cstdint>
+#include <cstring>
+
+#define CORVEL_WIDE_512 0
+#define CORVEL_WIDE_SPANS 1
+
+namespace plat::raster_detail::wide256 {
+
+#include "platform/raster_wide.h"
+
+} // namespace plat::raster_detail::wide256
