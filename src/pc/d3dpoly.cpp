@@ -8,6 +8,7 @@
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/services.h"
+#include "runtime/debug.h"
 #include "pc/softrend.h"
 #include "runtime/texref.h"
 

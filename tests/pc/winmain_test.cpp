@@ -19,6 +19,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "world/d3dmodel.h"
+#include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
 #include "support/logfile.h"
 #include "support/reset.h"

@@ -2,6 +2,7 @@
 // near-plane clip, ordering-table buckets, face selection, shadow and mirror
 // modes, seams of hierarchical models, and models beyond the tables.
 #include "world/d3dmodel.h"
+#include "pc/d3dpoly.h"
 
 #include <gtest/gtest.h>
 
