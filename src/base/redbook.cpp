@@ -5,30 +5,38 @@
 #include "base/utils.h"
 #include "pc/pclibcd.h"
 #include "base/services.h"
+#include "platform/reset.h"
 
-int XATrackSectors[kXAGroups][kXAChannels] = {{3935, 2355, 3365, 3944, 4301, 4020, 2615, 2801}};
-int XAGroupStart[kXAGroups] = {0};
-int XAFileStart = 0;
-uint8_t RedbookAvailable = 0;
-int RedbookPaused = 0;
-int RedbookWait = 0;
-int RedbookRetryStart = 0;
-int RedbookSeeking = 0;
-uint8_t RedbookPlaying = 0;
-int SongGroup = 0, SongChannel = 0;
-int SongSector = 0;
-int SongEndSector = 0;
-int XAVolume = 255;
-int XAFading = 0;
-uint8_t XASeekDone = 0;
-int MusicVolume = 0;
+SRedbookState gRedbook;
+
+int (&XATrackSectors)[kXAGroups][kXAChannels] = gRedbook.XATrackSectors;
+int (&XAGroupStart)[kXAGroups] = gRedbook.XAGroupStart;
+int& XAFileStart = gRedbook.XAFileStart;
+uint8_t& RedbookAvailable = gRedbook.RedbookAvailable;
+int& RedbookPaused = gRedbook.RedbookPaused;
+int& RedbookWait = gRedbook.RedbookWait;
+int& RedbookRetryStart = gRedbook.RedbookRetryStart;
+int& RedbookSeeking = gRedbook.RedbookSeeking;
+uint8_t& RedbookPlaying = gRedbook.RedbookPlaying;
+int& SongGroup = gRedbook.SongGroup;
+int& SongChannel = gRedbook.SongChannel;
+int& SongSector = gRedbook.SongSector;
+int& SongEndSector = gRedbook.SongEndSector;
+int& XAVolume = gRedbook.XAVolume;
+int& XAFading = gRedbook.XAFading;
+uint8_t& XASeekDone = gRedbook.XASeekDone;
+int& MusicVolume = gRedbook.MusicVolume;
 
 namespace {
 
 constexpr int kSeekForPlay = 0x16;
 
-// The music's own generator, stepped like the game's.
-SUtilsGenerator gRandom;
+// What only this file reads.
+struct State {
+    // The music's own generator, stepped like the game's.
+    SUtilsGenerator random;
+};
+State gState;
 
 void check(bool condition, int line, const char* message)
 {
@@ -61,9 +69,9 @@ void Redbook_Init()
     RedbookPlaying = 0;
 }
 
-void Redbook_SeedRandom(int seed) { gRandom = Utils_SeededGenerator(seed); }
+void Redbook_SeedRandom(int seed) { gState.random = Utils_SeededGenerator(seed); }
 
-int Redbook_Random(int n) { return Utils_DrawGenerator(gRandom, n); }
+int Redbook_Random(int n) { return Utils_DrawGenerator(gState.random, n); }
 
 void Redbook_PlayRandom()
 {
@@ -214,9 +222,7 @@ void Redbook_SetSongPosition(const SongPosition* pos)
 
 void Redbook_ResetForTest()
 {
-    Redbook_Init();
-    XAVolume = 255;
-    XAFading = 0;
-    XASeekDone = 0;
-    MusicVolume = 0;
+    gRedbook = {};
+    gState = {};
 }
+CORVEL_RESET("redbook", 280, Redbook_ResetForTest)

@@ -1,5 +1,7 @@
 #include "base/services.h"
 
+#include "platform/reset.h"
+
 namespace base_default {
 void UpdateLoadingBar() {}
 void StopMovie() {}
@@ -17,3 +19,4 @@ SBaseServices gServices;
 void Base_InstallServices(const SBaseServices& services) { gServices = services; }
 const SBaseServices& BaseServices() { return gServices; }
 void BaseServices_ResetForTest() { gServices = SBaseServices{}; }
+CORVEL_RESET("base services", 680, BaseServices_ResetForTest)

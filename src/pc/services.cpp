@@ -1,5 +1,7 @@
 #include "pc/services.h"
 
+#include "platform/reset.h"
+
 namespace pc_default {
 int GameMain() { return 0; }
 void ReleaseGameBlock() {}
@@ -15,3 +17,4 @@ SPcServices gServices;
 void Pc_InstallServices(const SPcServices& services) { gServices = services; }
 const SPcServices& PcServices() { return gServices; }
 void PcServices_ResetForTest() { gServices = SPcServices{}; }
+CORVEL_RESET("pc services", 670, PcServices_ResetForTest)

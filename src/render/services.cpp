@@ -1,5 +1,7 @@
 #include "render/services.h"
 
+#include "platform/reset.h"
+
 namespace render_default {
 int LevelExtraPolyBytes() { return 0; }
 void SetPixelAspect(int, int) {}
@@ -12,3 +14,4 @@ SRenderServices gServices;
 void Render_InstallServices(const SRenderServices& services) { gServices = services; }
 const SRenderServices& RenderServices() { return gServices; }
 void RenderServices_ResetForTest() { gServices = SRenderServices{}; }
+CORVEL_RESET("render services", 690, RenderServices_ResetForTest)

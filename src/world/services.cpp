@@ -1,5 +1,7 @@
 #include "world/services.h"
 
+#include "platform/reset.h"
+
 namespace world_default {
 bool ContestLevel() { return false; }
 void EndRun() {}
@@ -49,3 +51,4 @@ SWorldServices gServices;
 void World_InstallServices(const SWorldServices& services) { gServices = services; }
 const SWorldServices& WorldServices() { return gServices; }
 void WorldServices_ResetForTest() { gServices = SWorldServices{}; }
+CORVEL_RESET("world services", 700, WorldServices_ResetForTest)

@@ -33,6 +33,12 @@ std::map<std::string, Member> readArchives(const std::string& nm, const std::vec
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
         if (!pipe)
             continue;
+        // Members are named by their library's layer: "libcorvel_world.a" gives "world/".
+        const size_t slash = archive.find_last_of('/');
+        std::string layer = archive.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (layer.rfind("libcorvel_", 0) == 0)
+            layer = layer.substr(10);
+        layer = layer.substr(0, layer.find('.')) + "/";
         std::string current;
         char buffer[4096];
         while (std::fgets(buffer, sizeof buffer, pipe.get())) {
@@ -41,7 +47,7 @@ std::map<std::string, Member> readArchives(const std::string& nm, const std::vec
                 // "Symbols from lib.a[member.o]:"
                 const size_t open = line.find('['), close = line.find(']');
                 current = open != std::string::npos && close != std::string::npos
-                              ? line.substr(open + 1, close - open - 1)
+                              ? layer + line.substr(open + 1, close - open - 1)
                               : std::string();
                 continue;
             }
@@ -85,7 +91,7 @@ std::vector<std::string> split(const std::string& s, char sep)
 }
 
 // The registry itself keeps its table across resets on purpose.
-const std::set<std::string> kExempt = {"reset.cpp.o"};
+const std::set<std::string> kExempt = {"platform/reset.cpp.o"};
 
 TEST(HouseState, EveryModuleWithStateRegistersItsReset)
 {

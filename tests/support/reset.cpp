@@ -86,10 +86,6 @@ struct LegacyReset {
     plat::ResetFn reset;
 };
 const LegacyReset kLegacyResets[] = {
-    {"WorldServices_ResetForTest", 700, WorldServices_ResetForTest},
-    {"RenderServices_ResetForTest", 690, RenderServices_ResetForTest},
-    {"BaseServices_ResetForTest", 680, BaseServices_ResetForTest},
-    {"PcServices_ResetForTest", 670, PcServices_ResetForTest},
     {"PadTrace_ResetForTest", 660, PadTrace_ResetForTest},
     {"GameTrace_ResetForTest", 650, GameTrace_ResetForTest},
     {"Main_ResetForTest", 640, Main_ResetForTest},
@@ -128,7 +124,6 @@ const LegacyReset kLegacyResets[] = {
     {"Pal_ResetForTest", 310, Pal_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
     {"Reloc_ResetForTest", 290, Reloc_ResetForTest},
-    {"Redbook_ResetForTest", 280, Redbook_ResetForTest},
     {"PRE_ResetForTest", 270, PRE_ResetForTest},
     {"FileIO_ResetForTest", 260, FileIO_ResetForTest},
     {"SFX_ResetForTest", 250, SFX_ResetForTest},
