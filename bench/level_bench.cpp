@@ -24,7 +24,8 @@
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "render/db.h"
-#include "game/panel.h"
+#include "game/hud.h"
+#include "world/skater/panel.h"
 #include "support/crosstap.h"
 #include "support/endtoend.h"
 

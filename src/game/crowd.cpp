@@ -8,6 +8,7 @@
 #include "base/sfx.h"
 #include "base/utils.h"
 #include "game/leveltable.h"
+#include "world/events.h"
 
 namespace {
 
@@ -76,6 +77,19 @@ void Crowd_Stop()
     if (gLoop != 0)
         SFX_Stop(gLoop);
     gLoop = 0;
+}
+
+void Crowd_ReadEvents()
+{
+    for (int i = 0; i < Events_Count(); i++) {
+        const SWorldEvent& e = Events_At(i);
+        if (e.type == EVENT_COMBO_LANDED)
+            Crowd_ReactToCombo(e.landed);
+        else if (e.type == EVENT_BAIL && e.value > 0)
+            Crowd_ReactToBail(e.value);
+        else if (e.type == EVENT_BAIL)
+            Crowd_ReactToImpact(e.speed);
+    }
 }
 
 void Crowd_Update()

@@ -10,6 +10,8 @@ void Crowd_Stop();
 void Crowd_ReactToCombo(int points);
 void Crowd_ReactToBail(int points);
 void Crowd_ReactToImpact(int speed);
+// This frame's world events the crowd reacts to: landed combos, bails and falls.
+void Crowd_ReadEvents();
 // One grumble at a volume (16384 = full), in stereo.
 void Crowd_Grumble(int volume);
 

@@ -49,7 +49,8 @@
 #include "render/db.h"
 #include "render/screenelement.h"
 #include "world/skater/pelko.h"
-#include "game/panel.h"
+#include "game/hud.h"
+#include "world/skater/panel.h"
 #include "world/skater/physics.h"
 #include "game/tag.h"
 #include "game/tricktips.h"
@@ -278,31 +279,12 @@ void Init_AtEnd()
 }
 
 namespace {
-// The gap at `index` of the current table; the table ends at its -1 mark, so
-// an index at or past the mark names no gap.
-const SGapInfo* GapEntry(int index)
-{
-    if (!pGapTable || index < 0)
-        return nullptr;
-    for (int i = 0; i < index; i++)
-        if (pGapTable[i].Id == -1)
-            return nullptr;
-    return pGapTable[index].Id == -1 ? nullptr : &pGapTable[index];
-}
-
-// A gap of the current table was made.
-void GapAchieved(int index)
-{
-    if (const SGapInfo* g = GapEntry(index))
-        Career_GapAchieved(g);
-}
-
 bool LevelIsContest() { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0; }
 
 // The command lists read the current gap table through this.
 bool TrigGapRecord(int index, STrigGap* out)
 {
-    const SGapInfo* g = GapEntry(index);
+    const SGapInfo* g = Level_GapEntry(index);
     if (!g)
         return false;
     *out = STrigGap{g->Flags, g->Id, int16_t(g->Score), g->Name};
@@ -320,43 +302,6 @@ bool SkaterRow(int skater, SPelkoSkaterInfo* out)
         out->BoardParts[i] = r.BoardTextures[i];
     out->Stance = r.Stance;
     return true;
-}
-
-// What the panel asks of the game: replays, the career's goals, the skater
-// table's stance, TAG's start, the HORSE words, trick tips and the level
-// load's sprites. The replay hint, the pending trick gap and TAG's clock wait
-// for their modules; the combo display setting keeps its default (on).
-SPanelGameHooks PanelHooks()
-{
-    SPanelGameHooks h{};
-    h.ReplayMarkHighlightStart = Replay_MarkHighlightStart;
-    h.ReplayAddHighlight = Replay_AddHighlight;
-    h.ReplayMode = [](CPelko* s) { return int(ReplayStates[static_cast<CBody*>(s) == MechList ? 0 : 1].VMode); };
-    h.ContestLevel = [] { return LevelIsContest() ? 1 : 0; };
-    h.CheckScoreGoals = Career_CheckScoreGoals;
-    h.GoalSlotOfType = [](int type, int* value, const char** text) {
-        const int slot = Career_GoalSlotOfType(type);
-        if (slot < 0 || slot >= 10 || GLevel < 0 || GLevel >= kNumLevels)
-            return -1;
-        *value = LevelTable[GLevel].Goals[slot].Value;
-        *text = LevelTable[GLevel].Goals[slot].CountedThing;
-        return slot;
-    };
-    h.AwardGoalOfType = Career_AwardGoalOfType;
-    h.TrickGapAchieved = [](int gap) {
-        if (const SGapInfo* g = GapEntry(gap))
-            Career_TrickGapAchieved(g);
-    };
-    h.NaturalStance = [](int skater) {
-        return skater >= 0 && skater < kNumSkaters ? int(SkaterTable[skater].Stance) : 0;
-    };
-    h.TagStartSequence = Tag_StartSequence;
-    h.HorseDisplayWords = [] { Horse_DisplayWords(GHorseLetters); };
-    h.TrickTipsDisplay = TrickTips_Display;
-    h.ShowInfo = Main_ShowInfo;
-    h.ScorePlate = [] { return PanelSprites.ScorePlate; };
-    h.SpecialBar = [] { return PanelSprites.SpecialBar; };
-    return h;
 }
 
 } // namespace
@@ -392,7 +337,7 @@ void Init_InstallServices()
     world.contestLevel = LevelIsContest;
     world.endRun = Main_EndRun;
     world.gapRecord = TrigGapRecord;
-    world.gapAchieved = GapAchieved;
+    world.goalSlotOfType = Level_GoalSlotOfType;
     world.drawGetReady = Competition_DrawGetReady;
     world.startHeatIntro = Competition_StartHeatIntro;
     world.introView = Competition_IntroView;
@@ -408,12 +353,7 @@ void Init_InstallServices()
         const SCharacterProgress* p = Career_GetProgress(skater, slot);
         return p ? p->Stats : nullptr;
     };
-    world.crowdReactToCombo = Crowd_ReactToCombo;
-    world.crowdReactToBail = Crowd_ReactToBail;
-    world.crowdReactToImpact = Crowd_ReactToImpact;
     World_InstallServices(world);
-
-    Panel_SetGameHooks(PanelHooks());
 }
 
 void Init_ResetForTest() { Init_ReleaseGameBlock(); }

@@ -1,5 +1,6 @@
 #include "game/leveltable.h"
 
+#include "game/career.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -116,4 +117,24 @@ int Level_ExtraPolyBytes()
     if (GLevel < 0 || GLevel >= kNumLevels)
         return 0;
     return LevelTable[GLevel].ExtraPolyBytes[GNumberOfPlayers == 2 ? 1 : 0];
+}
+
+const SGapInfo* Level_GapEntry(int index)
+{
+    if (!pGapTable || index < 0)
+        return nullptr;
+    for (int i = 0; i < index; i++)
+        if (pGapTable[i].Id == -1)
+            return nullptr;
+    return pGapTable[index].Id == -1 ? nullptr : &pGapTable[index];
+}
+
+int Level_GoalSlotOfType(int type, int* value, const char** text)
+{
+    const int slot = Career_GoalSlotOfType(type);
+    if (slot < 0 || slot >= 10 || GLevel < 0 || GLevel >= kNumLevels)
+        return -1;
+    *value = LevelTable[GLevel].Goals[slot].Value;
+    *text = LevelTable[GLevel].Goals[slot].CountedThing;
+    return slot;
 }

@@ -57,6 +57,12 @@ extern const SGapInfo* pGapTable;
 
 // A gap belongs to a level when its id modulo 10000 lies in the level's range.
 bool Level_GapInLevel(const SGapInfo& gap, int level);
+// The gap at `index` of the current table; the table ends at its -1 mark, so
+// an index at or past the mark names no gap (null).
+const SGapInfo* Level_GapEntry(int index);
+// The running level's first goal slot of a type (the career's choice) with
+// the goal's value and counted-thing text; -1 when there is none.
+int Level_GoalSlotOfType(int type, int* value, const char** text);
 
 // The current level's extra primitive-buffer bytes for the current player
 // count (the display buffers' hook); 0 for a level outside the table.

@@ -49,7 +49,8 @@
 #include "render/message.h"
 #include "render/pal.h"
 #include "world/spritetext.h"
-#include "game/panel.h"
+#include "game/hud.h"
+#include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/rail.h"
 #include "world/skater/trick.h"
@@ -59,6 +60,7 @@
 #include "render/m3ddefs.h"
 #include "world/spool.h"
 #include "render/texture.h"
+#include "world/events.h"
 
 // Load-time defaults in the 512-wide design space; LaunchGame rewrites the
 // first five in screen pixels.
@@ -701,6 +703,35 @@ void Main_StopSkatersAtEnd()
     }
 }
 
+void Main_ReadWorldEvents()
+{
+    Crowd_ReadEvents();
+    Panel_ReadEvents();
+    // The career and the replays, until they read the list themselves.
+    for (int i = 0; i < Events_Count(); i++) {
+        const SWorldEvent& e = Events_At(i);
+        switch (e.type) {
+        case EVENT_COMBO_STARTED: Replay_MarkHighlightStart(e.skater); break;
+        case EVENT_COMBO_LANDED: Replay_AddHighlight(e.skater, e.landed); break;
+        case EVENT_BAIL: Replay_AddHighlight(e.skater, -e.value); break;
+        case EVENT_GAP_ACHIEVED:
+            if (const SGapInfo* g = Level_GapEntry(e.gap))
+                Career_GapAchieved(g);
+            break;
+        case EVENT_TRICK_GAP:
+            if (const SGapInfo* g = Level_GapEntry(e.gap))
+                Career_TrickGapAchieved(g);
+            break;
+        case EVENT_LETTER:
+            if (e.complete)
+                Career_AwardGoalOfType(2);
+            break;
+        default: break;
+        }
+    }
+    Events_Clear();
+}
+
 void Main_Update()
 {
     Main_CheckEndOfRun();
@@ -737,6 +768,7 @@ void Main_Update()
     } else if (GEndOfRun == 1) {
         Ob_AI(&CameraList);
     }
+    Main_ReadWorldEvents();
 
     Shatter_PlaySound();
     Panel_Update();

@@ -21,6 +21,9 @@ void Main_CheckEndOfRun();
 void Main_GameLoop();
 void Main_ReadPads();
 void Main_Update();
+// The world's events of this frame, read by the crowd, the panel, the career
+// and the replays once the world has updated; then the list is emptied.
+void Main_ReadWorldEvents();
 void Main_StopSkatersAtEnd();
 void Main_Flip();
 

@@ -68,3 +68,7 @@ void Replay_ResetForTest();
 // with its score or bailed with minus its score.
 void Replay_MarkHighlightStart(CPelko* skater);
 void Replay_AddHighlight(CPelko* skater, int score);
+
+// The playback's button hint is due: the first skater's replay plays back
+// outside a demo and the front end, paused or in its first 90 ticks.
+bool Replay_ShowButtonHint();

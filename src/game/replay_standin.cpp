@@ -61,3 +61,6 @@ void Replay_ResetForTest()
 // No highlights are kept yet.
 void Replay_MarkHighlightStart(CPelko*) { StandIn_Note("Replay_MarkHighlightStart"); }
 void Replay_AddHighlight(CPelko*, int) { StandIn_Note("Replay_AddHighlight"); }
+
+// Nothing plays back yet, so no hint is due.
+bool Replay_ShowButtonHint() { return false; }

@@ -3,6 +3,8 @@
 
 #include "world/objects/ob.h"
 
+class CPelko;
+
 // The arrow item drawn in the view of the skater who is 'it'.
 class CTagArrow : public CBody {
 public:
@@ -14,3 +16,5 @@ public:
 void Tag_Init();
 // Per frame from the panel: TAG's ten-second start and the choice of 'it'.
 void Tag_StartSequence();
+// The panel dims the run clock of a skater who is not 'it' once the chase runs.
+bool Tag_ClockDimmed(const CPelko* skater);

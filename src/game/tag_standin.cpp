@@ -10,3 +10,6 @@ void Tag_Init() { StandIn_Note("Tag_Init"); }
 
 // No chase to start yet.
 void Tag_StartSequence() { StandIn_Note("Tag_StartSequence"); }
+
+// No chase, so no skater's clock is dimmed.
+bool Tag_ClockDimmed(const CPelko*) { return false; }

@@ -14,7 +14,6 @@
 #include "render/m3ddefs.h"
 #include "world/spool.h"
 
-
 namespace {
 
 D3DTransformedVert gVerts[kD3DModelMaxVerts];

@@ -38,7 +38,6 @@ int typeOfWidth(int width)
 
 } // namespace
 
-
 bool DynamicLogo_IsType(const char* name, int type)
 {
     if (name == nullptr)

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 constexpr int kLogoPlaceholders = 12;
 extern const uint32_t LogoPlaceholderTextures[kLogoPlaceholders + 1]; // ends with 0
 
@@ -21,4 +20,3 @@ void DynamicLogo_ReplaceLogos();
 // at most kLogoMergedMax names and a null into `out`. Returns the name count.
 constexpr int kLogoMergedMax = 99;
 int DynamicLogo_MergeLists(const char* const* first, const char* const* second, const char* out[kLogoMergedMax + 1]);
-

@@ -6,7 +6,7 @@ namespace world_default {
 bool ContestLevel() { return false; }
 void EndRun() {}
 bool GapRecord(int, STrigGap*) { return false; }
-void GapAchieved(int) {}
+int GoalSlotOfType(int, int*, const char**) { return -1; }
 void CareerLevelStart() {}
 uint8_t* LevelFlags() { return nullptr; }
 const uint16_t* LevelGoals() { return nullptr; }
@@ -36,9 +36,7 @@ const int8_t* StatPoints(int, int) { return nullptr; }
 bool VibrationOn(int) { return false; }
 bool BloodOn() { return false; }
 bool AutokickOn(int) { return true; }
-void CrowdReactToCombo(int) {}
-void CrowdReactToBail(int) {}
-void CrowdReactToImpact(int) {}
+bool ComboDisplayOn() { return true; }
 bool TagRunning() { return false; }
 void TagUpdate() {}
 int TagStatMod(CPelko*, int, int value) { return value; }

@@ -14,10 +14,10 @@ struct STrigGap;
 
 namespace world_default {
 // The level and its run.
-bool ContestLevel();                      // no level table: never a contest level
-void EndRun();                            // no game flow: a run never ends
-bool GapRecord(int index, STrigGap* out); // no gap table: no gap at any index
-void GapAchieved(int index);              // no career counts gaps
+bool ContestLevel();                                         // no level table: never a contest level
+void EndRun();                                               // no game flow: a run never ends
+bool GapRecord(int index, STrigGap* out);                    // no gap table: no gap at any index
+int GoalSlotOfType(int type, int* value, const char** text); // no level goals: none (-1)
 // The career.
 void CareerLevelStart();          // no career counts the level's gaps and pick-ups
 uint8_t* LevelFlags();            // no career record: no flag byte
@@ -47,10 +47,7 @@ const int8_t* StatPoints(int skater, int customSlot);             // no career r
 bool VibrationOn(int player);                                     // no options: vibration off
 bool BloodOn();                                                   // no options: blood off
 bool AutokickOn(int player);                                      // no options: autokick on
-// The crowd.
-void CrowdReactToCombo(int points); // no crowd
-void CrowdReactToBail(int points);  // no crowd
-void CrowdReactToImpact(int speed); // no crowd
+bool ComboDisplayOn();                                            // no career setting: combo values shown
 // Tag.
 bool TagRunning();                                    // no tag game
 void TagUpdate();                                     // no tag game
@@ -59,12 +56,13 @@ int TagStatMod(CPelko* skater, int index, int value); // no tag game: the stat a
 
 struct SWorldServices {
     // The level and its run: the contest flag of the level table, the end of
-    // the run (its countdown), a record of the level's gap table (false past
-    // its end) and a gap made, for the career.
+    // the run (at once: the other skater and the cameras read it in the same
+    // frame), a record of the level's gap table (false past its end), and the
+    // level's first goal slot of a type with its value and text (-1 none).
     bool (*contestLevel)() = world_default::ContestLevel;
     void (*endRun)() = world_default::EndRun;
     bool (*gapRecord)(int index, STrigGap* out) = world_default::GapRecord;
-    void (*gapAchieved)(int index) = world_default::GapAchieved;
+    int (*goalSlotOfType)(int type, int* value, const char** text) = world_default::GoalSlotOfType;
 
     // The career: its level start (counting gaps and pick-ups), the current
     // level's flag byte and goal word in the current player's record, the same
@@ -105,11 +103,8 @@ struct SWorldServices {
     bool (*vibrationOn)(int player) = world_default::VibrationOn;
     bool (*bloodOn)() = world_default::BloodOn;
     bool (*autokickOn)(int player) = world_default::AutokickOn;
-
-    // The crowd: landed points, points lost in a bail, a plain fall's speed.
-    void (*crowdReactToCombo)(int points) = world_default::CrowdReactToCombo;
-    void (*crowdReactToBail)(int points) = world_default::CrowdReactToBail;
-    void (*crowdReactToImpact)(int speed) = world_default::CrowdReactToImpact;
+    // The career setting that shows combo values on the panel.
+    bool (*comboDisplayOn)() = world_default::ComboDisplayOn;
 
     // Tag: whether it runs, its test in place of skater collision, and its
     // change to a skater's stat.

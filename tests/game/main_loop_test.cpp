@@ -26,7 +26,8 @@
 #include "render/fade.h"
 #include "runtime/prim.h"
 #include "world/spritetext.h"
-#include "game/panel.h"
+#include "game/hud.h"
+#include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "support/logfile.h"
 #include "support/level_env.h"
@@ -196,8 +197,9 @@ TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)
     gCodes = {ENDCODE_TWEAKJUMP};
     Main_LaunchLevel(0);
     EXPECT_EQ(count("NETGAME_StartLevel"), 1);
-    // The game type, level and skater go to the log.
-    EXPECT_EQ(Occurrences(log(), "CAREER\nMarseille\nSkater 00\n"), 1) << log();
+    // The game type, level and skater go to the log, as the launch starts and
+    // again as the panel is set up for the level.
+    EXPECT_EQ(Occurrences(log(), "CAREER\nMarseille\nSkater 00\n"), 2) << log();
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
 }
 

@@ -1,10 +1,12 @@
 // The score panel: what combos are worth, the counting of landed points into
 // the score, the texts it builds, the countdown beeps, the 2D routines, and
 // frames of the panel drawn over a fixture picture, probed and hashed.
-#include "game/panel.h"
+#include "game/hud.h"
+#include "world/skater/panel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,6 +22,11 @@
 #include "support/panelfiles.h"
 #include "support/pngdump.h"
 #include "support/twod_env.h"
+#include "support/world_events.h"
+#include "world/objects/trig.h"
+#include "world/services.h"
+#include "runtime/standin.h"
+#include "game/game.h"
 
 namespace {
 
@@ -55,13 +62,14 @@ protected:
         writeData("spec_bar.bmp", fixture::HalvesPicture(128, 8, 0x0000FF, 0xFFFFFF));
         plate_ = new Sprite2(const_cast<char*>("scorep.bmp"), 1, 64, 64);
         bar_ = new Sprite2(const_cast<char*>("spec_bar.bmp"), 1, 64, 64);
-        gPlate = plate_;
-        gBar = bar_;
-        SPanelGameHooks h{};
-        h.NaturalStance = [](int) { return 1; }; // not flipped: regular stance
-        h.ScorePlate = [] { return gPlate; };
-        h.SpecialBar = [] { return gBar; };
-        Panel_SetGameHooks(h);
+        PanelSprites.ScorePlate = plate_;
+        PanelSprites.SpecialBar = bar_;
+        SWorldServices services;
+        services.skaterInfo = [](int, SPelkoSkaterInfo* out) {
+            out->Stance = 1; // not flipped: regular stance
+            return true;
+        };
+        World_InstallServices(services);
         GGame = GAME_SINGLE;
         Panel_Init();
         skater = new CPelko;
@@ -73,6 +81,7 @@ protected:
             delete MechList;
         GSkater[0] = nullptr;
         Panel_Uninit();
+        PanelSprites.ScorePlate = PanelSprites.SpecialBar = nullptr;
         delete plate_;
         delete bar_;
         TwoDTest::TearDown();
@@ -97,8 +106,6 @@ protected:
         return slot < 0 ? 0 : skater->mHistory[slot].count;
     }
 
-    static inline Sprite2* gPlate = nullptr;
-    static inline Sprite2* gBar = nullptr;
     Sprite2* plate_ = nullptr;
     Sprite2* bar_ = nullptr;
     CPelko* skater = nullptr;
@@ -416,23 +423,26 @@ TEST_F(Panel, ViewportOffsets)
 
 TEST_F(Panel, LettersAndGoalObjects)
 {
-    int awarded = -1;
-    static int* gAwarded = nullptr;
-    gAwarded = &awarded;
-    SPanelGameHooks h{};
-    h.AwardGoalOfType = [](int type) { *gAwarded = type; };
-    h.GoalSlotOfType = [](int type, int* value, const char** text) {
+    std::vector<std::string> calls;
+    StandIn_SetRecorder(&calls);
+    SWorldServices services;
+    services.goalSlotOfType = [](int type, int* value, const char** text) {
         *value = 3;
         *text = "CANS";
         return type == 6 ? 4 : -1;
     };
-    Panel_SetGameHooks(h);
+    World_InstallServices(services);
+    // The last letter event says whether the word is whole; the career awards it.
+    const auto wordWhole = [] {
+        const auto letters = WorldEventsOf(EVENT_LETTER);
+        return !letters.empty() && letters.back().complete;
+    };
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(Panel_CollectLetter(i), 0);
     EXPECT_EQ(Panel_CollectLetter(7), 0) << "no such letter";
-    EXPECT_EQ(awarded, -1);
+    EXPECT_FALSE(wordWhole());
     EXPECT_EQ(Panel_CollectLetter(4), 1);
-    EXPECT_EQ(awarded, 2);
+    EXPECT_TRUE(wordWhole());
 
     // Goal objects count in career games only.
     Panel_CountGoalObject();
@@ -443,9 +453,11 @@ TEST_F(Panel, LettersAndGoalObjects)
     EXPECT_EQ(skater->mPanel.mGoalObjects, 2);
     ASSERT_NE(pMessageList, nullptr);
     EXPECT_STREQ(pMessageList->pText, "2 OF 3 CANS");
+    calls.clear();
     Panel_CountGoalObject();
     EXPECT_EQ(skater->mPanel.mGoalObjects, 99);
-    EXPECT_EQ(awarded, 6);
+    EXPECT_EQ(calls, std::vector<std::string>{"Career_AwardGoalOfType"});
+    StandIn_SetRecorder(nullptr);
 
     // A graffiti steal names the thief's team.
     skater->mPanel.ShowSteal();
@@ -602,6 +614,7 @@ TEST_F(PanelFrames, GoldenFramesOfThePanel)
     GClock = 0;
     Panel_CollectLetter(0);
     Panel_CollectLetter(2);
+    Panel_ReadEvents();
     p.StartFallingText();
     for (int i = 0; i < 12; i++)
         Panel_Display();
@@ -612,64 +625,62 @@ TEST_F(PanelFrames, GoldenFramesOfThePanel)
 
 namespace {
 
-// What the panel tells the game: highlights of landed and bailed combos, the
-// score goals of career games, and a trick gap landed with the goal's trick.
-struct GameCalls {
-    std::vector<int> highlights;
-    int marks = 0;
-    int scoreChecks = 0;
-    std::vector<int> trickGaps;
-    int cleared = 0;
-    int pendingGap = -1;
+// What the panel tells the game, through the world's events: highlights of
+// landed and bailed combos, and a trick gap landed with the goal's trick; and
+// the score goals it checks each frame of a career game.
+struct GameAnswers {
     const char* goalTrick = nullptr;
 };
-GameCalls gCalls;
+GameAnswers gAnswers;
 
-SPanelGameHooks RecordingHooks()
+std::vector<int> LandedTotals()
 {
-    SPanelGameHooks h{};
-    h.NaturalStance = [](int) { return 1; };
-    h.ReplayMarkHighlightStart = [](CPelko*) { gCalls.marks++; };
-    h.ReplayAddHighlight = [](CPelko*, int score) { gCalls.highlights.push_back(score); };
-    h.CheckScoreGoals = [] { gCalls.scoreChecks++; };
-    h.ContestLevel = [] { return 0; };
-    h.PendingTrickGap = [](CPelko*, const char** name) {
-        *name = "[TRICK GAP]";
-        return gCalls.pendingGap;
-    };
-    h.ClearPendingTrickGap = [](CPelko*) {
-        gCalls.cleared++;
-        gCalls.pendingGap = -1;
-    };
-    h.GoalSlotOfType = [](int type, int* value, const char** text) {
-        *value = 0;
-        *text = gCalls.goalTrick;
-        return type == 7 && gCalls.goalTrick != nullptr ? 3 : -1;
-    };
-    h.TrickGapAchieved = [](int gap) { gCalls.trickGaps.push_back(gap); };
-    return h;
+    std::vector<int> out;
+    for (const SWorldEvent& e : WorldEventsOf(EVENT_COMBO_LANDED))
+        out.push_back(e.landed);
+    return out;
 }
 
 TEST_F(Panel, HighlightsScoreGoalsAndTrickGaps)
 {
-    gCalls = {};
-    Panel_SetGameHooks(RecordingHooks());
+    gAnswers = {};
+    std::vector<std::string> calls;
+    StandIn_SetRecorder(&calls);
+    SWorldServices services;
+    services.skaterInfo = [](int, SPelkoSkaterInfo* out) {
+        out->Stance = 1;
+        return true;
+    };
+    services.gapRecord = [](int gap, STrigGap* out) {
+        *out = STrigGap{0, int16_t(gap), 0, "[TRICK GAP]"};
+        return true;
+    };
+    services.goalSlotOfType = [](int type, int* value, const char** text) {
+        *value = 0;
+        *text = gAnswers.goalTrick;
+        return type == 7 && gAnswers.goalTrick != nullptr ? 3 : -1;
+    };
+    World_InstallServices(services);
     land({{"KICKFLIP", 100, 0}, {"HEELFLIP", 100, 0}});
-    EXPECT_EQ(gCalls.marks, 1);
-    EXPECT_EQ(gCalls.highlights, std::vector<int>{400}) << "the landed total";
+    EXPECT_EQ(WorldEventsOf(EVENT_COMBO_STARTED).size(), 1u);
+    EXPECT_EQ(LandedTotals(), std::vector<int>{400}) << "the landed total";
     skater->StartCombo();
     skater->ScoreTrick("KICKFLIP", 100, 0, -1); // banks the 400 still counting
     skater->DropCombo();
-    EXPECT_EQ(gCalls.highlights, (std::vector<int>{400, -75})) << "a bail: minus what was lost (a repeat, 75)";
+    ASSERT_EQ(WorldEventsOf(EVENT_BAIL).size(), 1u);
+    EXPECT_EQ(WorldEventsOf(EVENT_BAIL)[0].value, 75) << "a bail: what was lost (a repeat, 75)";
 
-    // Score goals: each frame of a career game.
+    // Score goals: each frame of a career game on a level without a contest.
+    const auto scoreChecks = [&calls] { return std::count(calls.begin(), calls.end(), "Career_CheckScoreGoals"); };
+    GLevel = 1;
     GGame = GAME_SINGLE;
     Panel_Display();
-    EXPECT_EQ(gCalls.scoreChecks, 0);
+    EXPECT_EQ(scoreChecks(), 0);
     GGame = GAME_CAREER;
     Panel_Display();
     Panel_Display();
-    EXPECT_EQ(gCalls.scoreChecks, 2);
+    EXPECT_EQ(scoreChecks(), 2);
+    StandIn_SetRecorder(nullptr);
 
     struct Case {
         const char* what;
@@ -686,15 +697,14 @@ TEST_F(Panel, HighlightsScoreGoalsAndTrickGaps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartTestLog();
-        gCalls.trickGaps.clear();
-        gCalls.goalTrick = c.goalTrick;
+        Events_Clear();
+        gAnswers.goalTrick = c.goalTrick;
         skater->StartCombo();
-        gCalls.pendingGap = 9; // the career remembers a trick gap during the combo
+        skater->mPendingTrickGap = 9; // the career remembers a trick gap during the combo
         skater->ScoreTrick(c.trick, 100, 0, -1);
-        const int cleared = gCalls.cleared;
         skater->LandCombo();
-        EXPECT_EQ(gCalls.trickGaps, c.counted);
-        EXPECT_EQ(gCalls.cleared, cleared + 1) << "cleared in any case";
+        EXPECT_EQ(WorldEventGaps(EVENT_TRICK_GAP), c.counted);
+        EXPECT_EQ(skater->mPendingTrickGap, -1) << "cleared in any case";
         EXPECT_EQ(TestLog().find("Trick gap found [TRICK GAP], but no matching goal") != std::string::npos, c.noGoal);
     }
 }

@@ -59,7 +59,8 @@
 #include "render/otfx.h"
 #include "render/pal.h"
 #include "runtime/prim.h"
-#include "game/panel.h"
+#include "game/hud.h"
+#include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/physics.h"
 #include "world/hcull.h"
@@ -101,7 +102,6 @@ const LegacyReset kLegacyResets[] = {
     {"Background_ResetForTest", 540, Background_ResetForTest},
     {"Baddy_ResetForTest", 530, Baddy_ResetForTest},
     {"Pelko_ResetForTest", 520, Pelko_ResetForTest},
-    {"Panel_ResetForTest", 510, Panel_ResetForTest},
     {"Physics_ResetForTest", 500, Physics_ResetForTest},
     {"Trig_ResetForTest", 490, Trig_ResetForTest},
     {"TrickOb_ResetForTest", 480, TrickOb_ResetForTest},

@@ -12,16 +12,15 @@
 #include "world/objects/powerup.h"
 #include "world/objects/trig.h"
 #include "render/fade.h"
-#include "game/panel.h"
 #include "world/skater/pelko.h"
 #include "world/spool.h"
 #include "world/services.h"
+#include "world/events.h"
 
 int NumBaddies = 0;
 uint16_t BaddyGameWord = 0;
 
 namespace {
-
 
 void report(int line, bool ok, const char* message)
 {
@@ -67,7 +66,6 @@ int inViewCone(const CVector& viewer, const CSVector& facing, const CVector& tar
 }
 
 } // namespace
-
 
 CPelko* Baddy_LeadSkater() { return static_cast<CPelko*>(MechList); }
 
@@ -556,8 +554,12 @@ int CBaddy::ExecuteCommand(uint16_t word)
     case C_COUNT_GOAL_OBJECT: {
         ReadWord();
         const bool done = WorldServices().goalOfTypeDone(6);
-        if (GGame == 1 && !done && ReplayPlaybackMode != 2)
-            Panel_CountGoalObject();
+        if (GGame == 1 && !done && ReplayPlaybackMode != 2) {
+            // The career's goal-object count belongs to the panel, which reads it from the event.
+            SWorldEvent e;
+            e.type = EVENT_GOAL_OBJECT;
+            Events_Post(e);
+        }
         return 1;
     }
     default: report(__LINE__, false, "Unknown script command"); return 1;

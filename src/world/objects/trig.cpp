@@ -348,7 +348,6 @@ bool readRestart(int node, CVector* pos, CSVector* angles)
 
 } // namespace
 
-
 const uint8_t* Trig_FileData() { return gFile; }
 int Trig_NodeCount() { return gFile ? int(gNumNodes) : 0; }
 

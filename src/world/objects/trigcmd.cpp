@@ -27,6 +27,7 @@
 #include "world/m3d.h"
 #include "world/spool.h"
 #include "world/services.h"
+#include "world/events.h"
 
 int16_t Trig_SortOffsetA = 0;
 int16_t Trig_SortOffsetB = 0;
@@ -589,7 +590,11 @@ void gap(const CommandPoint* point, uint16_t node, uint32_t endId, int gapId)
         } else {
             skater->ScoreTrick(g.name, -int(g.score), 0, index);
             skater->mComboHasTrick = 1;
-            WorldServices().gapAchieved(index);
+            SWorldEvent e;
+            e.type = EVENT_GAP_ACHIEVED;
+            e.skater = skater;
+            e.gap = index;
+            Events_Post(e);
             SFX_PlayX(161, 8192, 0);
             Trig_PulseLinks(Trig_GetLinksPointer(node));
         }
@@ -647,7 +652,6 @@ void skipBlock(Reader& r)
 }
 
 } // namespace
-
 
 const uint16_t* SkipCommand(const uint16_t* pointer)
 {
@@ -901,9 +905,7 @@ void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait)
                 SFX_SetLevelSoundMode(uint8_t(v));
             break;
         }
-        case 158:
-            WorldServices().endRun();
-            break;
+        case 158: WorldServices().endRun(); break;
         case 159:
             if (const char* block = r.str())
                 SFX_TriggerSoundBlock(block);

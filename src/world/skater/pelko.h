@@ -7,7 +7,7 @@
 #include "world/objects/dust.h"
 #include "world/objects/ob.h"
 #include "world/skater/blood.h"
-#include "game/panel.h"
+#include "world/skater/panel.h"
 #include "render/m3ddefs.h"
 
 struct SControl;
@@ -148,6 +148,9 @@ public:
     SControl* mpPad = nullptr;
     int32_t mGraffiti = 0;
     int32_t mSteals = 0;
+    // The career's trick gap waiting for its combo to land (a gap-table
+    // index, -1 none): the career sets it, the panel reads and clears it.
+    int32_t mPendingTrickGap = -1;
     CItem* mTrickItems[kMaxTrickItems]{};
     int32_t mNumTrickItems = 0;
 

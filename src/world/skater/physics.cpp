@@ -12,7 +12,7 @@
 #include "world/objects/trig.h"
 #include "pc/d3dtimer.h"
 #include "pc/netgame.h"
-#include "game/panel.h"
+#include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/trick.h"
 #include "world/skater/trickob.h"
@@ -22,6 +22,7 @@
 #include "world/m3dzone.h"
 #include "world/spool.h"
 #include "world/services.h"
+#include "world/events.h"
 
 CVector PhysicsWorldUp(0, -4096, 0);
 CVector PhysicsPlatformDown(0, 32768, 0);
@@ -33,7 +34,6 @@ int32_t FaceSolidVert = 0;
 int32_t FaceTerrain = 0;
 
 namespace {
-
 
 constexpr int kTopSpeedUnit = 0x2D000; // 45 units, scaled per stat point by / 280
 
@@ -92,7 +92,6 @@ bool GapLookup(int gap, int* flags, int* score, const char** name)
 bool HitSomething(const SCollisionLine& l) { return l.pHitItem != nullptr; }
 
 } // namespace
-
 
 int Physics_AutokickOn(const CPelko* skater)
 {
@@ -412,7 +411,11 @@ void CPelko::DoStatePhysics()
         const char* name;
         if (GapLookup(gap, &flags, &score, &name))
             ScoreTrick(name, -score, 2, -1);
-        WorldServices().gapAchieved(gap);
+        SWorldEvent e;
+        e.type = EVENT_GAP_ACHIEVED;
+        e.skater = this;
+        e.gap = gap;
+        Events_Post(e);
         if (const uint16_t* links = Trig_GetLinksPointer(node))
             Trig_PulseLinks(links);
         Play(161);
@@ -686,6 +689,13 @@ void CPelko::ScoreTrick(const char* name, int points, int kind, int gap)
     if (GGame == GAME_HORSE)
         mEndTime = 0;
     mPanel.AddTrick(name, std::abs(points), kind, points >= 0, gap);
+    SWorldEvent e;
+    e.type = EVENT_TRICK_SCORED;
+    e.skater = this;
+    e.name = name;
+    e.points = points;
+    e.gap = gap;
+    Events_Post(e);
 }
 
 void CPelko::TweakLip(int points)
@@ -749,8 +759,8 @@ void CPelko::LandCombo()
         if (GGame == GAME_HORSE)
             mEndTime = 0;
     }
+    // The crowd reacts to the landing through the panel's event.
     const int landed = mPanel.mLandedTotal;
-    WorldServices().crowdReactToCombo(landed);
     if (mComboHasTrick) {
         if (mSpecial == 0) {
             mSpecialCharge += landed;
@@ -777,12 +787,14 @@ void CPelko::DropCombo()
     mNumTrickItems = 0;
     mComboOpen = mHalfTurns = mSpinAngle = mRailGap = mManualGap = mFlipTurns = mScriptSpinLock = 0;
     mSpecialCharge = mSpecial = 0;
-    const int v = mPanel.ComboTotal();
-    if (v > 0) {
-        WorldServices().crowdReactToBail(v);
-    } else {
-        WorldServices().crowdReactToImpact(Physics_Speed(mVel) >> 12);
-    }
+    // The crowd reacts to a combo thrown away, else to the fall, and the
+    // replays mark it.
+    SWorldEvent bail;
+    bail.type = EVENT_BAIL;
+    bail.skater = this;
+    bail.value = mPanel.ComboTotal();
+    bail.speed = Physics_Speed(mVel) >> 12;
+    Events_Post(bail);
     mBlood.Clear();
     Panel_DropCombo(this);
     mComboHasTrick = 0;

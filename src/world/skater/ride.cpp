@@ -14,7 +14,7 @@
 #include "world/objects/bit.h"
 #include "world/objects/camera.h"
 #include "world/objects/platform.h"
-#include "game/panel.h"
+#include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/physics.h"
 #include "world/skater/trickscript.h"

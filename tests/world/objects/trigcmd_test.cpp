@@ -20,6 +20,7 @@
 #include "support/trigfile.h"
 #include "world/m3d.h"
 #include "world/services.h"
+#include "support/world_events.h"
 
 using namespace fixture;
 
@@ -76,7 +77,6 @@ public:
 
 // The level's gap table the tests install: a plain gap, a rail gap.
 const STrigGap kGaps[] = {{0, 10, 100, "Plain gap"}, {8, 20, 200, "Rail gap"}, {0, -1, 0, nullptr}};
-int gAchieved = -1;
 std::vector<std::string> gTracks;
 
 class TrigCmd : public SpoolTest {
@@ -92,10 +92,8 @@ protected:
             *out = kGaps[index];
             return true;
         };
-        hooks.gapAchieved = [](int index) { gAchieved = index; };
         hooks.addTrack = [](const char* name) { gTracks.push_back(name); };
         World_InstallServices(hooks);
-        gAchieved = -1;
         gTracks.clear();
         Db_SkyColor = -1;
     }
@@ -453,7 +451,8 @@ TEST_F(TrigCmd, GapsOpenAtOnePointAndCloseAtAnother)
     EXPECT_EQ(skater->mOpenGapTypes[0], 0);
     Trig_SendPulseToNode(1);
     EXPECT_EQ(skater->mOpenGaps[0], 0u) << "closed";
-    EXPECT_EQ(gAchieved, 0);
+    ASSERT_FALSE(WorldEventGaps(EVENT_GAP_ACHIEVED).empty());
+    EXPECT_EQ(WorldEventGaps(EVENT_GAP_ACHIEVED).back(), 0);
     EXPECT_EQ(Trig_FindCommandPoint(3)->mPulseCount, 1) << "the closing point's links are pulsed";
     ASSERT_EQ(skater->mPanel.mNumTricks, 1) << "the gap is scored";
     EXPECT_EQ(skater->mPanel.mTrickStack[0].mDecays, 0) << "a gap keeps its value when repeated";

@@ -12,7 +12,7 @@
 #include "game/leveltable.h"
 #include "game/main.h"
 #include "world/objects/ob.h"
-#include "game/panel.h"
+#include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/trick.h"
 #include "support/gameheap.h"
@@ -23,6 +23,7 @@
 #include "support/tempdir.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
+#include "support/world_events.h"
 
 constexpr int U = 4096;
 
@@ -584,8 +585,6 @@ TEST_F(Physics, StickToAirLastsTwentyFiveTicks)
 // while bailing); gaps that end in a manual or on a rail score there.
 TEST_F(Physics, GapsCancelByStateAndScoreInManualsAndOnRails)
 {
-    static std::vector<int> achieved;
-    achieved.clear();
     SWorldServices hooks;
     hooks.gapRecord = [](int gap, STrigGap* out) {
         static const char* names[] = {"", "GROUND GAP", "AIR GAP", "RAIL GAP", "WALL GAP", "MANUAL GAP"};
@@ -595,7 +594,6 @@ TEST_F(Physics, GapsCancelByStateAndScoreInManualsAndOnRails)
         *out = STrigGap{gapFlags[gap], int16_t(gap), uint16_t(gap * 100), names[gap]};
         return true;
     };
-    hooks.gapAchieved = [](int gap) { achieved.push_back(gap); };
     World_InstallServices(hooks);
     struct Case {
         const char* what;
@@ -635,7 +633,7 @@ TEST_F(Physics, GapsCancelByStateAndScoreInManualsAndOnRails)
     EXPECT_EQ(gPanel.added[0].points, 500);
     EXPECT_EQ(gPanel.added[0].decays, 0);
     EXPECT_EQ(gPanel.added[0].kind, 2);
-    EXPECT_EQ(achieved, std::vector<int>{5});
+    EXPECT_EQ(WorldEventGaps(EVENT_GAP_ACHIEVED), std::vector<int>{5});
     EXPECT_EQ(SoundIds(), std::vector<int>{161});
     EXPECT_EQ(p->mManualGap, 0);
     EXPECT_EQ(p->mRailGap, 0) << "touching the ground drops a pending rail gap";

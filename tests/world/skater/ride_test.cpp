@@ -14,7 +14,7 @@
 #include "pc/pad.h"
 #include "base/utils.h"
 #include "world/objects/ob.h"
-#include "game/panel.h"
+#include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/physics.h"
 #include "world/skater/trick.h"

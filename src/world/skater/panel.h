@@ -1,7 +1,7 @@
 // The skater's score panel: the trick stack of the open combo and what it is
-// worth, the run's totals, and the heads-up display drawn over the 3D view
-// (score and special meter, clock, trick line, combo value, icons, letters,
-// falling messages), with the small 2D routines other modules draw with.
+// worth, the run's totals, the pick-up letters and the falling messages. The
+// game draws it (game/hud.h); the skater's combo calls are the only way tricks
+// reach it, and what the game acts on goes out as world events (world/events.h).
 #pragma once
 
 #include <cstdint>
@@ -10,15 +10,6 @@
 #include "render/textfx.h"
 
 class CPelko;
-class Sprite2;
-struct LINE_F2;
-struct POLY_F4;
-struct POLY_G4;
-struct POLY_FT4;
-struct SSpriteFrame;
-
-// Career games: one more object for the level's goal of type 6.
-void Panel_CountGoalObject();
 
 // One trick of the open combo.
 struct STrickEntry {
@@ -100,8 +91,6 @@ int Panel_ComboFactor(int tricks);
 void Panel_MultiplierText(int halves, char* out);
 void Panel_ScoreText(uint32_t score, char* out);
 
-// Sets the panel up for a level: its fonts and sprites.
-void Panel_Init();
 // The skater's combo calls reach the panel through these.
 void Panel_StartCombo(CPelko* pelko);
 void Panel_LandCombo(CPelko* pelko);
@@ -111,58 +100,13 @@ void Panel_SetPlayerNum(int num, CPelko* pelko);
 // Power-ups: letter n (0..4) of the first skater; 1 when the set is complete.
 int Panel_CollectLetter(int n);
 
-// The debug readout (per frame) and the drawing of every panel.
-void Panel_Update();
-void Panel_Display();
-void Panel_Uninit();
+// The panel's fonts are loaded (the game's Panel_Init): skaters made from now
+// on copy them; made before, they keep empty fonts that print nothing.
+void Panel_FontsLoaded(bool loaded);
+// GRAFFITI's team colour of the skater's player, else grey.
+void Panel_SetTeamColour(Font& font, const CPelko* skater);
+// The skater rides switch: its flipped animation against its natural stance.
+bool Panel_RidingSwitch(const CPelko* skater);
 
-// 2D routines in the 512 by 240 design space, drawn without depth test at the
-// head of an entry of the display buffer being built; null when the primitive
-// buffer is full. Colour words are 0x00BBGGRR.
-LINE_F2* Panel_DrawLine(int x0, int y0, int x1, int y1, uint32_t colour);
-POLY_F4* Panel_DrawFlatRect(int x, int y, int w, int h, int r, int g, int b, int otIndex);
-POLY_G4* Panel_DrawGouraudRect(int x, int y, int w, int h, int rightR, int rightG, int rightB, int leftR, int leftG,
-                               int leftB, int otIndex);
-// A textured quad carrying the frame's texture, and its corners in design
-// units (the caller scales them to the screen).
-POLY_FT4* Panel_AllocSpritePoly(const SSpriteFrame* frame);
-void Panel_PlaceSpritePoly(int x, int y, POLY_FT4* quad, const SSpriteFrame* frame);
-void Panel_DrawVerticalGauge(int value, int range, int width, int x, int y, uint32_t colour1, uint32_t colour2);
-// Where a viewport mode's panel sits; (0, 0) for a mode that names none.
-void Panel_GetViewportOffset(int mode, short* dx, short* dy);
-
-// The on-screen position and memory readout, toggled by a cheat.
-extern int32_t DebugReadout;
-
-// What the panel needs from the game flow, installed by the game at start-up.
-// An empty entry does nothing and answers 0, except ComboDisplayOn (on) and
-// GoalSlotOfType and PendingTrickGap (-1: none).
-struct SPanelGameHooks {
-    void (*ReplayMarkHighlightStart)(CPelko* skater);
-    void (*ReplayAddHighlight)(CPelko* skater, int score);
-    int (*ReplayMode)(CPelko* skater); // 2 while it plays back
-    int (*ReplayHintWanted)();         // the playback's button hint shows now
-    int (*ComboDisplayOn)();           // the career setting that shows combo values
-    int (*ContestLevel)();             // the running level is a competition level
-    void (*CheckScoreGoals)();
-    // The level's first goal slot of a type with its value and text, or -1.
-    int (*GoalSlotOfType)(int type, int* value, const char** text);
-    void (*AwardGoalOfType)(int type);
-    // The skater's pending trick gap (a gap-table index, -1 none), its clearing,
-    // and the career's count of one landed with the goal's trick.
-    int (*PendingTrickGap)(CPelko* skater, const char** name);
-    void (*ClearPendingTrickGap)(CPelko* skater);
-    void (*TrickGapAchieved)(int gap);
-    int (*NaturalStance)(int skater); // the skater table's stance byte
-    void (*TagStartSequence)();
-    int (*TagClockDimmed)(CPelko* skater); // TAG: the clock of a skater who is not 'it'
-    void (*HorseDisplayWords)();
-    void (*TrickTipsDisplay)();
-    void (*ShowInfo)(); // automatic test runs
-    Sprite2* (*ScorePlate)();
-    Sprite2* (*SpecialBar)();
-};
-void Panel_SetGameHooks(const SPanelGameHooks& hooks);
-
-// Tests: sprites, hooks and counters as at start (fonts left to their manager).
+// Tests: no fonts loaded.
 void Panel_ResetForTest();

@@ -1,0 +1,51 @@
+// The heads-up display drawn over the 3D view for every skater: score and
+// special meter, run clock, trick line, combo value and multiplier, stance and
+// height icons, pick-up letters, falling messages and the replay hint; and the
+// small 2D routines other modules draw with. The skater's panel data it shows
+// is the skater's (world/skater/panel.h); what the skater's combos do to the
+// game reaches it as world events.
+#pragma once
+
+#include <cstdint>
+
+class CPelko;
+struct LINE_F2;
+struct POLY_F4;
+struct POLY_G4;
+struct POLY_FT4;
+struct SSpriteFrame;
+
+// Career games: one more object for the level's goal of type 6.
+void Panel_CountGoalObject();
+
+// Sets the panel up for a level: its fonts and sprites.
+void Panel_Init();
+// The debug readout (per frame) and the drawing of every panel.
+void Panel_Update();
+void Panel_Display();
+void Panel_Uninit();
+
+// 2D routines in the 512 by 240 design space, drawn without depth test at the
+// head of an entry of the display buffer being built; null when the primitive
+// buffer is full. Colour words are 0x00BBGGRR.
+LINE_F2* Panel_DrawLine(int x0, int y0, int x1, int y1, uint32_t colour);
+POLY_F4* Panel_DrawFlatRect(int x, int y, int w, int h, int r, int g, int b, int otIndex);
+POLY_G4* Panel_DrawGouraudRect(int x, int y, int w, int h, int rightR, int rightG, int rightB, int leftR, int leftG,
+                               int leftB, int otIndex);
+// A textured quad carrying the frame's texture, and its corners in design
+// units (the caller scales them to the screen).
+POLY_FT4* Panel_AllocSpritePoly(const SSpriteFrame* frame);
+void Panel_PlaceSpritePoly(int x, int y, POLY_FT4* quad, const SSpriteFrame* frame);
+void Panel_DrawVerticalGauge(int value, int range, int width, int x, int y, uint32_t colour1, uint32_t colour2);
+// Where a viewport mode's panel sits; (0, 0) for a mode that names none.
+void Panel_GetViewportOffset(int mode, short* dx, short* dy);
+
+// The on-screen position and memory readout, toggled by a cheat.
+extern int32_t DebugReadout;
+
+// This frame's world events that the panel takes: a letter shown, a goal
+// object counted.
+void Panel_ReadEvents();
+
+// Tests: sprites, letters and counters as at start (fonts left to their manager).
+void Hud_ResetForTest();
