@@ -648,7 +648,6 @@ void skipBlock(Reader& r)
 
 } // namespace
 
-
 const uint16_t* SkipCommand(const uint16_t* pointer)
 {
     Reader r = readerFor(pointer, NO_NODE);
@@ -901,9 +900,7 @@ void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait)
                 SFX_SetLevelSoundMode(uint8_t(v));
             break;
         }
-        case 158:
-            WorldServices().endRun();
-            break;
+        case 158: WorldServices().endRun(); break;
         case 159:
             if (const char* block = r.str())
                 SFX_TriggerSoundBlock(block);

@@ -83,7 +83,6 @@ int Lerp(int a, int b, int dx, int dz, int tx, int tz)
 
 } // namespace
 
-
 int Pelko_Count() { return gPelkoCount; }
 
 void Pelko_ResetForTest()

@@ -34,7 +34,6 @@ int32_t FaceTerrain = 0;
 
 namespace {
 
-
 constexpr int kTopSpeedUnit = 0x2D000; // 45 units, scaled per stat point by / 280
 
 // Frame of the bail animation at which each skater hits the ground (-1 never).
@@ -92,7 +91,6 @@ bool GapLookup(int gap, int* flags, int* score, const char** name)
 bool HitSomething(const SCollisionLine& l) { return l.pHitItem != nullptr; }
 
 } // namespace
-
 
 int Physics_AutokickOn(const CPelko* skater)
 {
