@@ -18,6 +18,7 @@
 #include "runtime/prim.h"
 #include "world/spritetext.h"
 #include "world/skater/pelko.h"
+#include "world/skater/skatersounds.h"
 #include "world/spool.h"
 
 int32_t DebugReadout = 0;
@@ -282,7 +283,7 @@ void DrawTimer(CPelko* skater, int x, int y)
         if (skater->mPadNumber == 0) {
             if (t > 0 && t < 600) {
                 if (t < gNextBeep) {
-                    SFX_PlayX(22, 0x2000, 0);
+                    SFX_PlayX(kSfxClockBeep, 0x2000, 0);
                     const int less = gNextBeep / 10 > 10 ? gNextBeep / 10 : 10;
                     gNextBeep -= less;
                 }
