@@ -28,6 +28,7 @@
 #include "world/services.h"
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
+#include "world/skater/skatersounds.h"
 #include "world/spool.h"
 #include "world/spritetext.h"
 
@@ -257,7 +258,7 @@ void DrawTimer(CPelko* skater, int x, int y)
         if (skater->mPadNumber == 0) {
             if (t > 0 && t < 600) {
                 if (t < gState.nextBeep) {
-                    SFX_PlayX(22, 0x2000, 0);
+                    SFX_PlayX(kSfxClockBeep, 0x2000, 0);
                     const int less = gState.nextBeep / 10 > 10 ? gState.nextBeep / 10 : 10;
                     gState.nextBeep -= less;
                 }

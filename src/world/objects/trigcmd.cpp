@@ -24,6 +24,8 @@
 #include "render/message.h"
 #include "world/skater/pelko.h"
 #include "world/skater/rail.h"
+#include "world/skater/skateranims.h"
+#include "world/skater/skatersounds.h"
 #include "world/m3d.h"
 #include "world/spool.h"
 #include "world/services.h"
@@ -555,7 +557,7 @@ void killPelko(uint16_t node)
     for (CBody* c = CameraList; c; c = static_cast<CBody*>(c->mNextItem))
         if (static_cast<CCamera*>(c)->mpTripod == skater)
             static_cast<CCamera*>(c)->Snap();
-    skater->RunAnim(0, 0, -1, -1);
+    skater->RunAnim(kAnimRoll, 0, -1, -1);
     skater->mPanel.StartFallingText();
 }
 
@@ -595,7 +597,7 @@ void gap(const CommandPoint* point, uint16_t node, uint32_t endId, int gapId)
             e.skater = skater;
             e.gap = index;
             Events_Post(e);
-            SFX_PlayX(161, 8192, 0);
+            SFX_PlayX(kSfxGap, 8192, 0);
             Trig_PulseLinks(Trig_GetLinksPointer(node));
         }
     }

@@ -17,6 +17,8 @@
 #include "world/objects/powerup.h"
 #include "pc/netgame.h"
 #include "world/skater/physics.h"
+#include "world/skater/skateranims.h"
+#include "world/skater/skatersounds.h"
 #include "world/m3d.h"
 #include "world/m3dcolij.h"
 #include "world/m3dutils.h"
@@ -484,7 +486,7 @@ void TurnVectors(CPelko* p)
 
 int CPelko::TurnAround()
 {
-    if (mAnim == 34 || mFlipAnimRequest || mTurnRequest)
+    if (mAnim == kAnimNoTurnAround || mFlipAnimRequest || mTurnRequest)
         return 0;
     const int64_t dot =
         (int64_t(mForward.vx) * mVel.vx + int64_t(mForward.vy) * mVel.vy + int64_t(mForward.vz) * mVel.vz) >> 12;
@@ -497,7 +499,7 @@ int CPelko::TurnAround()
 
 void CPelko::ApplyFlipRequests()
 {
-    if (mAnim == 130 && mFrame >= 16 && mStanceTurn) {
+    if (mAnim == kAnimStanceTurn && mFrame >= 16 && mStanceTurn) {
         mExtraFlags ^= EXTRAFLAGS_FLIPANIM;
         mStanceTurn = 0;
     }
@@ -685,7 +687,7 @@ void CPelko::DoWaterEffects()
         return;
     }
     if (!(mFlags & ITEMFLAGS_INWATER))
-        SFX_PlayX(43, 0x2000, 0);
+        SFX_PlayX(kSfxEnterWater, 0x2000, 0);
     mFlags |= ITEMFLAGS_INWATER;
     if ((GFrameCount & 3) != 0)
         return;
@@ -700,15 +702,15 @@ void Mech_PlayHurtSound(CPelko* skater)
     if (!skater)
         return;
     if (skater->mTerrain == 7)
-        SFX_PlayX(53, 0x2000, 0);
+        SFX_PlayX(kSfxHitFence, 0x2000, 0);
     else if (skater->mTerrain == 9)
-        SFX_PlayX(GLevel == 8 ? 137 : 40, 0x2000, 0);
+        SFX_PlayX(GLevel == 8 ? kSfxHitMetalWallLevel8 : kSfxHitMetalWall, 0x2000, 0);
     SPelkoSkaterInfo row;
     SkaterRow(skater->mSkater, &row);
     if (row.Voice == 0xA000 || row.Voice == 0xC000)
-        SFX_PlayX(31, 0x2000, 0);
+        SFX_PlayX(kSfxGruntOtherVoice, 0x2000, 0);
     else
-        SFX_PlayX(28 + Utils_Random(3), 0x2000, 0);
+        SFX_PlayX(kSfxGrunt + Utils_Random(3), 0x2000, 0);
 }
 
 void CPelko::Vibrate(int frames, int motor, int power)

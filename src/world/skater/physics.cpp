@@ -14,6 +14,8 @@
 #include "pc/netgame.h"
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
+#include "world/skater/skateranims.h"
+#include "world/skater/skatersounds.h"
 #include "world/skater/trick.h"
 #include "world/skater/trickob.h"
 #include "world/skater/trickscript.h"
@@ -227,16 +229,17 @@ void CPelko::DoPhysics()
 
     Push();
     DoJumps();
-    if (mPhysicsState != PHYSICS_IN_WALLRIDE && mAnimFinished && (mAnim == 35 || mAnim == 36))
-        PlayAnim(mPhysicsState == PHYSICS_ON_GROUND ? 0 : 14, __LINE__);
+    if (mPhysicsState != PHYSICS_IN_WALLRIDE && mAnimFinished &&
+        (mAnim == kAnimWallrideRight || mAnim == kAnimWallrideLeft))
+        PlayAnim(mPhysicsState == PHYSICS_ON_GROUND ? kAnimRoll : kAnimAir, __LINE__);
 
     ProcessTrickInput();
     Brake();
-    if (mAnimFinished && (mAnim == 11 || mAnim == 12)) {
+    if (mAnimFinished && (mAnim == kAnimEndsLikeHitWall || mAnim == kAnimHitWall)) {
         if (mCrouching)
-            PlayAnimPingPong(8, 19, 26, 19, __LINE__);
+            PlayAnimPingPong(kAnimCrouch, 19, 26, 19, __LINE__);
         else
-            PlayAnim(0, __LINE__);
+            PlayAnim(kAnimRoll, __LINE__);
     }
 
     mLastPhysicsState = mPhysicsState;
@@ -269,7 +272,7 @@ void CPelko::DoPhysics()
         BoardOn();
     } else {
         const int impact = BailImpactFrame(mSkater);
-        if (impact >= 0 && mAnim == 46 && FrameReached(46, impact)) {
+        if (impact >= 0 && mAnim == kAnimBailImpact && FrameReached(kAnimBailImpact, impact)) {
             StartBloodSplat(0, 50);
             mDust.Start(mTerrain, DUST_BAIL);
         }
@@ -314,9 +317,9 @@ void CPelko::DoPhysics()
             }
         }
         int lean = 0;
-        if (mAnim == 6 || mAnim == 7)
+        if (mAnim == kAnimLeanLeft || mAnim == kAnimLeanRight)
             lean = 22;
-        else if (mAnim == 9 || mAnim == 10)
+        else if (mAnim == kAnimCrouchLeanLeft || mAnim == kAnimCrouchLeanRight)
             lean = 12;
         if (mLean != 0 && lean != 0) {
             if (mLean < 0)
@@ -418,7 +421,7 @@ void CPelko::DoStatePhysics()
         Events_Post(e);
         if (const uint16_t* links = Trig_GetLinksPointer(node))
             Trig_PulseLinks(links);
-        Play(161);
+        Play(kSfxGap);
     };
     if (mPhysicsState == PHYSICS_ON_GROUND) {
         if (mManual && mManualGap)
@@ -436,8 +439,8 @@ void CPelko::DoStatePhysics()
         mGrindBalance = mGrindBalanceSpeed = mRailFrames = mLastRail = 0;
         if (mBrakeMode == 0 && !mBailing && !mManual && !mStanceTurn && mpPad != nullptr && mpPad->R2.Triggered) {
             mpPad->R2.Triggered = 0;
-            Play(Utils_Random(2) ? 175 : 174);
-            PlayAnim(130, __LINE__);
+            Play(Utils_Random(2) ? kSfxStanceTurn2 : kSfxStanceTurn1);
+            PlayAnim(kAnimStanceTurn, __LINE__);
             mStanceTurn = 1;
             mManual = 0;
             mBoardOffset = 0;
@@ -487,8 +490,8 @@ void CPelko::SetPhysicsState(EPhysicsState state, int /*line*/)
     if (mPhysicsState == PHYSICS_IN_WALLRIDE && state == PHYSICS_IN_AIR) {
         const CVector oldRight = mRight;
         const bool flip = (mExtraFlags & EXTRAFLAGS_FLIPANIM) != 0;
-        // Animation 35 leaves the wall the other way round.
-        if ((mAnim == 35) != flip) {
+        // The wallride with the wall on the right leaves it the other way round.
+        if ((mAnim == kAnimWallrideRight) != flip) {
             mRight = mUp;
             mUp = -oldRight;
         } else {
@@ -612,10 +615,10 @@ void CPelko::Brake()
     case 0:
         if (braking && s > c) {
             if (!mCrouching && s < 0x30000) {
-                PlayAnim(49, __LINE__);
+                PlayAnim(kAnimBrakeSlow, __LINE__);
                 mBrakeMode = 5;
             } else {
-                PlayAnim(131, __LINE__);
+                PlayAnim(kAnimBrakeSlide, __LINE__);
                 mBrakeMode = 1;
             }
         }
@@ -625,7 +628,7 @@ void CPelko::Brake()
             reverse();
             mBrakeMode = 3;
             if (braking) {
-                Play(Utils_Random(2) ? 177 : 176);
+                Play(Utils_Random(2) ? kSfxBrakeSlide2 : kSfxBrakeSlide1);
                 mDust.Start(mTerrain, DUST_BRAKE);
             }
         }
@@ -634,9 +637,9 @@ void CPelko::Brake()
     case 3:
         if (mAnimFinished) {
             if (mCrouching)
-                PlayAnimPingPong(8, 19, 26, 19, __LINE__);
+                PlayAnimPingPong(kAnimCrouch, 19, 26, 19, __LINE__);
             else
-                PlayAnimRange(8, 19, 0, __LINE__);
+                PlayAnimRange(kAnimCrouch, 19, 0, __LINE__);
             mBrakeMode = 4;
         }
         break;
@@ -650,12 +653,12 @@ void CPelko::Brake()
             reverse();
             mBrakeMode = 6;
             if (braking && late)
-                Play(2);
+                Play(kSfxBrakeSlowRelease);
         }
         break;
     case 6:
         if (mAnimFinished) {
-            PlayAnim(0, __LINE__);
+            PlayAnim(kAnimRoll, __LINE__);
             mBrakeMode = 4;
         }
         break;
@@ -740,9 +743,9 @@ void CPelko::LandCombo()
     if (mHalfTurns == 0)
         mCleanLanding = mSketchyLanding = 0;
     if (mCleanLanding)
-        Play(188);
+        Play(kSfxCleanLanding);
     if (mSketchyLanding)
-        Play(189);
+        Play(kSfxSketchyLanding);
     mPanel.BuildTrickString();
     const int top = mPanel.mNumTricks;
     const bool groupClosed = top <= 0 || top > kMaxPanelTricks || mPanel.mTrickStack[top - 1].mKind == 1;
@@ -829,7 +832,7 @@ void CPelko::CheckEndOfRun()
         return;
     }
     if (GGame == GAME_CAREER && WorldServices().contestLevel())
-        Play(160);
+        Play(kSfxContestBuzzer);
     WorldServices().endRun();
 }
 
@@ -845,30 +848,30 @@ struct SRollSound {
 SRollSound RollSound(int terrain)
 {
     switch (terrain) {
-    case 1: return {GLevel == 8 ? 171 : 73, 100, 100};
-    case 2: return {1, 100, 100};
-    case 3: return {33, 100, 100};
-    case 4: return {GLevel == 7 ? 169 : 56, 100, 100};
-    case 5: return {61, 40, 150};
-    case 6: return {72, 100, 100};
-    case 8: return {57, 100, 100};
-    case 10: return {71, 100, 100};
-    case 12: return {GLevel == 8 ? 143 : 55, 100, 100};
-    case 13: return {56, 100, 100};
-    case 14: return {105, 100, 100};
-    case 15: return {119, 100, 100};
+    case 1: return {GLevel == 8 ? kSfxRollTileLevel8 : kSfxRollTile2, 100, 100};
+    case 2: return {kSfxRollWood, 100, 100};
+    case 3: return {kSfxRollTerrain3, 100, 100};
+    case 4: return {GLevel == 7 ? kSfxRollConcreteLevel7 : kSfxRollConcrete2, 100, 100};
+    case 5: return {kSfxRollGrass, 40, 150};
+    case 6: return {kSfxRollTerrain6, 100, 100};
+    case 8: return {kSfxRollTile, 100, 100};
+    case 10: return {kSfxRollCorrugatedMetal, 100, 100};
+    case 12: return {GLevel == 8 ? kSfxRollMetalLevel8 : kSfxRollMetal, 100, 100};
+    case 13: return {kSfxRollConcrete2, 100, 100};
+    case 14: return {kSfxRollTerrain14, 100, 100};
+    case 15: return {kSfxRollWood2, 100, 100};
     default: // 0, 7, 9, 11
-        return {0, 100, 100};
+        return {kSfxRollConcrete, 100, 100};
     }
 }
 
 int GrindSoundId(int railType, bool sparks)
 {
     switch (railType) {
-    case 0: return sparks ? 206 : 11;
-    case 1: return sparks ? 12 : 209;
-    case 2: return sparks ? 207 : 211;
-    case 3: return sparks ? 208 : 212;
+    case 0: return sparks ? kSfxGrindConcrete : kSfxSlideConcrete;
+    case 1: return sparks ? kSfxGrindMetal : kSfxSlideMetal;
+    case 2: return sparks ? kSfxGrindConcrete2 : kSfxSlideConcrete2;
+    case 3: return sparks ? kSfxGrindMetal2 : kSfxSlideMetal2;
     default: return -1;
     }
 }
@@ -881,7 +884,7 @@ void CPelko::UpdateSounds()
 {
     if (mPhysicsState == PHYSICS_IN_WALLRIDE) {
         if (mWallrideSound == 0)
-            mWallrideSound = Play(15);
+            mWallrideSound = Play(kSfxWallrideRoll);
     } else {
         StopLoop(&mWallrideSound);
     }
@@ -919,7 +922,7 @@ void CPelko::UpdateSounds()
         if (mWindSound == 0) {
             const int v = mPhysicsState == PHYSICS_IN_HANDPLANT ? 300000 : s;
             const int g = int16_t(int64_t(v) * 200 / (top / 16));
-            mWindSound = SFX_PlayX(7, short(g * 2 / 3), 0);
+            mWindSound = SFX_PlayX(kSfxWind, short(g * 2 / 3), 0);
             const int p = Clamp(int16_t(int64_t(v) * 2048 / top), 400, 1023);
             SFX_SetPitch(mWindSound, p);
             mSoundPitch = p;
@@ -1006,7 +1009,7 @@ void CPelko::NollieToggle()
     if (!l2)
         return;
     mNollie = !mNollie;
-    PlayAnim(mCrouching ? 163 : 162, __LINE__);
+    PlayAnim(mCrouching ? kAnimNollieSwitchCrouched : kAnimNollieSwitch, __LINE__);
     if (!mNollie) {
         const int8_t t = mTargetFrame;
         mTargetFrame = int8_t(mFrame);

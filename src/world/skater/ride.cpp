@@ -17,6 +17,8 @@
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/physics.h"
+#include "world/skater/skateranims.h"
+#include "world/skater/skatersounds.h"
 #include "world/skater/trickscript.h"
 #include "world/m3dcolij.h"
 #include "world/m3dutils.h"
@@ -211,16 +213,17 @@ int FullCharge(CPelko* p) { return Ride_FullCharge(p->GetStat(0), p->GetStat(2))
 // Mirrors a rotation left by the stance.
 bool Flipped(const CPelko* p) { return (p->mExtraFlags & EXTRAFLAGS_FLIPANIM) != 0; }
 
-// A wall met while rolling: undo the move and bounce, hard (animation 12, the
-// hurt sound, 200 units off the wall) when heading into it within 45 degrees
-// and, where asked, faster than 6 units a frame.
+// A wall met while rolling: undo the move and bounce, hard (the wall-hit
+// animation, the hurt sound, 200 units off the wall) when heading into it
+// within 45 degrees and, where asked, faster than 6 units a frame.
 void HitWall(CPelko* p, const CVector& n, bool needSpeed)
 {
     p->mPos = p->mOldPos;
     int angle = 0;
-    if (p->mAnim != 12 && !p->mBailing && Dot(n, p->mForward) > 2896 && (!needSpeed || p->mVel.Length() > 6)) {
+    if (p->mAnim != kAnimHitWall && !p->mBailing && Dot(n, p->mForward) > 2896 &&
+        (!needSpeed || p->mVel.Length() > 6)) {
         p->LandIfManual();
-        p->PlayAnim(12, __LINE__);
+        p->PlayAnim(kAnimHitWall, __LINE__);
         Mech_PlayHurtSound(p);
         angle = 200;
     }
@@ -419,12 +422,13 @@ void CPelko::UpdateLeanAnim()
     const bool down = mStickY > 30 || (mpPad && Held(mpPad->Down));
     const int c = down ? 368640 : 184320;
     const int d = mLean;
-    const bool leanable = mAnim == 0 || (mAnim >= 6 && mAnim <= 10);
+    const bool leanable = mAnim == kAnimRoll || mAnim == kAnimLeanLeft || mAnim == kAnimLeanRight ||
+                          mAnim == kAnimCrouch || mAnim == kAnimCrouchLeanLeft || mAnim == kAnimCrouchLeanRight;
     const bool flipped = Flipped(this);
     if (d != 0 && !mCrouching && leanable) {
         int anim, f;
-        const bool toSix = (d < 0) != flipped;
-        anim = toSix ? 6 : 7;
+        const bool left = (d < 0) != flipped;
+        anim = left ? kAnimLeanLeft : kAnimLeanRight;
         f = std::min(22 * std::abs(d) / c, 22);
         int frame = mAnim == anim ? mFrame : 0;
         if (flipped && d > 0 && frame < f)
@@ -434,26 +438,27 @@ void CPelko::UpdateLeanAnim()
     } else if (d != 0 && leanable) {
         int anim, f;
         if (!flipped) {
-            anim = d < 0 ? 9 : 10;
+            anim = d < 0 ? kAnimCrouchLeanLeft : kAnimCrouchLeanRight;
             f = d < 0 ? std::min(-15 * d / c, 15) : std::min(12 * d / c, 12);
         } else {
-            anim = d < 0 ? 10 : 9;
+            anim = d < 0 ? kAnimCrouchLeanRight : kAnimCrouchLeanLeft;
             f = d < 0 ? std::min(-12 * d / c, 12) : std::min(15 * d / c, 15);
         }
         int frame = 0;
         if (mAnim == anim)
             frame = mFrame;
-        else if ((mAnim == 6 && anim == 9) || (mAnim == 7 && anim == 10))
+        else if ((mAnim == kAnimLeanLeft && anim == kAnimCrouchLeanLeft) ||
+                 (mAnim == kAnimLeanRight && anim == kAnimCrouchLeanRight))
             frame = f;
         frame = Physics_Spread(frame, f);
         PlayAnimRange(anim, frame, frame, __LINE__);
-        if (frame == (anim == 9 ? 15 : 12))
+        if (frame == (anim == kAnimCrouchLeanLeft ? 15 : 12))
             TurnSound();
     } else if (d == 0) {
-        if (mAnim == 6 || mAnim == 7)
-            PlayAnim(0, __LINE__);
-        else if (mAnim == 9 || mAnim == 10)
-            PlayAnimPingPong(8, 19, 26, 19, __LINE__);
+        if (mAnim == kAnimLeanLeft || mAnim == kAnimLeanRight)
+            PlayAnim(kAnimRoll, __LINE__);
+        else if (mAnim == kAnimCrouchLeanLeft || mAnim == kAnimCrouchLeanRight)
+            PlayAnimPingPong(kAnimCrouch, 19, 26, 19, __LINE__);
     }
 }
 
@@ -462,7 +467,7 @@ void CPelko::TurnSound()
     const int x = mVel.vx >> 12, z = mVel.vz >> 12;
     const bool stopped = x >= -1 && x <= 1 && z >= -1 && z <= 1;
     if (!stopped && !mTurnSoundPlayed) {
-        Play(232);
+        Play(kSfxCarve);
         mTurnSoundPlayed = 1;
     }
 }
@@ -495,7 +500,7 @@ void CPelko::DoPhysicsOnGround()
     if (!invisible && !mBailing && TurnAround()) {
         if (mPhysicsState == PHYSICS_ON_GROUND && GClock - mLandTime > 5 && mManual) {
             LandIfManual();
-            PlayAnim(5, __LINE__);
+            PlayAnim(kAnimLand, __LINE__);
         }
     }
     if (mFlipTurns || mPendingSpins || mScriptSpinLock)
@@ -618,7 +623,7 @@ void CPelko::DoPhysicsOnGround()
             } else if (UpTicks(this) < 5 || FaceSolidVert || mBailing) {
                 // Up the ramp onto its invisible plane.
                 if (!mAirAnimStarted && !mBailing) {
-                    PlayAnim(14, __LINE__);
+                    PlayAnim(kAnimAir, __LINE__);
                     mAirAnimStarted = 1;
                 }
                 StartCombo();
@@ -635,7 +640,7 @@ void CPelko::DoPhysicsOnGround()
                 SetPhysicsState(PHYSICS_IN_AIR, __LINE__);
                 StartCombo();
                 mLastFaceFlag = 0;
-                PlayAnim(14, __LINE__);
+                PlayAnim(kAnimAir, __LINE__);
                 mAirAnimStarted = 1;
             }
             if (mPhysicsState != PHYSICS_IN_AIR)
@@ -695,7 +700,7 @@ void CPelko::LeaveGround()
             mQueuedLanding = nullptr;
         } else {
             mTrickScriptRunning = 0;
-            PlayAnim(mCrouching ? 26 : 27, __LINE__);
+            PlayAnim(mCrouching ? kAnimRollOffCrouched : kAnimRollOff, __LINE__);
         }
     }
     mManual = 0;
@@ -777,11 +782,11 @@ void CPelko::Push()
     if (mManual)
         return;
     if (mAnimFinished) {
-        if (mAnim == 1) {
-            PlayAnim(3, __LINE__);
+        if (mAnim == kAnimPush) {
+            PlayAnim(kAnimPushKick, __LINE__);
             SetAnimSpeed(0x14000);
-        } else if (mAnim == 3) {
-            PlayAnim(0, __LINE__);
+        } else if (mAnim == kAnimPushKick) {
+            PlayAnim(kAnimRoll, __LINE__);
         }
     }
     if (mPhysicsState != PHYSICS_ON_GROUND)
@@ -794,14 +799,14 @@ void CPelko::Push()
     const bool square = mpPad && Held(mpPad->Square);
     const bool autokick = Physics_AutokickOn(this) != 0;
     const int speed = Physics_Speed(mVel);
-    const bool restful = mAnim == 0 || (mAnim >= 5 && mAnim <= 7);
-    const bool pushing = mAnim == 2 || mAnim == 3;
+    const bool restful = mAnim == kAnimRoll || mAnim == kAnimLand || mAnim == kAnimLeanLeft || mAnim == kAnimLeanRight;
+    const bool pushing = mAnim == kAnimPushKick2 || mAnim == kAnimPushKick;
     auto kick = [this](int k) { mAcc = -mForward * k; };
     auto startPush = [this](int base) {
         mPushSpeed = (GetStat(3) + base) * kTopSpeedUnit / 280;
         mPushTimer = 20;
         mPushSoundDue = 1;
-        PlayAnim(1, __LINE__);
+        PlayAnim(kAnimPush, __LINE__);
         SetAnimSpeed(0x14000);
     };
 
@@ -814,7 +819,7 @@ void CPelko::Push()
         }
         if (pushing) {
             if (mFrame >= 11 && mPushSoundDue) {
-                mPushSound = Play(34);
+                mPushSound = Play(kSfxPush);
                 mPushSoundDue = 0;
             }
             if (mFrame >= 11 && mFrame <= 15 && speed < mPushSpeed)
@@ -826,7 +831,7 @@ void CPelko::Push()
     if (!autokick) {
         if (square && slope >= -1228 && !mCrouching && restful)
             startPush(220);
-        if ((mAnim == 2 || mAnim == 3) && mFrame >= 11 && mFrame <= 15 && speed < mPushSpeed)
+        if ((mAnim == kAnimPushKick2 || mAnim == kAnimPushKick) && mFrame >= 11 && mFrame <= 15 && speed < mPushSpeed)
             kick(square ? 8 : 4);
     }
 }
@@ -893,7 +898,7 @@ void CPelko::GroundSparks()
 
 void CPelko::StartQueuedManual(int ground)
 {
-    if (mBailing || mAnim == 130 || mManual || mPhysicsState == PHYSICS_ON_INVISIBLE)
+    if (mBailing || mAnim == kAnimStanceTurn || mManual || mPhysicsState == PHYSICS_ON_INVISIBLE)
         return;
     if (mQueuedManual != nullptr) {
         DEBUG_printf("Doing manual ground = %d\n", ground);
@@ -966,7 +971,7 @@ void CPelko::UpdateManualBalance()
             BeginTrick(script);
             mQueuedLanding = nullptr;
         } else {
-            PlayAnim(5, __LINE__);
+            PlayAnim(kAnimLand, __LINE__);
         }
     }
 }
@@ -1025,7 +1030,7 @@ void CPelko::DoPhysicsInAir()
                     ASSERT_HERE(mPhysicsState != PHYSICS_IN_WALLRIDE, "Entering wallride, when already in it");
                     SetPhysicsState(PHYSICS_IN_WALLRIDE, __LINE__);
                     ScoreTrick("WALL RIDE", 500, 1, -1);
-                    Play(179);
+                    Play(kSfxWallrideStart);
                     mLastWallrideTime = GClock;
                     MoveTo(hitAt.vx + n.vx * 30, hitAt.vy + n.vy * 30, hitAt.vz + n.vz * 30);
                     TurnAround();
@@ -1038,7 +1043,7 @@ void CPelko::DoPhysicsInAir()
                     const CVector along = Cross(PhysicsWorldUp, mUp);
                     mTrickScriptRunning = 0;
                     const bool first = (Dot(along, mVel) < 0) != Flipped(this);
-                    PlayAnim(first ? 35 : 36, __LINE__);
+                    PlayAnim(first ? kAnimWallrideRight : kAnimWallrideLeft, __LINE__);
                 }
             }
         } else if (FaceNotWall || (FaceIsVert && mPhysicsState == PHYSICS_IN_AIR_STICK_TO)) {
@@ -1074,9 +1079,9 @@ void CPelko::DoPhysicsInAir()
         } else {
             // A wall that cannot be ridden now: bounce back off it.
             if (FaceTerrain == 7)
-                Play(53);
+                Play(kSfxHitFence);
             else if (FaceTerrain == 9)
-                Play(GLevel == 8 ? 137 : 40);
+                Play(GLevel == 8 ? kSfxHitMetalWallLevel8 : kSfxHitMetalWall);
             if (mGrindCooldown) {
                 mGrindCooldown = 10;
                 Turn(Utils_Random(2) * 512 - 256, 1, 0);
@@ -1215,7 +1220,7 @@ void CPelko::LandOnVert(const SCollisionLine* line)
         mLastFaceFlag = 0;
         if (!mAirAnimStarted || !mInTrick) {
             StartCombo();
-            PlayAnim(14, __LINE__);
+            PlayAnim(kAnimAir, __LINE__);
             mAirAnimStarted = 1;
         }
     } else {
@@ -1270,69 +1275,69 @@ void CPelko::DoJumps()
     const int full = FullCharge(this);
 
     // The crouch pose follows the jump button.
-    if (!mCrouching && mAnim == 8) {
+    if (!mCrouching && mAnim == kAnimCrouch) {
         if (mTargetFrame2 <= 0) {
             if (mFrame == 0)
-                PlayAnim(0, __LINE__);
+                PlayAnim(kAnimRoll, __LINE__);
         } else {
-            PlayAnimRange(8, 19, 0, __LINE__);
+            PlayAnimRange(kAnimCrouch, 19, 0, __LINE__);
         }
-    } else if (mCrouching && mAnim == 0) {
-        PlayAnimPingPong(8, 0, 26, 19, __LINE__);
+    } else if (mCrouching && mAnim == kAnimRoll) {
+        PlayAnimPingPong(kAnimCrouch, 0, 26, 19, __LINE__);
     }
 
     // What follows a finished animation.
     if (mAnimFinished) {
         auto settle = [this](int from) {
             if (mCrouching)
-                PlayAnimPingPong(8, from, 26, 19, __LINE__);
+                PlayAnimPingPong(kAnimCrouch, from, 26, 19, __LINE__);
             else
-                PlayAnim(0, __LINE__);
+                PlayAnim(kAnimRoll, __LINE__);
         };
         if (!mManual || mTrickScriptRunning) {
             switch (mAnim) {
-            case 4:
-            case 13:
+            case kAnimOllie:
+            case kAnimNollie:
                 if (!mCrouching)
-                    PlayAnim(14, __LINE__);
+                    PlayAnim(kAnimAir, __LINE__);
                 break;
-            case 5:
-            case 25:
-            case 0: settle(19); break;
-            case 8:
+            case kAnimLand:
+            case kAnimLandCrouched:
+            case kAnimRoll: settle(19); break;
+            case kAnimCrouch:
                 if (mFrame == 0)
-                    PlayAnim(0, __LINE__);
+                    PlayAnim(kAnimRoll, __LINE__);
                 DEBUG_printf("Crouch anim should never end\n");
                 break;
-            case 14: PlayAnim(14, __LINE__); break;
-            case 34:
-            case 48:
-            case 123:
-            case 124:
-            case 125:
-            case 126:
-            case 147:
-            case 148:
-            case 149:
-            case 151:
-            case 152:
+            case kAnimAir: PlayAnim(kAnimAir, __LINE__); break;
+            case kAnimNoTurnAround:
+            case kAnimScriptRise48:
+            case kAnimScriptRise123:
+            case kAnimScriptRise124:
+            case kAnimScriptRise125:
+            case kAnimScriptRise126:
+            case kAnimScriptRise147:
+            case kAnimScriptRise148:
+            case kAnimScriptRise149:
+            case kAnimScriptRise151:
+            case kAnimScriptRise152:
                 if (mCrouching)
-                    PlayAnimPingPong(8, 19, 26, 19, __LINE__);
+                    PlayAnimPingPong(kAnimCrouch, 19, 26, 19, __LINE__);
                 else
-                    PlayAnimRange(8, 19, 0, __LINE__);
+                    PlayAnimRange(kAnimCrouch, 19, 0, __LINE__);
                 break;
-            case 130:
+            case kAnimStanceTurn:
                 mStanceTurn = 0;
                 settle(0);
                 break;
-            case 162:
-            case 163:
+            case kAnimNollieSwitch:
+            case kAnimNollieSwitchCrouched:
                 mBoardOffset = mFrame != 0 ? 250 : 0;
                 settle(19);
                 break;
             default:
                 if ((mPhysicsState == PHYSICS_IN_AIR || mPhysicsState == PHYSICS_ON_INVISIBLE) && !mTrickScriptRunning)
-                    PlayAnim(14, __LINE__);
+                    PlayAnim(kAnimAir, __LINE__);
                 break;
             }
         } else {
@@ -1362,20 +1367,20 @@ void CPelko::DoJumps()
         case 3:
         case 5:
         case 8:
-        case 11: Play(202); break;
+        case 11: Play(kSfxLandDirt); break;
         case 2:
-        case 14: Play(200); break;
+        case 14: Play(kSfxLandWood); break;
         case 6: break;
         case 10:
-        case 12: Play(203); break;
-        default: Play(5); break;
+        case 12: Play(kSfxLandMetal); break;
+        default: Play(kSfxLandConcrete); break;
         }
         Vibrate(2, 1, 255);
         if (!mManual) {
             if (mCrouching)
-                PlayAnimFrom(25, 3, __LINE__);
+                PlayAnimFrom(kAnimLandCrouched, 3, __LINE__);
             else
-                PlayAnimFrom(5, 0, __LINE__);
+                PlayAnimFrom(kAnimLand, 0, __LINE__);
             CheckTrickLanding();
         }
         mBoostFrames += std::min(mPanel.ComboTotal() / 100, 20);
@@ -1395,7 +1400,7 @@ void CPelko::DoJumps()
                 if (!mCrouching && std::abs(mTurnSpeed) < 40960) {
                     mTurnSpeed = 0;
                     if (!mManual)
-                        PlayAnimPingPong(8, 0, 26, 19, __LINE__);
+                        PlayAnimPingPong(kAnimCrouch, 0, 26, 19, __LINE__);
                 }
             }
             if (mPhysicsState == PHYSICS_ON_RAIL || mPhysicsState == PHYSICS_IN_WALLRIDE)
@@ -1415,7 +1420,7 @@ void CPelko::DoJumps()
         if (GEndOfRun && !offSurface) {
             // The run is over: no more jumps from the ground.
             mJumpPending = 0;
-            PlayAnim(0, __LINE__);
+            PlayAnim(kAnimRoll, __LINE__);
         } else {
             const int charge = mJumpCharge;
             const EPhysicsState from = mPhysicsState;
@@ -1489,24 +1494,24 @@ void CPelko::DoJumps()
                     if (second >= 0) {
                         mVel.vy -= 20480;
                         ScoreTrick("BONELESS", 250, 0, -1);
-                        PlayAnimFrom(145, 5, __LINE__);
-                        Play(180);
+                        PlayAnimFrom(kAnimBoneless, 5, __LINE__);
+                        Play(kSfxBoneless);
                         ConsumeEvent(1, 1);
                         ConsumeEvent(1, 1);
                     } else {
                         ScoreTrick("NOLLIE", 200, 0, -1);
-                        PlayAnim(13, __LINE__);
+                        PlayAnim(kAnimNollie, __LINE__);
                         ConsumeEvent(1, 1);
                         mNollieTrick = 1;
                     }
                     mComboHasTrick = 1;
                 } else {
                     StartCombo();
-                    PlayAnim(4, __LINE__);
+                    PlayAnim(kAnimOllie, __LINE__);
                 }
             }
             if (jumpSound)
-                Play(mTerrain == 12 ? 199 : 6);
+                Play(mTerrain == 12 ? kSfxOllieMetal : kSfxOllieConcrete);
             mJumpTime = GClock;
         }
     }
@@ -1517,7 +1522,7 @@ void CPelko::DoPhysicsWallride()
 {
     CVector g(0, 9000, 0);
     TweakLip(10);
-    if (mAnimFinished && (mAnim == 35 || mAnim == 36))
+    if (mAnimFinished && (mAnim == kAnimWallrideRight || mAnim == kAnimWallrideLeft))
         mFrame = int16_t(Physics_PingPong(7, 9, 15));
     ASSERT_HERE(mPos == mOldPos, "mOldPos incorrect?");
     Integrate(this);
@@ -1552,7 +1557,7 @@ void CPelko::DoPhysicsWallride()
         mAirAnimStarted = 1;
         mManual = 0;
         if (!mBailing)
-            PlayAnim(mCrouching ? 26 : 27, __LINE__);
+            PlayAnim(mCrouching ? kAnimRollOffCrouched : kAnimRollOff, __LINE__);
         mAcc += g;
         return;
     }

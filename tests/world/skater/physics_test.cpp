@@ -14,6 +14,8 @@
 #include "world/objects/ob.h"
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
+#include "world/skater/skateranims.h"
+#include "world/skater/skatersounds.h"
 #include "world/skater/trick.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
@@ -258,8 +260,8 @@ TEST_F(Physics, LandingQualitySoundsNeedASpin)
         int halfTurns, clean, sketchy;
         std::vector<int> sounds;
     } cases[] = {
-        {2, 1, 0, {188}},
-        {2, 0, 1, {189}},
+        {2, 1, 0, {kSfxCleanLanding}},
+        {2, 0, 1, {kSfxSketchyLanding}},
         {0, 1, 1, {}},
     };
     for (const Case& c : cases) {
@@ -523,7 +525,7 @@ TEST_F(Physics, StanceTurnOnR2)
     EXPECT_EQ(p->mStanceTurn, 1);
     EXPECT_EQ(pad.R2.Triggered, 0) << "the press is taken";
     ASSERT_EQ(gSounds.size(), 1u);
-    EXPECT_TRUE(gSounds[0].id == 174 || gSounds[0].id == 175);
+    EXPECT_TRUE(gSounds[0].id == kSfxStanceTurn1 || gSounds[0].id == kSfxStanceTurn2);
     // Not again while it plays, nor while braking, bailing or in a manual.
     pad.R2.Triggered = 1;
     p->DoStatePhysics();
@@ -540,8 +542,8 @@ TEST_F(Physics, StateChangesTurnTheSkaterAsTheyLeaveTheWall)
         bool flip;
         CVector wantRight, wantUp;
     } cases[] = {
-        {35, false, up, -right},
-        {35, true, -up, right},
+        {kAnimWallrideRight, false, up, -right},
+        {kAnimWallrideRight, true, -up, right},
         {20, false, -up, right},
         {20, true, up, -right},
     };
@@ -634,7 +636,7 @@ TEST_F(Physics, GapsCancelByStateAndScoreInManualsAndOnRails)
     EXPECT_EQ(gPanel.added[0].decays, 0);
     EXPECT_EQ(gPanel.added[0].kind, 2);
     EXPECT_EQ(WorldEventGaps(EVENT_GAP_ACHIEVED), std::vector<int>{5});
-    EXPECT_EQ(SoundIds(), std::vector<int>{161});
+    EXPECT_EQ(SoundIds(), std::vector<int>{kSfxGap});
     EXPECT_EQ(p->mManualGap, 0);
     EXPECT_EQ(p->mRailGap, 0) << "touching the ground drops a pending rail gap";
 
@@ -758,11 +760,25 @@ TEST_F(Physics, RollingSoundByTerrainAndLevel)
     struct Case {
         int terrain, level, id, volume, pitch;
     } cases[] = {
-        {0, 0, 0, 100, 100},   {1, 0, 73, 100, 100},   {1, 8, 171, 100, 100},  {2, 0, 1, 100, 100},
-        {3, 0, 33, 100, 100},  {4, 0, 56, 100, 100},   {4, 7, 169, 100, 100},  {5, 0, 61, 40, 150},
-        {6, 0, 72, 100, 100},  {7, 0, 0, 100, 100},    {8, 0, 57, 100, 100},   {9, 0, 0, 100, 100},
-        {10, 0, 71, 100, 100}, {11, 0, 0, 100, 100},   {12, 0, 55, 100, 100},  {12, 8, 143, 100, 100},
-        {13, 0, 56, 100, 100}, {14, 0, 105, 100, 100}, {15, 0, 119, 100, 100},
+        {0, 0, kSfxRollConcrete, 100, 100},
+        {1, 0, kSfxRollTile2, 100, 100},
+        {1, 8, kSfxRollTileLevel8, 100, 100},
+        {2, 0, kSfxRollWood, 100, 100},
+        {3, 0, kSfxRollTerrain3, 100, 100},
+        {4, 0, kSfxRollConcrete2, 100, 100},
+        {4, 7, kSfxRollConcreteLevel7, 100, 100},
+        {5, 0, kSfxRollGrass, 40, 150},
+        {6, 0, kSfxRollTerrain6, 100, 100},
+        {7, 0, kSfxRollConcrete, 100, 100},
+        {8, 0, kSfxRollTile, 100, 100},
+        {9, 0, kSfxRollConcrete, 100, 100},
+        {10, 0, kSfxRollCorrugatedMetal, 100, 100},
+        {11, 0, kSfxRollConcrete, 100, 100},
+        {12, 0, kSfxRollMetal, 100, 100},
+        {12, 8, kSfxRollMetalLevel8, 100, 100},
+        {13, 0, kSfxRollConcrete2, 100, 100},
+        {14, 0, kSfxRollTerrain14, 100, 100},
+        {15, 0, kSfxRollWood2, 100, 100},
     };
     for (const Case& c : cases) {
         gSounds.clear();
@@ -792,8 +808,9 @@ TEST_F(Physics, GrindLoopByRailTypeAndSparks)
     struct Case {
         int type, sparks, id;
     } cases[] = {
-        {0, 0, 11},  {0, 1, 206}, {1, 0, 209}, {1, 1, 12}, {2, 0, 211},
-        {2, 1, 207}, {3, 0, 212}, {3, 1, 208}, {4, 0, -1},
+        {0, 0, kSfxSlideConcrete}, {0, 1, kSfxGrindConcrete},  {1, 0, kSfxSlideMetal},
+        {1, 1, kSfxGrindMetal},    {2, 0, kSfxSlideConcrete2}, {2, 1, kSfxGrindConcrete2},
+        {3, 0, kSfxSlideMetal2},   {3, 1, kSfxGrindMetal2},    {4, 0, -1},
     };
     for (const Case& c : cases) {
         gSounds.clear();
@@ -839,7 +856,7 @@ TEST_F(Physics, WindPitchStaysWithinItsRange)
         p->mPhysicsState = c.state;
         p->mVel = Speed(c.speed & ~63);
         p->UpdateSounds();
-        ASSERT_EQ(SoundIds(), std::vector<int>{7});
+        ASSERT_EQ(SoundIds(), std::vector<int>{kSfxWind});
         const int v = c.state == PHYSICS_IN_HANDPLANT ? 300000 : Physics_Speed(p->mVel);
         const int want = std::clamp(int(int16_t(int64_t(v) * 2048 / top)), 400, 1023);
         EXPECT_EQ(p->mSoundPitch, want) << c.speed;
@@ -983,7 +1000,7 @@ TEST_F(Physics, RunEndsWhenTheClockRunsOut)
         {"time left", GAME_SINGLE, 0, 0, 0, 1000, 0, ENDCODE_NONE, {}},
         {"exactly on time", GAME_SINGLE, 0, 0, 0, 900, 0, ENDCODE_NONE, {}},
         {"over", GAME_SINGLE, 0, 0, 0, 899, 1, ENDCODE_NONE, {}},
-        {"over in a career contest", GAME_CAREER, 0, 0, 0, 899, 1, ENDCODE_NONE, {160}},
+        {"over in a career contest", GAME_CAREER, 0, 0, 0, 899, 1, ENDCODE_NONE, {kSfxContestBuzzer}},
         {"already ending", GAME_SINGLE, 0, 0, 1, 899, 0, ENDCODE_NONE, {}},
         {"free skate never ends", GAME_PRACTICE, 0, 0, 0, 1, 0, ENDCODE_NONE, {}},
         {"automatic test run", GAME_SINGLE, 1, 0, 0, 899, 0, ENDCODE_PLAYERQUIT, {}},

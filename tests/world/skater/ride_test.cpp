@@ -17,6 +17,8 @@
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/physics.h"
+#include "world/skater/skateranims.h"
+#include "world/skater/skatersounds.h"
 #include "world/skater/trick.h"
 #include "support/psxfile.h"
 #include "support/skater_env.h"
@@ -482,8 +484,9 @@ TEST_F(Ride, HardWallBouncesByTheContactAngle)
         gAnims.clear();
         gSounds.clear();
         GroundStep(p);
-        EXPECT_EQ(Has(gAnims, 12), c.hard) << c.degrees;
-        EXPECT_EQ(Has(gSounds, 28) || Has(gSounds, 29) || Has(gSounds, 30), c.hard) << c.degrees;
+        EXPECT_EQ(Has(gAnims, kAnimHitWall), c.hard) << c.degrees;
+        EXPECT_EQ(Has(gSounds, kSfxGrunt) || Has(gSounds, kSfxGrunt + 1) || Has(gSounds, kSfxGrunt + 2), c.hard)
+            << c.degrees;
         EXPECT_EQ(p->mWallTouched, 1) << c.degrees;
         EXPECT_NEAR(AwayFromPlane(p, CVector(-4096, 0, 0)), c.angle, 3) << c.degrees;
         EXPECT_LE(p->mPos.vx, 290 * U) << c.degrees << ": not into the wall";
@@ -500,7 +503,7 @@ TEST_F(Ride, SteepFaceHitsHardOnlyAboveSixUnits)
         p->mVel = Along(p, speed);
         gAnims.clear();
         GroundStep(p);
-        EXPECT_EQ(Has(gAnims, 12), speed > 6) << speed;
+        EXPECT_EQ(Has(gAnims, kAnimHitWall), speed > 6) << speed;
         EXPECT_EQ(p->mWallTouched, 0) << speed;
         EXPECT_NEAR(AwayFromPlane(p, CVector(4096, 0, 0)), speed > 6 ? 200 : 25, 3) << speed;
     }
@@ -571,7 +574,7 @@ TEST_F(Ride, ManualEndsBeyondFourThousand)
             EXPECT_EQ(gScripts, std::vector<int>{c.bail}) << what;
         } else {
             EXPECT_EQ(p->mBailing, 0) << what;
-            EXPECT_TRUE(Has(gAnims, 5)) << what;
+            EXPECT_TRUE(Has(gAnims, kAnimLand)) << what;
         }
     }
 }
@@ -831,14 +834,17 @@ TEST_F(Ride, WallrideNeedsTriangleAndAShallowContact)
         pad.Triangle.ReleasedFrames = c.released;
         gTricks.clear();
         gScripts.clear();
+        gAnims.clear();
         AirStep(p);
         switch (c.outcome) {
         case WALLRIDE:
+            // Along the wall toward +x, the wall at +z is on the skater's left.
+            EXPECT_EQ(gAnims, std::vector<int>{kAnimWallrideLeft}) << c.what;
             EXPECT_EQ(p->mPhysicsState, PHYSICS_IN_WALLRIDE) << c.what;
             EXPECT_EQ(p->mLastWallrideTime, GClock) << c.what;
             EXPECT_EQ(p->mUp, CVector(0, 0, -4096)) << c.what;
             EXPECT_NEAR(p->mPos.vz, 270 * U, U) << c.what << ": 30 units off the wall";
-            EXPECT_TRUE(Has(gSounds, 179)) << c.what;
+            EXPECT_TRUE(Has(gSounds, kSfxWallrideStart)) << c.what;
             break;
         case BAIL:
             EXPECT_EQ(p->mBailing, 1) << c.what;
@@ -1094,8 +1100,8 @@ TEST_F(Jumps, StandingJumpByCharge)
         EXPECT_EQ(p->mJumpCount, 1);
         EXPECT_EQ(p->mWeakJumpCount, c.weak) << c.frames;
         EXPECT_EQ(p->mJumpCharge, 0);
-        EXPECT_TRUE(Has(gAnims, 4)) << "an ollie";
-        EXPECT_TRUE(Has(gSounds, 6));
+        EXPECT_TRUE(Has(gAnims, kAnimOllie)) << "an ollie";
+        EXPECT_TRUE(Has(gSounds, kSfxOllieConcrete));
     }
 }
 
@@ -1141,6 +1147,7 @@ TEST_F(Jumps, ReleaseAfterRollingOffALedge)
 TEST_F(Jumps, NollieAndBonelessFromUpPresses)
 {
     const int plain = -94677;
+    const int higher = plain - 20480; // a boneless: 5 units more
     struct Case {
         const char* what;
         std::vector<int> ages; // of the Up presses, oldest first
@@ -1150,14 +1157,14 @@ TEST_F(Jumps, NollieAndBonelessFromUpPresses)
         int anim;
         int vy;
     } cases[] = {
-        {"no press", {}, PHYSICS_ON_GROUND, 0, 0, nullptr, 4, plain},
-        {"one press", {5}, PHYSICS_ON_GROUND, 0, 0, "NOLLIE", 13, plain},
-        {"one press 21 ticks ago", {21}, PHYSICS_ON_GROUND, 0, 0, nullptr, 4, plain},
-        {"two presses", {30, 5}, PHYSICS_ON_GROUND, 0, 0, "BONELESS", 145, plain - 20480},
-        {"two presses, the first 36 ago", {36, 5}, PHYSICS_ON_GROUND, 0, 0, "NOLLIE", 13, plain},
-        {"one press in a manual", {5}, PHYSICS_ON_GROUND, 1, 0, nullptr, 4, plain},
-        {"nollie stance, no press", {}, PHYSICS_ON_GROUND, 0, 1, "NOLLIE", 13, plain},
-        {"nollie stance in a manual, two presses", {30, 5}, PHYSICS_ON_GROUND, 1, 1, "BONELESS", 145, plain - 20480},
+        {"no press", {}, PHYSICS_ON_GROUND, 0, 0, nullptr, kAnimOllie, plain},
+        {"one press", {5}, PHYSICS_ON_GROUND, 0, 0, "NOLLIE", kAnimNollie, plain},
+        {"one press 21 ticks ago", {21}, PHYSICS_ON_GROUND, 0, 0, nullptr, kAnimOllie, plain},
+        {"two presses", {30, 5}, PHYSICS_ON_GROUND, 0, 0, "BONELESS", kAnimBoneless, higher},
+        {"two presses, the first 36 ago", {36, 5}, PHYSICS_ON_GROUND, 0, 0, "NOLLIE", kAnimNollie, plain},
+        {"one press in a manual", {5}, PHYSICS_ON_GROUND, 1, 0, nullptr, kAnimOllie, plain},
+        {"nollie stance, no press", {}, PHYSICS_ON_GROUND, 0, 1, "NOLLIE", kAnimNollie, plain},
+        {"nollie stance in a manual, two presses", {30, 5}, PHYSICS_ON_GROUND, 1, 1, "BONELESS", kAnimBoneless, higher},
     };
     for (const Case& c : cases) {
         CPelko* p = Standing();
@@ -1241,7 +1248,7 @@ TEST_F(Jumps, TouchdownLandsTheCombo)
 {
     struct Case {
         int terrain, sound;
-    } cases[] = {{0, 5}, {3, 202}, {2, 200}, {6, -1}, {12, 203}};
+    } cases[] = {{0, kSfxLandConcrete}, {3, kSfxLandDirt}, {2, kSfxLandWood}, {6, -1}, {12, kSfxLandMetal}};
     for (const auto& c : cases) {
         CPelko* p = Standing();
         p->mAirAnimStarted = 1;
@@ -1253,7 +1260,7 @@ TEST_F(Jumps, TouchdownLandsTheCombo)
         p->DoJumps();
         EXPECT_EQ(p->mAirAnimStarted, 0);
         EXPECT_EQ(p->mComboOpen, 0) << "landed";
-        EXPECT_TRUE(Has(gAnims, 5));
+        EXPECT_TRUE(Has(gAnims, kAnimLand));
         if (c.sound >= 0)
             EXPECT_EQ(gSounds, std::vector<int>{c.sound}) << c.terrain;
         else
@@ -1374,12 +1381,12 @@ TEST_F(Ride, PushKicksOnItsFrames)
         int kick; // units of -mForward in mAcc
         bool starts;
     } cases[] = {
-        {"from rest", 0, 0, 0, false, false, 0, true},
-        {"push frame 12", 3, 12, 0, false, false, 4, false},
-        {"push frame 12 with square", 3, 12, 0, true, false, 8, false},
-        {"push frame 10", 3, 10, 0, false, false, 0, false},
-        {"push frame 12 at push speed", 3, 12, 27 * U + U / 2, false, false, 0, false},
-        {"turning sharply", 3, 12, 0, false, true, 0, false},
+        {"from rest", kAnimRoll, 0, 0, false, false, 0, true},
+        {"push frame 12", kAnimPushKick, 12, 0, false, false, 4, false},
+        {"push frame 12 with square", kAnimPushKick, 12, 0, true, false, 8, false},
+        {"push frame 10", kAnimPushKick, 10, 0, false, false, 0, false},
+        {"push frame 12 at push speed", kAnimPushKick, 12, 27 * U + U / 2, false, false, 0, false},
+        {"turning sharply", kAnimPushKick, 12, 0, false, true, 0, false},
     };
     for (const Case& c : cases) {
         CPelko* p = Skater(0, -30, 0);
@@ -1399,17 +1406,17 @@ TEST_F(Ride, PushKicksOnItsFrames)
         gSounds.clear();
         p->Push();
         EXPECT_EQ(p->mAcc, -p->mForward * c.kick) << c.what;
-        EXPECT_EQ(Has(gAnims, 1), c.starts) << c.what;
+        EXPECT_EQ(Has(gAnims, kAnimPush), c.starts) << c.what;
         if (c.starts) {
             EXPECT_EQ(p->mPushTimer, 20) << c.what;
             EXPECT_EQ(p->mAnimSpeed, 0x14000) << c.what;
         }
-        EXPECT_EQ(Has(gSounds, 34), c.anim == 3 && c.frame >= 11 && !c.sharp) << c.what;
+        EXPECT_EQ(Has(gSounds, kSfxPush), c.anim == kAnimPushKick && c.frame >= 11 && !c.sharp) << c.what;
     }
 }
 
-// The lean animations follow the turn: 6 and 7 standing, 9 and 10 crouched,
-// mirrored in the flipped stance, the frame stepping toward the lean's depth;
+// The lean animations follow the turn, standing or crouched, mirrored in the
+// flipped stance, the frame stepping toward the lean's depth;
 // back to rolling when the turn ends.
 TEST_F(Ride, LeanAnimationsFollowTheTurn)
 {
@@ -1420,15 +1427,15 @@ TEST_F(Ride, LeanAnimationsFollowTheTurn)
         int anim, frame; // before
         int toAnim, toFrame;
     } cases[] = {
-        {"right", 184320, false, false, 0, 0, 7, 5},
-        {"left", -184320, false, false, 7, 20, 6, 5},
-        {"left, deeper", -184320, false, false, 6, 20, 6, 21},
-        {"right, flipped: a frame more first", 184320, false, true, 0, 0, 6, 6},
-        {"right, small", 30720, false, false, 0, 0, 7, 1},
-        {"right crouched from 7", 184320, true, false, 7, 4, 10, 12},
-        {"left crouched", -184320, true, false, 8, 0, 9, 5},
-        {"none from 7", 0, false, false, 7, 10, 0, 0},
-        {"none from 10", 0, false, false, 10, 10, 8, 19},
+        {"right", 184320, false, false, kAnimRoll, 0, kAnimLeanRight, 5},
+        {"left", -184320, false, false, kAnimLeanRight, 20, kAnimLeanLeft, 5},
+        {"left, deeper", -184320, false, false, kAnimLeanLeft, 20, kAnimLeanLeft, 21},
+        {"right, flipped: a frame more first", 184320, false, true, kAnimRoll, 0, kAnimLeanLeft, 6},
+        {"right, small", 30720, false, false, kAnimRoll, 0, kAnimLeanRight, 1},
+        {"right crouched from the right lean", 184320, true, false, kAnimLeanRight, 4, kAnimCrouchLeanRight, 12},
+        {"left crouched", -184320, true, false, kAnimCrouch, 0, kAnimCrouchLeanLeft, 5},
+        {"none from the right lean", 0, false, false, kAnimLeanRight, 10, kAnimRoll, 0},
+        {"none from the crouched right lean", 0, false, false, kAnimCrouchLeanRight, 10, kAnimCrouch, 19},
     };
     for (const Case& c : cases) {
         CPelko* p = Skater(0, -30, 0);
@@ -1444,8 +1451,9 @@ TEST_F(Ride, LeanAnimationsFollowTheTurn)
     }
 }
 
-// Rolling off the ground opens the combo and plays the falling animation (26
-// crouched); a manual ends. From invisible ground only the state changes.
+// Rolling off the ground opens the combo and plays the roll-off animation,
+// crouched or not; a manual ends. From invisible ground only the state
+// changes.
 TEST_F(Ride, LeaveGroundOpensTheCombo)
 {
     for (bool crouch : {false, true}) {
@@ -1460,7 +1468,7 @@ TEST_F(Ride, LeaveGroundOpensTheCombo)
         EXPECT_EQ(p->mManual, 0);
         EXPECT_EQ(p->mSpinAngle, 0);
         EXPECT_EQ(p->mAirAnimStarted, 1);
-        EXPECT_EQ(gAnims, std::vector<int>{crouch ? 26 : 27});
+        EXPECT_EQ(gAnims, std::vector<int>{crouch ? kAnimRollOffCrouched : kAnimRollOff});
     }
     CPelko* p = Skater(0, -30, 0);
     p->mPhysicsState = PHYSICS_ON_INVISIBLE;
@@ -1498,10 +1506,14 @@ TEST_F(Jumps, FinishedAnimationsHandOver)
         EPhysicsState state;
         int next;
     } cases[] = {
-        {4, 5, false, PHYSICS_IN_AIR, 14},   {13, 5, true, PHYSICS_IN_AIR, 13},
-        {5, 9, false, PHYSICS_ON_GROUND, 0}, {5, 9, true, PHYSICS_ON_GROUND, 8},
-        {14, 9, false, PHYSICS_IN_AIR, 14},  {130, 20, false, PHYSICS_ON_GROUND, 0},
-        {77, 9, false, PHYSICS_IN_AIR, 14},  {77, 9, false, PHYSICS_ON_GROUND, 77},
+        {kAnimOllie, 5, false, PHYSICS_IN_AIR, kAnimAir},
+        {kAnimNollie, 5, true, PHYSICS_IN_AIR, kAnimNollie},
+        {kAnimLand, 9, false, PHYSICS_ON_GROUND, kAnimRoll},
+        {kAnimLand, 9, true, PHYSICS_ON_GROUND, kAnimCrouch},
+        {kAnimAir, 9, false, PHYSICS_IN_AIR, kAnimAir},
+        {kAnimStanceTurn, 20, false, PHYSICS_ON_GROUND, kAnimRoll},
+        {77, 9, false, PHYSICS_IN_AIR, kAnimAir},
+        {77, 9, false, PHYSICS_ON_GROUND, 77},
     };
     for (const auto& c : cases) {
         CPelko* p = Standing();
@@ -1514,13 +1526,13 @@ TEST_F(Jumps, FinishedAnimationsHandOver)
         pad.Cross.IsDown = c.crouch;
         p->DoJumps();
         EXPECT_EQ(p->mAnim, c.next) << c.anim;
-        if (c.anim == 130) {
+        if (c.anim == kAnimStanceTurn) {
             EXPECT_EQ(p->mStanceTurn, 0);
         }
     }
     // The nollie stance switch leaves the board offset by its frame.
     CPelko* p = Standing();
-    p->mAnim = 162;
+    p->mAnim = kAnimNollieSwitch;
     p->mFrame = 3;
     p->mAnimFinished = 1;
     p->DoJumps();
@@ -1606,7 +1618,7 @@ TEST_F(Jumps, JumpsFromStandstillLandWhereTheyRose)
         EXPECT_NEAR(p->mPos.vz, 0, U) << boneless;
         EXPECT_NEAR(p->mPos.vy, -30 * U, U) << boneless;
         EXPECT_EQ(p->mUp, CVector(0, -4096, 0)) << boneless;
-        EXPECT_TRUE(Has(gAnims, 5)) << "the landing animation";
+        EXPECT_TRUE(Has(gAnims, kAnimLand)) << "the landing animation";
     }
 }
 
@@ -1692,12 +1704,12 @@ TEST_F(Ride, CarveSoundOncePerLeanWhileMoving)
         CPelko* p = Skater(0, -30, 0);
         p->mVel.Set(speed, 0, 0);
         p->mCrouching = 1;
-        p->mAnim = 10;
+        p->mAnim = kAnimCrouchLeanRight;
         p->mFrame = 12;
         p->mLean = 184320;
         gSounds.clear();
         p->UpdateLeanAnim();
         p->UpdateLeanAnim();
-        EXPECT_EQ(gSounds, speed ? std::vector<int>{232} : std::vector<int>{}) << speed;
+        EXPECT_EQ(gSounds, speed ? std::vector<int>{kSfxCarve} : std::vector<int>{}) << speed;
     }
 }
