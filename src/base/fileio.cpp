@@ -263,7 +263,6 @@ char* FileIO_GetSubDir() { return gSubDir; }
 
 void FileIO_SetMode(int mode) { gMode = mode; }
 
-
 void FileIO_Close()
 {
     closeHandle();

@@ -18,7 +18,6 @@ int XCenterL = 128, YCenterL = 128, XCenterR = 128, YCenterR = 128;
 
 namespace {
 
-
 bool gPadsInitialised = false;
 
 // The console pad interface's receive buffers, one per port; the PC interface

@@ -78,7 +78,6 @@ void addRect(int x, int y, int w, int h, int r, int g, int b, bool semiTrans)
 
 } // namespace
 
-
 void CalcPolyBufferEnd()
 {
     PolyBufferEnd =

@@ -58,7 +58,6 @@ void Db_NoteFileOpen(const char* name, int line, const char* source);
 // being built; called after every reset of PolyBufferNext.
 void CalcPolyBufferEnd();
 
-
 // Design space to screen: x arithmetic-shifted (rounds down), y divided
 // (truncates toward zero); the two differ for negative values.
 int16_t Draw_ScaleX(int x);

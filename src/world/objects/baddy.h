@@ -113,7 +113,6 @@ enum : uint16_t {
     V_PLAYER_Z = 0x2152,
 };
 
-
 // Live CBaddy objects.
 extern int NumBaddies;
 // The game-wide word command 0x42a2 writes; the level clean-up clears it.

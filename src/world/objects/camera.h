@@ -228,7 +228,6 @@ extern SCamera PlayerCamera[2];
 // CameraSolveDistance and CameraSolvePitch from a horizontal and a vertical offset.
 void Camera_SetSolveFromOffset(int a, int b);
 
-
 // Tests: a query that answers the camera's lines in place of the zone grid
 // (the line is set up; the query fills its hit). Null restores the grid.
 using CameraLineQuery = void (*)(SCollisionLine* line);

@@ -143,7 +143,6 @@ void Trig_DoRestart();
 void Trig_ClearRestartPoints();
 void Trig_OrientSkater(CPelko* skater);
 
-
 // Command lists (module trigcmd).
 // Runs a list for a node (0xFFFF none); wait 1 lets region loads finish
 // before the list goes on.
