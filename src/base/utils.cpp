@@ -47,6 +47,8 @@ void Utils_SeedRandom(int seed) { gMain = seeded(seed); }
 int Utils_Random(int n) { return draw(gMain, n); }
 void Utils_SeedRandom2(int seed) { gSecond = seeded(seed); }
 int Utils_Random2(int n) { return draw(gSecond, n); }
+SUtilsGenerator Utils_RandomState() { return gMain; }
+SUtilsGenerator Utils_Random2State() { return gSecond; }
 
 void Utils_RotateY(CVector* dst, const CVector* src, int angle)
 {

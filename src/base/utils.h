@@ -24,6 +24,9 @@ int Utils_Random(int n);
 // kUtilsSecondSeed.
 void Utils_SeedRandom2(int seed);
 int Utils_Random2(int n);
+// The two generators as they stand, for the digest of the game's state.
+SUtilsGenerator Utils_RandomState();
+SUtilsGenerator Utils_Random2State();
 
 // Rotation about the vertical axis; dst and src must be distinct.
 void Utils_RotateY(CVector* dst, const CVector* src, int angle);

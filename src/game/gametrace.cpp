@@ -1,8 +1,10 @@
 #include "game/gametrace.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "runtime/globals.h"
+#include "game/gamestate.h"
 #include "game/padtrace.h"
 #include "platform/display.h"
 #include "world/skater/pelko.h"
@@ -10,6 +12,8 @@
 namespace {
 
 TraceFileFromEnv gTrace("CORVEL_GAME_TRACE");
+// Asked once, with the trace: the digest costs a walk of every object.
+int gDigest = -1;
 
 } // namespace
 
@@ -25,9 +29,19 @@ void GameTrace_Pass()
         std::fprintf(file, " %d %d %d %d %d %d", int(s->mPhysicsState), int(s->mBailing), int(s->mPos.vx >> 12),
                      int(s->mPos.vy >> 12), int(s->mPos.vz >> 12), int(s->mPanel.mScore));
     }
+    if (gDigest < 0) {
+        const char* v = std::getenv("CORVEL_GAME_DIGEST");
+        gDigest = v != nullptr && v[0] != '\0' && v[0] != '0' ? 1 : 0;
+    }
+    if (gDigest == 1)
+        std::fprintf(file, " #%016llx", static_cast<unsigned long long>(GameState_Digest()));
     std::fputc('\n', file);
     // The program may end inside any later pass.
     std::fflush(file);
 }
 
-void GameTrace_ResetForTest() { gTrace.Close(); }
+void GameTrace_ResetForTest()
+{
+    gTrace.Close();
+    gDigest = -1;
+}

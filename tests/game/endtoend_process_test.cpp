@@ -508,4 +508,46 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
         EXPECT_TRUE(second.shots[i].pixels == first.shots[i].pixels) << kRideShots[i].name;
 }
 
+// The state digest of every pass of the ride: the trace's frame and digest
+// ("#" and sixteen hex digits, last on the line).
+std::vector<std::pair<long, std::string>> RideDigests(const TempDir& dir, const std::string& script)
+{
+    std::filesystem::remove(dir.path() / "trace.txt");
+    const CorvelRun r = RunCorvel(dir, script, "-L1", "CORVEL_GAME_TRACE=trace.txt CORVEL_GAME_DIGEST=1");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    std::vector<std::pair<long, std::string>> out;
+    std::istringstream in(dir.read("trace.txt"));
+    for (std::string line; std::getline(in, line);) {
+        const size_t hash = line.rfind(" #");
+        EXPECT_NE(hash, std::string::npos) << line;
+        EXPECT_EQ(line.size() - hash, 18u) << line;
+        out.emplace_back(std::stol(line), line.substr(hash + 2));
+    }
+    std::filesystem::remove(dir.path() / "trace.txt");
+    return out;
+}
+
+// The running level's state is the same on every pass of two runs of one
+// script (two processes: every address differs between them), and one key
+// more makes it differ from the pass after the key on, not before.
+TEST_F(EndToEnd, TheStateDigestRepeatsWithTheScriptAndFollowsOneMoreKeyFromItsPassOn)
+{
+    const std::string script = dir_.read("ride.events");
+    const auto first = RideDigests(dir_, script);
+    ASSERT_GT(first.size(), 200u);
+    EXPECT_EQ(RideDigests(dir_, script), first);
+
+    constexpr long kKey = 100; // rolling on the ground, before the turn to the wall
+    const auto changed = RideDigests(dir_, script + std::to_string(kKey) + " key Left down\n" +
+                                               std::to_string(kKey + 1) + " key Left up\n");
+    ASSERT_EQ(changed.size(), first.size());
+    for (size_t i = 0; i < first.size(); i++) {
+        ASSERT_EQ(changed[i].first, first[i].first);
+        if (first[i].first <= kKey)
+            EXPECT_EQ(changed[i].second, first[i].second) << "frame " << first[i].first;
+        else
+            EXPECT_NE(changed[i].second, first[i].second) << "frame " << first[i].first;
+    }
+}
+
 } // namespace
