@@ -65,5 +65,5 @@ const SGapInfo* Level_GapEntry(int index);
 int Level_GoalSlotOfType(int type, int* value, const char** text);
 
 // The current level's extra primitive-buffer bytes for the current player
-// count (the display buffers' hook); 0 for a level outside the table.
+// count (the render services' levelExtraPolyBytes); 0 for a level outside the table.
 int Level_ExtraPolyBytes();

@@ -200,5 +200,5 @@ private:
 // The lead skater: the head of MechList, or null.
 CPelko* Baddy_LeadSkater();
 
-// Tests: no live objects counted, no hooks, the game word 0.
+// Tests: no live objects counted, the game word 0.
 void Baddy_ResetForTest();

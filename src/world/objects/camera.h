@@ -233,5 +233,5 @@ void Camera_SetSolveFromOffset(int a, int b);
 using CameraLineQuery = void (*)(SCollisionLine* line);
 void Camera_SetLineQueryForTest(CameraLineQuery query);
 
-// Tests: the globals at their start values, no hooks.
+// Tests: the globals at their start values.
 void Camera_ResetForTest();

@@ -57,5 +57,5 @@ int Physics_Speed(const CVector& vel);
 // is); on when the settings give no answer.
 int Physics_AutokickOn(const CPelko* skater);
 
-// Tests: hooks and globals as at start.
+// Tests: the globals as at start.
 void Physics_ResetForTest();
