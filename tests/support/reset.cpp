@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "runtime/debug.h"
-#include "base/fileio.h"
 #include "runtime/globals.h"
 #include "runtime/gte.h"
 #include "base/mem.h"
@@ -125,7 +124,6 @@ const LegacyReset kLegacyResets[] = {
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
     {"Reloc_ResetForTest", 290, Reloc_ResetForTest},
     {"PRE_ResetForTest", 270, PRE_ResetForTest},
-    {"FileIO_ResetForTest", 260, FileIO_ResetForTest},
     {"SFX_ResetForTest", 250, SFX_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"Utils_ResetForTest", 230, Utils_ResetForTest},
