@@ -5,7 +5,6 @@
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/gte.h"
-#include "base/mem.h"
 #include "pc/pad.h"
 #include "base/pre.h"
 #include "base/redbook.h"
@@ -128,7 +127,6 @@ const LegacyReset kLegacyResets[] = {
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"Utils_ResetForTest", 230, Utils_ResetForTest},
     {"GTE_ResetForTest", 220, GTE_ResetForTest},
-    {"Mem_ResetForTest", 210, Mem_ResetForTest},
     {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
     {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
