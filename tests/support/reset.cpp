@@ -6,7 +6,6 @@
 #include "runtime/globals.h"
 #include "runtime/gte.h"
 #include "pc/pad.h"
-#include "base/pre.h"
 #include "base/redbook.h"
 #include "base/reloc.h"
 #include "base/sfx.h"
@@ -122,7 +121,6 @@ const LegacyReset kLegacyResets[] = {
     {"Pal_ResetForTest", 310, Pal_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
     {"Reloc_ResetForTest", 290, Reloc_ResetForTest},
-    {"PRE_ResetForTest", 270, PRE_ResetForTest},
     {"SFX_ResetForTest", 250, SFX_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"Utils_ResetForTest", 230, Utils_ResetForTest},
