@@ -7,7 +7,6 @@
 #include "runtime/gte.h"
 #include "pc/pad.h"
 #include "base/redbook.h"
-#include "base/sfx.h"
 #include "runtime/sysexit.h"
 #include "base/utils.h"
 #include "game/custom/customskater.h"
@@ -119,7 +118,6 @@ const LegacyReset kLegacyResets[] = {
     {"Db_ResetForTest", 320, Db_ResetForTest},
     {"Pal_ResetForTest", 310, Pal_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
-    {"SFX_ResetForTest", 250, SFX_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"Utils_ResetForTest", 230, Utils_ResetForTest},
     {"GTE_ResetForTest", 220, GTE_ResetForTest},
