@@ -8,7 +8,6 @@
 #include "pc/pad.h"
 #include "base/redbook.h"
 #include "runtime/sysexit.h"
-#include "base/utils.h"
 #include "game/custom/customskater.h"
 #include "game/game.h"
 #include "game/gamefmv.h"
@@ -119,7 +118,6 @@ const LegacyReset kLegacyResets[] = {
     {"Pal_ResetForTest", 310, Pal_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
-    {"Utils_ResetForTest", 230, Utils_ResetForTest},
     {"GTE_ResetForTest", 220, GTE_ResetForTest},
     {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
     {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
