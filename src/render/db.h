@@ -25,11 +25,19 @@ struct SDoubleBuffer {
     char* PolyBuffer;
 };
 
-extern SDoubleBuffer DoubleBuffer[2];
-extern SDoubleBuffer* pDoubleBuffer;     // being built
-extern SDoubleBuffer* pLastDoubleBuffer; // the other one
-// Packed 0xRRGGBB clear colour, or -1 for none.
-extern int32_t Db_SkyColor;
+// What other modules read, as at program start: no buffers.
+struct SDbState {
+    SDoubleBuffer DoubleBuffer[2] = {};
+    SDoubleBuffer* pDoubleBuffer = nullptr;     // being built
+    SDoubleBuffer* pLastDoubleBuffer = nullptr; // the other one
+    int32_t SkyColor = 0;                       // packed 0xRRGGBB clear colour, or -1 for none
+};
+extern SDbState gDb;
+
+extern SDoubleBuffer (&DoubleBuffer)[2];
+extern SDoubleBuffer*& pDoubleBuffer;
+extern SDoubleBuffer*& pLastDoubleBuffer;
+extern int32_t& Db_SkyColor;
 
 void Db_Init(int, int);
 void Db_AllocBuffers();
@@ -57,7 +65,6 @@ void Db_NoteFileOpen(const char* name, int line, const char* source);
 // Sets PolyBufferEnd to the end of the primitive buffer of the display buffer
 // being built; called after every reset of PolyBufferNext.
 void CalcPolyBufferEnd();
-
 
 // Design space to screen: x arithmetic-shifted (rounds down), y divided
 // (truncates toward zero); the two differ for negative values.

@@ -48,7 +48,6 @@
 #include "platform/reset.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "render/db.h"
 #include "render/fade.h"
 #include "render/otfx.h"
 #include "render/pal.h"
@@ -114,7 +113,6 @@ const LegacyReset kLegacyResets[] = {
     {"M3d_ResetForTest", 350, M3d_ResetForTest},
     {"Fade_ResetForTest", 340, Fade_ResetForTest},
     {"OTFX_ResetForTest", 330, OTFX_ResetForTest},
-    {"Db_ResetForTest", 320, Db_ResetForTest},
     {"Pal_ResetForTest", 310, Pal_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
