@@ -48,7 +48,6 @@
 #include "platform/reset.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "render/pal.h"
 #include "runtime/prim.h"
 #include "game/panel.h"
 #include "world/skater/pelko.h"
@@ -109,7 +108,6 @@ const LegacyReset kLegacyResets[] = {
     {"Texture_ResetForTest", 370, Texture_ResetForTest},
     {"M3d_RenderResetForTest", 360, M3d_RenderResetForTest},
     {"M3d_ResetForTest", 350, M3d_ResetForTest},
-    {"Pal_ResetForTest", 310, Pal_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"GTE_ResetForTest", 220, GTE_ResetForTest},
