@@ -58,7 +58,6 @@
 #include "render/m3ddefs.h"
 #include "world/spool.h"
 #include "world/spooler.h"
-#include "render/texture.h"
 #include "base/services.h"
 #include "pc/services.h"
 #include "render/services.h"
@@ -105,7 +104,6 @@ const LegacyReset kLegacyResets[] = {
     {"HCull_ResetForTest", 400, HCull_ResetForTest},
     {"M3dColij_ResetForTest", 390, M3dColij_ResetForTest},
     {"ZKSTUB_ResetForTest", 380, ZKSTUB_ResetForTest},
-    {"Texture_ResetForTest", 370, Texture_ResetForTest},
     {"M3d_RenderResetForTest", 360, M3d_RenderResetForTest},
     {"M3d_ResetForTest", 350, M3d_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
