@@ -55,7 +55,6 @@
 #include "world/hcull.h"
 #include "world/m3dcolij.h"
 #include "world/m3d.h"
-#include "render/m3ddefs.h"
 #include "world/spool.h"
 #include "world/spooler.h"
 #include "base/services.h"
@@ -105,7 +104,6 @@ const LegacyReset kLegacyResets[] = {
     {"M3dColij_ResetForTest", 390, M3dColij_ResetForTest},
     {"ZKSTUB_ResetForTest", 380, ZKSTUB_ResetForTest},
     {"M3d_RenderResetForTest", 360, M3d_RenderResetForTest},
-    {"M3d_ResetForTest", 350, M3d_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"GTE_ResetForTest", 220, GTE_ResetForTest},
