@@ -12,9 +12,12 @@
 #include "pc/pchost.h"
 #include "pc/pclibgpu.h"
 #include "base/services.h"
+#include "platform/reset.h"
 
-std::int32_t FileIOStatus;
-std::uint8_t FileIOSpoolerActive;
+SFileIOState gFileIO;
+
+std::int32_t& FileIOStatus = gFileIO.FileIOStatus;
+std::uint8_t& FileIOSpoolerActive = gFileIO.FileIOSpoolerActive;
 
 namespace {
 
@@ -28,15 +31,13 @@ constexpr int kMaxSaneSize = 1999999;
 constexpr int kMaxFailedReads = 3;
 constexpr int kExitCode = 1;
 
-char gPrefix[16];
-char gSubDir[kSubDirMax + 1];
-int gMode;
 void updateLoadingBar() { BaseServices().updateLoadingBar(); }
 
 void stopMovie() { BaseServices().stopMovie(); }
 
+// The one file the channel holds.
 struct Channel {
-    char name[256];
+    char name[256] = {};
     int handle = -1;
     int size = 0;
     void* dest = nullptr;
@@ -46,28 +47,38 @@ struct Channel {
     void* archiveData = nullptr;
     int failedReads = 0;
 };
-Channel gCur;
+// What only this file reads.
+struct State {
+    char prefix[16] = {};
+    char subDir[kSubDirMax + 1] = {};
+    int mode = 0;
+    Channel cur;
+};
+State gState;
 
-void rememberName(const char* name) { std::snprintf(gCur.name, sizeof gCur.name, "%s", name != nullptr ? name : ""); }
+void rememberName(const char* name)
+{
+    std::snprintf(gState.cur.name, sizeof gState.cur.name, "%s", name != nullptr ? name : "");
+}
 
 // "data\" + sub-folder + name, or false when it does not fit.
 bool dataPath(const char* name, char (&path)[256])
 {
-    int n = std::snprintf(path, sizeof path, "%s%s%s", gPrefix, gSubDir, name);
+    int n = std::snprintf(path, sizeof path, "%s%s%s", gState.prefix, gState.subDir, name);
     return n >= 0 && n < int(sizeof path);
 }
 
 void closeHandle()
 {
-    if (gCur.handle >= 0) {
-        PCclose(gCur.handle);
-        gCur.handle = -1;
+    if (gState.cur.handle >= 0) {
+        PCclose(gState.cur.handle);
+        gState.cur.handle = -1;
     }
 }
 
 [[noreturn]] void giveUp(const char* what)
 {
-    DEBUG_printf("FileIO: %s %s\n", what, gCur.name);
+    DEBUG_printf("FileIO: %s %s\n", what, gState.cur.name);
     closeHandle();
     Sys_Exit(kExitCode);
 }
@@ -77,15 +88,15 @@ void closeHandle()
 void FileIO_Init()
 {
     closeHandle();
-    gCur = Channel{};
+    gState.cur = Channel{};
     FileIOStatus = 0;
     // The prefix is the part of the 8.3 pattern before its first wildcard.
     const char* pattern = "data\\????????.???";
     size_t prefixLen = std::strcspn(pattern, "?");
-    std::memcpy(gPrefix, pattern, prefixLen);
-    gPrefix[prefixLen] = '\0';
-    gSubDir[0] = '\0';
-    gMode = 4;
+    std::memcpy(gState.prefix, pattern, prefixLen);
+    gState.prefix[prefixLen] = '\0';
+    gState.subDir[0] = '\0';
+    gState.mode = 4;
     int len = int(prefixLen);
     ASSERT_HERE(len + kNameChars < kPathLimit, "Too many characters in file name");
     ASSERT_HERE(len + kSubDirMax + kNameChars < kPathLimit, "Too many characters when using subdirectory");
@@ -97,17 +108,17 @@ int FileIO_Open(const char* name)
 {
     // The channel holds one file: one opened earlier and never loaded is let go.
     closeHandle();
-    gCur.loaded = 0;
-    gCur.archiveHit = false;
-    gCur.archiveData = nullptr;
+    gState.cur.loaded = 0;
+    gState.cur.archiveHit = false;
+    gState.cur.archiveData = nullptr;
 
     if (gPREManager != nullptr && name != nullptr) {
         int size = 0;
         if (void* data = gPREManager->FindFile(name, &size)) {
-            gCur.archiveHit = true;
-            gCur.archiveData = data;
-            gCur.open = true;
-            gCur.size = size;
+            gState.cur.archiveHit = true;
+            gState.cur.archiveData = data;
+            gState.cur.open = true;
+            gState.cur.size = size;
             return size;
         }
     }
@@ -116,19 +127,19 @@ int FileIO_Open(const char* name)
     rememberName(name);
     const bool listing = Pad[0].L2.IsDown != 0;
     if (listing)
-        DEBUG_printf("\n%s", gCur.name);
+        DEBUG_printf("\n%s", gState.cur.name);
 
     char path[256];
     if (name != nullptr && dataPath(name, path))
-        gCur.handle = PCopen(path, 0, 0);
+        gState.cur.handle = PCopen(path, 0, 0);
     else
-        DEBUG_printf("FileIO: no usable name: \"%s\"\n", gCur.name);
+        DEBUG_printf("FileIO: no usable name: \"%s\"\n", gState.cur.name);
 
-    int size = PClseek(gCur.handle, 0, 2);
-    int start = PClseek(gCur.handle, 0, 0);
-    ASSERT_HERE(start == 0, "PClseek failed for %s, size %d, error %d", gCur.name, size, start);
-    gCur.size = size;
-    gCur.open = true;
+    int size = PClseek(gState.cur.handle, 0, 2);
+    int start = PClseek(gState.cur.handle, 0, 0);
+    ASSERT_HERE(start == 0, "PClseek failed for %s, size %d, error %d", gState.cur.name, size, start);
+    gState.cur.size = size;
+    gState.cur.open = true;
     if (listing)
         DEBUG_printf("(%d) ", size);
     return size;
@@ -136,13 +147,13 @@ int FileIO_Open(const char* name)
 
 void FileIO_Load(void* dest)
 {
-    ASSERT_HERE(gCur.open, "FileIO_Load called without a file open");
+    ASSERT_HERE(gState.cur.open, "FileIO_Load called without a file open");
     ASSERT_HERE((reinterpret_cast<std::uintptr_t>(dest) & 3) == 0, "Destination pointer not lword aligned: %08X",
                 unsigned(reinterpret_cast<std::uintptr_t>(dest)));
-    if (gCur.archiveHit) {
+    if (gState.cur.archiveHit) {
         if (dest != nullptr)
-            Mem_Copy(dest, gCur.archiveData, gCur.size);
-        gCur.open = false;
+            Mem_Copy(dest, gState.cur.archiveData, gState.cur.size);
+        gState.cur.open = false;
         return;
     }
     ASSERT_HERE(!FileIOSpoolerActive, "Can't call FileIO_Load, spooler is using it");
@@ -150,18 +161,18 @@ void FileIO_Load(void* dest)
     ASSERT_HERE(FileIOStatus == 0, "Tried to start a new load before the last had finished");
     if (dest == nullptr) {
         // Nothing to read into: the load ends at once, as for a file that did not open.
-        DEBUG_printf("FileIO: no destination for %s\n", gCur.name);
+        DEBUG_printf("FileIO: no destination for %s\n", gState.cur.name);
         closeHandle();
     }
-    gCur.dest = dest;
+    gState.cur.dest = dest;
     FileIOStatus = kLoadPending;
-    gCur.loaded = 0;
+    gState.cur.loaded = 0;
     FileIO_Continue();
 }
 
 void FileIO_Continue()
 {
-    if (gCur.archiveHit) {
+    if (gState.cur.archiveHit) {
         FileIOStatus = 0;
         return;
     }
@@ -169,35 +180,35 @@ void FileIO_Continue()
 
     bool error = false;
     if (FileIOStatus == kLoadPending) {
-        if (gCur.handle < 0 || gCur.size < 0) {
+        if (gState.cur.handle < 0 || gState.cur.size < 0) {
             // The file never opened: nothing to read.
             closeHandle();
             FileIOStatus = 0;
-            gCur.open = false;
-        } else if (gCur.loaded == gCur.size) {
-            int r = PCclose(gCur.handle);
-            gCur.handle = -1;
+            gState.cur.open = false;
+        } else if (gState.cur.loaded == gState.cur.size) {
+            int r = PCclose(gState.cur.handle);
+            gState.cur.handle = -1;
             ASSERT_HERE(r == 0, "PCclose failed");
             FileIOStatus = 0;
-            gCur.open = false;
-            gCur.failedReads = 0;
+            gState.cur.open = false;
+            gState.cur.failedReads = 0;
             updateLoadingBar();
             return;
         } else {
             Pad_Update();
-            int got = PCread(gCur.handle, gCur.dest, gCur.size);
+            int got = PCread(gState.cur.handle, gState.cur.dest, gState.cur.size);
             // Fewer bytes than the file's size is a failed read, not a whole file.
-            if (got == gCur.size) {
-                gCur.loaded = gCur.size;
-                gCur.failedReads = 0;
+            if (got == gState.cur.size) {
+                gState.cur.loaded = gState.cur.size;
+                gState.cur.failedReads = 0;
             } else {
                 error = true;
-                ++gCur.failedReads;
-                DEBUG_printf("FileIO: read %d of %d bytes of %s\n", got, gCur.size, gCur.name);
-                if (gCur.failedReads >= kMaxFailedReads)
+                ++gState.cur.failedReads;
+                DEBUG_printf("FileIO: read %d of %d bytes of %s\n", got, gState.cur.size, gState.cur.name);
+                if (gState.cur.failedReads >= kMaxFailedReads)
                     giveUp("can't read");
                 // The next step reads the whole file again from its start.
-                PClseek(gCur.handle, 0, 0);
+                PClseek(gState.cur.handle, 0, 0);
             }
         }
     }
@@ -211,9 +222,9 @@ void FileIO_Continue()
 
 void FileIO_Sync()
 {
-    if (gCur.archiveHit) {
+    if (gState.cur.archiveHit) {
         FileIOStatus = 0;
-        gCur.archiveHit = false;
+        gState.cur.archiveHit = false;
         return;
     }
     ASSERT_HERE(!FileIOSpoolerActive, "Can't call FileIO_Sync, spooler is using it");
@@ -256,17 +267,17 @@ void FileIO_SetSubDir(const char* subdir)
     // A longer name would not fit; the sub-folder stays as it was.
     if (len > size_t(kSubDirMax))
         return;
-    std::memcpy(gSubDir, subdir, len + 1);
+    std::memcpy(gState.subDir, subdir, len + 1);
 }
 
-char* FileIO_GetSubDir() { return gSubDir; }
+char* FileIO_GetSubDir() { return gState.subDir; }
 
-void FileIO_SetMode(int mode) { gMode = mode; }
+void FileIO_SetMode(int mode) { gState.mode = mode; }
 
 void FileIO_Close()
 {
     closeHandle();
-    gCur.open = false;
+    gState.cur.open = false;
 }
 
 bool FileIO_Exists(const char* name)
@@ -330,10 +341,7 @@ bool Str_IsBlank(const char* p) { return *p == ' ' || *p == '\t'; }
 void FileIO_ResetForTest()
 {
     closeHandle();
-    gCur = Channel{};
-    FileIOStatus = 0;
-    FileIOSpoolerActive = 0;
-    gPrefix[0] = '\0';
-    gSubDir[0] = '\0';
-    gMode = 0;
+    gFileIO = {};
+    gState = {};
 }
+CORVEL_RESET("fileio", 260, FileIO_ResetForTest)

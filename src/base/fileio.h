@@ -4,10 +4,15 @@
 
 #include <cstdint>
 
-// 4 while a disk load is pending, 0 when idle.
-extern std::int32_t FileIOStatus;
-// Set by the background spooler while it owns the channel.
-extern std::uint8_t FileIOSpoolerActive;
+// What other modules read of the channel, as at program start.
+struct SFileIOState {
+    std::int32_t FileIOStatus = 0;        // 4 while a disk load is pending, 0 when idle
+    std::uint8_t FileIOSpoolerActive = 0; // set by the background spooler while it owns the channel
+};
+extern SFileIOState gFileIO;
+
+extern std::int32_t& FileIOStatus;
+extern std::uint8_t& FileIOSpoolerActive;
 
 // Status 0, prefix "data\", mode 4, records the working folder. Also forgets
 // any file the channel still had open.

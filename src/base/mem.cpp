@@ -6,11 +6,14 @@
 #include "runtime/sysexit.h"
 #include "pc/d3dscreen.h"
 #include "pc/pad.h"
+#include "platform/reset.h"
 
-SHeapDef HeapDefs[kMemHeapCount];
-SBlockHeader* FirstFreeBlock[kMemHeapCount];
-int Used[kMemHeapCount];
-bool LowMemory;
+SMemState gMem;
+
+SHeapDef (&HeapDefs)[kMemHeapCount] = gMem.HeapDefs;
+SBlockHeader* (&FirstFreeBlock)[kMemHeapCount] = gMem.FirstFreeBlock;
+int (&Used)[kMemHeapCount] = gMem.Used;
+bool& LowMemory = gMem.LowMemory;
 
 // Records the check's site only when it fails: the checks sit on every
 // allocation, and a failed check logs the same either way.
@@ -28,7 +31,15 @@ constexpr uint64_t kSizeFieldLimit = 0x0FFFFFFFu;
 // Any word whose low four bits read as heap -1.
 constexpr uint32_t kAlignPadMarker = 0xA1A1A1AFu;
 
-int64_t gLowMemoryThreshold;
+// What only this file reads.
+struct State {
+    int64_t lowMemoryThreshold = 0;
+    // The memory picture being sampled.
+    uint8_t picture[kMemPictureBytes] = {};
+    int pictureCursor = 0;
+    uint32_t samplePosition = 0; // 8.8 fixed-point offset into heap 1
+};
+State gState;
 
 char* at(const SBlockHeader* b) { return reinterpret_cast<char*>(const_cast<SBlockHeader*>(b)); }
 SBlockHeader* blockAt(char* p) { return reinterpret_cast<SBlockHeader*>(p); }
@@ -52,7 +63,7 @@ uint32_t logAddr(const void* p)
     return uint32_t(addrOf(p) - base);
 }
 
-void updateLowMemory() { LowMemory = Used[BIGHEAP] >= gLowMemoryThreshold; }
+void updateLowMemory() { LowMemory = Used[BIGHEAP] >= gState.lowMemoryThreshold; }
 
 void fillData(SBlockHeader* b, uint64_t c)
 {
@@ -256,7 +267,7 @@ void Mem_Init()
     }
     DEBUG_printf("\n");
     const SHeapDef& big = HeapDefs[BIGHEAP];
-    gLowMemoryThreshold = big.HBOT ? int64_t(big.HTOP - big.HBOT) * 98 / 100 : 0;
+    gState.lowMemoryThreshold = big.HBOT ? int64_t(big.HTOP - big.HBOT) * 98 / 100 : 0;
     updateLowMemory();
 }
 
@@ -376,12 +387,6 @@ int Mem_SuperDebugUsage() { return 0; }
 void Mem_NoCheck(void*) {}
 void SuperMem_CheckForLeaks() {}
 
-namespace {
-uint8_t gPicture[kMemPictureBytes];
-int gPictureCursor;
-uint32_t gSamplePosition; // 8.8 fixed-point offset into heap 1
-} // namespace
-
 void Mem_InspectorSample(int n)
 {
     if (!(Pad[0].R1.IsDown && Pad[0].R2.IsDown))
@@ -390,13 +395,13 @@ void Mem_InspectorSample(int n)
     if (!big.HBOT)
         return;
     const uint32_t step = uint32_t(uint64_t(big.HTOP - big.HBOT) * 256 / kMemPictureBytes);
-    for (int i = 0; i < n && gPictureCursor < kMemPictureBytes; i++) {
-        gPicture[gPictureCursor++] = uint8_t(big.HBOT[gSamplePosition >> 8]);
-        gSamplePosition += step;
+    for (int i = 0; i < n && gState.pictureCursor < kMemPictureBytes; i++) {
+        gState.picture[gState.pictureCursor++] = uint8_t(big.HBOT[gState.samplePosition >> 8]);
+        gState.samplePosition += step;
     }
-    if (gPictureCursor >= kMemPictureBytes) {
-        gPictureCursor = 0;
-        gSamplePosition = 0;
+    if (gState.pictureCursor >= kMemPictureBytes) {
+        gState.pictureCursor = 0;
+        gState.samplePosition = 0;
     }
 }
 
@@ -413,14 +418,7 @@ int Mem_InspectorShow()
 
 void Mem_ResetForTest()
 {
-    for (int h = 0; h < kMemHeapCount; h++) {
-        HeapDefs[h] = {};
-        FirstFreeBlock[h] = nullptr;
-        Used[h] = 0;
-    }
-    LowMemory = false;
-    gLowMemoryThreshold = 0;
-    std::memset(gPicture, 0, sizeof gPicture);
-    gPictureCursor = 0;
-    gSamplePosition = 0;
+    gMem = {};
+    gState = {};
 }
+CORVEL_RESET("mem", 210, Mem_ResetForTest)

@@ -16,7 +16,6 @@ struct SHeapDef {
     char* HBOT;
     char* HTOP;
 };
-extern SHeapDef HeapDefs[kMemHeapCount];
 
 // The one-word header at the start of every block (heap index in bits 0..3,
 // Size in bits 4..31), followed on free blocks by Next. Next is the byte offset of
@@ -37,12 +36,22 @@ struct SBlockHeader {
 static_assert(sizeof(SBlockHeader) == 8);
 static_assert(alignof(SBlockHeader) == 4);
 
-// Head of each heap's free list (its lowest free block), null when empty.
-extern SBlockHeader* FirstFreeBlock[kMemHeapCount];
-// Bytes in use per heap, counted as Size + 8 per allocated block.
-extern int Used[kMemHeapCount];
-// True while heap 1's Used is at least 98% of heap 1.
-extern bool LowMemory;
+// The heaps as other modules read them, as at program start: no heaps.
+struct SMemState {
+    SHeapDef HeapDefs[kMemHeapCount] = {};
+    // Head of each heap's free list (its lowest free block), null when empty.
+    SBlockHeader* FirstFreeBlock[kMemHeapCount] = {};
+    // Bytes in use per heap, counted as Size + 8 per allocated block.
+    int Used[kMemHeapCount] = {};
+    // True while heap 1's Used is at least 98% of heap 1.
+    bool LowMemory = false;
+};
+extern SMemState gMem;
+
+extern SHeapDef (&HeapDefs)[kMemHeapCount];
+extern SBlockHeader* (&FirstFreeBlock)[kMemHeapCount];
+extern int (&Used)[kMemHeapCount];
+extern bool& LowMemory;
 
 // The free block after `block` in heap `heap`'s list, or null.
 SBlockHeader* Mem_NextFreeBlock(int heap, const SBlockHeader* block);

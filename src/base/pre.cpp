@@ -6,8 +6,11 @@
 #include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "platform/reset.h"
 
-PREManager* gPREManager;
+SPREState gPRE;
+
+PREManager*& gPREManager = gPRE.Manager;
 
 namespace {
 
@@ -208,4 +211,5 @@ void PRE_Check(const char* label)
     DEBUG_printf("====================\n");
 }
 
-void PRE_ResetForTest() { gPREManager = nullptr; }
+void PRE_ResetForTest() { gPRE = {}; }
+CORVEL_RESET("pre", 270, PRE_ResetForTest)

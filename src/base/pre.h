@@ -36,8 +36,13 @@ private:
     int mSizes[kSlots];
 };
 
-// The one archive manager, null while none exists.
-extern PREManager* gPREManager;
+// What other modules read, as at program start: no manager.
+struct SPREState {
+    PREManager* Manager = nullptr; // the one archive manager, null while none exists
+};
+extern SPREState gPRE;
+
+extern PREManager*& gPREManager;
 
 void PRE_CreateManager();
 void PRE_DeleteManager();

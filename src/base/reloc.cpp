@@ -6,8 +6,11 @@
 #include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "platform/reset.h"
 
-reloc_mod* RelocModules = nullptr;
+SRelocState gReloc;
+
+reloc_mod*& RelocModules = gReloc.RelocModules;
 
 namespace {
 
@@ -190,4 +193,5 @@ int Reloc_CallUserFunction(const char* name, int index, int a, int b)
     return 0;
 }
 
-void Reloc_ResetForTest() { RelocModules = nullptr; }
+void Reloc_ResetForTest() { gReloc = {}; }
+CORVEL_RESET("reloc", 290, Reloc_ResetForTest)

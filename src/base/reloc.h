@@ -21,8 +21,13 @@ struct reloc_mod {
     reloc_mod* prev;
 };
 
-// The loaded modules, newest first; null when none.
-extern reloc_mod* RelocModules;
+// What other modules read, as at program start: nothing loaded.
+struct SRelocState {
+    reloc_mod* RelocModules = nullptr; // the loaded modules, newest first; null when none
+};
+extern SRelocState gReloc;
+
+extern reloc_mod*& RelocModules;
 
 // The start-up hook: nothing to do here.
 void Reloc_Init();

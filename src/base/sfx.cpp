@@ -4,9 +4,12 @@
 
 #include "runtime/debug.h"
 #include "pc/soundlib.h"
+#include "platform/reset.h"
 
-int SFX_GameBank = -1;
-int SFX_LevelBank = -1;
+SSFXState gSFX;
+
+int& SFX_GameBank = gSFX.GameBank;
+int& SFX_LevelBank = gSFX.LevelBank;
 
 namespace {
 
@@ -26,8 +29,12 @@ const NamedBank kLevelBanks[] = {
     {"lvl4", 4}, {"lvl5", 5}, {"mar", 6}, {"lvl7", 7}, {"lvl8", 8}, {"lvl9", 9},
 };
 
-// Kept for the level clean-up, which clears it; nothing reads it here.
-uint8_t gStateFlag;
+// What only this file reads.
+struct State {
+    // Kept for the level clean-up, which clears it; nothing reads it here.
+    uint8_t stateFlag = 0;
+};
+State gState;
 
 template <size_t N>
 void lookUp(const NamedBank (&table)[N], const char* name, int* bank)
@@ -123,11 +130,12 @@ void SFX_TriggerSoundCmd(uint16_t) {}
 void SFX_ScriptSoundCmd1(uint16_t) {}
 void SFX_ScriptSoundCmd2(uint16_t) {}
 void SFX_HardReset() {}
-void SFX_ResetState() { gStateFlag = 0; }
+void SFX_ResetState() { gState.stateFlag = 0; }
 
+// The banks' sound buffers are the sound library's, which lets them go in its own reset.
 void SFX_ResetForTest()
 {
-    SFX_GameBank = -1;
-    SFX_LevelBank = -1;
-    gStateFlag = 0;
+    gSFX = {};
+    gState = {};
 }
+CORVEL_RESET("sfx", 250, SFX_ResetForTest)

@@ -7,9 +7,16 @@
 
 class CVector;
 
-// Library bank of the front end or of the running game, and of the loaded level; -1 for none.
-extern int SFX_GameBank;
-extern int SFX_LevelBank;
+// What other modules read, as at program start: no bank open.
+struct SSFXState {
+    // Library bank of the front end or of the running game, and of the loaded level; -1 for none.
+    int GameBank = -1;
+    int LevelBank = -1;
+};
+extern SSFXState gSFX;
+
+extern int& SFX_GameBank;
+extern int& SFX_LevelBank;
 
 void SFX_OpenVAB(const char* name);
 void SFX_OpenLevelVAB(const char* level);

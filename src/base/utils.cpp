@@ -9,8 +9,29 @@
 #include "pc/d3dtimer.h"
 #include "pc/pclibgpu.h"
 #include "base/services.h"
+#include "platform/reset.h"
 
-SUtilsGenerator Utils_SeededGenerator(int seed) { return {uint32_t(seed), 0x12B9B0A1u, 0x0AA2FB3Fu}; }
+SUtilsState gUtils;
+
+int& Utils_LightCount = gUtils.LightCount;
+SUtilsLight (&Utils_Lights)[kUtilsMaxLights] = gUtils.Lights;
+SUtilsVblankFlash& Utils_VblankFlash = gUtils.VblankFlash;
+
+namespace {
+
+// A constant expression, so the generators' state starts seeded before any code runs.
+constexpr SUtilsGenerator seeded(int seed) { return {uint32_t(seed), 0x12B9B0A1u, 0x0AA2FB3Fu}; }
+
+// What only this file reads.
+struct State {
+    SUtilsGenerator main{};
+    SUtilsGenerator second = seeded(kUtilsSecondSeed);
+};
+State gState;
+
+} // namespace
+
+SUtilsGenerator Utils_SeededGenerator(int seed) { return seeded(seed); }
 
 int Utils_DrawGenerator(SUtilsGenerator& g, int n)
 {
@@ -31,24 +52,18 @@ int32_t shl(int32_t a, int n) { return int32_t(uint32_t(a) << n); }
 // Truncating division; the one overflowing case wraps like the hardware.
 int32_t quot(int32_t a, int32_t b) { return b == -1 ? neg(a) : a / b; }
 
-using Generator = SUtilsGenerator;
-
-Generator seeded(int seed) { return Utils_SeededGenerator(seed); }
-int draw(Generator& g, int n) { return Utils_DrawGenerator(g, n); }
-
-Generator gMain;
-Generator gSecond = seeded(kUtilsSecondSeed);
+int draw(SUtilsGenerator& g, int n) { return Utils_DrawGenerator(g, n); }
 
 int32_t abs32(int32_t v) { return v < 0 ? neg(v) : v; }
 
 } // namespace
 
-void Utils_SeedRandom(int seed) { gMain = seeded(seed); }
-int Utils_Random(int n) { return draw(gMain, n); }
-void Utils_SeedRandom2(int seed) { gSecond = seeded(seed); }
-int Utils_Random2(int n) { return draw(gSecond, n); }
-SUtilsGenerator Utils_RandomState() { return gMain; }
-SUtilsGenerator Utils_Random2State() { return gSecond; }
+void Utils_SeedRandom(int seed) { gState.main = seeded(seed); }
+int Utils_Random(int n) { return draw(gState.main, n); }
+void Utils_SeedRandom2(int seed) { gState.second = seeded(seed); }
+int Utils_Random2(int n) { return draw(gState.second, n); }
+SUtilsGenerator Utils_RandomState() { return gState.main; }
+SUtilsGenerator Utils_Random2State() { return gState.second; }
 
 void Utils_RotateY(CVector* dst, const CVector* src, int angle)
 {
@@ -199,9 +214,6 @@ int Utils_TriangleWave(int t, int period, int amplitude)
 
 void Pause(int) {}
 
-int Utils_LightCount;
-SUtilsLight Utils_Lights[kUtilsMaxLights];
-
 void Utils_ClearLights() { Utils_LightCount = 0; }
 
 void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority)
@@ -244,8 +256,6 @@ uint32_t Utils_WaitVblanks(unsigned n)
         SimVblank();
     return target;
 }
-
-SUtilsVblankFlash Utils_VblankFlash;
 
 namespace {
 // One flash frame: a draw-mode packet (semi-transparency mode of 0xE1000640)
@@ -342,10 +352,7 @@ void Utils_Shuffle(int16_t* values, int n)
 
 void Utils_ResetForTest()
 {
-    gMain = Generator{};
-    gSecond = seeded(kUtilsSecondSeed);
-    Utils_LightCount = 0;
-    for (SUtilsLight& light : Utils_Lights)
-        light = SUtilsLight{};
-    Utils_VblankFlash = SUtilsVblankFlash{};
+    gUtils = {};
+    gState = {};
 }
+CORVEL_RESET("utils", 230, Utils_ResetForTest)

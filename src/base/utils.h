@@ -76,8 +76,6 @@ struct SUtilsLight {
     int mP3;
     int mPriority;
 };
-extern int Utils_LightCount;
-extern SUtilsLight Utils_Lights[kUtilsMaxLights];
 void Utils_ClearLights();
 void Utils_AddLight(const CVector* pos, int p1, int p2, int p3, int priority);
 // A stored light is an explosion to the level's objects (the base services'
@@ -106,7 +104,18 @@ struct SUtilsVblankFlash {
     int32_t mEnabled = 0;
     int32_t mSoundCount = 0;
 };
-extern SUtilsVblankFlash Utils_VblankFlash;
+
+// What other modules read, as at program start: no lights, no flash.
+struct SUtilsState {
+    int LightCount = 0;
+    SUtilsLight Lights[kUtilsMaxLights];
+    SUtilsVblankFlash VblankFlash;
+};
+extern SUtilsState gUtils;
+
+extern int& Utils_LightCount;
+extern SUtilsLight (&Utils_Lights)[kUtilsMaxLights];
+extern SUtilsVblankFlash& Utils_VblankFlash;
 
 // World queries over the level and the object lists (module objquery).
 class CItem;
@@ -129,6 +138,5 @@ int Utils_KillObjectsInBox(const CVector* min, const CVector* max);
 // inside the box (inside set) or outside it on all three axes at once.
 void Utils_SetBoxVisibility(const CVector* min, const CVector* max, int show, int inside);
 
-// Tests: both random generators and the light list as at program start.
-
+// Tests: both random generators, the light list and the flash as at program start.
 void Utils_ResetForTest();

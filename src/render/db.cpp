@@ -11,20 +11,27 @@
 #include "pc/pclibgpu.h"
 #include "render/m3ddefs.h"
 #include "render/services.h"
+#include "platform/reset.h"
 
-SDoubleBuffer DoubleBuffer[2];
-SDoubleBuffer* pDoubleBuffer = nullptr;
-SDoubleBuffer* pLastDoubleBuffer = nullptr;
-int32_t Db_SkyColor = 0;
+SDbState gDb;
+
+SDoubleBuffer (&DoubleBuffer)[2] = gDb.DoubleBuffer;
+SDoubleBuffer*& pDoubleBuffer = gDb.pDoubleBuffer;
+SDoubleBuffer*& pLastDoubleBuffer = gDb.pLastDoubleBuffer;
+int32_t& Db_SkyColor = gDb.SkyColor;
 
 namespace {
 
 constexpr int kPolyBufferBase = 307200;
 
-// What is allocated: both primitive buffers in one block, one table each.
-char* gPolyBlock = nullptr;
-int gPolyBufferSize = 0;
-int gOTEntries = 0;
+// What only this file reads: what is allocated, both primitive buffers in
+// one block and one table each.
+struct State {
+    char* polyBlock = nullptr;
+    int polyBufferSize = 0;
+    int otEntries = 0;
+};
+State gState;
 
 SDoubleBuffer& other(SDoubleBuffer& b) { return &b == &DoubleBuffer[0] ? DoubleBuffer[1] : DoubleBuffer[0]; }
 
@@ -39,9 +46,9 @@ void relink(SDoubleBuffer& b)
     if (!b.OT)
         return;
     if (SoftwareRenderer)
-        D3DPOLY_ClearOTag(b.OT, gOTEntries);
+        D3DPOLY_ClearOTag(b.OT, gState.otEntries);
     else
-        D3DPOLY_ClearOTagR(b.OT, gOTEntries);
+        D3DPOLY_ClearOTagR(b.OT, gState.otEntries);
 }
 
 // Direct3D draws the reversed table from its last entry; software mode the
@@ -50,7 +57,7 @@ void drawTable(SDoubleBuffer& b)
 {
     if (!b.OT)
         return;
-    D3DPOLY_DrawOTag(SoftwareRenderer ? &b.OT[0] : &b.OT[gOTEntries - 1]);
+    D3DPOLY_DrawOTag(SoftwareRenderer ? &b.OT[0] : &b.OT[gState.otEntries - 1]);
 }
 
 void clearScene(const SDoubleBuffer& b) { D3D_ClearScene(255, b.Draw.r0, b.Draw.g0, b.Draw.b0); }
@@ -86,7 +93,7 @@ void CalcPolyBufferEnd()
 
 int Db_GetOTSize() { return GNumberOfPlayers * 4096 + 2; }
 
-int Db_PolyBufferSize() { return gPolyBufferSize; }
+int Db_PolyBufferSize() { return gState.polyBufferSize; }
 
 void Db_AllocBuffers()
 {
@@ -94,15 +101,15 @@ void Db_AllocBuffers()
     const int entries = Db_GetOTSize();
     // Buffers that are big enough are kept; a larger level or more players
     // get new ones rather than overrunning the old.
-    if (gPolyBlock && polySize <= gPolyBufferSize && entries <= gOTEntries)
+    if (gState.polyBlock && polySize <= gState.polyBufferSize && entries <= gState.otEntries)
         return;
-    if (gPolyBlock)
+    if (gState.polyBlock)
         Db_FreeBuffers();
 
-    gPolyBufferSize = polySize;
-    gOTEntries = entries;
-    gPolyBlock = static_cast<char*>(Mem_New(2u * unsigned(polySize), BIGHEAP, 1, nullptr));
-    Prim_RegisterBlock(gPolyBlock, 2u * unsigned(polySize));
+    gState.polyBufferSize = polySize;
+    gState.otEntries = entries;
+    gState.polyBlock = static_cast<char*>(Mem_New(2u * unsigned(polySize), BIGHEAP, 1, nullptr));
+    Prim_RegisterBlock(gState.polyBlock, 2u * unsigned(polySize));
     for (int i = 0; i < 2; ++i) {
         SDoubleBuffer& b = DoubleBuffer[i];
         const unsigned otBytes = 8u * unsigned(entries) + 2u;
@@ -110,7 +117,7 @@ void Db_AllocBuffers()
         Prim_RegisterBlock(b.OT, otBytes);
         b.OT3D = b.OT + 2;
         b.ViewOT = b.OT3D;
-        b.PolyBuffer = gPolyBlock + size_t(i) * size_t(polySize);
+        b.PolyBuffer = gState.polyBlock + size_t(i) * size_t(polySize);
     }
 }
 
@@ -124,13 +131,13 @@ void Db_FreeBuffers()
         b.OT = b.OT3D = b.ViewOT = nullptr;
         b.PolyBuffer = nullptr;
     }
-    if (gPolyBlock) {
-        Prim_UnregisterBlock(gPolyBlock);
-        Mem_Delete(gPolyBlock);
+    if (gState.polyBlock) {
+        Prim_UnregisterBlock(gState.polyBlock);
+        Mem_Delete(gState.polyBlock);
     }
-    gPolyBlock = nullptr;
-    gPolyBufferSize = 0;
-    gOTEntries = 0;
+    gState.polyBlock = nullptr;
+    gState.polyBufferSize = 0;
+    gState.otEntries = 0;
     // Nothing may be written into the freed buffers.
     PolyBufferNext = PolyBufferEnd = nullptr;
 }
@@ -283,7 +290,7 @@ void Db_Swap()
 void Db_ClearCurrentOT()
 {
     if (pDoubleBuffer)
-        PSXSTUB_ClearOrderingTable(pDoubleBuffer->OT, gOTEntries);
+        PSXSTUB_ClearOrderingTable(pDoubleBuffer->OT, gState.otEntries);
 }
 
 void Db_DrawImmediate()
@@ -332,11 +339,7 @@ void Draw_SetSpriteClut(const void*, int, int) {}
 
 void Db_ResetForTest()
 {
-    for (SDoubleBuffer& b : DoubleBuffer)
-        b = SDoubleBuffer{};
-    pDoubleBuffer = pLastDoubleBuffer = nullptr;
-    Db_SkyColor = 0;
-    gPolyBlock = nullptr;
-    gPolyBufferSize = 0;
-    gOTEntries = 0;
+    gDb = {};
+    gState = {};
 }
+CORVEL_RESET("db", 320, Db_ResetForTest)

@@ -25,11 +25,19 @@ struct SDoubleBuffer {
     char* PolyBuffer;
 };
 
-extern SDoubleBuffer DoubleBuffer[2];
-extern SDoubleBuffer* pDoubleBuffer;     // being built
-extern SDoubleBuffer* pLastDoubleBuffer; // the other one
-// Packed 0xRRGGBB clear colour, or -1 for none.
-extern int32_t Db_SkyColor;
+// What other modules read, as at program start: no buffers.
+struct SDbState {
+    SDoubleBuffer DoubleBuffer[2] = {};
+    SDoubleBuffer* pDoubleBuffer = nullptr;     // being built
+    SDoubleBuffer* pLastDoubleBuffer = nullptr; // the other one
+    int32_t SkyColor = 0;                       // packed 0xRRGGBB clear colour, or -1 for none
+};
+extern SDbState gDb;
+
+extern SDoubleBuffer (&DoubleBuffer)[2];
+extern SDoubleBuffer*& pDoubleBuffer;
+extern SDoubleBuffer*& pLastDoubleBuffer;
+extern int32_t& Db_SkyColor;
 
 void Db_Init(int, int);
 void Db_AllocBuffers();

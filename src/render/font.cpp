@@ -15,6 +15,7 @@
 #include "render/image.h"
 #include "render/pal.h"
 #include "render/textfx.h"
+#include "platform/reset.h"
 
 namespace {
 
@@ -24,10 +25,15 @@ constexpr int kMaxGlyphSide = 256;
 constexpr int kMaxAscent = 1024;
 
 struct FontSlot {
-    Font* mpFont;
-    char mName[16];
+    Font* mpFont = nullptr;
+    char mName[16] = {};
 };
-FontSlot gSlots[FontManager::kSlots];
+
+// What only this file reads: the manager's fonts.
+struct State {
+    FontSlot slots[FontManager::kSlots];
+};
+State gState;
 
 int32_t readInt(const uint8_t* p)
 {
@@ -51,7 +57,7 @@ FontSlot* findLoaded(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    for (FontSlot& s : gSlots)
+    for (FontSlot& s : gState.slots)
         if (s.mpFont != nullptr && std::strncmp(s.mName, name, sizeof s.mName - 1) == 0)
             return &s;
     return nullptr;
@@ -364,14 +370,14 @@ void Font::print(int x, int y, const char* text, int far)
 
 void FontManager::Init()
 {
-    for (FontSlot& s : gSlots)
+    for (FontSlot& s : gState.slots)
         s.mpFont = nullptr;
 }
 
 Font* FontManager::AddFont(const char* fileImage, size_t imageBytes, const char* name)
 {
     FontSlot* slot = nullptr;
-    for (FontSlot& s : gSlots) {
+    for (FontSlot& s : gState.slots) {
         if (s.mpFont == nullptr) {
             slot = &s;
             break;
@@ -449,3 +455,6 @@ void Font_Test()
     }
     FontManager::UnloadFont("mainf.fnt");
 }
+
+void Font_ResetForTest() { gState = {}; }
+CORVEL_RESET("font", 345, Font_ResetForTest)

@@ -90,3 +90,8 @@ public:
 
 // Prints "Hello world" with "mainf.fnt" until the program is told to quit.
 void Font_Test();
+
+// Tests: no font loaded, as at program start. The fonts lie in the game heap
+// and go with it; their palette rows and textures go with the palette pool's
+// and the texture manager's resets.
+void Font_ResetForTest();

@@ -17,9 +17,12 @@
 #include "render/db.h"
 #include "runtime/prim.h"
 #include "render/m3ddefs.h"
+#include "platform/reset.h"
 
-D3DTextureListEntry* pPendingTextureEntry = nullptr;
-int Draw2DOrder = 4096;
+SImageState gImage;
+
+D3DTextureListEntry*& pPendingTextureEntry = gImage.pPendingTextureEntry;
+int& Draw2DOrder = gImage.Draw2DOrder;
 
 namespace {
 
@@ -742,3 +745,6 @@ int Image_DrawVRAMSprite(const RECT16* vramRect, int x, int y, int bpp, short cl
     PSXSTUB_DrawPrimitive(&p);
     return 1;
 }
+
+void Image_ResetForTest() { gImage = {}; }
+CORVEL_RESET("image", 335, Image_ResetForTest)

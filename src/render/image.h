@@ -19,11 +19,17 @@ namespace plat {
 struct Rect;
 }
 
-// A freshly created texture entry on its way to the image that adopts it.
-extern D3DTextureListEntry* pPendingTextureEntry;
+// What other modules read, as at program start.
+struct SImageState {
+    // A freshly created texture entry on its way to the image that adopts it.
+    D3DTextureListEntry* pPendingTextureEntry = nullptr;
+    // Entry of OT3D the next Draw2D_AddRect / Draw2D_AddArea goes to.
+    int Draw2DOrder = 4096;
+};
+extern SImageState gImage;
 
-// Entry of OT3D the next Draw2D_AddRect / Draw2D_AddArea goes to.
-extern int Draw2DOrder;
+extern D3DTextureListEntry*& pPendingTextureEntry;
+extern int& Draw2DOrder;
 
 class Image : public CClass {
 public:
@@ -168,6 +174,10 @@ int Image_LoadBMPToVRAM8(const char* bmpImage, size_t imageBytes, int vramX, int
 int Image_LoadBMPToVRAM16(const char* bmpImage, size_t imageBytes, int vramX, int vramY, ImageVRAMPicture* out);
 // The same with every row written twice.
 int Image_LoadBMPToVRAM16Doubled(const char* bmpImage, size_t imageBytes, int vramX, int vramY, ImageVRAMPicture* out);
+
+// Tests: no pending texture entry and the 2D primitives' first entry as at
+// program start. A pending entry is the texture manager's, which frees it.
+void Image_ResetForTest();
 
 // Draws the video-memory rectangle vramRect (in pixels of a 4-, 8- or 16-bit
 // picture) at design position (x, y) at once through the console's direct

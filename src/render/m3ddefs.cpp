@@ -1,24 +1,12 @@
 #include "render/m3ddefs.h"
 
-SLight M3d_DefaultLight = {
-    {{0, 4096, 0}, {0, -4096, 0}, {0, 0, 4096}},
-    {{4096, 2304, 2048}, {2048, 3328, 2048}, {512, 4096, 2048}},
-    512,
-    512,
-    512,
-};
+#include "platform/reset.h"
 
-namespace {
-// The light as the program starts, for the tests' reset.
-const SLight kDefaultLightAtStart = M3d_DefaultLight;
-} // namespace
+SM3dDefsState gM3dDefs;
 
-SCamera* pCurrentCamera = nullptr;
-SViewport* pCurrentViewport = nullptr;
+SLight& M3d_DefaultLight = gM3dDefs.DefaultLight;
+SCamera*& pCurrentCamera = gM3dDefs.pCurrentCamera;
+SViewport*& pCurrentViewport = gM3dDefs.pCurrentViewport;
 
-void M3d_ResetForTest()
-{
-    M3d_DefaultLight = kDefaultLightAtStart;
-    pCurrentCamera = nullptr;
-    pCurrentViewport = nullptr;
-}
+void M3d_ResetForTest() { gM3dDefs = {}; }
+CORVEL_RESET("m3ddefs", 350, M3d_ResetForTest)

@@ -54,9 +54,24 @@ struct SLight {
 static_assert(offsetof(SLight, BackR) == 36);
 static_assert(sizeof(SLight) == 48);
 
-extern SLight M3d_DefaultLight;
-extern SCamera* pCurrentCamera;
-extern SViewport* pCurrentViewport;
+// What other modules read, as at program start: the default light, no camera
+// and no viewport.
+struct SM3dDefsState {
+    SLight DefaultLight = {
+        {{0, 4096, 0}, {0, -4096, 0}, {0, 0, 4096}},
+        {{4096, 2304, 2048}, {2048, 3328, 2048}, {512, 4096, 2048}},
+        512,
+        512,
+        512,
+    };
+    SCamera* pCurrentCamera = nullptr;
+    SViewport* pCurrentViewport = nullptr;
+};
+extern SM3dDefsState gM3dDefs;
+
+extern SLight& M3d_DefaultLight;
+extern SCamera*& pCurrentCamera;
+extern SViewport*& pCurrentViewport;
 
 // Tests: the default light as at program start, no camera and no viewport.
 void M3d_ResetForTest();

@@ -6,16 +6,23 @@
 #include "base/mem.h"
 #include "pc/d3dtimer.h"
 #include "render/font.h"
+#include "platform/reset.h"
 
-Message* pMessageList = nullptr;
+SMessageState gMessage;
+
+Message*& pMessageList = gMessage.pMessageList;
 
 namespace {
 
-Font gMessFont;
-char gMessFontName[32];
-bool gMessFontLoaded = false;
-int gLastScale = 0;
-int gSortMode = 0;
+// What only this file reads.
+struct State {
+    Font messFont;
+    char messFontName[32] = {};
+    bool messFontLoaded = false;
+    int lastScale = 0;
+    int sortMode = 0;
+};
+State gState;
 
 int interpolate(int start, int end, int frame, int duration)
 {
@@ -38,56 +45,56 @@ void unlink(Message* m)
 
 } // namespace
 
-Font& Mess_Font() { return gMessFont; }
+Font& Mess_Font() { return gState.messFont; }
 
 void Mess_LoadFont(const char* name, int a, int b)
 {
-    ASSERT_HERE(!gMessFontLoaded, "Only 1 mess font is allowed.  Use the new fonttools code.");
+    ASSERT_HERE(!gState.messFontLoaded, "Only 1 mess font is allowed.  Use the new fonttools code.");
     if (Font* f = FontManager::LoadFont(name))
-        gMessFont = *f;
-    std::memset(gMessFontName, 0, sizeof gMessFontName);
+        gState.messFont = *f;
+    std::memset(gState.messFontName, 0, sizeof gState.messFontName);
     if (name != nullptr)
-        std::strncpy(gMessFontName, name, sizeof gMessFontName - 1);
-    gMessFont.mVAlign = 2;
-    gMessFont.mSpacing = a;
-    gMessFont.mR = a;
-    gMessFont.mShadowDX = b;
-    gMessFont.mShadowDY = b;
-    gMessFontLoaded = true;
+        std::strncpy(gState.messFontName, name, sizeof gState.messFontName - 1);
+    gState.messFont.mVAlign = 2;
+    gState.messFont.mSpacing = a;
+    gState.messFont.mR = a;
+    gState.messFont.mShadowDX = b;
+    gState.messFont.mShadowDY = b;
+    gState.messFontLoaded = true;
 }
 
 void Mess_UnloadFont()
 {
-    ASSERT_HERE(gMessFontLoaded, "No mess font exists");
-    if (!gMessFontLoaded)
+    ASSERT_HERE(gState.messFontLoaded, "No mess font exists");
+    if (!gState.messFontLoaded)
         return;
-    FontManager::UnloadFont(gMessFontName);
+    FontManager::UnloadFont(gState.messFontName);
     // The copy's glyphs went with the managed font.
-    gMessFont.mpGlyphs = nullptr;
-    gMessFont.mNumGlyphs = 0;
-    gMessFont.mClut = -1;
-    gMessFontLoaded = false;
+    gState.messFont.mpGlyphs = nullptr;
+    gState.messFont.mNumGlyphs = 0;
+    gState.messFont.mClut = -1;
+    gState.messFontLoaded = false;
 }
 
 void Mess_SetJustify(int j)
 {
     switch (j) {
-    case 0: gMessFont.mHAlign = 1; break;
-    case 1: gMessFont.mHAlign = 0; break;
-    case 2: gMessFont.mHAlign = 2; break;
+    case 0: gState.messFont.mHAlign = 1; break;
+    case 1: gState.messFont.mHAlign = 0; break;
+    case 2: gState.messFont.mHAlign = 2; break;
     default: break;
     }
 }
 
-void Mess_SetScale(int s) { gMessFont.mScale = s << 4; }
+void Mess_SetScale(int s) { gState.messFont.mScale = s << 4; }
 
-int Mess_GetScale() { return gMessFont.mScale / 16; }
+int Mess_GetScale() { return gState.messFont.mScale / 16; }
 
-void Mess_SetRGB(int r, int g, int b) { gMessFont.setRGB(r & 255, g & 255, b & 255); }
+void Mess_SetRGB(int r, int g, int b) { gState.messFont.setRGB(r & 255, g & 255, b & 255); }
 
-void Mess_DrawString(int x, int y, const char* text) { gMessFont.print(x, y, text, 0); }
+void Mess_DrawString(int x, int y, const char* text) { gState.messFont.print(x, y, text, 0); }
 
-void Mess_Print(int x, int y, const char* text, int) { gMessFont.print(x, y, text, 0); }
+void Mess_Print(int x, int y, const char* text, int) { gState.messFont.print(x, y, text, 0); }
 
 Message* Mess_New(const char* text, const SMessageProg* prog, int stacked, int x, int y)
 {
@@ -159,8 +166,8 @@ void Mess_Display()
             continue;
         ASSERT_HERE(d != 0, "Zero duration in message program");
         Mess_SetJustify(s->justify);
-        gLastScale = interpolate(s->startScale, s->endScale, f, d);
-        Mess_SetScale(gLastScale);
+        gState.lastScale = interpolate(s->startScale, s->endScale, f, d);
+        Mess_SetScale(gState.lastScale);
         Mess_SetRGB(interpolate(s->startR, s->endR, f, d), interpolate(s->startG, s->endG, f, d),
                     interpolate(s->startB, s->endB, f, d));
         if (s->rainbow != 0)
@@ -178,7 +185,7 @@ void Mess_Display()
 void Mess_SetSortMode(int mode)
 {
     ASSERT_HERE(mode == 0 || mode == 1, "Illegal sort value");
-    gSortMode = mode;
+    gState.sortMode = mode;
 }
 
 void Mess_SetCurrentFont(Font*) { DEBUG_printf("Mess_SetCurrentFont is no longer used.\n"); }
@@ -193,7 +200,14 @@ bool Mess_Exists(const Message* m)
     return false;
 }
 
-int Mess_GetWidth(const char* text) { return gMessFont.getWidth(text); }
+int Mess_GetWidth(const char* text) { return gState.messFont.getWidth(text); }
+
+void Mess_ResetForTest()
+{
+    gMessage = {};
+    gState = {};
+}
+CORVEL_RESET("message", 355, Mess_ResetForTest)
 
 void CHermite::Set(int p0, int p1, int t0, int t1)
 {

@@ -37,7 +37,14 @@ struct Message {
 
 // The message font itself (for tests and the HUD).
 Font& Mess_Font();
-extern Message* pMessageList;
+
+// What other modules read, as at program start: no message.
+struct SMessageState {
+    Message* pMessageList = nullptr;
+};
+extern SMessageState gMessage;
+
+extern Message*& pMessageList;
 
 void Mess_LoadFont(const char* name, int a, int b);
 void Mess_UnloadFont();
@@ -59,6 +66,11 @@ void Mess_SetCurrentFont(const char* name);
 bool Mess_Exists(const Message* m);
 // The message font's width of a text.
 int Mess_GetWidth(const char* text);
+
+// Tests: no message and no message font, as at program start. The messages
+// lie in the game heap and go with it; the font's glyphs are the font
+// manager's.
+void Mess_ResetForTest();
 
 // A cubic Hermite curve in 4.12 fixed point stepped over n frames: set with
 // two end values and two tangents, started with n, then one value a step.

@@ -6,17 +6,27 @@
 #include "runtime/debug.h"
 #include "base/mem.h"
 #include "render/pack.h"
+#include "platform/reset.h"
 
-S_Pal* pPaletteList;
-int Pal256X, Pal256Y, Pal16X, Pal16Y;
+SPalState gPal;
+
+S_Pal*& pPaletteList = gPal.pPaletteList;
+int& Pal256X = gPal.Pal256X;
+int& Pal256Y = gPal.Pal256Y;
+int& Pal16X = gPal.Pal16X;
+int& Pal16Y = gPal.Pal16Y;
 
 namespace {
 
 constexpr std::uint16_t kKeyColour = 0x7C1F; // full red and blue: transparent in the source art
 constexpr std::uint16_t kOpaque = 0x8000;
 
-bool gFree16[kPal16Rows];
-bool gFree256[kPal256Rows];
+// What only this file reads: which rows of each pool are free (none before Pal_Init).
+struct State {
+    bool free16[kPal16Rows] = {};
+    bool free256[kPal256Rows] = {};
+};
+State gState;
 
 std::uint16_t clutOf(int areaX, int areaY, int slot)
 {
@@ -56,12 +66,12 @@ void Pal_Init()
     ASSERT_HERE(Pal256X == 0, "Pal256X not zero (%d)", Pal256X);
     Pack_Pack(0, 256, kPal256Rows, &Pal256X, &Pal256Y, 16, 0, 0);
     Pack_Pack(0, 16, kPal16Rows, &Pal16X, &Pal16Y, 16, 0, 0);
-    for (bool& row : gFree16)
+    for (bool& row : gState.free16)
         row = true;
-    for (bool& row : gFree256)
+    for (bool& row : gState.free256)
         row = true;
-    gFree16[0] = false;
-    gFree256[0] = false;
+    gState.free16[0] = false;
+    gState.free256[0] = false;
 }
 
 void Pal_Cleanup()
@@ -161,17 +171,17 @@ void Pal_RemoveUnusedPalettes()
     }
 }
 
-int GetFree16Slot() { return takeRow(gFree16, kPal16Rows, "Run out of 16 colour palettes"); }
-int GetFree256Slot() { return takeRow(gFree256, kPal256Rows, "Run out of 256 colour palettes"); }
+int GetFree16Slot() { return takeRow(gState.free16, kPal16Rows, "Run out of 16 colour palettes"); }
+int GetFree256Slot() { return takeRow(gState.free256, kPal256Rows, "Run out of 256 colour palettes"); }
 
 void Free16Slot(std::uint16_t clut)
 {
-    freeRow(gFree16, kPal16Rows, Pal16X, Pal16Y, clut, "Couldn't deallocate 16 colour palette");
+    freeRow(gState.free16, kPal16Rows, Pal16X, Pal16Y, clut, "Couldn't deallocate 16 colour palette");
 }
 
 void Free256Slot(std::uint16_t clut)
 {
-    freeRow(gFree256, kPal256Rows, Pal256X, Pal256Y, clut, "Couldn't deallocate 256 colour palette");
+    freeRow(gState.free256, kPal256Rows, Pal256X, Pal256Y, clut, "Couldn't deallocate 256 colour palette");
 }
 
 int Get16SlotNumber(std::uint16_t) { return 0; }
@@ -196,10 +206,10 @@ void Overload256Clut(std::uint16_t, std::uint16_t) {}
 void Pal_ReportUsage()
 {
     int used256 = 0;
-    for (bool row : gFree256)
+    for (bool row : gState.free256)
         used256 += row ? 0 : 1;
     int used16 = 0;
-    for (bool row : gFree16)
+    for (bool row : gState.free16)
         used16 += row ? 0 : 1;
     DEBUG_printf("8-bit palettes used: %d out of %d\n", used256, kPal256Rows);
     DEBUG_printf("4-bit palettes used: %d out of %d\n", used16, kPal16Rows);
@@ -207,10 +217,7 @@ void Pal_ReportUsage()
 
 void Pal_ResetForTest()
 {
-    pPaletteList = nullptr;
-    Pal256X = Pal256Y = Pal16X = Pal16Y = 0;
-    for (bool& row : gFree16)
-        row = false;
-    for (bool& row : gFree256)
-        row = false;
+    gPal = {};
+    gState = {};
 }
+CORVEL_RESET("pal", 310, Pal_ResetForTest)

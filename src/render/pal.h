@@ -26,8 +26,18 @@ typedef struct tag_S_Pal {
     tag_S_Pal* pPrevious;
 } S_Pal;
 
-extern S_Pal* pPaletteList;
-extern int Pal256X, Pal256Y, Pal16X, Pal16Y;
+// What other modules read, as at program start: no palettes, no pool areas.
+struct SPalState {
+    S_Pal* pPaletteList = nullptr;
+    int Pal256X = 0, Pal256Y = 0, Pal16X = 0, Pal16Y = 0;
+};
+extern SPalState gPal;
+
+extern S_Pal*& pPaletteList;
+extern int& Pal256X;
+extern int& Pal256Y;
+extern int& Pal16X;
+extern int& Pal16Y;
 
 void Pal_Init();
 void Pal_Cleanup();

@@ -17,13 +17,22 @@
 #include "render/font.h"
 #include "render/image.h"
 #include "runtime/prim.h"
+#include "platform/reset.h"
 
-int ScreenGrabMode = 0;
+SScreenElementState gScreenElement;
+
+int& ScreenGrabMode = gScreenElement.ScreenGrabMode;
 
 namespace {
 
-// Shared by every element being edited: 10 frames shown, 10 hidden.
-int gBlink = 0;
+// What only this file reads.
+struct State {
+    // Shared by every element being edited: 10 frames shown, 10 hidden.
+    int blink = 0;
+    // The next number of each kind of screen grab.
+    int grabCounters[3] = {0, 0, 0};
+};
+State gState;
 
 char* copyText(const char* text)
 {
@@ -76,14 +85,14 @@ int ScreenElement::width()
 void ScreenElement::layout(Font* font)
 {
     ASSERT_HERE(font != nullptr, "No font");
-    ++gBlink;
-    mHidden = gBlink > 10 ? 1 : 0;
-    if (gBlink >= 20)
-        gBlink = 0;
+    ++gState.blink;
+    mHidden = gState.blink > 10 ? 1 : 0;
+    if (gState.blink >= 20)
+        gState.blink = 0;
     const SControl& pad = Pad[0];
     auto moved = [this] {
         mHidden = 0;
-        gBlink = 0;
+        gState.blink = 0;
     };
     if (pad.Left.IsDown)
         --mHomeX, moved();
@@ -340,8 +349,6 @@ void ScreenElementLayoutEditor::layout(Font* font)
 
 namespace {
 
-int gGrabCounters[3] = {0, 0, 0};
-
 void put16(uint8_t* p, uint32_t v)
 {
     p[0] = uint8_t(v);
@@ -356,7 +363,7 @@ void put32(uint8_t* p, uint32_t v)
 // "c:\psx\rq7\pic???.bmp" with the counter's three digits, counting on.
 std::string grabName(int which)
 {
-    int& n = gGrabCounters[which];
+    int& n = gState.grabCounters[which];
     char name[] = "c:\\psx\\rq7\\pic???.bmp";
     char* q = std::strchr(name, '?');
     q[0] = char('0' + (n / 100) % 10);
@@ -477,6 +484,7 @@ void ScreenGrab_Grab640x480()
 
 void ScreenElement_ResetForTest()
 {
-    gGrabCounters[0] = gGrabCounters[1] = gGrabCounters[2] = 0;
-    gBlink = 0;
+    gScreenElement = {};
+    gState = {};
 }
+CORVEL_RESET("screenelement", 375, ScreenElement_ResetForTest)

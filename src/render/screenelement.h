@@ -99,11 +99,17 @@ public:
     int mActive = 0;
 };
 
-// 2 grabs the whole of video memory; anything else the design screen.
-extern int ScreenGrabMode;
+// What other modules read, as at program start.
+struct SScreenElementState {
+    int ScreenGrabMode = 0; // 2 grabs the whole of video memory; anything else the design screen
+};
+extern SScreenElementState gScreenElement;
+
+extern int& ScreenGrabMode;
 
 void ScreenGrab_WriteBMP(int width, int height);
 void ScreenGrab_GrabScreen();
 void ScreenGrab_Grab640x480();
-// Tests: the three grab counters back to 0 and the blink counter to 0.
+// Tests: the grab mode, the three grab counters and the blink counter as at
+// program start.
 void ScreenElement_ResetForTest();

@@ -7,8 +7,11 @@
 #include "render/font.h"
 #include "render/image.h"
 #include "runtime/prim.h"
+#include "platform/reset.h"
 
-RotateSprite* BloodSprite = nullptr;
+STextFxState gTextFx;
+
+RotateSprite*& BloodSprite = gTextFx.BloodSprite;
 
 namespace {
 
@@ -265,3 +268,6 @@ void TextEffect_FreeBloodSprite()
     delete BloodSprite;
     BloodSprite = nullptr;
 }
+
+void TextEffect_ResetForTest() { gTextFx = {}; }
+CORVEL_RESET("textfx", 365, TextEffect_ResetForTest)

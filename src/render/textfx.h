@@ -73,8 +73,18 @@ public:
     int mBailScale = 0;
 };
 
-extern RotateSprite* BloodSprite;
+// What other modules read, as at program start: no blood sprite.
+struct STextFxState {
+    RotateSprite* BloodSprite = nullptr;
+};
+extern STextFxState gTextFx;
+
+extern RotateSprite*& BloodSprite;
 
 int TextEffect_Lerp(int a, int b, int t, int n);
 void TextEffect_LoadBloodSprite();
 void TextEffect_FreeBloodSprite();
+
+// Tests: no blood sprite, as at program start. The sprite lies in the game heap
+// and goes with it; its texture is the texture manager's.
+void TextEffect_ResetForTest();

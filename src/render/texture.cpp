@@ -4,22 +4,27 @@
 
 #include "runtime/debug.h"
 #include "base/mem.h"
+#include "platform/reset.h"
 
-Texture* TextureHash[kTextureHashSize];
+STextureState gTexture;
+
+Texture* (&TextureHash)[kTextureHashSize] = gTexture.TextureHash;
 
 namespace {
 
-int gIterBucket = kTextureHashSize;
-Texture* gIterNext;
+// What only this file reads: where the walk over every node stands.
+struct State {
+    int iterBucket = kTextureHashSize;
+    Texture* iterNext = nullptr;
+};
+State gState;
 
 } // namespace
 
 void Spool_InitTextureHash()
 {
-    for (Texture*& head : TextureHash)
-        head = nullptr;
-    gIterBucket = kTextureHashSize;
-    gIterNext = nullptr;
+    gTexture = {};
+    gState = {};
 }
 
 Texture* Spool_FindTexture(uint32_t checksum)
@@ -50,8 +55,8 @@ void Spool_DeleteTextureNode(Texture* node)
     if (!node)
         return;
     // An iteration waiting on this node moves past it rather than read freed memory.
-    if (gIterNext == node)
-        gIterNext = node->pNext;
+    if (gState.iterNext == node)
+        gState.iterNext = node->pNext;
     if (node->pPrevious)
         node->pPrevious->pNext = node->pNext;
     else if (TextureHash[node->Checksum & 0x1FF] == node)
@@ -64,27 +69,32 @@ void Spool_DeleteTextureNode(Texture* node)
 
 Texture* Spool_FirstTexture()
 {
-    gIterBucket = 0;
-    gIterNext = TextureHash[0];
+    gState.iterBucket = 0;
+    gState.iterNext = TextureHash[0];
     return Spool_NextTexture();
 }
 
 Texture* Spool_NextTexture()
 {
-    while (!gIterNext) {
-        if (gIterBucket >= kTextureHashSize - 1) {
-            gIterBucket = kTextureHashSize;
+    while (!gState.iterNext) {
+        if (gState.iterBucket >= kTextureHashSize - 1) {
+            gState.iterBucket = kTextureHashSize;
             return nullptr;
         }
-        gIterNext = TextureHash[++gIterBucket];
+        gState.iterNext = TextureHash[++gState.iterBucket];
     }
-    Texture* current = gIterNext;
-    gIterNext = current->pNext;
+    Texture* current = gState.iterNext;
+    gState.iterNext = current->pNext;
     return current;
 }
 
 void Texture_ResetForTest()
 {
-    Spool_InitTextureHash();
+    gTexture = {};
+    gState = {};
+    // The nodes' table slots go with them. The nodes themselves may lie in a
+    // game heap already given back, so the whole table is emptied rather than
+    // each node's slot dropped.
     TexRef_ResetForTest();
 }
+CORVEL_RESET("texture", 370, Texture_ResetForTest)

@@ -7,7 +7,14 @@
 #include "runtime/texref.h"
 
 constexpr int kTextureHashSize = 512;
-extern Texture* TextureHash[kTextureHashSize];
+
+// What other modules read, as at program start: an empty hash.
+struct STextureState {
+    Texture* TextureHash[kTextureHashSize] = {};
+};
+extern STextureState gTexture;
+
+extern Texture* (&TextureHash)[kTextureHashSize];
 
 // Empties the hash (the nodes are not freed); the region set-up starts with it.
 void Spool_InitTextureHash();

@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "runtime/debug.h"
-#include "base/fileio.h"
 #include "runtime/globals.h"
 #include "runtime/gte.h"
-#include "base/mem.h"
 #include "pc/pad.h"
-#include "base/pre.h"
 #include "base/redbook.h"
-#include "base/reloc.h"
-#include "base/sfx.h"
 #include "runtime/sysexit.h"
-#include "base/utils.h"
 #include "game/custom/customskater.h"
 #include "game/game.h"
 #include "game/gamefmv.h"
@@ -54,10 +48,6 @@
 #include "platform/reset.h"
 #include "platform/timer.h"
 #include "platform/window.h"
-#include "render/db.h"
-#include "render/fade.h"
-#include "render/otfx.h"
-#include "render/pal.h"
 #include "runtime/prim.h"
 #include "game/hud.h"
 #include "world/skater/panel.h"
@@ -66,10 +56,8 @@
 #include "world/hcull.h"
 #include "world/m3dcolij.h"
 #include "world/m3d.h"
-#include "render/m3ddefs.h"
 #include "world/spool.h"
 #include "world/spooler.h"
-#include "render/texture.h"
 #include "base/services.h"
 #include "pc/services.h"
 #include "render/services.h"
@@ -115,22 +103,10 @@ const LegacyReset kLegacyResets[] = {
     {"HCull_ResetForTest", 400, HCull_ResetForTest},
     {"M3dColij_ResetForTest", 390, M3dColij_ResetForTest},
     {"ZKSTUB_ResetForTest", 380, ZKSTUB_ResetForTest},
-    {"Texture_ResetForTest", 370, Texture_ResetForTest},
     {"M3d_RenderResetForTest", 360, M3d_RenderResetForTest},
-    {"M3d_ResetForTest", 350, M3d_ResetForTest},
-    {"Fade_ResetForTest", 340, Fade_ResetForTest},
-    {"OTFX_ResetForTest", 330, OTFX_ResetForTest},
-    {"Db_ResetForTest", 320, Db_ResetForTest},
-    {"Pal_ResetForTest", 310, Pal_ResetForTest},
     {"Prim_ResetForTest", 300, Prim_ResetForTest},
-    {"Reloc_ResetForTest", 290, Reloc_ResetForTest},
-    {"PRE_ResetForTest", 270, PRE_ResetForTest},
-    {"FileIO_ResetForTest", 260, FileIO_ResetForTest},
-    {"SFX_ResetForTest", 250, SFX_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
-    {"Utils_ResetForTest", 230, Utils_ResetForTest},
     {"GTE_ResetForTest", 220, GTE_ResetForTest},
-    {"Mem_ResetForTest", 210, Mem_ResetForTest},
     {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
     {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
