@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/reset.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -112,12 +113,15 @@ TEST(HouseState, EveryModuleWithStateRegistersItsReset)
 
 TEST(HouseState, TheRegistryRunsHigherRanksFirst)
 {
-    // The registrations of this program, in the order they run.
+    // The registrations of this program (the test support's reset links the
+    // modules in), in the order they run.
+    ResetAllForTest();
     ASSERT_GT(plat::ResetCount(), 0);
     for (int i = 0; i < plat::ResetCount(); ++i) {
         EXPECT_NE(plat::ResetModule(i), nullptr);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(plat::ResetRank(i - 1), plat::ResetRank(i)) << plat::ResetModule(i);
+        }
     }
 }
 
