@@ -52,7 +52,6 @@
 #include "platform/input_events.h"
 #include "platform/platform.h"
 #include "platform/reset.h"
-#include "platform/timer.h"
 #include "platform/window.h"
 #include "render/db.h"
 #include "render/fade.h"
@@ -144,7 +143,6 @@ const LegacyReset kLegacyResets[] = {
     {"PCHOST_ResetForTest", 100, PCHOST_ResetForTest},
     {"Sys_ResetForTest", 90, Sys_ResetForTest},
     {"DEBUG_ResetForTest", 80, DEBUG_ResetForTest},
-    {"plat::Timer_ResetForTest", 70, plat::Timer_ResetForTest},
     {"plat::Window_ResetForTest", 60, plat::Window_ResetForTest},
     {"plat::Audio_ResetForTest", 50, plat::Audio_ResetForTest},
     {"plat::Display_ResetForTest", 40, plat::Display_ResetForTest},
