@@ -49,10 +49,8 @@
 #include "platform/device3d.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/input_events.h"
 #include "platform/platform.h"
 #include "platform/reset.h"
-#include "platform/window.h"
 #include "render/db.h"
 #include "render/fade.h"
 #include "render/otfx.h"
@@ -143,11 +141,9 @@ const LegacyReset kLegacyResets[] = {
     {"PCHOST_ResetForTest", 100, PCHOST_ResetForTest},
     {"Sys_ResetForTest", 90, Sys_ResetForTest},
     {"DEBUG_ResetForTest", 80, DEBUG_ResetForTest},
-    {"plat::Window_ResetForTest", 60, plat::Window_ResetForTest},
     {"plat::Audio_ResetForTest", 50, plat::Audio_ResetForTest},
     {"plat::Display_ResetForTest", 40, plat::Display_ResetForTest},
     {"plat::Input_ResetForTest", 30, plat::Input_ResetForTest},
-    {"plat::InputEvents_ResetForTest", 20, plat::InputEvents_ResetForTest},
     {"plat::Platform_ResetForTest", 10, plat::Platform_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
