@@ -49,7 +49,6 @@
 #include "platform/device3d.h"
 #include "platform/display.h"
 #include "platform/input.h"
-#include "platform/platform.h"
 #include "platform/reset.h"
 #include "render/db.h"
 #include "render/fade.h"
@@ -144,7 +143,6 @@ const LegacyReset kLegacyResets[] = {
     {"plat::Audio_ResetForTest", 50, plat::Audio_ResetForTest},
     {"plat::Display_ResetForTest", 40, plat::Display_ResetForTest},
     {"plat::Input_ResetForTest", 30, plat::Input_ResetForTest},
-    {"plat::Platform_ResetForTest", 10, plat::Platform_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
