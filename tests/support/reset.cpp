@@ -48,7 +48,6 @@
 #include "platform/audio.h"
 #include "platform/device3d.h"
 #include "platform/display.h"
-#include "platform/input.h"
 #include "platform/reset.h"
 #include "render/db.h"
 #include "render/fade.h"
@@ -142,7 +141,6 @@ const LegacyReset kLegacyResets[] = {
     {"DEBUG_ResetForTest", 80, DEBUG_ResetForTest},
     {"plat::Audio_ResetForTest", 50, plat::Audio_ResetForTest},
     {"plat::Display_ResetForTest", 40, plat::Display_ResetForTest},
-    {"plat::Input_ResetForTest", 30, plat::Input_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
