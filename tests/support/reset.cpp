@@ -46,8 +46,6 @@
 #include "pc/winmain.h"
 #include "world/zkstub.h"
 #include "platform/audio.h"
-#include "platform/device3d.h"
-#include "platform/display.h"
 #include "platform/reset.h"
 #include "render/db.h"
 #include "render/fade.h"
@@ -140,7 +138,6 @@ const LegacyReset kLegacyResets[] = {
     {"Sys_ResetForTest", 90, Sys_ResetForTest},
     {"DEBUG_ResetForTest", 80, DEBUG_ResetForTest},
     {"plat::Audio_ResetForTest", 50, plat::Audio_ResetForTest},
-    {"plat::Display_ResetForTest", 40, plat::Display_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
