@@ -45,7 +45,6 @@
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
 #include "world/zkstub.h"
-#include "platform/audio.h"
 #include "platform/reset.h"
 #include "render/db.h"
 #include "render/fade.h"
@@ -137,7 +136,6 @@ const LegacyReset kLegacyResets[] = {
     {"PCHOST_ResetForTest", 100, PCHOST_ResetForTest},
     {"Sys_ResetForTest", 90, Sys_ResetForTest},
     {"DEBUG_ResetForTest", 80, DEBUG_ResetForTest},
-    {"plat::Audio_ResetForTest", 50, plat::Audio_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
