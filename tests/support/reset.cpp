@@ -4,7 +4,6 @@
 
 #include "runtime/debug.h"
 #include "base/fileio.h"
-#include "runtime/globals.h"
 #include "runtime/gte.h"
 #include "base/mem.h"
 #include "pc/pad.h"
@@ -100,7 +99,6 @@ const LegacyReset kLegacyResets[] = {
     {"Trig_ResetCommandsForTest", 470, Trig_ResetCommandsForTest},
     {"Ob_ResetForTest", 460, Ob_ResetForTest},
     {"Bit_ResetForTest", 450, Bit_ResetForTest},
-    {"Globals_ResetForTest", 440, Globals_ResetForTest},
     {"Init_ResetForTest", 430, Init_ResetForTest},
     {"Spooler_ResetForTest", 420, Spooler_ResetForTest},
     {"Spool_ResetForTest", 410, Spool_ResetForTest},
