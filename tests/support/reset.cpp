@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/debug.h"
 #include "base/fileio.h"
 #include "runtime/gte.h"
 #include "base/mem.h"
@@ -11,7 +10,6 @@
 #include "base/redbook.h"
 #include "base/reloc.h"
 #include "base/sfx.h"
-#include "runtime/sysexit.h"
 #include "base/utils.h"
 #include "game/custom/customskater.h"
 #include "game/game.h"
@@ -132,8 +130,6 @@ const LegacyReset kLegacyResets[] = {
     {"PCINPUT_ResetForTest", 120, PCINPUT_ResetForTest},
     {"NETGAME_ResetForTest", 110, NETGAME_ResetForTest},
     {"PCHOST_ResetForTest", 100, PCHOST_ResetForTest},
-    {"Sys_ResetForTest", 90, Sys_ResetForTest},
-    {"DEBUG_ResetForTest", 80, DEBUG_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
