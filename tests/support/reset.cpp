@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/fileio.h"
-#include "runtime/gte.h"
 #include "base/mem.h"
 #include "pc/pad.h"
 #include "base/pre.h"
@@ -117,7 +116,6 @@ const LegacyReset kLegacyResets[] = {
     {"SFX_ResetForTest", 250, SFX_ResetForTest},
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"Utils_ResetForTest", 230, Utils_ResetForTest},
-    {"GTE_ResetForTest", 220, GTE_ResetForTest},
     {"Mem_ResetForTest", 210, Mem_ResetForTest},
     {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
     {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
