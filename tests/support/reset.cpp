@@ -46,7 +46,6 @@
 #include "render/fade.h"
 #include "render/otfx.h"
 #include "render/pal.h"
-#include "runtime/prim.h"
 #include "game/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/physics.h"
@@ -109,7 +108,6 @@ const LegacyReset kLegacyResets[] = {
     {"OTFX_ResetForTest", 330, OTFX_ResetForTest},
     {"Db_ResetForTest", 320, Db_ResetForTest},
     {"Pal_ResetForTest", 310, Pal_ResetForTest},
-    {"Prim_ResetForTest", 300, Prim_ResetForTest},
     {"Reloc_ResetForTest", 290, Reloc_ResetForTest},
     {"PRE_ResetForTest", 270, PRE_ResetForTest},
     {"FileIO_ResetForTest", 260, FileIO_ResetForTest},
