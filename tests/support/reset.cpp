@@ -36,7 +36,6 @@
 #include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
 #include "pc/netgame.h"
-#include "pc/pchost.h"
 #include "pc/pcinput.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
@@ -125,7 +124,6 @@ const LegacyReset kLegacyResets[] = {
     {"D3DTIMER_ResetForTest", 130, D3DTIMER_ResetForTest},
     {"PCINPUT_ResetForTest", 120, PCINPUT_ResetForTest},
     {"NETGAME_ResetForTest", 110, NETGAME_ResetForTest},
-    {"PCHOST_ResetForTest", 100, PCHOST_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
