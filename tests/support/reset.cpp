@@ -35,7 +35,6 @@
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
-#include "pc/netgame.h"
 #include "pc/pcinput.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
@@ -123,7 +122,6 @@ const LegacyReset kLegacyResets[] = {
     {"D3DINIT_ResetForTest", 140, D3DINIT_ResetForTest},
     {"D3DTIMER_ResetForTest", 130, D3DTIMER_ResetForTest},
     {"PCINPUT_ResetForTest", 120, PCINPUT_ResetForTest},
-    {"NETGAME_ResetForTest", 110, NETGAME_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
