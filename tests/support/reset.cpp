@@ -35,7 +35,6 @@
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
-#include "pc/pcinput.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
 #include "world/zkstub.h"
@@ -121,7 +120,6 @@ const LegacyReset kLegacyResets[] = {
     {"D3DSCREEN_ResetForTest", 150, D3DSCREEN_ResetForTest},
     {"D3DINIT_ResetForTest", 140, D3DINIT_ResetForTest},
     {"D3DTIMER_ResetForTest", 130, D3DTIMER_ResetForTest},
-    {"PCINPUT_ResetForTest", 120, PCINPUT_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
