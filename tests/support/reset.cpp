@@ -34,7 +34,6 @@
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
-#include "pc/d3dtimer.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
 #include "world/zkstub.h"
@@ -119,7 +118,6 @@ const LegacyReset kLegacyResets[] = {
     {"D3DTEX_ResetForTest", 160, D3DTEX_ResetForTest},
     {"D3DSCREEN_ResetForTest", 150, D3DSCREEN_ResetForTest},
     {"D3DINIT_ResetForTest", 140, D3DINIT_ResetForTest},
-    {"D3DTIMER_ResetForTest", 130, D3DTIMER_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
