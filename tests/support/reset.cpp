@@ -29,7 +29,6 @@
 #include "world/objects/ob.h"
 #include "world/objects/trig.h"
 #include "world/skater/trickob.h"
-#include "pc/d3dinit.h"
 #include "world/d3dmodel.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dscreen.h"
@@ -117,7 +116,6 @@ const LegacyReset kLegacyResets[] = {
     {"D3DPOLY_ResetForTest", 170, D3DPOLY_ResetForTest},
     {"D3DTEX_ResetForTest", 160, D3DTEX_ResetForTest},
     {"D3DSCREEN_ResetForTest", 150, D3DSCREEN_ResetForTest},
-    {"D3DINIT_ResetForTest", 140, D3DINIT_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
