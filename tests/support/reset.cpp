@@ -31,7 +31,6 @@
 #include "world/skater/trickob.h"
 #include "world/d3dmodel.h"
 #include "pc/d3dpoly.h"
-#include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
@@ -115,7 +114,6 @@ const LegacyReset kLegacyResets[] = {
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
     {"D3DPOLY_ResetForTest", 170, D3DPOLY_ResetForTest},
     {"D3DTEX_ResetForTest", 160, D3DTEX_ResetForTest},
-    {"D3DSCREEN_ResetForTest", 150, D3DSCREEN_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
