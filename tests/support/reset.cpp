@@ -31,7 +31,6 @@
 #include "world/skater/trickob.h"
 #include "world/d3dmodel.h"
 #include "pc/d3dpoly.h"
-#include "pc/d3dtex.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
 #include "world/zkstub.h"
@@ -113,7 +112,6 @@ const LegacyReset kLegacyResets[] = {
     {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
     {"D3DPOLY_ResetForTest", 170, D3DPOLY_ResetForTest},
-    {"D3DTEX_ResetForTest", 160, D3DTEX_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
