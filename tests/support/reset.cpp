@@ -30,7 +30,6 @@
 #include "world/objects/trig.h"
 #include "world/skater/trickob.h"
 #include "world/d3dmodel.h"
-#include "pc/d3dpoly.h"
 #include "pc/soundlib.h"
 #include "pc/winmain.h"
 #include "world/zkstub.h"
@@ -111,7 +110,6 @@ const LegacyReset kLegacyResets[] = {
     {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
     {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
-    {"D3DPOLY_ResetForTest", 170, D3DPOLY_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
