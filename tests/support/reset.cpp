@@ -30,7 +30,6 @@
 #include "world/objects/trig.h"
 #include "world/skater/trickob.h"
 #include "world/d3dmodel.h"
-#include "pc/soundlib.h"
 #include "pc/winmain.h"
 #include "world/zkstub.h"
 #include "platform/reset.h"
@@ -108,7 +107,6 @@ const LegacyReset kLegacyResets[] = {
     {"Utils_ResetForTest", 230, Utils_ResetForTest},
     {"Mem_ResetForTest", 210, Mem_ResetForTest},
     {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
-    {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
