@@ -30,7 +30,6 @@
 #include "world/objects/trig.h"
 #include "world/skater/trickob.h"
 #include "world/d3dmodel.h"
-#include "pc/winmain.h"
 #include "world/zkstub.h"
 #include "platform/reset.h"
 #include "render/db.h"
@@ -106,7 +105,6 @@ const LegacyReset kLegacyResets[] = {
     {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"Utils_ResetForTest", 230, Utils_ResetForTest},
     {"Mem_ResetForTest", 210, Mem_ResetForTest},
-    {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
