@@ -4,7 +4,6 @@
 
 #include "base/fileio.h"
 #include "base/mem.h"
-#include "pc/pad.h"
 #include "base/pre.h"
 #include "base/redbook.h"
 #include "base/reloc.h"
@@ -102,7 +101,6 @@ const LegacyReset kLegacyResets[] = {
     {"PRE_ResetForTest", 270, PRE_ResetForTest},
     {"FileIO_ResetForTest", 260, FileIO_ResetForTest},
     {"SFX_ResetForTest", 250, SFX_ResetForTest},
-    {"Pad_ResetForTest", 240, Pad_ResetForTest},
     {"Utils_ResetForTest", 230, Utils_ResetForTest},
     {"Mem_ResetForTest", 210, Mem_ResetForTest},
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
