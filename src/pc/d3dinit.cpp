@@ -1,7 +1,5 @@
 #include "pc/d3dinit.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,27 +9,31 @@
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/dxerror.h"
+#include "platform/reset.h"
 
-plat::Display* lpDirectDraw7 = nullptr;
-plat::Surface* lpPrimaryBuffer = nullptr;
-plat::Surface* lpBackBuffer = nullptr;
-plat::Surface* lpZBuffer = nullptr;
-plat::Direct3D* lpDirect3D7 = nullptr;
-plat::Device3D* lpDirect3DDevice7 = nullptr;
-int32_t ScreenWidth = 0;
-int32_t ScreenHeight = 0;
-uint8_t SoftwareRenderer = 0;
-int TexFormatPowerOf2 = 0;
-int TexFormatSquare = 0;
-int32_t TexFormatMaxWidth = 0;
-int32_t TexFormatMaxHeight = 0;
+const char* const kVideoDriverChoices[2] = {"Hardware", "Software"};
+const char* const kVideoResolutionChoices[5] = {"1024x768", "800x600", "640x480", "512x384", "320x240"};
+
+SD3DInitState gD3DInit;
+
+plat::Display*& lpDirectDraw7 = gD3DInit.lpDirectDraw7;
+plat::Surface*& lpPrimaryBuffer = gD3DInit.lpPrimaryBuffer;
+plat::Surface*& lpBackBuffer = gD3DInit.lpBackBuffer;
+plat::Surface*& lpZBuffer = gD3DInit.lpZBuffer;
+plat::Direct3D*& lpDirect3D7 = gD3DInit.lpDirect3D7;
+plat::Device3D*& lpDirect3DDevice7 = gD3DInit.lpDirect3DDevice7;
+int32_t& ScreenWidth = gD3DInit.ScreenWidth;
+int32_t& ScreenHeight = gD3DInit.ScreenHeight;
+uint8_t& SoftwareRenderer = gD3DInit.SoftwareRenderer;
+int& TexFormatPowerOf2 = gD3DInit.TexFormatPowerOf2;
+int& TexFormatSquare = gD3DInit.TexFormatSquare;
+int32_t& TexFormatMaxWidth = gD3DInit.TexFormatMaxWidth;
+int32_t& TexFormatMaxHeight = gD3DInit.TexFormatMaxHeight;
+VideoSetting (&VideoSettings)[kVideoSettingCount] = gD3DInit.VideoSettings;
 
 namespace {
 constexpr size_t kMaxDevices = 8;
 constexpr size_t kMaxModes = 64;
-
-const char* const kDriverChoices[] = {"Hardware", "Software"};
-const char* const kResolutionChoices[] = {"1024x768", "800x600", "640x480", "512x384", "320x240"};
 
 // The primary flipping surface of the current mode and its back buffer.
 void createFlippingSurfaces()
@@ -59,21 +61,6 @@ bool parseResolution(const char* text, int32_t* width, int32_t* height)
     *height = int32_t(h);
     return true;
 }
-} // namespace
-
-VideoSetting VideoSettings[kVideoSettingCount] = {
-    {0, "RENDERING DRIVER ", kDriverChoices, 2},
-    {0, "SCREEN RESOLUTION ", kResolutionChoices, 5},
-    {0, nullptr, nullptr, 0},
-    {0, nullptr, nullptr, 0},
-    {0, nullptr, nullptr, 0},
-    {0, nullptr, nullptr, 0},
-    {0, nullptr, nullptr, 0},
-};
-
-namespace {
-// The table as the program starts, for the tests' reset.
-const std::array<VideoSetting, kVideoSettingCount> kVideoSettingsAtStart = std::to_array(VideoSettings);
 } // namespace
 
 void D3D_FailAndExit(long code, const char* file, int line)
@@ -306,13 +293,15 @@ void WINMAIN_SaveVideoConfig() {}
 
 void D3DINIT_ResetForTest()
 {
-    lpDirectDraw7 = nullptr;
-    lpPrimaryBuffer = lpBackBuffer = lpZBuffer = nullptr;
-    lpDirect3D7 = nullptr;
-    lpDirect3DDevice7 = nullptr;
-    ScreenWidth = ScreenHeight = 0;
-    SoftwareRenderer = 0;
-    TexFormatPowerOf2 = TexFormatSquare = 0;
-    TexFormatMaxWidth = TexFormatMaxHeight = 0;
-    std::copy(kVideoSettingsAtStart.begin(), kVideoSettingsAtStart.end(), VideoSettings);
+    // In the shut-down's order; the back buffer and z-buffer go with the primary.
+    if (lpDirect3DDevice7 != nullptr)
+        lpDirect3DDevice7->Release();
+    if (lpPrimaryBuffer != nullptr)
+        lpPrimaryBuffer->Release();
+    if (lpDirect3D7 != nullptr)
+        lpDirect3D7->Release();
+    if (lpDirectDraw7 != nullptr)
+        lpDirectDraw7->Release();
+    gD3DInit = {};
 }
+CORVEL_RESET("d3dinit", 140, D3DINIT_ResetForTest)

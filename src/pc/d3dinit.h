@@ -8,28 +8,6 @@
 #include "platform/device3d.h"
 #include "platform/display.h"
 
-extern plat::Display* lpDirectDraw7;
-extern plat::Surface* lpPrimaryBuffer;
-extern plat::Surface* lpBackBuffer;
-extern plat::Surface* lpZBuffer;
-extern plat::Direct3D* lpDirect3D7;
-extern plat::Device3D* lpDirect3DDevice7;
-
-// The display mode in pixels; 0 means not given (640 by 480 is used).
-extern int32_t ScreenWidth;
-extern int32_t ScreenHeight;
-// Draw with the software rasteriser into the locked back buffer.
-extern uint8_t SoftwareRenderer;
-
-extern int TexFormatPowerOf2;
-extern int TexFormatSquare;
-extern int32_t TexFormatMaxWidth;
-extern int32_t TexFormatMaxHeight;
-
-void InitDirectDraw7(HWND window);
-void Direct3D_Init(bool wantZBuffer);
-void Direct3D_DumpDeviceDesc(const plat::Device3DDesc& desc);
-
 // One row of the video settings that the video-settings screen edits.
 struct VideoSetting {
     int32_t value; // index of the current choice
@@ -42,7 +20,60 @@ struct VideoSetting {
 // resolution ("WIDTHxHEIGHT" texts), row 2 the replacement textures (choice 0
 // turns them on); the screen owns the captions and choices of the other rows.
 constexpr int kVideoSettingCount = 7;
-extern VideoSetting VideoSettings[kVideoSettingCount];
+extern const char* const kVideoDriverChoices[2];
+extern const char* const kVideoResolutionChoices[5];
+
+// The display's state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SD3DInitState {
+    plat::Display* lpDirectDraw7 = nullptr;
+    plat::Surface* lpPrimaryBuffer = nullptr;
+    plat::Surface* lpBackBuffer = nullptr;
+    plat::Surface* lpZBuffer = nullptr;
+    plat::Direct3D* lpDirect3D7 = nullptr;
+    plat::Device3D* lpDirect3DDevice7 = nullptr;
+
+    // The display mode in pixels; 0 means not given (640 by 480 is used).
+    int32_t ScreenWidth = 0;
+    int32_t ScreenHeight = 0;
+    // Draw with the software rasteriser into the locked back buffer.
+    uint8_t SoftwareRenderer = 0;
+
+    int TexFormatPowerOf2 = 0;
+    int TexFormatSquare = 0;
+    int32_t TexFormatMaxWidth = 0;
+    int32_t TexFormatMaxHeight = 0;
+
+    VideoSetting VideoSettings[kVideoSettingCount] = {
+        {0, "RENDERING DRIVER ", kVideoDriverChoices, 2},
+        {0, "SCREEN RESOLUTION ", kVideoResolutionChoices, 5},
+        {0, nullptr, nullptr, 0},
+        {0, nullptr, nullptr, 0},
+        {0, nullptr, nullptr, 0},
+        {0, nullptr, nullptr, 0},
+        {0, nullptr, nullptr, 0},
+    };
+};
+extern SD3DInitState gD3DInit;
+
+extern plat::Display*& lpDirectDraw7;
+extern plat::Surface*& lpPrimaryBuffer;
+extern plat::Surface*& lpBackBuffer;
+extern plat::Surface*& lpZBuffer;
+extern plat::Direct3D*& lpDirect3D7;
+extern plat::Device3D*& lpDirect3DDevice7;
+extern int32_t& ScreenWidth;
+extern int32_t& ScreenHeight;
+extern uint8_t& SoftwareRenderer;
+extern int& TexFormatPowerOf2;
+extern int& TexFormatSquare;
+extern int32_t& TexFormatMaxWidth;
+extern int32_t& TexFormatMaxHeight;
+extern VideoSetting (&VideoSettings)[kVideoSettingCount];
+
+void InitDirectDraw7(HWND window);
+void Direct3D_Init(bool wantZBuffer);
+void Direct3D_DumpDeviceDesc(const plat::Device3DDesc& desc);
 
 // Applies the table: switches to the software rasteriser, changes the display
 // mode and sets the replacement-texture flag as the rows say.
@@ -64,5 +95,5 @@ void WINMAIN_SaveVideoConfig();
     } while (0)
 
 // Tests: the screen globals and the video settings table as at program start.
-// The display objects are forgotten, not released: take the display down first.
+// Display objects still up are released, without the shut-down's checks.
 void D3DINIT_ResetForTest();

@@ -11,6 +11,11 @@
 #include "runtime/debug.h"
 #include "pc/softrend.h"
 #include "runtime/texref.h"
+#include "platform/reset.h"
+
+SD3DPolyState gD3DPoly;
+
+int& d3dpoly_debug = gD3DPoly.d3dpoly_debug;
 
 using plat::PrimitiveType;
 using plat::RenderState;
@@ -26,32 +31,6 @@ static int setTransparentStates(DXPOLY* poly);
 namespace {
 
 using RenderFn = void (*)(void* record);
-RenderFn gRenderTable[256];
-
-uint32_t gRedTable[256];
-uint32_t gGreenTable[256];
-uint32_t gBlueTable[256];
-
-// Per record: the alpha every vertex colour gets, and the raw-texture flag.
-uint32_t gAlphaWord = 0xFF000000u;
-int gRawTexture = 0;
-// Lives across frames until a draw-mode packet or a textured record changes it.
-int gSemiTransMode = 0;
-
-// State cache; -1 is unknown.
-int gZBufferMode = -1;
-int gAlphaBlendMode = -1;
-int gChromaKeyMode = -1;
-int gAlphaOperation = -1;
-int gColourMode = -1;
-int gShading = -1;
-int gColourOp = -1;
-D3DTextureListEntry* gBoundTexture = nullptr;
-
-// Vertex scratch: the records are converted here, then to the device's vertex.
-VERTEX gVerts[4];
-VERTEXUV gTexVerts[4];
-plat::TLVertex gDeviceVerts[MAXDXPOLYVERTS];
 
 // Entries {record, next}, kept for the reversed walk; nothing fills this list.
 struct ReversedOTEntry {
@@ -59,7 +38,48 @@ struct ReversedOTEntry {
     ReversedOTEntry* next;
 };
 constexpr size_t kReversedOTBytes = 176000;
-ReversedOTEntry* gReversedOT = nullptr;
+
+// The device states set last; -1 is unknown.
+struct StateCache {
+    int zBufferMode = -1;
+    int alphaBlendMode = -1;
+    int chromaKeyMode = -1;
+    int alphaOperation = -1;
+    int colourMode = -1;
+    int shading = -1;
+    int colourOp = -1;
+    D3DTextureListEntry* boundTexture = nullptr;
+};
+
+struct State {
+    RenderFn renderTable[256] = {};
+
+    uint32_t redTable[256] = {};
+    uint32_t greenTable[256] = {};
+    uint32_t blueTable[256] = {};
+
+    // Per record: the alpha every vertex colour gets, and the raw-texture flag.
+    uint32_t alphaWord = 0xFF000000u;
+    int rawTexture = 0;
+    // Lives across frames until a draw-mode packet or a textured record changes it.
+    int semiTransMode = 0;
+
+    StateCache cache;
+
+    // Vertex scratch: the records are converted here, then to the device's vertex.
+    VERTEX verts[4] = {};
+    VERTEXUV texVerts[4] = {};
+    plat::TLVertex deviceVerts[MAXDXPOLYVERTS] = {};
+
+    ReversedOTEntry* reversedOT = nullptr; // heap
+
+    // The polygon viewer's values.
+    int dbgPolyCount = 0;
+    int dbgPoly = 0;
+    float dbgZoom = 0.0f;
+    float dbgRot[3] = {};
+};
+State gState;
 
 bool software() { return SoftwareRenderer != 0; }
 plat::Device3D* device() { return lpDirect3DDevice7; }
@@ -76,14 +96,12 @@ void setStage0(TextureStageState state, uint32_t value)
         d->SetTextureStageState(0, state, value);
 }
 
-void forgetStates()
-{
-    gZBufferMode = gAlphaBlendMode = gChromaKeyMode = gAlphaOperation = -1;
-    gColourMode = gShading = gColourOp = -1;
-    gBoundTexture = nullptr;
-}
+void forgetStates() { gState.cache = {}; }
 
-uint32_t shade(uint8_t r, uint8_t g, uint8_t b) { return gRedTable[r] | gGreenTable[g] | gBlueTable[b]; }
+uint32_t shade(uint8_t r, uint8_t g, uint8_t b)
+{
+    return gState.redTable[r] | gState.greenTable[g] | gState.blueTable[b];
+}
 
 // The curve of an 0xAARRGGBB colour, keeping its alpha byte.
 uint32_t shadeArgb(uint32_t c) { return (c & 0xFF000000u) | shade(uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)); }
@@ -94,7 +112,7 @@ void drawDevice(PrimitiveType type, const void* vertices, int count, bool textur
     if (!d)
         return;
     for (int i = 0; i < count; ++i) {
-        plat::TLVertex& out = gDeviceVerts[i];
+        plat::TLVertex& out = gState.deviceVerts[i];
         if (textured) {
             const VERTEXUV& in = static_cast<const VERTEXUV*>(vertices)[i];
             out = plat::TLVertex{in.x, in.y, in.z, in.rhw, in.rgba, 0, in.u, in.v};
@@ -103,7 +121,7 @@ void drawDevice(PrimitiveType type, const void* vertices, int count, bool textur
             out = plat::TLVertex{in.x, in.y, in.z, in.rhw, in.rgba, 0, 0.0f, 0.0f};
         }
     }
-    d->DrawPrimitive(type, gDeviceVerts, uint32_t(count));
+    d->DrawPrimitive(type, gState.deviceVerts, uint32_t(count));
 }
 
 // The console-style fields of one polygon, tile or line record.
@@ -138,45 +156,45 @@ void drawPolygon(const Source& s, D3DTextureListEntry* entry, bool gouraud, bool
         depth = 1.0f;
     }
     static constexpr int kQuadOrder[4] = {0, 1, 3, 2};
-    const uint32_t white = shade(255, 255, 255) | gAlphaWord;
-    const uint32_t flat = shade(s.r[0], s.g[0], s.b[0]) | gAlphaWord;
+    const uint32_t white = shade(255, 255, 255) | gState.alphaWord;
+    const uint32_t flat = shade(s.r[0], s.g[0], s.b[0]) | gState.alphaWord;
     for (int k = 0; k < s.n; ++k) {
         const int i = (s.n == 4 && !fanOrder) ? kQuadOrder[k] : k;
         uint32_t colour;
-        if (textured && gRawTexture)
+        if (textured && gState.rawTexture)
             colour = white;
         else if (gouraud)
-            colour = shade(s.r[i], s.g[i], s.b[i]) | gAlphaWord;
+            colour = shade(s.r[i], s.g[i], s.b[i]) | gState.alphaWord;
         else
             colour = flat;
         const float x = float(s.x[i]), y = float(s.y[i]);
         if (textured) {
             // A texture one texel across has nowhere to go: its coordinate stays 0.
             const int du = entry->orgWidth - 1, dv = entry->orgHeight - 1;
-            gTexVerts[k] = VERTEXUV{x,
-                                    y,
-                                    depth,
-                                    1.0f,
-                                    colour,
-                                    du > 0 ? float(s.u[i]) / float(du) : 0.0f,
-                                    dv > 0 ? float(s.v[i]) / float(dv) : 0.0f};
+            gState.texVerts[k] = VERTEXUV{x,
+                                          y,
+                                          depth,
+                                          1.0f,
+                                          colour,
+                                          du > 0 ? float(s.u[i]) / float(du) : 0.0f,
+                                          dv > 0 ? float(s.v[i]) / float(dv) : 0.0f};
         } else {
-            gVerts[k] = VERTEX{x, y, depth, 1.0f, colour};
+            gState.verts[k] = VERTEX{x, y, depth, 1.0f, colour};
         }
     }
-    VERTEX* cullVerts = textured ? reinterpret_cast<VERTEX*>(gTexVerts) : gVerts;
+    VERTEX* cullVerts = textured ? reinterpret_cast<VERTEX*>(gState.texVerts) : gState.verts;
     if (cullPolySize(cullVerts, s.n, textured))
         return;
     if (software()) {
         if (textured) {
             if (gouraud)
-                SOFTREND_DrawTexturedGouraudPoly(gTexVerts, s.n, depth, 3, entry);
+                SOFTREND_DrawTexturedGouraudPoly(gState.texVerts, s.n, depth, 3, entry);
             else
-                SOFTREND_DrawTexturedFlatPoly(gTexVerts, s.n, depth, 2, entry);
+                SOFTREND_DrawTexturedFlatPoly(gState.texVerts, s.n, depth, 2, entry);
         } else if (gouraud) {
-            SOFTREND_DrawGouraudPoly(gVerts, s.n, depth, 1);
+            SOFTREND_DrawGouraudPoly(gState.verts, s.n, depth, 1);
         } else {
-            SOFTREND_DrawFlatPoly(gVerts, s.n, depth, 0);
+            SOFTREND_DrawFlatPoly(gState.verts, s.n, depth, 0);
         }
         return;
     }
@@ -184,7 +202,7 @@ void drawPolygon(const Source& s, D3DTextureListEntry* entry, bool gouraud, bool
     if (textured)
         setTexture(entry->sTexture);
     drawDevice(s.n == 3 ? PrimitiveType::TriangleList : PrimitiveType::TriangleFan,
-               textured ? static_cast<const void*>(gTexVerts) : gVerts, s.n, textured);
+               textured ? static_cast<const void*>(gState.texVerts) : gState.verts, s.n, textured);
 }
 
 void drawTextured(const Source& s, uint32_t textureRef, bool gouraud)
@@ -347,17 +365,17 @@ void drawLine(const Source& s, bool gouraud, const int (*segments)[2], int segme
         setZBufferMode(0);
         depth = 1.0f;
     }
-    const uint32_t flat = shade(s.r[0], s.g[0], s.b[0]) | gAlphaWord;
+    const uint32_t flat = shade(s.r[0], s.g[0], s.b[0]) | gState.alphaWord;
     for (int i = 0; i < s.n; ++i)
-        gVerts[i] = VERTEX{float(s.x[i]), float(s.y[i]), depth, 1.0f,
-                           gouraud ? (shade(s.r[i], s.g[i], s.b[i]) | gAlphaWord) : flat};
+        gState.verts[i] = VERTEX{float(s.x[i]), float(s.y[i]), depth, 1.0f,
+                                 gouraud ? (shade(s.r[i], s.g[i], s.b[i]) | gState.alphaWord) : flat};
     if (software()) {
         for (int k = 0; k < segmentCount; ++k)
-            SOFTREND_DrawLine(&gVerts[segments[k][0]], &gVerts[segments[k][1]], depth, 0);
+            SOFTREND_DrawLine(&gState.verts[segments[k][0]], &gState.verts[segments[k][1]], depth, 0);
         return;
     }
     setColorOperation(1);
-    drawDevice(s.n == 2 ? PrimitiveType::LineList : PrimitiveType::LineStrip, gVerts, s.n, false);
+    drawDevice(s.n == 2 ? PrimitiveType::LineList : PrimitiveType::LineStrip, gState.verts, s.n, false);
 }
 
 void renderLineF2(void* record)
@@ -516,50 +534,50 @@ void D3DPOLY_Startup()
 {
     PcServices().modelPathStartup();
     SOFTREND_Startup();
-    if (!gReversedOT)
-        gReversedOT = static_cast<ReversedOTEntry*>(std::calloc(1, kReversedOTBytes));
+    if (!gState.reversedOT)
+        gState.reversedOT = static_cast<ReversedOTEntry*>(std::calloc(1, kReversedOTBytes));
     forgetStates();
-    gSemiTransMode = 0;
+    gState.semiTransMode = 0;
 
-    for (RenderFn& f : gRenderTable)
+    for (RenderFn& f : gState.renderTable)
         f = renderNULL;
-    gRenderTable[0x20] = renderPolyF3;
-    gRenderTable[0x24] = renderPolyFT3;
-    gRenderTable[0x28] = renderPolyF4;
-    gRenderTable[0x2C] = renderPolyFT4;
-    gRenderTable[0x30] = renderPolyG3;
-    gRenderTable[0x34] = renderPolyGT3;
-    gRenderTable[0x38] = renderPolyG4;
-    gRenderTable[0x3C] = renderPolyGT4;
-    gRenderTable[0x40] = renderLineF2;
-    gRenderTable[0x48] = renderLineF3;
-    gRenderTable[0x4C] = renderLineF4;
-    gRenderTable[0x50] = renderLineG2;
-    gRenderTable[0x60] = renderTile;
-    gRenderTable[0x68] = renderTile1;
-    gRenderTable[0x70] = renderTile8;
-    gRenderTable[0x78] = renderTile16;
-    gRenderTable[0xB0] = renderDXPOLY;
+    gState.renderTable[0x20] = renderPolyF3;
+    gState.renderTable[0x24] = renderPolyFT3;
+    gState.renderTable[0x28] = renderPolyF4;
+    gState.renderTable[0x2C] = renderPolyFT4;
+    gState.renderTable[0x30] = renderPolyG3;
+    gState.renderTable[0x34] = renderPolyGT3;
+    gState.renderTable[0x38] = renderPolyG4;
+    gState.renderTable[0x3C] = renderPolyGT4;
+    gState.renderTable[0x40] = renderLineF2;
+    gState.renderTable[0x48] = renderLineF3;
+    gState.renderTable[0x4C] = renderLineF4;
+    gState.renderTable[0x50] = renderLineG2;
+    gState.renderTable[0x60] = renderTile;
+    gState.renderTable[0x68] = renderTile1;
+    gState.renderTable[0x70] = renderTile8;
+    gState.renderTable[0x78] = renderTile16;
+    gState.renderTable[0xB0] = renderDXPOLY;
 
     for (int i = 0; i < 256; ++i) {
         const double level = std::pow(double(float(i) / 255.0f), 2.0 / 3.0) * 255.0 + 0.5;
         uint32_t c = uint32_t(level);
         if (c > 255)
             c = 255;
-        gRedTable[i] = c << 16;
-        gGreenTable[i] = c << 8;
-        gBlueTable[i] = c;
+        gState.redTable[i] = c << 16;
+        gState.greenTable[i] = c << 8;
+        gState.blueTable[i] = c;
     }
 }
 
 void D3DPOLY_ShutDown()
 {
     SOFTREND_ShutDown();
-    std::free(gReversedOT);
-    gReversedOT = nullptr;
+    std::free(gState.reversedOT);
+    gState.reversedOT = nullptr;
     if (!software() && device())
         device()->SetTexture(0, nullptr);
-    gBoundTexture = nullptr;
+    gState.cache.boundTexture = nullptr;
 }
 
 void D3DPOLY_StartScene()
@@ -607,7 +625,7 @@ void D3DPOLY_DrawPrim(void* record)
 {
     const uint8_t code = getcode(record);
     if (code == PRIM_CODE_DR_TPAGE) {
-        gSemiTransMode = int(((Prim_CommandWord(record) & 0x9FFu) >> 5) & 3u);
+        gState.semiTransMode = int(((Prim_CommandWord(record) & 0x9FFu) >> 5) & 3u);
         return;
     }
     if (code == PRIM_CODE_DRAWAREA) {
@@ -615,11 +633,11 @@ void D3DPOLY_DrawPrim(void* record)
         return;
     }
     if (code >= 0x80) {
-        gRenderTable[code & 0xFC](record);
+        gState.renderTable[code & 0xFC](record);
         return;
     }
     const int kind = code & 0xFC;
-    gRawTexture = code & PRIM_CODE_TGE;
+    gState.rawTexture = code & PRIM_CODE_TGE;
     const bool textured = (code & POLY_TEXTURED_BIT) && !isLineKind(kind);
     uint16_t tpage = 0;
     if (textured) {
@@ -636,31 +654,31 @@ void D3DPOLY_DrawPrim(void* record)
         setZBufferMode(1);
         // Only records with a texture page word carry a mode of their own.
         if (textured && hasTpage(kind))
-            gSemiTransMode = ((tpage & 0x9FF) >> 5) & 3;
-        switch (gSemiTransMode) {
+            gState.semiTransMode = ((tpage & 0x9FF) >> 5) & 3;
+        switch (gState.semiTransMode) {
         case 0:
-            gAlphaWord = 0x80000000u;
+            gState.alphaWord = 0x80000000u;
             setAlphaBlendMode(1);
             break;
         case 1:
-            gAlphaWord = 0xFF000000u;
+            gState.alphaWord = 0xFF000000u;
             setAlphaBlendMode(2);
             break;
         case 2:
-            gAlphaWord = 0x00000000u;
+            gState.alphaWord = 0x00000000u;
             setAlphaBlendMode(4);
             break;
         default:
-            gAlphaWord = 0x40000000u;
+            gState.alphaWord = 0x40000000u;
             setAlphaBlendMode(2);
             break;
         }
     } else {
-        gAlphaWord = 0xFF000000u;
+        gState.alphaWord = 0xFF000000u;
         setAlphaBlendMode(1);
         setZBufferMode(2);
     }
-    gRenderTable[kind](record);
+    gState.renderTable[kind](record);
 }
 
 void D3DPOLY_SetDrawArea(int x, int y, int w, int h)
@@ -704,10 +722,10 @@ static bool cullPolySize(VERTEX* vertices, int n, bool textured)
 
 void setZBufferMode(int mode)
 {
-    if (mode == gZBufferMode)
+    if (mode == gState.cache.zBufferMode)
         return;
-    const int previous = gZBufferMode;
-    gZBufferMode = mode;
+    const int previous = gState.cache.zBufferMode;
+    gState.cache.zBufferMode = mode;
     if (software())
         return;
     switch (mode) {
@@ -724,9 +742,9 @@ void setZBufferMode(int mode)
 
 void setAlphaBlendMode(int mode)
 {
-    if (mode == gAlphaBlendMode)
+    if (mode == gState.cache.alphaBlendMode)
         return;
-    gAlphaBlendMode = mode;
+    gState.cache.alphaBlendMode = mode;
     if (software())
         return;
     auto blend = [](uint32_t src, uint32_t dest) {
@@ -747,9 +765,9 @@ void setAlphaBlendMode(int mode)
 // 0 diffuse alpha, 1 texture x diffuse.
 static void setAlphaOperation(int mode)
 {
-    if (mode == gAlphaOperation)
+    if (mode == gState.cache.alphaOperation)
         return;
-    gAlphaOperation = mode;
+    gState.cache.alphaOperation = mode;
     if (software())
         return;
     if (mode == 0)
@@ -760,19 +778,19 @@ static void setAlphaOperation(int mode)
 
 void setColorOperation(int mode)
 {
-    if (mode == gColourMode)
+    if (mode == gState.cache.colourMode)
         return;
-    gColourMode = mode;
+    gState.cache.colourMode = mode;
     if (software())
         return;
     const int shading = (mode & 1) ? plat::SHADE_GOURAUD : plat::SHADE_FLAT;
     const int op = (mode & 2) ? plat::TOP_MODULATE : plat::TOP_SELECTARG2;
-    if (shading != gShading) {
-        gShading = shading;
+    if (shading != gState.cache.shading) {
+        gState.cache.shading = shading;
         setRenderState(RenderState::ShadeMode, uint32_t(shading));
     }
-    if (op != gColourOp) {
-        gColourOp = op;
+    if (op != gState.cache.colourOp) {
+        gState.cache.colourOp = op;
         setStage0(TextureStageState::ColorOp, uint32_t(op));
     }
 }
@@ -780,9 +798,9 @@ void setColorOperation(int mode)
 // 1 on, else off.
 static void setChromaKeyMode(int mode)
 {
-    if (mode == gChromaKeyMode)
+    if (mode == gState.cache.chromaKeyMode)
         return;
-    gChromaKeyMode = mode;
+    gState.cache.chromaKeyMode = mode;
     if (software())
         return;
     setRenderState(RenderState::ColorKeyEnable, mode == 1 ? 1 : 0);
@@ -791,9 +809,9 @@ static void setChromaKeyMode(int mode)
 static void setTexture(Texture* texture)
 {
     D3DTextureListEntry* entry = texture ? texture->d3dTexture : nullptr;
-    if (entry == gBoundTexture)
+    if (entry == gState.cache.boundTexture)
         return;
-    gBoundTexture = entry;
+    gState.cache.boundTexture = entry;
     if (software() || !entry || !device())
         return;
     device()->SetTexture(0, nullptr);
@@ -832,18 +850,11 @@ static int setTransparentStates(DXPOLY* poly)
 }
 
 uint32_t D3DPOLY_Shade(uint8_t r, uint8_t g, uint8_t b) { return shade(r, g, b); }
-int D3DPOLY_SemiTransMode() { return gSemiTransMode; }
+int D3DPOLY_SemiTransMode() { return gState.semiTransMode; }
 
 // ---- The polygon viewer's switch, keys and values ----
 
-int d3dpoly_debug = 0;
-
 namespace {
-
-int gDbgPolyCount = 0;
-int gDbgPoly = 0;
-float gDbgZoom = 0.0f;
-float gDbgRot[3] = {};
 
 void step(float& value, int direction)
 {
@@ -860,52 +871,35 @@ void step(float& value, int direction)
 
 void D3DPOLY_DbgPoly(int mode)
 {
-    if (mode == D3DPOLY_DBGPOLY_NEXT && gDbgPoly < gDbgPolyCount - 1)
-        gDbgPoly++;
-    else if (mode == D3DPOLY_DBGPOLY_PRIOR && gDbgPoly > 0)
-        gDbgPoly--;
-    DEBUG_printf("D3DPOLY_DBG: Showing %i\n", gDbgPoly);
+    if (mode == D3DPOLY_DBGPOLY_NEXT && gState.dbgPoly < gState.dbgPolyCount - 1)
+        gState.dbgPoly++;
+    else if (mode == D3DPOLY_DBGPOLY_PRIOR && gState.dbgPoly > 0)
+        gState.dbgPoly--;
+    DEBUG_printf("D3DPOLY_DBG: Showing %i\n", gState.dbgPoly);
 }
 
-void D3DPOLY_DbgZoom(int mode) { step(gDbgZoom, mode); }
+void D3DPOLY_DbgZoom(int mode) { step(gState.dbgZoom, mode); }
 
 void D3DPOLY_DbgRot(int axis, int direction)
 {
     if (axis >= D3DPOLY_DBGROT_AXIS_X && axis <= D3DPOLY_DBGROT_AXIS_Z)
-        step(gDbgRot[axis - D3DPOLY_DBGROT_AXIS_X], direction);
+        step(gState.dbgRot[axis - D3DPOLY_DBGROT_AXIS_X], direction);
 }
 
 void D3DPOLY_DbgOff() { d3dpoly_debug = 0; }
 
-int D3DPOLY_DbgShownPoly() { return gDbgPoly; }
-float D3DPOLY_DbgZoomValue() { return gDbgZoom; }
+int D3DPOLY_DbgShownPoly() { return gState.dbgPoly; }
+float D3DPOLY_DbgZoomValue() { return gState.dbgZoom; }
 float D3DPOLY_DbgRotValue(int axis)
 {
-    return axis >= D3DPOLY_DBGROT_AXIS_X && axis <= D3DPOLY_DBGROT_AXIS_Z ? gDbgRot[axis - D3DPOLY_DBGROT_AXIS_X]
+    return axis >= D3DPOLY_DBGROT_AXIS_X && axis <= D3DPOLY_DBGROT_AXIS_Z ? gState.dbgRot[axis - D3DPOLY_DBGROT_AXIS_X]
                                                                           : 0.0f;
 }
 
 void D3DPOLY_ResetForTest()
 {
-    std::free(gReversedOT);
-    gReversedOT = nullptr;
-    for (RenderFn& f : gRenderTable)
-        f = nullptr;
-    std::fill(std::begin(gRedTable), std::end(gRedTable), 0u);
-    std::fill(std::begin(gGreenTable), std::end(gGreenTable), 0u);
-    std::fill(std::begin(gBlueTable), std::end(gBlueTable), 0u);
-    gAlphaWord = 0xFF000000u;
-    gRawTexture = 0;
-    gSemiTransMode = 0;
-    forgetStates();
-    for (VERTEX& v : gVerts)
-        v = VERTEX{};
-    for (VERTEXUV& v : gTexVerts)
-        v = VERTEXUV{};
-    for (plat::TLVertex& v : gDeviceVerts)
-        v = plat::TLVertex{};
-    d3dpoly_debug = 0;
-    gDbgPolyCount = gDbgPoly = 0;
-    gDbgZoom = 0.0f;
-    gDbgRot[0] = gDbgRot[1] = gDbgRot[2] = 0.0f;
+    std::free(gState.reversedOT);
+    gD3DPoly = {};
+    gState = {};
 }
+CORVEL_RESET("d3dpoly", 170, D3DPOLY_ResetForTest)

@@ -38,7 +38,11 @@ void D3DPOLY_ResetForTest();
 // The polygon viewer (a debug view of one model's polygons; the model path,
 // world/d3dmodel.h, draws it). It starts switched off; while `d3dpoly_debug`
 // is set the window's debug keys drive it.
-extern int d3dpoly_debug;
+struct SD3DPolyState {
+    int d3dpoly_debug = 0;
+};
+extern SD3DPolyState gD3DPoly;
+extern int& d3dpoly_debug;
 enum {
     D3DPOLY_DBGPOLY_NEXT = 1,
     D3DPOLY_DBGPOLY_PRIOR = 2,

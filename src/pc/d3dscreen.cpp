@@ -11,14 +11,18 @@
 #include "runtime/pathmap.h"
 #include "pc/soundlib.h"
 #include "platform/raster.h"
+#include "platform/reset.h"
 
 namespace {
 
 // Set by D3D_LockScreen, so that the frame's end unlocks only what was locked;
 // the frame clear of software mode writes through the same lock.
-bool gScreenLocked = false;
-char* gLockedBits = nullptr;
-int32_t gLockedPitch = 0;
+struct State {
+    bool screenLocked = false;
+    char* lockedBits = nullptr;
+    int32_t lockedPitch = 0;
+};
+State gState;
 
 // A failure inside the shut-down is reported and ends the process without a
 // second shut-down.
@@ -54,9 +58,9 @@ void D3D_EndSceneAndFlip()
 {
     D3DPOLY_EndScene();
     if (SoftwareRenderer) {
-        if (gScreenLocked && lpBackBuffer != nullptr) {
-            gScreenLocked = false;
-            gLockedBits = nullptr;
+        if (gState.screenLocked && lpBackBuffer != nullptr) {
+            gState.screenLocked = false;
+            gState.lockedBits = nullptr;
             D3D_CHECK(lpBackBuffer->Unlock());
         }
     } else if (lpDirect3DDevice7 != nullptr) {
@@ -73,10 +77,10 @@ void D3D_ClearScene(int a, int r, int g, int b)
     uint32_t colour = uint32_t(a) << 24 | uint32_t(r & 0xFF) << 16 | uint32_t(g & 0xFF) << 8 | uint32_t(b & 0xFF);
     // A surface locked for the software rasteriser cannot be cleared by the
     // device: fill the locked memory itself.
-    if (SoftwareRenderer && gScreenLocked && lpBackBuffer != nullptr) {
+    if (SoftwareRenderer && gState.screenLocked && lpBackBuffer != nullptr) {
         plat::RasterTarget target;
-        target.color = reinterpret_cast<uint16_t*>(gLockedBits);
-        target.colorPitch = gLockedPitch;
+        target.color = reinterpret_cast<uint16_t*>(gState.lockedBits);
+        target.colorPitch = gState.lockedPitch;
         target.width = lpBackBuffer->Width();
         target.height = lpBackBuffer->Height();
         target.viewport = plat::Viewport{0, 0, uint32_t(target.width), uint32_t(target.height), 0.0f, 1.0f};
@@ -96,9 +100,9 @@ void D3D_LockScreen(char** surface, int* width, int* height, int* pitch)
     void* bits = nullptr;
     int32_t rowPitch = 0;
     D3D_CHECK(lpBackBuffer->Lock(nullptr, &bits, &rowPitch));
-    gScreenLocked = true;
-    gLockedBits = static_cast<char*>(bits);
-    gLockedPitch = rowPitch;
+    gState.screenLocked = true;
+    gState.lockedBits = static_cast<char*>(bits);
+    gState.lockedPitch = rowPitch;
     *surface = static_cast<char*>(bits);
     *width = lpBackBuffer->Width();
     *height = lpBackBuffer->Height();
@@ -153,8 +157,8 @@ void D3D_ShutDown(bool all)
         if (left != 0)
             failInShutDown(long(left), __FILE__, __LINE__);
     }
-    gScreenLocked = false;
-    gLockedBits = nullptr;
+    gState.screenLocked = false;
+    gState.lockedBits = nullptr;
     if (lpPrimaryBuffer && !lpPrimaryBuffer->IsLost())
         lpPrimaryBuffer->Fill(0);
     if (lpBackBuffer && !lpBackBuffer->IsLost())
@@ -201,9 +205,5 @@ int D3D_CountLeadingZeroBits(unsigned mask)
     return n;
 }
 
-void D3DSCREEN_ResetForTest()
-{
-    gScreenLocked = false;
-    gLockedBits = nullptr;
-    gLockedPitch = 0;
-}
+void D3DSCREEN_ResetForTest() { gState = {}; }
+CORVEL_RESET("d3dscreen", 150, D3DSCREEN_ResetForTest)

@@ -13,20 +13,23 @@
 #include "runtime/pathmap.h"
 #include "pc/winmain.h"
 #include "runtime/texref.h"
+#include "platform/reset.h"
 
-D3DPixelFormat textureFormat;
-D3DTextureListEntry* texFront = nullptr;
-D3DTextureListEntry* texEnd = nullptr;
-int texCount = 0;
-D3DPaletteListEntry* palFront = nullptr;
-D3DPaletteListEntry* palEnd = nullptr;
-int palCount = 0;
-int TexHighRes = 0;
-int InternalTextureWidth = 0;
-int InternalTextureHeight = 0;
-int d3dtex_debug = 0;
-float d3dtex_zoom = 1.0f;
-D3DTextureListEntry* d3dtex_dbgEntry = nullptr;
+SD3DTexState gD3DTex;
+
+D3DPixelFormat& textureFormat = gD3DTex.textureFormat;
+D3DTextureListEntry*& texFront = gD3DTex.texFront;
+D3DTextureListEntry*& texEnd = gD3DTex.texEnd;
+int& texCount = gD3DTex.texCount;
+D3DPaletteListEntry*& palFront = gD3DTex.palFront;
+D3DPaletteListEntry*& palEnd = gD3DTex.palEnd;
+int& palCount = gD3DTex.palCount;
+int& TexHighRes = gD3DTex.TexHighRes;
+int& InternalTextureWidth = gD3DTex.InternalTextureWidth;
+int& InternalTextureHeight = gD3DTex.InternalTextureHeight;
+int& d3dtex_debug = gD3DTex.d3dtex_debug;
+float& d3dtex_zoom = gD3DTex.d3dtex_zoom;
+D3DTextureListEntry*& d3dtex_dbgEntry = gD3DTex.d3dtex_dbgEntry;
 
 namespace {
 
@@ -890,14 +893,6 @@ void D3DTEX_DbgZoom(int mode)
 void D3DTEX_ResetForTest()
 {
     D3DTEX_ShutDown();
-    textureFormat = D3DPixelFormat{};
-    texFront = texEnd = nullptr;
-    texCount = 0;
-    palFront = palEnd = nullptr;
-    palCount = 0;
-    TexHighRes = 0;
-    InternalTextureWidth = InternalTextureHeight = 0;
-    d3dtex_debug = 0;
-    d3dtex_zoom = 1.0f;
-    d3dtex_dbgEntry = nullptr;
+    gD3DTex = {};
 }
+CORVEL_RESET("d3dtex", 160, D3DTEX_ResetForTest)

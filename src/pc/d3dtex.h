@@ -39,20 +39,41 @@ struct D3DPixelFormat {
     int rShift, gShift, bShift, aShift;
 };
 
-extern D3DPixelFormat textureFormat;
-extern D3DTextureListEntry *texFront, *texEnd;
-extern int texCount;
-extern D3DPaletteListEntry *palFront, *palEnd;
-extern int palCount;
-extern int TexHighRes;
-// The game size of the texture whose replacement is being built.
-extern int InternalTextureWidth, InternalTextureHeight;
+// The texture manager's state as at program start. Other modules read it
+// under the names below, which are its fields.
+struct SD3DTexState {
+    D3DPixelFormat textureFormat = {};
+    D3DTextureListEntry* texFront = nullptr;
+    D3DTextureListEntry* texEnd = nullptr;
+    int texCount = 0;
+    D3DPaletteListEntry* palFront = nullptr;
+    D3DPaletteListEntry* palEnd = nullptr;
+    int palCount = 0;
+    int TexHighRes = 0;
+    // The game size of the texture whose replacement is being built.
+    int InternalTextureWidth = 0;
+    int InternalTextureHeight = 0;
+    // The texture viewer: nothing switches it on and nothing draws it; while
+    // d3dtex_debug is set the frame start skips the renderer's scene start.
+    int d3dtex_debug = 0;
+    float d3dtex_zoom = 1.0f;
+    D3DTextureListEntry* d3dtex_dbgEntry = nullptr;
+};
+extern SD3DTexState gD3DTex;
 
-// The texture viewer: nothing switches it on and nothing draws it; while
-// d3dtex_debug is set the frame start skips the renderer's scene start.
-extern int d3dtex_debug;
-extern float d3dtex_zoom;
-extern D3DTextureListEntry* d3dtex_dbgEntry;
+extern D3DPixelFormat& textureFormat;
+extern D3DTextureListEntry*& texFront;
+extern D3DTextureListEntry*& texEnd;
+extern int& texCount;
+extern D3DPaletteListEntry*& palFront;
+extern D3DPaletteListEntry*& palEnd;
+extern int& palCount;
+extern int& TexHighRes;
+extern int& InternalTextureWidth;
+extern int& InternalTextureHeight;
+extern int& d3dtex_debug;
+extern float& d3dtex_zoom;
+extern D3DTextureListEntry*& d3dtex_dbgEntry;
 enum { D3DTEX_DBGIMG_NEXT = 1, D3DTEX_DBGIMG_PRIOR = 2, D3DTEX_DBGZOOM_IN = 3, D3DTEX_DBGZOOM_OUT = 4 };
 
 // The largest surface side the display creates; bigger images are refused.

@@ -9,9 +9,10 @@
 
 #include "pc/d3dtimer.h"
 #include "pc/winmain.h"
+#include "platform/reset.h"
 
 NetGameState gNetGame;
-int NetLocalPlayer = 0;
+int& NetLocalPlayer = gNetGame.NetLocalPlayer;
 
 namespace {
 
@@ -80,8 +81,5 @@ void NetMenu_CreateVersusScreen() { StandIn_Note("NetMenu_CreateVersusScreen"); 
 void NetMenu_UpdateVersusScreen() { StandIn_Note("NetMenu_UpdateVersusScreen"); }
 void NetMenu_DeleteVersusScreen() { StandIn_Note("NetMenu_DeleteVersusScreen"); }
 
-void NETGAME_ResetForTest()
-{
-    gNetGame = NetGameState{};
-    NetLocalPlayer = 0;
-}
+void NETGAME_ResetForTest() { gNetGame = {}; }
+CORVEL_RESET("netgame", 110, NETGAME_ResetForTest)

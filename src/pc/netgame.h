@@ -4,6 +4,7 @@
 
 #include "pc/wintypes.h"
 
+// The network layer's state as at program start.
 struct NetGameState {
     bool enabled = false;   // network play asked for on the command line
     bool quiet = false;     // Q
@@ -15,11 +16,13 @@ struct NetGameState {
     bool inSession = false;
     unsigned startVblanks = 0;
     char playerName[200] = {};
+    // The index of the local player; 0 outside network play. Other modules
+    // read it under the name below.
+    int NetLocalPlayer = 0;
 };
 extern NetGameState gNetGame;
 
-// The index of the local player; 0 outside network play.
-extern int NetLocalPlayer;
+extern int& NetLocalPlayer;
 
 // Takes the command-line text starting at the "-N" switch.
 void NETGAME_ParseOptions(const char* text);

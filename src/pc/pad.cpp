@@ -1,7 +1,6 @@
 #include "pc/pad.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "runtime/debug.h"
 #include "runtime/globals.h"
@@ -9,28 +8,33 @@
 #include "pc/pclibpad.h"
 #include "pc/pcinput.h"
 #include "pc/services.h"
+#include "platform/reset.h"
 
-SControl Pad[NUMPADS];
+SPadState gPad;
 
-int XMinL = 0, YMinL = 0, XMinR = 0, YMinR = 0;
-int XMaxL = 255, YMaxL = 255, XMaxR = 255, YMaxR = 255;
-int XCenterL = 128, YCenterL = 128, XCenterR = 128, YCenterR = 128;
+SControl (&Pad)[NUMPADS] = gPad.Pad;
+int &XMinL = gPad.XMinL, &YMinL = gPad.YMinL, &XMinR = gPad.XMinR, &YMinR = gPad.YMinR;
+int &XMaxL = gPad.XMaxL, &YMaxL = gPad.YMaxL, &XMaxR = gPad.XMaxR, &YMaxR = gPad.YMaxR;
+int &XCenterL = gPad.XCenterL, &YCenterL = gPad.YCenterL, &XCenterR = gPad.XCenterR, &YCenterR = gPad.YCenterR;
 
 namespace {
-
-bool gPadsInitialised = false;
 
 // The console pad interface's receive buffers, one per port; the PC interface
 // never fills them (the pads are built from the PC devices).
 constexpr int kReceiveBufferBytes = 34;
-unsigned char gReceive[NUMPADS][kReceiveBufferBytes];
+
+struct State {
+    bool padsInitialised = false;
+    unsigned char receive[NUMPADS][kReceiveBufferBytes] = {};
+};
+State gState;
 
 // The console port of a pad: 0 for pad 0, 0x10 for pad 1.
 int PortOf(int pad) { return pad == 0 ? 0x00 : 0x10; }
 
 // Raw 0..255 stick readings of an analogue pad. No pad on this platform reports
 // one, so they stay at rest.
-uint8_t gRawSticks[NUMPADS][4] = {{128, 128, 128, 128}, {128, 128, 128, 128}};
+constexpr uint8_t kRawSticks[NUMPADS][4] = {{128, 128, 128, 128}, {128, 128, 128, 128}};
 
 // The sixteen physical buttons in member order; the four spares follow them.
 constexpr SButton SControl::*kPhysical[16] = {
@@ -85,14 +89,14 @@ static_assert(offsetof(SControl, LeftY) == kButtonsPerPad * sizeof(SButton), "20
 
 void Pad_InitAtStart()
 {
-    ASSERT_HERE(!gPadsInitialised, "Control system already initialised");
+    ASSERT_HERE(!gState.padsInitialised, "Control system already initialised");
     for (SControl& p : Pad)
         for (int k = 0; k < 4; ++k)
             p.pFunction[k] = Face(p, k);
     Pad_ClearAll();
-    PSXSTUB_PadInitBuffers(gReceive[0], gReceive[1]);
+    PSXSTUB_PadInitBuffers(gState.receive[0], gState.receive[1]);
     PSXSTUB_PadStart();
-    gPadsInitialised = true;
+    gState.padsInitialised = true;
 }
 
 void Pad_UpdateButton(SButton* b, int pressed)
@@ -157,7 +161,7 @@ int Pad_Update()
     for (int pad = 0; pad < NUMPADS; ++pad) {
         SControl& p = Pad[pad];
         if (IsAnalogue(p.TerminalType)) {
-            const uint8_t* raw = gRawSticks[pad];
+            const uint8_t* raw = kRawSticks[pad];
             p.LeftY = static_cast<int8_t>(Pad_AnalogueAxis(raw[0], YMinL, YMaxL, YCenterL));
             p.LeftX = static_cast<int8_t>(Pad_AnalogueAxis(raw[1], XMinL, XMaxL, XCenterL));
             p.RightY = static_cast<int8_t>(Pad_AnalogueAxis(raw[2], YMinR, YMaxR, YCenterR));
@@ -269,10 +273,7 @@ bool Pad_AnythingPressed()
 
 void Pad_ResetForTest()
 {
-    gPadsInitialised = false;
-    std::memset(Pad, 0, sizeof(Pad));
-    XMinL = YMinL = XMinR = YMinR = 0;
-    XMaxL = YMaxL = XMaxR = YMaxR = 255;
-    XCenterL = YCenterL = XCenterR = YCenterR = 128;
-    std::memset(gRawSticks, 128, sizeof gRawSticks);
+    gPad = {};
+    gState = {};
 }
+CORVEL_RESET("pad", 240, Pad_ResetForTest)

@@ -56,12 +56,21 @@ struct SControl {
 
 constexpr int kButtonsPerPad = 20;
 
-extern SControl Pad[NUMPADS];
+// The pads as at program start. Other modules read them under the names
+// below, which are its fields.
+struct SPadState {
+    SControl Pad[NUMPADS] = {};
+    // Stick calibration, per axis.
+    int XMinL = 0, YMinL = 0, XMinR = 0, YMinR = 0;
+    int XMaxL = 255, YMaxL = 255, XMaxR = 255, YMaxR = 255;
+    int XCenterL = 128, YCenterL = 128, XCenterR = 128, YCenterR = 128;
+};
+extern SPadState gPad;
 
-// Stick calibration, per axis.
-extern int XMinL, YMinL, XMinR, YMinR;
-extern int XMaxL, YMaxL, XMaxR, YMaxR;
-extern int XCenterL, YCenterL, XCenterR, YCenterR;
+extern SControl (&Pad)[NUMPADS];
+extern int &XMinL, &YMinL, &XMinR, &YMinR;
+extern int &XMaxL, &YMaxL, &XMaxR, &YMaxR;
+extern int &XCenterL, &YCenterL, &XCenterR, &YCenterR;
 
 void Pad_InitAtStart();
 int Pad_Update();
@@ -80,5 +89,6 @@ void Pad_UpdateButton(SButton* b, int pressed);
 int Pad_AnalogueAxis(int raw, int min, int max, int centre);
 void Pad_ReadHardware();
 
-// Tests: forget that the pads were initialised and zero both records.
+// Tests: forget that the pads were initialised, zero both records and put the
+// calibration back, as at program start.
 void Pad_ResetForTest();

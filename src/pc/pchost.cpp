@@ -7,6 +7,7 @@
 
 #include "runtime/debug.h"
 #include "runtime/pathmap.h"
+#include "platform/reset.h"
 
 namespace {
 
@@ -18,19 +19,22 @@ struct HostFile {
     LastOp last = LastOp::None;
 };
 
-HostFile gFiles[kPCHandles];
+struct State {
+    HostFile files[kPCHandles];
+};
+State gState;
 
 HostFile* slotOf(int handle)
 {
-    if (handle < 0 || handle >= kPCHandles || gFiles[handle].stream == nullptr)
+    if (handle < 0 || handle >= kPCHandles || gState.files[handle].stream == nullptr)
         return nullptr;
-    return &gFiles[handle];
+    return &gState.files[handle];
 }
 
 int openWith(const char* name, const char* fmode)
 {
     int slot = 0;
-    while (slot < kPCHandles && gFiles[slot].stream != nullptr)
+    while (slot < kPCHandles && gState.files[slot].stream != nullptr)
         ++slot;
     if (slot == kPCHandles)
         return -1;
@@ -38,8 +42,8 @@ int openWith(const char* name, const char* fmode)
     if (f == nullptr)
         return -1;
     std::setvbuf(f, nullptr, _IOFBF, BUFSIZ);
-    gFiles[slot].stream = f;
-    gFiles[slot].last = LastOp::None;
+    gState.files[slot].stream = f;
+    gState.files[slot].last = LastOp::None;
     return slot;
 }
 
@@ -129,10 +133,9 @@ void PollHost() {}
 
 void PCHOST_ResetForTest()
 {
-    for (HostFile& f : gFiles) {
+    for (HostFile& f : gState.files)
         if (f.stream != nullptr)
             std::fclose(f.stream);
-        f = HostFile{};
-    }
-    CurrentPath[0] = '\0';
+    gState = {};
 }
+CORVEL_RESET("pchost", 100, PCHOST_ResetForTest)

@@ -28,5 +28,5 @@ int PCclose(int handle);
 // The console polled its host file server once a frame; empty on this platform.
 void PollHost();
 
-// Tests: closes every open handle and forgets the working folder.
+// Tests: closes every open handle. (The working folder is the path mapper's.)
 void PCHOST_ResetForTest();

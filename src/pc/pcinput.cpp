@@ -9,19 +9,19 @@
 #include "runtime/globals.h"
 #include "pc/netgame.h"
 #include "pc/winmain.h"
+#include "platform/reset.h"
 
-KVXInput gInput;
-KVXKeyboard gKeyboard;
-KVXMouse gMouse;
-KVXJoystick gJoystick;
-KVXEffect gConstantForce;
-KVXEffect gButtonRumble;
+SPCInputState gPCInput;
 
-int JoyPadButtons[kJoyPadBindings] = {1, 3, 2, 0, 4, 6, 6, 7, 9, 8};
+KVXInput& gInput = gPCInput.input;
+KVXKeyboard& gKeyboard = gPCInput.keyboard;
+KVXMouse& gMouse = gPCInput.mouse;
+KVXJoystick& gJoystick = gPCInput.joystick;
+KVXEffect& gConstantForce = gPCInput.constantForce;
+KVXEffect& gButtonRumble = gPCInput.buttonRumble;
+int (&JoyPadButtons)[kJoyPadBindings] = gPCInput.JoyPadButtons;
 
 namespace {
-
-constexpr int kDefaultJoyPad[kJoyPadBindings] = {1, 3, 2, 0, 4, 6, 6, 7, 9, 8};
 
 // ---- key tables --------------------------------------------------------------------
 
@@ -364,37 +364,35 @@ constexpr uint16_t kListBits[kListCount] = {
     MASK_R2, MASK_START,    MASK_SELECT, MASK_UP,     MASK_DOWN, MASK_LEFT, MASK_RIGHT,
 };
 
-// Up to three codes each, zero-ended. Escape starts on triangle.
-constexpr uint8_t kDefaultKeyLists[kListCount][4] = {
-    {DIK_NUMPAD2, DIK_SPACE, DIK_RETURN, 0},
-    {DIK_NUMPAD8, DIK_V, DIK_ESCAPE, 0},
-    {DIK_NUMPAD6, DIK_B, 0, 0},
-    {DIK_NUMPAD4, DIK_C, 0, 0},
-    {DIK_NUMPAD7, 0, 0, 0},
-    {DIK_NUMPAD1, 0, 0, 0},
-    {DIK_NUMPAD9, 0, 0, 0},
-    {DIK_NUMPAD3, 0, 0, 0},
-    {DIK_SUBTRACT, DIK_P, 0, 0},
-    {DIK_ADD, DIK_O, 0, 0},
-    {DIK_UP, DIK_W, 0, 0},
-    {DIK_DOWN, DIK_S, 0, 0},
-    {DIK_LEFT, DIK_A, 0, 0},
-    {DIK_RIGHT, DIK_D, 0, 0},
+struct State {
+    // Up to three codes each, zero-ended. Escape starts on triangle.
+    uint8_t keyLists[kListCount][4] = {
+        {DIK_NUMPAD2, DIK_SPACE, DIK_RETURN, 0},
+        {DIK_NUMPAD8, DIK_V, DIK_ESCAPE, 0},
+        {DIK_NUMPAD6, DIK_B, 0, 0},
+        {DIK_NUMPAD4, DIK_C, 0, 0},
+        {DIK_NUMPAD7, 0, 0, 0},
+        {DIK_NUMPAD1, 0, 0, 0},
+        {DIK_NUMPAD9, 0, 0, 0},
+        {DIK_NUMPAD3, 0, 0, 0},
+        {DIK_SUBTRACT, DIK_P, 0, 0},
+        {DIK_ADD, DIK_O, 0, 0},
+        {DIK_UP, DIK_W, 0, 0},
+        {DIK_DOWN, DIK_S, 0, 0},
+        {DIK_LEFT, DIK_A, 0, 0},
+        {DIK_RIGHT, DIK_D, 0, 0},
+    };
+
+    int escapeMode = 0;
+    int joystickOn = 1;
+    bool downLatch = false;
+    uint16_t padWords[2] = {0, 0};
+    uint32_t lastForceRefresh = 0;
+    // The platform joystick plugging the joystick set-up last ran for, so that a
+    // device that could not be set up is not tried again every frame.
+    uint32_t joystickTried = 0;
 };
-uint8_t gKeyLists[kListCount][4];
-
-int gEscapeMode = 0;
-int gJoystickOn = 1;
-bool gDownLatch = false;
-uint16_t gPadWords[2] = {0, 0};
-uint32_t gLastForceRefresh = 0;
-// The platform joystick plugging the joystick set-up last ran for, so that a
-// device that could not be set up is not tried again every frame.
-uint32_t gJoystickTried = 0;
-
-struct KeyListsInit {
-    KeyListsInit() { std::memcpy(gKeyLists, kDefaultKeyLists, sizeof(gKeyLists)); }
-} gKeyListsInit;
+State gState;
 
 // ---- failure reports -----------------------------------------------------------------
 
@@ -413,7 +411,7 @@ constexpr int kForceRefreshMs = 5;
 // Steps 5 and 6 of the set-up: the joystick, with its effects when it has force feedback.
 void SetUpJoystick()
 {
-    gJoystickTried = plat::JoystickConnection();
+    gState.joystickTried = plat::JoystickConnection();
     gInput.EnumAttachedFFJoysticks();
     if (gInput.mFFJoystickFound) {
         if (!gJoystick.CreateFF(&gInput)) {
@@ -429,7 +427,7 @@ void SetUpJoystick()
         gButtonRumble.SetButtonPreset();
         if (!gButtonRumble.CreateEffect(&gJoystick))
             Asserter("Unable to create effect.");
-        gLastForceRefresh = plat::InputNowMs();
+        gState.lastForceRefresh = plat::InputNowMs();
         return;
     }
     gInput.EnumAttachedJoysticks();
@@ -455,7 +453,7 @@ void FollowJoystickPlugging()
         gConstantForce.Release();
         gJoystick.Release();
     }
-    if (!gJoystick.IsPresent() && attached && connection != gJoystickTried && gInput.mDirectInput) {
+    if (!gJoystick.IsPresent() && attached && connection != gState.joystickTried && gInput.mDirectInput) {
         // The device list describes what was attached; start it afresh.
         gInput.mLastDevice = -1;
         gInput.mJoystickFound = false;
@@ -1017,11 +1015,11 @@ void PCINPUT_Poll()
         if (!gJoystick.Update())
             DEBUG_printf("Error polling joystick.\n");
         const uint32_t now = plat::InputNowMs();
-        if (gJoystick.IsForceFeedback() && now - gLastForceRefresh > kForceRefreshMs) {
+        if (gJoystick.IsForceFeedback() && now - gState.lastForceRefresh > kForceRefreshMs) {
             gConstantForce.SetConstantForce(gJoystick.mForceMagnitude);
             gConstantForce.SetDirection(gJoystick.mForceDirection);
             gConstantForce.SetParameters(DIEP_DIRECTION | DIEP_TYPESPECIFICPARAMS);
-            gLastForceRefresh = now;
+            gState.lastForceRefresh = now;
         }
     }
     PCINPUT_BuildPadWords();
@@ -1031,16 +1029,16 @@ void PCINPUT_BuildPadWords()
 {
     uint16_t w = 0;
     for (int list = 0; list < kListCount; ++list) {
-        if (!gKeyboard.AnyKeyDown(gKeyLists[list]))
+        if (!gKeyboard.AnyKeyDown(gState.keyLists[list]))
             continue;
         w |= kListBits[list];
         if (list == kUp)
-            gDownLatch = false;
+            gState.downLatch = false;
         if (list == kDown && gKeyboard.KeyDown(DIK_LCONTROL) && gKeyboard.KeyDown(DIK_LMENU))
-            gDownLatch = true;
+            gState.downLatch = true;
     }
 
-    if (gJoystick.IsAcquired() && gJoystickOn) {
+    if (gJoystick.IsAcquired() && gState.joystickOn) {
         const int x = gJoystick.GetX();
         const int y = gJoystick.GetY();
         if (x < -500)
@@ -1056,33 +1054,33 @@ void PCINPUT_BuildPadWords()
                 w |= kListBits[i];
     }
 
-    if (gDownLatch)
+    if (gState.downLatch)
         w |= MASK_DOWN;
 
-    if (gEscapeMode == 1) {
-        gPadWords[0] = w;
-        gPadWords[1] = w;
+    if (gState.escapeMode == 1) {
+        gState.padWords[0] = w;
+        gState.padWords[1] = w;
     }
     // The network layer only ever names player 0 or 1; anything else has no pad.
     if (NetLocalPlayer == 0 || NetLocalPlayer == 1)
-        gPadWords[NetLocalPlayer] = w;
+        gState.padWords[NetLocalPlayer] = w;
 }
 
 uint32_t PCINPUT_GetPadWords()
 {
     Pad[0].TerminalType = CTRL_STANDARD;
     Pad[1].TerminalType = CTRL_STANDARD;
-    return static_cast<uint32_t>(gPadWords[0]) | (static_cast<uint32_t>(gPadWords[1]) << 16);
+    return static_cast<uint32_t>(gState.padWords[0]) | (static_cast<uint32_t>(gState.padWords[1]) << 16);
 }
 
 void PCINPUT_SetEscapeMode(int mode)
 {
-    gEscapeMode = mode != 0 ? 1 : 0;
-    gKeyLists[kTriangle][2] = gEscapeMode ? DIK_ESCAPE : 0;
-    gKeyLists[kStart][2] = gEscapeMode ? 0 : DIK_ESCAPE;
+    gState.escapeMode = mode != 0 ? 1 : 0;
+    gState.keyLists[kTriangle][2] = gState.escapeMode ? DIK_ESCAPE : 0;
+    gState.keyLists[kStart][2] = gState.escapeMode ? 0 : DIK_ESCAPE;
 }
 
-void PCINPUT_EnableJoystick(int on) { gJoystickOn = on; }
+void PCINPUT_EnableJoystick(int on) { gState.joystickOn = on; }
 
 void PCINPUT_SaveConfig(FILE* file)
 {
@@ -1127,18 +1125,7 @@ void PCINPUT_LoadConfig(FILE* file)
 
 void PCINPUT_ResetForTest()
 {
-    std::memcpy(JoyPadButtons, kDefaultJoyPad, sizeof(JoyPadButtons));
-    std::memcpy(gKeyLists, kDefaultKeyLists, sizeof(gKeyLists));
-    gEscapeMode = 0;
-    gJoystickOn = 1;
-    gDownLatch = false;
-    gPadWords[0] = gPadWords[1] = 0;
-    gLastForceRefresh = 0;
-    gJoystickTried = 0;
-    gConstantForce = KVXEffect{};
-    gButtonRumble = KVXEffect{};
-    gJoystick = KVXJoystick{};
-    gMouse = KVXMouse{};
-    gKeyboard = KVXKeyboard{};
-    gInput = KVXInput{};
+    gPCInput = {};
+    gState = {};
 }
+CORVEL_RESET("pcinput", 120, PCINPUT_ResetForTest)

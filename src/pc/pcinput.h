@@ -424,21 +424,33 @@ private:
     plat::JoystickEffect ToPlatform() const;
 };
 
-extern KVXInput gInput;
-extern KVXKeyboard gKeyboard;
-extern KVXMouse gMouse;
-extern KVXJoystick gJoystick;
-extern KVXEffect gConstantForce;
-extern KVXEffect gButtonRumble;
-
-// ---- Layer functions -------------------------------------------------------------
-
 constexpr int kJoyPadBindings = 10;
 constexpr int kJoystickButtonCount = 32;
 
-// The joystick's ten button bindings in options-file order: cross, triangle,
-// circle, square, L1, L2, R1, R2, start, select. Each is 0..31.
-extern int JoyPadButtons[kJoyPadBindings];
+// The input layer's devices and bindings as at program start. Other modules
+// read them under the names below, which are its fields.
+struct SPCInputState {
+    KVXInput input;
+    KVXKeyboard keyboard;
+    KVXMouse mouse;
+    KVXJoystick joystick;
+    KVXEffect constantForce;
+    KVXEffect buttonRumble;
+    // The joystick's ten button bindings in options-file order: cross,
+    // triangle, circle, square, L1, L2, R1, R2, start, select. Each is 0..31.
+    int JoyPadButtons[kJoyPadBindings] = {1, 3, 2, 0, 4, 6, 6, 7, 9, 8};
+};
+extern SPCInputState gPCInput;
+
+extern KVXInput& gInput;
+extern KVXKeyboard& gKeyboard;
+extern KVXMouse& gMouse;
+extern KVXJoystick& gJoystick;
+extern KVXEffect& gConstantForce;
+extern KVXEffect& gButtonRumble;
+extern int (&JoyPadButtons)[kJoyPadBindings];
+
+// ---- Layer functions -------------------------------------------------------------
 
 // Window and instance are the shell's handles; they are only kept.
 void InitDirectInput(void* window, void* instance);

@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "pc/d3dtex.h"
+#include "platform/reset.h"
 
-SoftTableEntry modulateTable[32][256];
-SoftTableEntry blendTable[4][32][32];
-D3DTextureListEntry testTexture;
+SSoftrendState gSoftrend;
+
+SoftTableEntry (&modulateTable)[32][256] = gSoftrend.modulateTable;
+SoftTableEntry (&blendTable)[4][32][32] = gSoftrend.blendTable;
+D3DTextureListEntry& testTexture = gSoftrend.testTexture;
 
 namespace {
 
@@ -17,23 +20,27 @@ constexpr int kSpanPoolSize = 384000;
 // hands over, plus one for each of the four screen edges.
 constexpr int kClipVerts = MAXDXPOLYVERTS + 4;
 
-// Frame state; the sizes are -1 until start-up.
-uint8_t* gSurface = nullptr;
-int gWidth = -1, gHeight = -1, gPitch = -1;
-bool gInFrame = false;
-
 struct RowLists {
     SoftSpan* opaque;
     SoftSpan* transparent;
 };
-RowLists* gRows = nullptr;
-int gRowCount = 0;
 
-// Taken in order, emptied each frame; allocated once.
-SoftSpan* gPool = nullptr;
-int gPoolUsed = 0;
+struct State {
+    // Frame state; the sizes are -1 until start-up.
+    uint8_t* surface = nullptr;
+    int width = -1, height = -1, pitch = -1;
+    bool inFrame = false;
 
-uint16_t gTestTexels[64 * 64];
+    RowLists* rows = nullptr; // heap
+    int rowCount = 0;
+
+    // Taken in order, emptied each frame; allocated once (heap).
+    SoftSpan* pool = nullptr;
+    int poolUsed = 0;
+
+    uint16_t testTexels[64 * 64] = {};
+};
+State gState;
 
 // Float to int, truncating; values out of range (and NaN) saturate instead of
 // being undefined.
@@ -92,17 +99,17 @@ inline int blendMode(long flags) { return int((flags >> 4) & 3); }
 
 SoftSpan* takeSpan()
 {
-    if (!gPool || gPoolUsed >= kSpanPoolSize)
+    if (!gState.pool || gState.poolUsed >= kSpanPoolSize)
         return nullptr;
-    return &gPool[gPoolUsed++];
+    return &gState.pool[gState.poolUsed++];
 }
 
 // Only the most recently taken record can go back; any other stays used until
 // the frame ends.
 void giveBack(SoftSpan* s)
 {
-    if (gPoolUsed > 0 && s == &gPool[gPoolUsed - 1])
-        --gPoolUsed;
+    if (gState.poolUsed > 0 && s == &gState.pool[gState.poolUsed - 1])
+        --gState.poolUsed;
 }
 
 // ---- Span cutting ----
@@ -185,7 +192,7 @@ void insertAfter(SoftSpan* s, SoftSpan* n)
 // ones are cut the same way but leave the pixels free for later spans.
 void insertSpan(SoftSpan* n)
 {
-    RowLists& row = gRows[n->y];
+    RowLists& row = gState.rows[n->y];
     const bool transparent = isTransparent(n->flags);
     if (!row.opaque) {
         if (transparent) {
@@ -267,7 +274,7 @@ struct SpanStyle {
 // end, or a row off the screen, drops it.
 void makeSpan(const SpanStyle& style, const SoftVertex& left, const SoftVertex& right, int y)
 {
-    if (right.x < left.x || y < 0 || y >= gHeight)
+    if (right.x < left.x || y < 0 || y >= gState.height)
         return;
     SoftSpan* s = takeSpan();
     if (!s)
@@ -286,15 +293,15 @@ void makeSpan(const SpanStyle& style, const SoftVertex& left, const SoftVertex& 
     // span may write outside its row.
     if (s->firstX < 0)
         s->firstX = 0;
-    if (s->endX > gWidth)
-        s->endX = gWidth;
+    if (s->endX > gState.width)
+        s->endX = gState.width;
     if (s->endX < s->firstX) {
         giveBack(s);
         return;
     }
     s->width = s->endX - s->firstX;
     if (s->width == 0) {
-        if (s->firstX < gWidth) {
+        if (s->firstX < gState.width) {
             s->width = 1;
             s->endX = s->firstX + 1;
         } else {
@@ -312,11 +319,11 @@ int outcode(const SoftVertex& v)
     int c = 0;
     if (v.x < 0.0f)
         c |= 1;
-    if (v.x >= float(gWidth))
+    if (v.x >= float(gState.width))
         c |= 2;
     if (v.y < 0.0f)
         c |= 4;
-    if (v.y >= float(gHeight))
+    if (v.y >= float(gState.height))
         c |= 8;
     return c;
 }
@@ -327,16 +334,16 @@ bool inside(const SoftVertex& v, int plane)
 {
     switch (plane) {
     case 0: return v.x >= 0.0f;
-    case 1: return v.x < float(gWidth);
+    case 1: return v.x < float(gState.width);
     case 2: return v.y >= 0.0f;
-    default: return v.y < float(gHeight);
+    default: return v.y < float(gState.height);
     }
 }
 
 SoftVertex crossing(const SoftVertex& a, const SoftVertex& b, int plane, long flags)
 {
     SoftVertex out{};
-    const float at = plane == 1 ? float(gWidth) : plane == 3 ? float(gHeight) : 0.0f;
+    const float at = plane == 1 ? float(gState.width) : plane == 3 ? float(gState.height) : 0.0f;
     float t;
     if (plane < 2) {
         t = (at - a.x) / (b.x - a.x);
@@ -460,7 +467,7 @@ void scanConvert(const SoftVertex* v, int n, const SpanStyle& style)
             bottom = y;
     }
     const int topRow = wholeY(v[top]);
-    if (bottom > gHeight || bottom < topRow || topRow < 0)
+    if (bottom > gState.height || bottom < topRow || topRow < 0)
         return;
     const long flags = style.flags;
     Walker a, b;
@@ -492,7 +499,7 @@ void scanConvert(const SoftVertex* v, int n, const SpanStyle& style)
     }
 }
 
-bool frameReady() { return gInFrame && gSurface && gRows && gWidth > 0 && gHeight > 0; }
+bool frameReady() { return gState.inFrame && gState.surface && gState.rows && gState.width > 0 && gState.height > 0; }
 
 bool textureUsable(const D3DTextureListEntry* t) { return t && t->texData && t->width > 0 && t->height > 0; }
 
@@ -698,15 +705,15 @@ void fillSpanTexturedGouraud(SoftSpan* s, uint16_t* pixel)
 
 void SOFTREND_Startup()
 {
-    gWidth = gHeight = gPitch = 0;
-    gSurface = nullptr;
-    std::free(gRows);
-    gRows = nullptr;
-    gRowCount = 0;
-    gInFrame = false;
-    if (!gPool)
-        gPool = static_cast<SoftSpan*>(std::malloc(sizeof(SoftSpan) * size_t(kSpanPoolSize)));
-    gPoolUsed = 0;
+    gState.width = gState.height = gState.pitch = 0;
+    gState.surface = nullptr;
+    std::free(gState.rows);
+    gState.rows = nullptr;
+    gState.rowCount = 0;
+    gState.inFrame = false;
+    if (!gState.pool)
+        gState.pool = static_cast<SoftSpan*>(std::malloc(sizeof(SoftSpan) * size_t(kSpanPoolSize)));
+    gState.poolUsed = 0;
 
     testTexture = D3DTextureListEntry{};
     testTexture.orgWidth = testTexture.width = 64;
@@ -714,8 +721,8 @@ void SOFTREND_Startup()
     testTexture.isOpaque = 1;
     for (int row = 0; row < 64; ++row)
         for (int col = 0; col < 64; ++col)
-            gTestTexels[row * 64 + col] = (row % 4 != 0 && col % 4 != 0) ? 0x801F : 0xFFFF;
-    testTexture.texData = gTestTexels;
+            gState.testTexels[row * 64 + col] = (row % 4 != 0 && col % 4 != 0) ? 0x801F : 0xFFFF;
+    testTexture.texData = gState.testTexels;
 
     for (int c = 0; c < 32; ++c) {
         for (int n = 0; n < 256; ++n) {
@@ -751,28 +758,28 @@ void SOFTREND_ShutDown() {}
 void SOFTREND_BeginScene(void* surface, int width, int height, int pitch)
 {
     // A frame left open is abandoned: its spans are never filled.
-    gInFrame = false;
+    gState.inFrame = false;
     if (!surface || width <= 0 || height <= 0 || pitch < width * 2)
         return;
-    gSurface = static_cast<uint8_t*>(surface);
-    gWidth = width;
-    gPitch = pitch;
-    if (height != gHeight || !gRows) {
-        gHeight = height;
-        std::free(gRows);
-        gRows = static_cast<RowLists*>(std::malloc(sizeof(RowLists) * size_t(height)));
-        gRowCount = gRows ? height : 0;
-        if (!gRows)
+    gState.surface = static_cast<uint8_t*>(surface);
+    gState.width = width;
+    gState.pitch = pitch;
+    if (height != gState.height || !gState.rows) {
+        gState.height = height;
+        std::free(gState.rows);
+        gState.rows = static_cast<RowLists*>(std::malloc(sizeof(RowLists) * size_t(height)));
+        gState.rowCount = gState.rows ? height : 0;
+        if (!gState.rows)
             return;
     }
-    std::memset(gRows, 0, sizeof(RowLists) * size_t(gRowCount));
-    gPoolUsed = 0;
-    gInFrame = true;
+    std::memset(gState.rows, 0, sizeof(RowLists) * size_t(gState.rowCount));
+    gState.poolUsed = 0;
+    gState.inFrame = true;
 
     // Cleared in blocks of 32 pixels; a width that is not a multiple of 32
     // gets its last pixels cleared too.
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = gSurface + size_t(y) * size_t(pitch);
+        uint8_t* row = gState.surface + size_t(y) * size_t(pitch);
         const int blocks = width / 32;
         for (int k = 0; k < blocks; ++k)
             std::memset(row + size_t(k) * 64, 0, 64);
@@ -783,24 +790,24 @@ void SOFTREND_BeginScene(void* surface, int width, int height, int pitch)
 void SOFTREND_EndScene()
 {
     if (!frameReady()) {
-        gInFrame = false;
+        gState.inFrame = false;
         return;
     }
-    for (int y = 0; y < gHeight; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(gSurface + size_t(y) * size_t(gPitch));
-        for (SoftSpan* s = gRows[y].opaque; s; s = s->next)
+    for (int y = 0; y < gState.height; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(gState.surface + size_t(y) * size_t(gState.pitch));
+        for (SoftSpan* s = gState.rows[y].opaque; s; s = s->next)
             s->fill(s, row + s->firstX);
-        for (SoftSpan* s = gRows[y].transparent; s; s = s->next)
+        for (SoftSpan* s = gState.rows[y].transparent; s; s = s->next)
             s->fill(s, row + s->firstX);
     }
-    gInFrame = false;
+    gState.inFrame = false;
 }
 
 const SoftSpan* SOFTREND_RowSpans(int y, int transparent)
 {
-    if (!frameReady() || y < 0 || y >= gHeight)
+    if (!frameReady() || y < 0 || y >= gState.height)
         return nullptr;
-    return transparent ? gRows[y].transparent : gRows[y].opaque;
+    return transparent ? gState.rows[y].transparent : gState.rows[y].opaque;
 }
 
 void SOFTREND_DrawFlatPoly(VERTEX* v, int n, float depth, long flags)
@@ -874,7 +881,7 @@ void SOFTREND_DrawLine(VERTEX* a, VERTEX* b, float depth, long flags)
         SoftVertex to = from;
         to.x = from.x + xStep;
         to.red = from.red + dr, to.green = from.green + dg, to.blue = from.blue + db;
-        if (y >= 0 && y < gHeight) {
+        if (y >= 0 && y < gState.height) {
             if (gouraud && !perRowGouraud) {
                 style.colour = (truncInt(from.red * 31.0f) & 31) << 11 | (truncInt(from.green * 63.0f) & 63) << 5 |
                                (truncInt(from.blue * 31.0f) & 31);
@@ -884,3 +891,13 @@ void SOFTREND_DrawLine(VERTEX* a, VERTEX* b, float depth, long flags)
         from = to;
     }
 }
+
+void SOFTREND_ResetForTest()
+{
+    std::free(gState.rows);
+    std::free(gState.pool);
+    gSoftrend = {};
+    gState = {};
+}
+// Above the texture manager, whose entries the frame's spans point at.
+CORVEL_RESET("softrend", 165, SOFTREND_ResetForTest)

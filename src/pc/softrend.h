@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
+#include "pc/d3dtex.h"
 #include "runtime/prim.h"
-
-struct D3DTextureListEntry;
 
 void SOFTREND_Startup();
 void SOFTREND_ShutDown();
@@ -65,13 +64,25 @@ void fillSpanTexturedGouraud(SoftSpan* span, uint16_t* pixel);
 struct SoftTableEntry {
     uint16_t red, green, blue;
 };
-// [texel component 0..31][intensity 0..255]
-extern SoftTableEntry modulateTable[32][256];
-// [mode][background component][foreground component], green at 5-bit precision
-extern SoftTableEntry blendTable[4][32][32];
-// A 64 by 64 grid made at start-up; nothing draws with it.
-extern D3DTextureListEntry testTexture;
+// The tables start-up makes, as at program start (empty). Other modules read
+// them under the names below, which are its fields.
+struct SSoftrendState {
+    // [texel component 0..31][intensity 0..255]
+    SoftTableEntry modulateTable[32][256] = {};
+    // [mode][background component][foreground component], green at 5-bit precision
+    SoftTableEntry blendTable[4][32][32] = {};
+    // A 64 by 64 grid; nothing draws with it.
+    D3DTextureListEntry testTexture = {};
+};
+extern SSoftrendState gSoftrend;
+
+extern SoftTableEntry (&modulateTable)[32][256];
+extern SoftTableEntry (&blendTable)[4][32][32];
+extern D3DTextureListEntry& testTexture;
 
 // The spans a row holds in the frame being built (opaque list, or the
 // transparent list when `transparent` is non-zero); null outside a frame.
 const SoftSpan* SOFTREND_RowSpans(int y, int transparent);
+
+// Tests: no frame, no span pool or rows and empty tables, as at program start.
+void SOFTREND_ResetForTest();

@@ -14,10 +14,7 @@
 #include "pc/dxerror.h"
 #include "runtime/pathmap.h"
 #include "platform/wav.h"
-
-plat::SoundDevice* SoundLibDevice = nullptr;
-SoundSlot SoundSlots[kSoundSlots] = {};
-int SoundEffectMap[kSoundEffects];
+#include "platform/reset.h"
 
 namespace {
 
@@ -56,7 +53,7 @@ constexpr SoundBank makeNamelessBank()
 
 } // namespace
 
-std::array<SoundBank, kSoundBanks> SoundBankTable = {
+const std::array<SoundBank, kSoundBanks> kBuiltInSoundBanks = {
     makeBank({}), // bank 0
     // Bank 1
     makeBank({
@@ -284,20 +281,14 @@ std::array<SoundBank, kSoundBanks> SoundBankTable = {
     makeNamelessBank(),
 };
 
-namespace {
-// The table as the program starts, for the tests' reset.
-const std::array<SoundBank, kSoundBanks> kSoundBankTableAtStart = SoundBankTable;
+SSoundLibState gSoundLib;
 
-// Effects that nothing has loaded yet.
-struct EffectMapInit {
-    EffectMapInit()
-    {
-        for (int& s : SoundEffectMap)
-            s = -1;
-        for (SoundSlot& s : SoundSlots)
-            s = {nullptr, SOUNDSLOT_FREE};
-    }
-} gEffectMapInit;
+plat::SoundDevice*& SoundLibDevice = gSoundLib.SoundLibDevice;
+SoundSlot (&SoundSlots)[kSoundSlots] = gSoundLib.SoundSlots;
+std::array<SoundBank, kSoundBanks>& SoundBankTable = gSoundLib.SoundBankTable;
+std::array<int, kSoundEffects>& SoundEffectMap = gSoundLib.SoundEffectMap;
+
+namespace {
 
 // A failing sound call ends the program after the display and sound are shut down.
 [[noreturn]] void soundFailed(plat::Result code, int line)
@@ -557,11 +548,9 @@ void SOUNDLIB_ResetForTest()
 {
     if (SoundLibDevice != nullptr)
         SOUNDLIB_Shutdown();
-    for (SoundSlot& s : SoundSlots) {
+    for (const SoundSlot& s : SoundSlots)
         if (s.buffer)
             s.buffer->Release();
-        s = {nullptr, SOUNDSLOT_FREE};
-    }
-    SoundBankTable = kSoundBankTableAtStart;
-    std::fill(std::begin(SoundEffectMap), std::end(SoundEffectMap), -1);
+    gSoundLib = {};
 }
+CORVEL_RESET("soundlib", 190, SOUNDLIB_ResetForTest)

@@ -19,8 +19,8 @@ constexpr int SOUNDSLOT_PLAYING = 0x1; // started by a play and not stopped sinc
 constexpr int SOUNDSLOT_LOOPS = 0x2;
 
 struct SoundSlot {
-    plat::SoundBuffer* buffer;
-    int state;
+    plat::SoundBuffer* buffer = nullptr;
+    int state = SOUNDSLOT_FREE;
 };
 
 struct SoundBankEntry {
@@ -30,14 +30,33 @@ struct SoundBankEntry {
     int slot; // -1 when not loaded
 };
 
-// The sound device; null before SOUNDLIB_Init and after SOUNDLIB_Shutdown.
-extern plat::SoundDevice* SoundLibDevice;
-extern SoundSlot SoundSlots[kSoundSlots];
-// The built-in banks; only the slot fields change.
 using SoundBank = std::array<SoundBankEntry, kSoundBankEntries>;
-extern std::array<SoundBank, kSoundBanks> SoundBankTable;
-// Effect id -> slot, -1 when the effect is not loaded.
-extern int SoundEffectMap[kSoundEffects];
+// The built-in banks as the program starts, every entry not loaded.
+extern const std::array<SoundBank, kSoundBanks> kBuiltInSoundBanks;
+// The effect map while no effect is loaded.
+inline constexpr std::array<int, kSoundEffects> kNoEffectsLoaded = [] {
+    std::array<int, kSoundEffects> map{};
+    map.fill(-1);
+    return map;
+}();
+
+// The sound library as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SSoundLibState {
+    // The sound device; null before SOUNDLIB_Init and after SOUNDLIB_Shutdown.
+    plat::SoundDevice* SoundLibDevice = nullptr;
+    SoundSlot SoundSlots[kSoundSlots]; // each free (SoundSlot's defaults)
+    // The built-in banks; only the slot fields change.
+    std::array<SoundBank, kSoundBanks> SoundBankTable = kBuiltInSoundBanks;
+    // Effect id -> slot, -1 when the effect is not loaded.
+    std::array<int, kSoundEffects> SoundEffectMap = kNoEffectsLoaded;
+};
+extern SSoundLibState gSoundLib;
+
+extern plat::SoundDevice*& SoundLibDevice;
+extern SoundSlot (&SoundSlots)[kSoundSlots];
+extern std::array<SoundBank, kSoundBanks>& SoundBankTable;
+extern std::array<int, kSoundEffects>& SoundEffectMap;
 
 // The window is accepted for the callers' sake; the device is not tied to one.
 void SOUNDLIB_Init(void* window);

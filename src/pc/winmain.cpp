@@ -21,12 +21,15 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/keys.h"
+#include "platform/reset.h"
 
-CmdSwitchStruct gCmdSwitch;
-uint8_t DumpTextures = 0;
-uint8_t GameIsDead = 0;
+SWinMainState gWinMain;
+
+CmdSwitchStruct& gCmdSwitch = gWinMain.cmdSwitch;
+uint8_t& DumpTextures = gWinMain.DumpTextures;
+uint8_t& GameIsDead = gWinMain.GameIsDead;
+HWND& gMainWindow = gWinMain.mainWindow;
 const char gOptionsFileName[] = "Zk2Opt.cfg";
-HWND gMainWindow = nullptr;
 
 namespace {
 
@@ -333,10 +336,5 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
     return 0;
 }
 
-void WINMAIN_ResetForTest()
-{
-    gCmdSwitch = CmdSwitchStruct{};
-    DumpTextures = 0;
-    GameIsDead = 0;
-    gMainWindow = nullptr;
-}
+void WINMAIN_ResetForTest() { gWinMain = {}; }
+CORVEL_RESET("winmain", 200, WINMAIN_ResetForTest)

@@ -12,14 +12,24 @@
 struct CmdSwitchStruct {
     int32_t numPlayers = 1; // local players, 1 or 2
 };
-extern CmdSwitchStruct gCmdSwitch;
 
-// The texture manager writes every texture it builds to its dump folder (-D).
-extern uint8_t DumpTextures;
-// Set once ZKMain has returned.
-extern uint8_t GameIsDead;
+// The shell's state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SWinMainState {
+    CmdSwitchStruct cmdSwitch;
+    // The texture manager writes every texture it builds to its dump folder (-D).
+    uint8_t DumpTextures = 0;
+    // Set once ZKMain has returned.
+    uint8_t GameIsDead = 0;
+    HWND mainWindow = nullptr;
+};
+extern SWinMainState gWinMain;
+
+extern CmdSwitchStruct& gCmdSwitch;
+extern uint8_t& DumpTextures;
+extern uint8_t& GameIsDead;
+extern HWND& gMainWindow;
 extern const char gOptionsFileName[];
-extern HWND gMainWindow;
 
 // WinYield's result while no quit message was taken.
 constexpr long kWinYieldContinue = 117;

@@ -7,9 +7,12 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/reset.h"
 
 namespace plat {
 
+// The module's state: every live buffer and the device, behind the mutex the
+// output's thread mixes under.
 struct Mixer {
     std::mutex mutex;
     SoundBuffer* head = nullptr; // every live buffer
@@ -115,11 +118,9 @@ void Mixer::mix(int16_t* out, size_t frames)
 namespace {
 
 // Never destroyed: an output thread may still pull while the process exits.
-Mixer& mixer()
-{
-    static Mixer& m = *new Mixer;
-    return m;
-}
+Mixer& gMixer = *new Mixer;
+
+Mixer& mixer() { return gMixer; }
 
 } // namespace
 
@@ -381,8 +382,12 @@ uint32_t MixRate()
 
 void Audio_ResetForTest()
 {
-    std::lock_guard lock(mixer().mutex);
-    mixer().rate = kDefaultMixRate;
+    // What is left was left by its owners, who have all let go by now.
+    // Releasing the device closes the output, whose thread takes the mutex.
+    if (gMixer.device != nullptr)
+        gMixer.device->Release();
+    RemakeInPlace(gMixer);
 }
+CORVEL_RESET("audio", 50, Audio_ResetForTest)
 
 } // namespace plat

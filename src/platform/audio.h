@@ -149,8 +149,8 @@ void MixAudio(int16_t* out, size_t frames);
 void SetMixRate(uint32_t framesPerSecond);
 uint32_t MixRate();
 
-// Tests: the default mix rate. Live buffers and devices stay: their owners
-// release them.
+// Tests: the default mix rate, no device and no buffers (a device still alive
+// is released, with its buffers).
 void Audio_ResetForTest();
 
 } // namespace plat

@@ -6,25 +6,20 @@
 
 #include "platform/device3d.h"
 #include "platform/platform.h"
+#include "platform/reset.h"
 
 namespace plat {
 
 namespace {
 
-DisplayConfig& config()
-{
-    static DisplayConfig c = DefaultDisplayConfig();
-    return c;
-}
-
-Result gFailures[size_t(DisplayCall::Count)] = {};
-std::set<Surface*>& liveSurfaces()
-{
-    static std::set<Surface*> s;
-    return s;
-}
-int gLiveObjects = 0;
-uint32_t gFlipCount = 0;
+struct State {
+    DisplayConfig config = DefaultDisplayConfig();
+    Result failures[size_t(DisplayCall::Count)] = {};
+    std::set<Surface*> liveSurfaces;
+    int liveObjects = 0;
+    uint32_t flipCount = 0;
+};
+State gState;
 
 PixelFormatDesc colourFormat(uint32_t bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
 {
@@ -134,17 +129,17 @@ DisplayConfig DefaultDisplayConfig()
     return c;
 }
 
-void SetDisplayConfig(const DisplayConfig& c) { config() = c; }
-const DisplayConfig& GetDisplayConfig() { return config(); }
+void SetDisplayConfig(const DisplayConfig& c) { gState.config = c; }
+const DisplayConfig& GetDisplayConfig() { return gState.config; }
 
-void FailDisplayCall(DisplayCall call, Result code) { gFailures[size_t(call)] = code; }
-void ClearDisplayFailures() { std::fill(std::begin(gFailures), std::end(gFailures), OK); }
-Result InjectedFailure(DisplayCall call) { return gFailures[size_t(call)]; }
+void FailDisplayCall(DisplayCall call, Result code) { gState.failures[size_t(call)] = code; }
+void ClearDisplayFailures() { std::fill(std::begin(gState.failures), std::end(gState.failures), OK); }
+Result InjectedFailure(DisplayCall call) { return gState.failures[size_t(call)]; }
 
 void LoseAllSurfaces()
 {
     FinishQueuedDraws();
-    for (Surface* s : liveSurfaces())
+    for (Surface* s : gState.liveSurfaces)
         s->lost_ = true;
 }
 
@@ -153,24 +148,29 @@ Result RestoreAllSurfacesInternal()
     FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::Restore); r != OK)
         return r;
-    for (Surface* s : liveSurfaces())
+    for (Surface* s : gState.liveSurfaces)
         if (s->lost_)
             s->Restore();
     return OK;
 }
 
-int LiveSurfaceCount() { return int(liveSurfaces().size()); }
-int LiveDisplayObjectCount() { return gLiveObjects; }
-uint32_t FlipCount() { return gFlipCount; }
+int LiveSurfaceCount() { return int(gState.liveSurfaces.size()); }
+int LiveDisplayObjectCount() { return gState.liveObjects; }
+uint32_t FlipCount() { return gState.flipCount; }
 
-void detail::CountLiveObject(int delta) { gLiveObjects += delta; }
+void detail::CountLiveObject(int delta) { gState.liveObjects += delta; }
 
 void Display_ResetForTest()
 {
-    config() = DefaultDisplayConfig();
-    ClearDisplayFailures();
-    gFlipCount = 0;
+    // Surfaces still alive here were left by their owners, which have all let
+    // go by now; the queued draws hold the last references to some.
+    FinishQueuedDraws();
+    const std::set<Surface*> left = std::move(gState.liveSurfaces);
+    for (Surface* s : left)
+        delete s;
+    gState = {};
 }
+CORVEL_RESET("display", 40, Display_ResetForTest)
 
 // ---- Surface ----
 
@@ -180,10 +180,10 @@ Surface::Surface(SurfaceKind kind, int width, int height, PixelFormat format, bo
     // Rows are padded to 4 bytes, so callers must honour the pitch.
     pitch_ = int32_t((width * BytesPerPixel(format) + 3) & ~3);
     memory_.assign(size_t(pitch_) * size_t(height), 0);
-    liveSurfaces().insert(this);
+    gState.liveSurfaces.insert(this);
 }
 
-Surface::~Surface() { liveSurfaces().erase(this); }
+Surface::~Surface() { gState.liveSurfaces.erase(this); }
 
 uint32_t Surface::AddRef() { return ++refs_; }
 
@@ -316,7 +316,7 @@ Result Surface::Flip()
     if (locked_ || back_->locked_)
         return DDERR_SURFACEBUSY;
     memory_.swap(back_->memory_);
-    ++gFlipCount;
+    ++gState.flipCount;
     GetBackend().Present(reinterpret_cast<const uint16_t*>(memory_.data()), width_, height_, pitch_);
     return OK;
 }
@@ -352,7 +352,7 @@ Result Surface::Restore()
 
 Result EnumerateDisplayDevices(const std::function<bool(const DisplayDeviceInfo&)>& callback)
 {
-    for (const DisplayDeviceInfo& d : config().displayDevices)
+    for (const DisplayDeviceInfo& d : gState.config.displayDevices)
         if (!callback(d))
             break;
     return OK;
@@ -366,7 +366,7 @@ Result Display::Create(const Guid* id, Display** out)
     if (Result r = InjectedFailure(DisplayCall::CreateDisplay); r != OK)
         return r;
     bool found = false;
-    for (const DisplayDeviceInfo& d : config().displayDevices) {
+    for (const DisplayDeviceInfo& d : gState.config.displayDevices) {
         static const Guid zero{};
         const Guid& want = id ? *id : zero;
         if (std::memcmp(d.id.bytes, want.bytes, sizeof want.bytes) == 0)
@@ -393,7 +393,7 @@ Result Display::EnumDisplayModes(const std::function<bool(const DisplayMode&)>& 
 {
     if (Result r = InjectedFailure(DisplayCall::EnumDisplayModes); r != OK)
         return r;
-    for (const DisplayMode& m : config().modes)
+    for (const DisplayMode& m : gState.config.modes)
         if (!callback(m))
             break;
     return OK;
@@ -404,7 +404,7 @@ Result Display::SetDisplayMode(int width, int height, int bitsPerPixel)
     FinishQueuedDraws();
     if (Result r = InjectedFailure(DisplayCall::SetDisplayMode); r != OK)
         return r;
-    for (const DisplayMode& m : config().modes) {
+    for (const DisplayMode& m : gState.config.modes) {
         if (m.width == width && m.height == height && m.bitsPerPixel == bitsPerPixel) {
             width_ = width;
             height_ = height;
@@ -426,7 +426,7 @@ Result Display::CreatePrimarySurface(int backBufferCount, Surface** out)
         return DDERR_NOEXCLUSIVEMODE;
     if (backBufferCount != 1)
         return DDERR_INVALIDPARAMS;
-    for (Surface* s : liveSurfaces())
+    for (Surface* s : gState.liveSurfaces)
         if (s->kind_ == SurfaceKind::Primary)
             return DDERR_PRIMARYSURFACEALREADYEXISTS;
     auto* primary = new Surface(SurfaceKind::Primary, width_, height_, PixelFormat::RGB565, false);

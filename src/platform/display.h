@@ -281,7 +281,8 @@ int LiveDisplayObjectCount();
 // Frames flipped since the process started.
 uint32_t FlipCount();
 
-// Tests: default configuration, no failures, flips counted from 0.
+// Tests: default configuration, no failures, flips counted from 0, no live
+// objects (surfaces still alive are freed).
 void Display_ResetForTest();
 
 namespace detail {

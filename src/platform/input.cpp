@@ -2,18 +2,13 @@
 
 #include "platform/input_events.h"
 #include "platform/platform.h"
+#include "platform/reset.h"
 
 namespace plat {
 
 namespace {
 
 // ---- state -------------------------------------------------------------------
-
-bool gKeys[KEY_COUNT] = {};
-
-MouseEvent gMouseRing[kMouseBufferEvents];
-int gMouseHead = 0; // oldest waiting event
-int gMouseCount = 0;
 
 // The joystick the headless event script drives ("FLIP button N", "FLIP axis N").
 struct ScriptJoystick {
@@ -22,10 +17,6 @@ struct ScriptJoystick {
     JoystickState state;
     RumbleRequest rumble;
 };
-ScriptJoystick gScript;
-
-uint32_t gConnection = 0;
-bool gWasAttached = false;
 
 struct EffectSlot {
     bool used = false;
@@ -33,9 +24,24 @@ struct EffectSlot {
     bool playing = false;
     uint32_t startMs = 0;
 };
-EffectSlot gEffects[kMaxJoystickEffects];
-bool gLastButtons[kJoystickButtons] = {};
-bool gRumbling = false;
+
+struct State {
+    bool keys[KEY_COUNT] = {};
+
+    MouseEvent mouseRing[kMouseBufferEvents];
+    int mouseHead = 0; // oldest waiting event
+    int mouseCount = 0;
+
+    ScriptJoystick script;
+
+    uint32_t connection = 0;
+    bool wasAttached = false;
+
+    EffectSlot effects[kMaxJoystickEffects];
+    bool lastButtons[kJoystickButtons] = {};
+    bool rumbling = false;
+};
+State gState;
 
 // The installed backend's controllers; null: the script joystick.
 const InputProvider* provider() { return GetBackend().Controllers(); }
@@ -47,23 +53,23 @@ void OnInputEvent(const InputEvent& e)
     switch (e.kind) {
     case InputEvent::Kind::Key:
         if (e.key < KEY_COUNT)
-            gKeys[e.key] = e.down;
+            gState.keys[e.key] = e.down;
         break;
     case InputEvent::Kind::Button:
         // Numbers past the joystick's buttons come from a script typo; drop them.
         if (e.index < 0 || e.index >= kJoystickButtons)
             break;
-        if (!gScript.attached)
+        if (!gState.script.attached)
             AttachScriptJoystick(false);
-        gScript.state.button[e.index] = e.down;
+        gState.script.state.button[e.index] = e.down;
         break;
     case InputEvent::Kind::Axis: {
         if (e.index < 0 || e.index >= kJoystickAxes)
             break;
-        if (!gScript.attached)
+        if (!gState.script.attached)
             AttachScriptJoystick(false);
         const int lo = e.index >= 4 ? 0 : -kJoystickAxisMax;
-        gScript.state.axis[e.index] = ClampAxis(e.value, lo, kJoystickAxisMax);
+        gState.script.state.axis[e.index] = ClampAxis(e.value, lo, kJoystickAxisMax);
         break;
     }
     }
@@ -73,27 +79,27 @@ bool RawAttached()
 {
     if (const InputProvider* p = provider())
         return p->attached != nullptr && p->attached();
-    return gScript.attached;
+    return gState.script.attached;
 }
 
 void NoteAttachment()
 {
     const bool now = RawAttached();
-    if (now && !gWasAttached)
-        ++gConnection;
-    gWasAttached = now;
+    if (now && !gState.wasAttached)
+        ++gState.connection;
+    gState.wasAttached = now;
 }
 
 bool Rumble(uint16_t low, uint16_t high, uint32_t ms)
 {
     if (const InputProvider* p = provider())
         return p->rumble != nullptr && p->rumble(low, high, ms);
-    if (!gScript.attached || !gScript.canRumble)
+    if (!gState.script.attached || !gState.script.canRumble)
         return false;
-    gScript.rumble.low = low;
-    gScript.rumble.high = high;
-    gScript.rumble.ms = ms;
-    ++gScript.rumble.count;
+    gState.script.rumble.low = low;
+    gState.script.rumble.high = high;
+    gState.script.rumble.ms = ms;
+    ++gState.script.rumble.count;
     return true;
 }
 
@@ -103,22 +109,22 @@ bool Rumble(uint16_t low, uint16_t high, uint32_t ms)
 void RunEffects(const JoystickState& state)
 {
     const uint32_t now = InputNowMs();
-    for (EffectSlot& slot : gEffects) {
+    for (EffectSlot& slot : gState.effects) {
         if (!slot.used)
             continue;
         const int b = slot.effect.triggerButton;
-        if (b >= 0 && b < kJoystickButtons && state.button[b] && !gLastButtons[b]) {
+        if (b >= 0 && b < kJoystickButtons && state.button[b] && !gState.lastButtons[b]) {
             slot.playing = true;
             slot.startMs = now;
         }
     }
     for (int i = 0; i < kJoystickButtons; ++i)
-        gLastButtons[i] = state.button[i];
+        gState.lastButtons[i] = state.button[i];
 
     uint16_t strength = 0;
     bool any = false;
     for (int h = 0; h < kMaxJoystickEffects; ++h) {
-        EffectSlot& slot = gEffects[h];
+        EffectSlot& slot = gState.effects[h];
         if (!slot.used || !slot.playing)
             continue;
         const uint32_t elapsed = now - slot.startMs;
@@ -136,10 +142,10 @@ void RunEffects(const JoystickState& state)
     if (any) {
         constexpr uint32_t kRefreshMs = 100;
         Rumble(strength, strength, kRefreshMs);
-        gRumbling = true;
-    } else if (gRumbling) {
+        gState.rumbling = true;
+    } else if (gState.rumbling) {
         Rumble(0, 0, 0);
-        gRumbling = false;
+        gState.rumbling = false;
     }
 }
 
@@ -149,11 +155,11 @@ void RunEffects(const JoystickState& state)
 
 void InstallInputSink() { SetInputEventSink(OnInputEvent); }
 
-bool KeyIsDown(Key key) { return key < KEY_COUNT && gKeys[key]; }
+bool KeyIsDown(Key key) { return key < KEY_COUNT && gState.keys[key]; }
 
 void ReleaseAllKeys()
 {
-    for (bool& k : gKeys)
+    for (bool& k : gState.keys)
         k = false;
 }
 
@@ -161,27 +167,27 @@ void ReleaseAllKeys()
 
 bool PushMouseEvent(const MouseEvent& event)
 {
-    if (gMouseCount == kMouseBufferEvents)
+    if (gState.mouseCount == kMouseBufferEvents)
         return false;
-    gMouseRing[(gMouseHead + gMouseCount) % kMouseBufferEvents] = event;
-    ++gMouseCount;
+    gState.mouseRing[(gState.mouseHead + gState.mouseCount) % kMouseBufferEvents] = event;
+    ++gState.mouseCount;
     return true;
 }
 
 bool ReadMouseEvent(MouseEvent& event)
 {
-    if (gMouseCount == 0)
+    if (gState.mouseCount == 0)
         return false;
-    event = gMouseRing[gMouseHead];
-    gMouseHead = (gMouseHead + 1) % kMouseBufferEvents;
-    --gMouseCount;
+    event = gState.mouseRing[gState.mouseHead];
+    gState.mouseHead = (gState.mouseHead + 1) % kMouseBufferEvents;
+    --gState.mouseCount;
     return true;
 }
 
 void ClearMouseEvents()
 {
-    gMouseHead = 0;
-    gMouseCount = 0;
+    gState.mouseHead = 0;
+    gState.mouseCount = 0;
 }
 
 // ---- joystick ------------------------------------------------------------------
@@ -189,7 +195,7 @@ void ClearMouseEvents()
 bool JoystickAttached()
 {
     NoteAttachment();
-    return gWasAttached;
+    return gState.wasAttached;
 }
 
 bool JoystickCanRumble()
@@ -198,13 +204,13 @@ bool JoystickCanRumble()
         return false;
     if (const InputProvider* p = provider())
         return p->canRumble != nullptr && p->canRumble();
-    return gScript.canRumble;
+    return gState.script.canRumble;
 }
 
 uint32_t JoystickConnection()
 {
     NoteAttachment();
-    return gConnection;
+    return gState.connection;
 }
 
 void UpdateInputDevices()
@@ -219,7 +225,7 @@ bool PollJoystick(JoystickState& state)
 {
     NoteAttachment();
     state = JoystickState{};
-    if (!gWasAttached)
+    if (!gState.wasAttached)
         return false;
     if (const InputProvider* p = provider()) {
         if (p->read == nullptr || !p->read(state)) {
@@ -227,7 +233,7 @@ bool PollJoystick(JoystickState& state)
             return false;
         }
     } else {
-        state = gScript.state;
+        state = gState.script.state;
     }
     RunEffects(state);
     return true;
@@ -238,10 +244,10 @@ int CreateJoystickEffect(const JoystickEffect& effect)
     if (!JoystickCanRumble())
         return -1;
     for (int h = 0; h < kMaxJoystickEffects; ++h) {
-        if (!gEffects[h].used) {
-            gEffects[h] = EffectSlot{};
-            gEffects[h].used = true;
-            gEffects[h].effect = effect;
+        if (!gState.effects[h].used) {
+            gState.effects[h] = EffectSlot{};
+            gState.effects[h].used = true;
+            gState.effects[h].effect = effect;
             return h;
         }
     }
@@ -250,27 +256,27 @@ int CreateJoystickEffect(const JoystickEffect& effect)
 
 bool SetJoystickEffect(int handle, const JoystickEffect& effect)
 {
-    if (handle < 0 || handle >= kMaxJoystickEffects || !gEffects[handle].used)
+    if (handle < 0 || handle >= kMaxJoystickEffects || !gState.effects[handle].used)
         return false;
-    gEffects[handle].effect = effect;
+    gState.effects[handle].effect = effect;
     return true;
 }
 
 void ReleaseJoystickEffects()
 {
-    for (EffectSlot& slot : gEffects)
+    for (EffectSlot& slot : gState.effects)
         slot = EffectSlot{};
-    if (gRumbling) {
+    if (gState.rumbling) {
         Rumble(0, 0, 0);
-        gRumbling = false;
+        gState.rumbling = false;
     }
 }
 
 uint16_t JoystickEffectStrength(int handle, uint32_t elapsedMs)
 {
-    if (handle < 0 || handle >= kMaxJoystickEffects || !gEffects[handle].used)
+    if (handle < 0 || handle >= kMaxJoystickEffects || !gState.effects[handle].used)
         return 0;
-    const JoystickEffect& e = gEffects[handle].effect;
+    const JoystickEffect& e = gState.effects[handle].effect;
     const int64_t t = static_cast<int64_t>(elapsedMs) * 1000; // microseconds
     const bool infinite = e.durationUs == JoystickEffect::kInfinite;
     if (!infinite && t >= static_cast<int64_t>(e.durationUs))
@@ -300,34 +306,23 @@ uint32_t InputNowMs() { return GetBackend().InputMillis(); }
 
 // ---- tests ---------------------------------------------------------------------
 
-void Input_ResetForTest()
-{
-    ReleaseAllKeys();
-    ClearMouseEvents();
-    gScript = ScriptJoystick{};
-    gWasAttached = false;
-    for (EffectSlot& slot : gEffects)
-        slot = EffectSlot{};
-    for (bool& b : gLastButtons)
-        b = false;
-    gRumbling = false;
-    gConnection = 0;
-}
+void Input_ResetForTest() { gState = {}; }
+CORVEL_RESET("input", 30, Input_ResetForTest)
 
 void AttachScriptJoystick(bool canRumble)
 {
-    gScript.attached = true;
-    gScript.canRumble = canRumble;
+    gState.script.attached = true;
+    gState.script.canRumble = canRumble;
     NoteAttachment();
 }
 
 void DetachScriptJoystick()
 {
-    gScript.attached = false;
-    gScript.state = JoystickState{};
+    gState.script.attached = false;
+    gState.script.state = JoystickState{};
     NoteAttachment();
 }
 
-RumbleRequest ScriptJoystickRumble() { return gScript.rumble; }
+RumbleRequest ScriptJoystickRumble() { return gState.script.rumble; }
 
 } // namespace plat

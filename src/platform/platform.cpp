@@ -5,20 +5,24 @@
 
 #include "platform/clock.h"
 #include "platform/device3d.h"
+#include "platform/reset.h"
 
 namespace plat {
 
 namespace {
 
-Backend* gBackend = nullptr;
-
-std::unique_ptr<Backend> gDefaultBackend;
+struct State {
+    Backend* backend = nullptr; // the one installed
+    // Built on first use; serves until main() installs one.
+    std::unique_ptr<Backend> defaultBackend;
+};
+State gState;
 
 Backend& defaultBackend()
 {
-    if (!gDefaultBackend)
-        gDefaultBackend = CreateHeadlessBackend(nullptr, nullptr);
-    return *gDefaultBackend;
+    if (!gState.defaultBackend)
+        gState.defaultBackend = CreateHeadlessBackend(nullptr, nullptr);
+    return *gState.defaultBackend;
 }
 
 } // namespace
@@ -35,20 +39,21 @@ Result Backend::DrawPrimitive(Device3D& device, PrimitiveType type, const TLVert
     return RasterDrawPrimitive(device, type, vertices, count);
 }
 
-void InstallBackend(Backend& backend) { gBackend = &backend; }
+void InstallBackend(Backend& backend) { gState.backend = &backend; }
 
 void UninstallBackend()
 {
-    if (gBackend != nullptr)
-        gBackend->Shutdown();
-    gBackend = nullptr;
+    if (gState.backend != nullptr)
+        gState.backend->Shutdown();
+    gState.backend = nullptr;
 }
 
-Backend& GetBackend() { return gBackend ? *gBackend : defaultBackend(); }
+Backend& GetBackend() { return gState.backend ? *gState.backend : defaultBackend(); }
 
 uint64_t SteadyMicros()
 {
     using namespace std::chrono;
+    // Fixed at the first reading and never written again: no state to reset.
     static const steady_clock::time_point start = steady_clock::now();
     return uint64_t(duration_cast<microseconds>(steady_clock::now() - start).count());
 }
@@ -59,8 +64,8 @@ uint32_t MonotonicMillis() { return uint32_t(GetBackend().NowMicros() / 1000u); 
 
 void Platform_ResetForTest()
 {
-    gBackend = nullptr;
-    gDefaultBackend.reset(); // its virtual clock starts again at 0
+    gState = {}; // a new default backend's virtual clock starts again at 0
 }
+CORVEL_RESET("platform", 10, Platform_ResetForTest)
 
 } // namespace plat

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/raster_internal.h"
+#include "platform/reset.h"
 
 // Sixteen-pixel spans for processors with AVX2, chosen at run time; the build
 // defines CORVEL_RASTER_WIDE where it compiles their files (raster_avx2*.cpp,
@@ -26,29 +27,34 @@ struct Vtx {
     float at[A_COUNT]; // z, rhw, u*rhw, v*rhw, a, r, g, b (channels 0..255)
 };
 
-// Vector spans where the processor has them; tests switch them off to run
-// the scalar spans beside them.
-#if defined(__SSE2__)
-std::atomic<bool> gVectorSpans{true};
-#else
-std::atomic<bool> gVectorSpans{false};
-#endif
-
 #if CORVEL_RASTER_WIDE
 bool cpuHasAvx2()
 {
     __builtin_cpu_init(); // may run before the constructors that would do it
     return __builtin_cpu_supports("avx2");
 }
-std::atomic<bool> gWideSpans{cpuHasAvx2()};
 bool cpuHasAvx512()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
 }
-std::atomic<bool> gAvx512Spans{cpuHasAvx512()};
 #endif
+
+// The spans that draw: the widest the processor has; tests switch them off to
+// run the narrower ones beside them.
+struct State {
+#if defined(__SSE2__)
+    AssignableAtomic<bool> vectorSpans{true};
+#else
+    AssignableAtomic<bool> vectorSpans{false};
+#endif
+#if CORVEL_RASTER_WIDE
+    AssignableAtomic<bool> wideSpans{cpuHasAvx2()};
+    AssignableAtomic<bool> avx512Spans{cpuHasAvx512()};
+#endif
+};
+State gState;
 
 inline int64_t floorDiv(int64_t a, int64_t b)
 {
@@ -169,10 +175,10 @@ void chooseSmallTriangles(Setup& s)
     s.small = s.smallOpaque = nullptr;
     s.smallFrom = nullptr;
 #if CORVEL_RASTER_WIDE
-    if (!gWideSpans.load(std::memory_order_relaxed) || !gVectorSpans.load(std::memory_order_relaxed) ||
+    if (!gState.wideSpans.load(std::memory_order_relaxed) || !gState.vectorSpans.load(std::memory_order_relaxed) ||
         (s.needTexture && s.texture))
         return;
-    if (gAvx512Spans.load(std::memory_order_relaxed)) {
+    if (gState.avx512Spans.load(std::memory_order_relaxed)) {
         s.small = wide512::smallTrianglePath(s.pipeKind, false);
         s.smallOpaque = wide512::smallTrianglePath(s.pipeKind, true);
         s.smallFrom = wide512::smallFromPath(s.pipeKind);
@@ -222,8 +228,8 @@ int pipeFor(const Setup& s, int path)
 SpanFn pipeSpan(int path, int pipe)
 {
 #if CORVEL_RASTER_WIDE
-    if (gWideSpans.load(std::memory_order_relaxed)) {
-        if (gAvx512Spans.load(std::memory_order_relaxed))
+    if (gState.wideSpans.load(std::memory_order_relaxed)) {
+        if (gState.avx512Spans.load(std::memory_order_relaxed))
             return wide512::pipeSpan16(path, pipe);
         return wide256::pipeSpan16(path, pipe);
     }
@@ -242,7 +248,7 @@ SpanFn spanFor(const Setup& s)
         path = pathOf(s.filter == TFILTER_LINEAR ? TEX_LINEAR : TEX_POINT, s.perspective, f);
     }
 #if defined(__SSE2__)
-    if (gVectorSpans.load(std::memory_order_relaxed)) {
+    if (gState.vectorSpans.load(std::memory_order_relaxed)) {
         // The game's textures are 1555 and filtered.
         if (path == PATH_NONE || path == PATH_LINEAR_1555 || path == PATH_LINEAR_PERSP_1555) {
             if (const int pipe = pipeFor(s, path); pipe != kPipeAny)
@@ -688,7 +694,7 @@ uint16_t Raster_PackRGB565(uint32_t argb)
 bool Raster_UseVectorSpans(bool on)
 {
 #if defined(__SSE2__)
-    return gVectorSpans.exchange(on);
+    return gState.vectorSpans.exchange(on);
 #else
     (void)on;
     return false;
@@ -698,7 +704,7 @@ bool Raster_UseVectorSpans(bool on)
 bool Raster_UseWideSpans(bool on)
 {
 #if CORVEL_RASTER_WIDE
-    return gWideSpans.exchange(on && cpuHasAvx2());
+    return gState.wideSpans.exchange(on && cpuHasAvx2());
 #else
     (void)on;
     return false;
@@ -708,12 +714,15 @@ bool Raster_UseWideSpans(bool on)
 bool Raster_UseAvx512Spans(bool on)
 {
 #if CORVEL_RASTER_WIDE
-    return gAvx512Spans.exchange(on && cpuHasAvx512());
+    return gState.avx512Spans.exchange(on && cpuHasAvx512());
 #else
     (void)on;
     return false;
 #endif
 }
+
+void Raster_ResetForTest() { gState = {}; }
+CORVEL_RESET("raster", 42, Raster_ResetForTest)
 
 uint16_t Raster_DepthFromZ(float z) { return depthFromZ(z); }
 

@@ -111,6 +111,8 @@ bool Raster_UseWideSpans(bool on);
 // VL, BW and DQ) where the processor has it (on by default there); off keeps
 // their AVX2 build. Returns the previous setting.
 bool Raster_UseAvx512Spans(bool on);
+// Tests: the widest spans the processor has, as at program start.
+void Raster_ResetForTest();
 
 // 0xAARRGGBB to RGB565 (each channel truncated).
 uint16_t Raster_PackRGB565(uint32_t argb);

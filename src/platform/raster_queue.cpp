@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/reset.h"
 
 namespace plat {
 
 namespace detail {
-std::atomic<bool> gDrawsQueued{false};
-}
+SRasterQueueState gRasterQueue;
+std::atomic<bool>& gDrawsQueued = gRasterQueue.drawsQueued;
+} // namespace detail
 
 namespace {
 
@@ -123,11 +125,9 @@ struct Queue {
     Pool pool;
 };
 
-Queue& queue()
-{
-    static Queue q;
-    return q;
-}
+Queue gQueue;
+
+Queue& queue() { return gQueue; }
 
 int workersOf(Queue& q)
 {
@@ -268,6 +268,16 @@ int RasterWorkers()
     std::lock_guard<std::recursive_mutex> lock(q.mutex);
     return workersOf(q);
 }
+
+void RasterQueue_ResetForTest()
+{
+    // Drawn first: the queued draws hold references to their surfaces, and the
+    // workers must be idle before the pool is made again.
+    detail::FinishQueuedDrawsSlow();
+    RemakeInPlace(gQueue);
+    detail::gRasterQueue = {};
+}
+CORVEL_RESET("raster queue", 45, RasterQueue_ResetForTest)
 
 int SetRasterWorkers(int workers)
 {

@@ -9,13 +9,19 @@
 #include <atomic>
 
 #include "platform/raster.h"
+#include "platform/reset.h"
 
 namespace plat {
 
 class Surface;
 
 namespace detail {
-extern std::atomic<bool> gDrawsQueued;
+// What the inline wait below reads; the queue itself is private to the module.
+struct SRasterQueueState {
+    AssignableAtomic<bool> drawsQueued{false};
+};
+extern SRasterQueueState gRasterQueue;
+extern std::atomic<bool>& gDrawsQueued;
 void FinishQueuedDrawsSlow();
 } // namespace detail
 
@@ -38,5 +44,9 @@ int RasterWorkers();
 // Sets the number of workers (0 = back to the default); returns the previous
 // one. Finishes the queue first.
 int SetRasterWorkers(int workers);
+
+// Tests: every queued draw drawn, no workers started and their number not
+// decided yet, as at program start.
+void RasterQueue_ResetForTest();
 
 } // namespace plat

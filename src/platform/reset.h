@@ -6,6 +6,9 @@
 // state that registers none.
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 namespace plat {
 
 using ResetFn = void (*)();
@@ -23,6 +26,31 @@ void RunResets();
 int ResetCount();
 const char* ResetModule(int index);
 int ResetRank(int index);
+
+// An atomic field of a module's state that the state's assignment from {}
+// stores: the value is written atomically, so another thread may read it while
+// the resets run (the timer thread reads the pause flags).
+template <class T>
+struct AssignableAtomic : std::atomic<T> {
+    constexpr AssignableAtomic(T value = T()) noexcept : std::atomic<T>(value) {}
+    AssignableAtomic(const AssignableAtomic& other) noexcept : std::atomic<T>(other.load()) {}
+    AssignableAtomic& operator=(const AssignableAtomic& other) noexcept
+    {
+        this->store(other.load());
+        return *this;
+    }
+    using std::atomic<T>::operator=;
+};
+
+// Puts a state whose members cannot be assigned (mutexes, threads) back to its
+// defaults by making it again where it lies. Whatever thread uses it must have
+// stopped first.
+template <class T>
+void RemakeInPlace(T& state)
+{
+    std::destroy_at(&state);
+    std::construct_at(&state);
+}
 
 } // namespace plat
 

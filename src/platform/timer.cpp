@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "platform/reset.h"
 
 namespace plat {
 
@@ -20,17 +21,20 @@ struct PeriodicTimer {
     uint32_t id = 0;
 };
 
-PeriodicTimer gTimer;
-uint32_t gNextId = 1;
+struct State {
+    PeriodicTimer timer;
+    uint32_t nextId = 1;
+};
+State gState;
 
 void run(uint32_t periodMs, TimerCallback callback, void* user)
 {
     using clock = std::chrono::steady_clock;
     // Ticks are scheduled on a fixed grid so that late wake-ups do not drift.
     auto next = clock::now() + std::chrono::milliseconds(periodMs);
-    std::unique_lock<std::mutex> lock(gTimer.mutex);
-    while (!gTimer.stop) {
-        if (gTimer.wake.wait_until(lock, next, [] { return gTimer.stop; }))
+    std::unique_lock<std::mutex> lock(gState.timer.mutex);
+    while (!gState.timer.stop) {
+        if (gState.timer.wake.wait_until(lock, next, [] { return gState.timer.stop; }))
             break;
         lock.unlock();
         callback(user);
@@ -52,33 +56,34 @@ bool GetTimerCaps(TimerCaps* caps)
 
 uint32_t StartPeriodicTimer(uint32_t periodMs, TimerCallback callback, void* user)
 {
-    if (periodMs == 0 || callback == nullptr || gTimer.id != 0 || !GetBackend().TimerAvailable())
+    if (periodMs == 0 || callback == nullptr || gState.timer.id != 0 || !GetBackend().TimerAvailable())
         return 0;
-    gTimer.stop = false;
-    gTimer.id = gNextId++;
-    gTimer.thread = std::thread(run, periodMs, callback, user);
-    return gTimer.id;
+    gState.timer.stop = false;
+    gState.timer.id = gState.nextId++;
+    gState.timer.thread = std::thread(run, periodMs, callback, user);
+    return gState.timer.id;
 }
 
 void StopPeriodicTimer(uint32_t id)
 {
-    if (id == 0 || id != gTimer.id)
+    if (id == 0 || id != gState.timer.id)
         return;
     {
-        std::lock_guard<std::mutex> lock(gTimer.mutex);
-        gTimer.stop = true;
+        std::lock_guard<std::mutex> lock(gState.timer.mutex);
+        gState.timer.stop = true;
     }
-    gTimer.wake.notify_all();
-    if (gTimer.thread.joinable())
-        gTimer.thread.join();
-    gTimer.id = 0;
+    gState.timer.wake.notify_all();
+    if (gState.timer.thread.joinable())
+        gState.timer.thread.join();
+    gState.timer.id = 0;
 }
 
 void Timer_ResetForTest()
 {
-    StopPeriodicTimer(gTimer.id);
-    gTimer.stop = false;
-    gNextId = 1;
+    // The thread goes first: it waits on the state's mutex.
+    StopPeriodicTimer(gState.timer.id);
+    RemakeInPlace(gState);
 }
+CORVEL_RESET("timer", 70, Timer_ResetForTest)
 
 } // namespace plat

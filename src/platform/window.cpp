@@ -3,23 +3,29 @@
 #include <deque>
 
 #include "platform/platform.h"
+#include "platform/reset.h"
 
 namespace plat {
 
 namespace {
-std::deque<Message> gQueue;
-Window gWindow;
+
+struct State {
+    std::deque<Message> queue;
+    Window window;
+};
+State gState;
+
 } // namespace
 
 Window* CreateMainWindow(const char* caption)
 {
-    if (gWindow.open)
-        return &gWindow;
+    if (gState.window.open)
+        return &gState.window;
     if (!GetBackend().OpenWindow(caption))
         return nullptr;
-    gWindow.caption = caption;
-    gWindow.open = true;
-    return &gWindow;
+    gState.window.caption = caption;
+    gState.window.open = true;
+    return &gState.window;
 }
 
 void DestroyMainWindow(Window* window)
@@ -37,28 +43,28 @@ void ShowMessageBox(const char* caption, const char* text)
     GetBackend().ShowMessageBox(caption != nullptr ? caption : "", text != nullptr ? text : "");
 }
 
-void PostMessage(const Message& message) { gQueue.push_back(message); }
+void PostMessage(const Message& message) { gState.queue.push_back(message); }
 
-void PostQuitMessage(int exitCode) { gQueue.push_back({MessageKind::Quit, exitCode}); }
+void PostQuitMessage(int exitCode) { gState.queue.push_back({MessageKind::Quit, exitCode}); }
 
 bool PeekMessage(Message* out)
 {
-    if (gQueue.empty())
+    if (gState.queue.empty())
         GetBackend().PumpEvents();
-    if (gQueue.empty())
+    if (gState.queue.empty())
         return false;
-    *out = gQueue.front();
-    gQueue.pop_front();
+    *out = gState.queue.front();
+    gState.queue.pop_front();
     return true;
 }
 
-void ClearMessages() { gQueue.clear(); }
+void ClearMessages() { gState.queue.clear(); }
 
 void Window_ResetForTest()
 {
-    DestroyMainWindow(&gWindow);
-    gWindow = Window{};
-    gQueue.clear();
+    DestroyMainWindow(&gState.window);
+    gState = {};
 }
+CORVEL_RESET("window", 60, Window_ResetForTest)
 
 } // namespace plat

@@ -7,28 +7,35 @@
 #include <unistd.h>
 
 #include "runtime/pathmap.h"
+#include "platform/reset.h"
 
-char AssertFile[256];
-int AssertLine;
+SDebugState gDebug;
+
+char (&AssertFile)[256] = gDebug.AssertFile;
+int& AssertLine = gDebug.AssertLine;
 
 namespace {
 
 constexpr size_t kMessageBuffer = 512;
-bool gFirstMessage = true;
 constexpr const char* kLogName = "ZKPCERR.LOG";
-// The folder the log lies in, fixed by the first message of the run.
-std::string gLogFolder;
+
+struct State {
+    bool firstMessage = true;
+    // The folder the log lies in, fixed by the first message of the run.
+    std::string logFolder;
+};
+State gState;
 
 void fixLogFolder()
 {
     char cwd[4096];
-    gLogFolder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+    gState.logFolder = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
 }
 
 void startNewLog()
 {
     fixLogFolder();
-    if (FILE* f = PC_OpenFileIn(gLogFolder.c_str(), kLogName, "w")) {
+    if (FILE* f = PC_OpenFileIn(gState.logFolder.c_str(), kLogName, "w")) {
         std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
@@ -39,14 +46,14 @@ void startNewLog()
         std::fflush(f);
         std::fclose(f);
     }
-    gFirstMessage = false;
+    gState.firstMessage = false;
 }
 
 void writeMessage(const char* text)
 {
-    if (gFirstMessage)
+    if (gState.firstMessage)
         startNewLog();
-    if (FILE* f = PC_OpenFileIn(gLogFolder.c_str(), kLogName, "a+")) {
+    if (FILE* f = PC_OpenFileIn(gState.logFolder.c_str(), kLogName, "a+")) {
         std::fputs(text, f);
         std::fflush(f);
         std::fclose(f);
@@ -91,8 +98,7 @@ void DEBUG_SetAssertSite(const char* file, int line)
 
 void DEBUG_ResetForTest()
 {
-    gFirstMessage = true;
-    gLogFolder.clear();
-    AssertFile[0] = '\0';
-    AssertLine = 0;
+    gDebug = {};
+    gState = {};
 }
+CORVEL_RESET("debug", 80, DEBUG_ResetForTest)

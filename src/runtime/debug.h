@@ -3,10 +3,17 @@
 
 #include <cstdarg>
 
-// Source file and line of the check about to be made; every check site stores
-// them right before calling ASSERTER.
-extern char AssertFile[256];
-extern int AssertLine;
+// What other modules read of the log's state, as at program start.
+struct SDebugState {
+    // Source file and line of the check about to be made; every check site
+    // stores them right before calling ASSERTER.
+    char AssertFile[256] = {};
+    int AssertLine = 0;
+};
+extern SDebugState gDebug;
+
+extern char (&AssertFile)[256];
+extern int& AssertLine;
 
 // Formats one message (at most 511 characters) and appends it to ZKPCERR.LOG in
 // the folder that was current at the first message; also written to stderr.

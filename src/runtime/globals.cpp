@@ -1,61 +1,35 @@
 #include "runtime/globals.h"
 
-std::atomic<int32_t> GPaused{0};
-std::atomic<int32_t> GFrozen{0};
-int32_t GAutoTest = 0;
-int32_t GAutoLevel = 0;
-uint8_t LiveForever = 0;
-int32_t GNumberOfPlayers = 1;
-int32_t GLevel = 0;
-int32_t RenderingPlayer = 0;
-int32_t TimeScale = 256;
-int32_t GClock = 0;
-int32_t TimeScaleSquared = 256;
-int32_t GGame = GAME_CAREER;
-int32_t EndCode = ENDCODE_NONE;
-uint8_t DemoMode = 0;
-int32_t GFrameCount = 0;
-int32_t GEndOfRun = 0;
-int32_t GHorsePlayer = 0;
-int32_t GHorseRestart = 0;
-uint8_t PlayingEditedPark = 0;
-int32_t CurrentWaterLevel = kNoWater;
-int32_t CurrentWaterLevel2 = kNoWater;
-int32_t CurrentWaterDamage = 0;
-uint32_t* ButtonIconAnim = nullptr;
-CPelko* GSkater[2] = {nullptr, nullptr};
-int32_t InGameFrontEndOn = 0;
-int32_t GameDebugSwitch = 0;
-int32_t ReplayPlaybackMode = 0;
-int32_t SfxVolume = 0;
+SGlobalsState gGlobals;
 
-void Globals_ResetForTest()
-{
-    GPaused.store(0);
-    GFrozen.store(0);
-    GAutoTest = 0;
-    GAutoLevel = 0;
-    LiveForever = 0;
-    GNumberOfPlayers = 1;
-    GLevel = 0;
-    RenderingPlayer = 0;
-    TimeScale = 256;
-    GClock = 0;
-    TimeScaleSquared = 256;
-    GGame = GAME_CAREER;
-    EndCode = ENDCODE_NONE;
-    DemoMode = 0;
-    GFrameCount = 0;
-    GEndOfRun = 0;
-    GHorsePlayer = 0;
-    GHorseRestart = 0;
-    PlayingEditedPark = 0;
-    CurrentWaterLevel = CurrentWaterLevel2 = kNoWater;
-    CurrentWaterDamage = 0;
-    ButtonIconAnim = nullptr;
-    GSkater[0] = GSkater[1] = nullptr;
-    InGameFrontEndOn = 0;
-    GameDebugSwitch = 0;
-    ReplayPlaybackMode = 0;
-    SfxVolume = 0;
-}
+std::atomic<int32_t>& GPaused = gGlobals.GPaused;
+std::atomic<int32_t>& GFrozen = gGlobals.GFrozen;
+int32_t& GAutoTest = gGlobals.GAutoTest;
+int32_t& GAutoLevel = gGlobals.GAutoLevel;
+uint8_t& LiveForever = gGlobals.LiveForever;
+int32_t& GNumberOfPlayers = gGlobals.GNumberOfPlayers;
+int32_t& GLevel = gGlobals.GLevel;
+int32_t& TimeScale = gGlobals.TimeScale;
+int32_t& GClock = gGlobals.GClock;
+int32_t& TimeScaleSquared = gGlobals.TimeScaleSquared;
+int32_t& GGame = gGlobals.GGame;
+int32_t& EndCode = gGlobals.EndCode;
+uint8_t& DemoMode = gGlobals.DemoMode;
+int32_t& GFrameCount = gGlobals.GFrameCount;
+int32_t& GEndOfRun = gGlobals.GEndOfRun;
+int32_t& GHorsePlayer = gGlobals.GHorsePlayer;
+int32_t& GHorseRestart = gGlobals.GHorseRestart;
+int32_t& RenderingPlayer = gGlobals.RenderingPlayer;
+uint8_t& PlayingEditedPark = gGlobals.PlayingEditedPark;
+int32_t& CurrentWaterLevel = gGlobals.CurrentWaterLevel;
+int32_t& CurrentWaterLevel2 = gGlobals.CurrentWaterLevel2;
+int32_t& CurrentWaterDamage = gGlobals.CurrentWaterDamage;
+uint32_t*& ButtonIconAnim = gGlobals.ButtonIconAnim;
+int32_t& ReplayPlaybackMode = gGlobals.ReplayPlaybackMode;
+int32_t& SfxVolume = gGlobals.SfxVolume;
+int32_t& InGameFrontEndOn = gGlobals.InGameFrontEndOn;
+int32_t& GameDebugSwitch = gGlobals.GameDebugSwitch;
+CPelko* (&GSkater)[2] = gGlobals.GSkater;
+
+void Globals_ResetForTest() { gGlobals = {}; }
+CORVEL_RESET("globals", 440, Globals_ResetForTest)

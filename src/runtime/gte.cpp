@@ -2,27 +2,39 @@
 
 #include <initializer_list>
 
-SVECTOR _gte_reg_v0, _gte_reg_v1, _gte_reg_v2;
-CVECTOR _gte_reg_rgb;
-SVECTOR _gte_reg_sv;
-VECTOR _gte_reg_lv;
-int16_t _gte_reg_dp;
-int32_t _gte_reg_mac0;
-uint32_t _gte_reg_sxy0, _gte_reg_sxy1, _gte_reg_sxy2;
-uint16_t _gte_reg_sz0, _gte_reg_sz1, _gte_reg_sz2, _gte_reg_sz3;
-uint16_t _gte_reg_otz;
-int32_t _gte_reg_opz;
-CVECTOR _gte_reg_rgb0, _gte_reg_rgb1, _gte_reg_rgb2;
-int32_t _gte_reg_lzc;
-VECTOR _gte_reg_bk;
-VECTOR _gte_reg_fc;
-VECTOR _gte_reg_off;
-int32_t _gte_reg_screen;
-MATRIX _gte_reg_rotm;
-MATRIX _gte_reg_litsm;
-MATRIX _gte_reg_litcm;
-VECTOR _gte_reg_tr;
-uint32_t _gte_reg_flag;
+#include "platform/reset.h"
+
+SGteState gGte;
+
+SVECTOR& _gte_reg_v0 = gGte._gte_reg_v0;
+SVECTOR& _gte_reg_v1 = gGte._gte_reg_v1;
+SVECTOR& _gte_reg_v2 = gGte._gte_reg_v2;
+CVECTOR& _gte_reg_rgb = gGte._gte_reg_rgb;
+SVECTOR& _gte_reg_sv = gGte._gte_reg_sv;
+VECTOR& _gte_reg_lv = gGte._gte_reg_lv;
+int16_t& _gte_reg_dp = gGte._gte_reg_dp;
+int32_t& _gte_reg_mac0 = gGte._gte_reg_mac0;
+uint32_t& _gte_reg_sxy0 = gGte._gte_reg_sxy0;
+uint32_t& _gte_reg_sxy1 = gGte._gte_reg_sxy1;
+uint32_t& _gte_reg_sxy2 = gGte._gte_reg_sxy2;
+uint16_t& _gte_reg_sz0 = gGte._gte_reg_sz0;
+uint16_t& _gte_reg_sz1 = gGte._gte_reg_sz1;
+uint16_t& _gte_reg_sz2 = gGte._gte_reg_sz2;
+uint16_t& _gte_reg_sz3 = gGte._gte_reg_sz3;
+uint16_t& _gte_reg_otz = gGte._gte_reg_otz;
+int32_t& _gte_reg_opz = gGte._gte_reg_opz;
+CVECTOR& _gte_reg_rgb0 = gGte._gte_reg_rgb0;
+CVECTOR& _gte_reg_rgb1 = gGte._gte_reg_rgb1;
+CVECTOR& _gte_reg_rgb2 = gGte._gte_reg_rgb2;
+int32_t& _gte_reg_lzc = gGte._gte_reg_lzc;
+VECTOR& _gte_reg_bk = gGte._gte_reg_bk;
+VECTOR& _gte_reg_fc = gGte._gte_reg_fc;
+VECTOR& _gte_reg_off = gGte._gte_reg_off;
+int32_t& _gte_reg_screen = gGte._gte_reg_screen;
+MATRIX& _gte_reg_rotm = gGte._gte_reg_rotm;
+MATRIX& _gte_reg_litsm = gGte._gte_reg_litsm;
+MATRIX& _gte_reg_litcm = gGte._gte_reg_litcm;
+VECTOR& _gte_reg_tr = gGte._gte_reg_tr;
 
 namespace {
 
@@ -126,25 +138,7 @@ void interpolate(bool addMac, int shift)
 
 } // namespace
 
-void GTE_ResetRegisters()
-{
-    _gte_reg_v0 = _gte_reg_v1 = _gte_reg_v2 = SVECTOR{};
-    _gte_reg_rgb = CVECTOR{};
-    _gte_reg_sv = SVECTOR{};
-    _gte_reg_lv = VECTOR{};
-    _gte_reg_dp = 0;
-    _gte_reg_mac0 = 0;
-    _gte_reg_sxy0 = _gte_reg_sxy1 = _gte_reg_sxy2 = 0;
-    _gte_reg_sz0 = _gte_reg_sz1 = _gte_reg_sz2 = _gte_reg_sz3 = 0;
-    _gte_reg_otz = 0;
-    _gte_reg_opz = 0;
-    _gte_reg_rgb0 = _gte_reg_rgb1 = _gte_reg_rgb2 = CVECTOR{};
-    _gte_reg_lzc = 0;
-    _gte_reg_bk = _gte_reg_fc = _gte_reg_off = _gte_reg_tr = VECTOR{};
-    _gte_reg_screen = 0;
-    _gte_reg_rotm = _gte_reg_litsm = _gte_reg_litcm = MATRIX{};
-    _gte_reg_flag = 0;
-}
+void GTE_ResetRegisters() { gGte = {}; }
 
 void gte_ldlzc(int32_t v)
 {
@@ -251,3 +245,4 @@ void gte_sqr0()
 }
 
 void GTE_ResetForTest() { GTE_ResetRegisters(); }
+CORVEL_RESET("gte", 220, GTE_ResetForTest)

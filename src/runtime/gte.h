@@ -56,28 +56,63 @@ inline int32_t shl(int32_t a, int n) { return static_cast<int32_t>(static_cast<u
 inline int32_t div(int32_t a, int32_t b) { return b == -1 ? neg(a) : a / b; }
 } // namespace wrap
 
-// Register file, zero at start-up.
-extern SVECTOR _gte_reg_v0, _gte_reg_v1, _gte_reg_v2;        // V0..V2
-extern CVECTOR _gte_reg_rgb;                                 // input colour, read by nothing
-extern SVECTOR _gte_reg_sv;                                  // IR1..IR3
-extern VECTOR _gte_reg_lv;                                   // MAC1..MAC3
-extern int16_t _gte_reg_dp;                                  // IR0
-extern int32_t _gte_reg_mac0;                                // MAC0
-extern uint32_t _gte_reg_sxy0, _gte_reg_sxy1, _gte_reg_sxy2; // x low half, y high half
-extern uint16_t _gte_reg_sz0, _gte_reg_sz1, _gte_reg_sz2, _gte_reg_sz3;
-extern uint16_t _gte_reg_otz;
-extern int32_t _gte_reg_opz;
-extern CVECTOR _gte_reg_rgb0, _gte_reg_rgb1, _gte_reg_rgb2;
-extern int32_t _gte_reg_lzc;
-extern VECTOR _gte_reg_bk;      // background colour
-extern VECTOR _gte_reg_fc;      // far colour, used by nothing
-extern VECTOR _gte_reg_off;     // OFX in vx, OFY in vy
-extern int32_t _gte_reg_screen; // H
-extern MATRIX _gte_reg_rotm;    // RT (3x3 part only)
-extern MATRIX _gte_reg_litsm;   // LLM
-extern MATRIX _gte_reg_litcm;   // LCM
-extern VECTOR _gte_reg_tr;      // TR
-extern uint32_t _gte_reg_flag;  // never written
+// The register file, zero at start-up. Callers use the names below, which are
+// its fields.
+struct SGteState {
+    SVECTOR _gte_reg_v0 = {}, _gte_reg_v1 = {}, _gte_reg_v2 = {};     // V0..V2
+    CVECTOR _gte_reg_rgb = {};                                        // input colour, read by nothing
+    SVECTOR _gte_reg_sv = {};                                         // IR1..IR3
+    VECTOR _gte_reg_lv = {};                                          // MAC1..MAC3
+    int16_t _gte_reg_dp = 0;                                          // IR0
+    int32_t _gte_reg_mac0 = 0;                                        // MAC0
+    uint32_t _gte_reg_sxy0 = 0, _gte_reg_sxy1 = 0, _gte_reg_sxy2 = 0; // x low half, y high half
+    uint16_t _gte_reg_sz0 = 0, _gte_reg_sz1 = 0, _gte_reg_sz2 = 0, _gte_reg_sz3 = 0;
+    uint16_t _gte_reg_otz = 0;
+    int32_t _gte_reg_opz = 0;
+    CVECTOR _gte_reg_rgb0 = {}, _gte_reg_rgb1 = {}, _gte_reg_rgb2 = {};
+    int32_t _gte_reg_lzc = 0;
+    VECTOR _gte_reg_bk = {};     // background colour
+    VECTOR _gte_reg_fc = {};     // far colour, used by nothing
+    VECTOR _gte_reg_off = {};    // OFX in vx, OFY in vy
+    int32_t _gte_reg_screen = 0; // H
+    MATRIX _gte_reg_rotm = {};   // RT (3x3 part only)
+    MATRIX _gte_reg_litsm = {};  // LLM
+    MATRIX _gte_reg_litcm = {};  // LCM
+    VECTOR _gte_reg_tr = {};     // TR
+};
+extern SGteState gGte;
+
+extern SVECTOR& _gte_reg_v0;
+extern SVECTOR& _gte_reg_v1;
+extern SVECTOR& _gte_reg_v2;
+extern CVECTOR& _gte_reg_rgb;
+extern SVECTOR& _gte_reg_sv;
+extern VECTOR& _gte_reg_lv;
+extern int16_t& _gte_reg_dp;
+extern int32_t& _gte_reg_mac0;
+extern uint32_t& _gte_reg_sxy0;
+extern uint32_t& _gte_reg_sxy1;
+extern uint32_t& _gte_reg_sxy2;
+extern uint16_t& _gte_reg_sz0;
+extern uint16_t& _gte_reg_sz1;
+extern uint16_t& _gte_reg_sz2;
+extern uint16_t& _gte_reg_sz3;
+extern uint16_t& _gte_reg_otz;
+extern int32_t& _gte_reg_opz;
+extern CVECTOR& _gte_reg_rgb0;
+extern CVECTOR& _gte_reg_rgb1;
+extern CVECTOR& _gte_reg_rgb2;
+extern int32_t& _gte_reg_lzc;
+extern VECTOR& _gte_reg_bk;
+extern VECTOR& _gte_reg_fc;
+extern VECTOR& _gte_reg_off;
+extern int32_t& _gte_reg_screen;
+extern MATRIX& _gte_reg_rotm;
+extern MATRIX& _gte_reg_litsm;
+extern MATRIX& _gte_reg_litcm;
+extern VECTOR& _gte_reg_tr;
+// The flag register: no operation here sets a flag, so it always reads 0.
+constexpr uint32_t _gte_reg_flag = 0;
 
 // Operations.
 void gte_ldlzc(int32_t v);

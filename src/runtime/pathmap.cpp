@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <vector>
 
-char CurrentPath[kCurrentPathSize];
+#include "platform/reset.h"
+
+SPathMapState gPathMap;
+
+char (&CurrentPath)[kCurrentPathSize] = gPathMap.CurrentPath;
 
 namespace {
 
@@ -114,3 +118,6 @@ FILE* PC_OpenFileIn(const char* folder, const char* name, const char* mode)
         base.pop_back();
     return openPath(mapUnder(base, false, name), mode);
 }
+
+void PathMap_ResetForTest() { gPathMap = {}; }
+CORVEL_RESET("pathmap", 95, PathMap_ResetForTest)

@@ -6,9 +6,16 @@
 #include <cstdio>
 #include <string>
 
-// The working folder, recorded by PCinit: at most 256 characters; empty until then.
 constexpr int kCurrentPathSize = 257;
-extern char CurrentPath[kCurrentPathSize];
+
+// What other modules read of the path mapper, as at program start.
+struct SPathMapState {
+    // The working folder, recorded by PCinit: at most 256 characters; empty until then.
+    char CurrentPath[kCurrentPathSize] = {};
+};
+extern SPathMapState gPathMap;
+
+extern char (&CurrentPath)[kCurrentPathSize];
 
 // `\` is read as `/`; a drive letter, leading separators and a leading copy of
 // CurrentPath are dropped, so every name lands under the working folder
@@ -25,3 +32,6 @@ FILE* PC_OpenFile(const char* name, const char* mode);
 // As PC_OpenFile, with `name` mapped under the host folder `folder` instead of
 // the working folder (the log, whose folder is fixed by its first message).
 FILE* PC_OpenFileIn(const char* folder, const char* name, const char* mode);
+
+// Tests: no working folder recorded, as at program start.
+void PathMap_ResetForTest();

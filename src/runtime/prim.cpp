@@ -1,9 +1,12 @@
 #include "runtime/prim.h"
 
 #include "runtime/debug.h"
+#include "platform/reset.h"
 
-char* PolyBufferNext = nullptr;
-char* PolyBufferEnd = nullptr;
+SPrimState gPrim;
+
+char*& PolyBufferNext = gPrim.PolyBufferNext;
+char*& PolyBufferEnd = gPrim.PolyBufferEnd;
 
 namespace {
 
@@ -18,8 +21,12 @@ struct Block {
     uintptr_t base;
     uint32_t size; // 0 = free
 };
-Block gBlocks[kMaxBlocks + 1]; // [0] unused: link 0 is the list end
-int gLastHit = 0;
+
+struct State {
+    Block blocks[kMaxBlocks + 1] = {}; // [0] unused: link 0 is the list end
+    int lastHit = 0;
+};
+State gState;
 
 bool holds(const Block& b, uintptr_t p)
 {
@@ -37,18 +44,18 @@ int Prim_RegisterBlock(void* base, uint32_t size)
     }
     int freeId = 0;
     for (int id = 1; id <= kMaxBlocks; ++id) {
-        if (gBlocks[id].size != 0 && gBlocks[id].base == b) {
-            gBlocks[id].size = size;
+        if (gState.blocks[id].size != 0 && gState.blocks[id].base == b) {
+            gState.blocks[id].size = size;
             return id;
         }
-        if (gBlocks[id].size == 0 && freeId == 0)
+        if (gState.blocks[id].size == 0 && freeId == 0)
             freeId = id;
     }
     if (freeId == 0) {
         ASSERT_HERE(false, "Too many primitive link blocks");
         return 0;
     }
-    gBlocks[freeId] = Block{b, size};
+    gState.blocks[freeId] = Block{b, size};
     return freeId;
 }
 
@@ -56,8 +63,8 @@ void Prim_UnregisterBlock(void* base)
 {
     const uintptr_t b = reinterpret_cast<uintptr_t>(base);
     for (int id = 1; id <= kMaxBlocks; ++id)
-        if (gBlocks[id].size != 0 && gBlocks[id].base == b)
-            gBlocks[id] = Block{0, 0};
+        if (gState.blocks[id].size != 0 && gState.blocks[id].base == b)
+            gState.blocks[id] = Block{0, 0};
 }
 
 uint32_t Prim_LinkOf(const void* record)
@@ -65,16 +72,16 @@ uint32_t Prim_LinkOf(const void* record)
     if (!record)
         return 0;
     const uintptr_t p = reinterpret_cast<uintptr_t>(record);
-    if (!holds(gBlocks[gLastHit], p)) {
+    if (!holds(gState.blocks[gState.lastHit], p)) {
         int found = 0;
         for (int id = 1; id <= kMaxBlocks && !found; ++id)
-            if (holds(gBlocks[id], p))
+            if (holds(gState.blocks[id], p))
                 found = id;
         if (!found)
             return 0;
-        gLastHit = found;
+        gState.lastHit = found;
     }
-    return uint32_t(gLastHit) << kOffsetBits | uint32_t(p - gBlocks[gLastHit].base);
+    return uint32_t(gState.lastHit) << kOffsetBits | uint32_t(p - gState.blocks[gState.lastHit].base);
 }
 
 P_TAG* Prim_Resolve(uint32_t link)
@@ -83,7 +90,7 @@ P_TAG* Prim_Resolve(uint32_t link)
     const uint32_t offset = link & kOffsetMask;
     if (id == 0)
         return nullptr;
-    const Block& b = gBlocks[id];
+    const Block& b = gState.blocks[id];
     if (b.size == 0 || offset > b.size - sizeof(P_TAG))
         return nullptr;
     return reinterpret_cast<P_TAG*>(b.base + offset);
@@ -158,8 +165,7 @@ void* Prim_TakeRecord(unsigned size)
 
 void Prim_ResetForTest()
 {
-    PolyBufferNext = PolyBufferEnd = nullptr;
-    for (Block& b : gBlocks)
-        b = Block{};
-    gLastHit = 0;
+    gPrim = {};
+    gState = {};
 }
+CORVEL_RESET("prim", 300, Prim_ResetForTest)

@@ -388,9 +388,16 @@ void Prim_WalkOT(P_TAG* start, void (*visit)(void* record, void* context), void*
 
 // ---- Primitive buffer ----
 
-// Next free byte and limit of the current display buffer's primitive buffer.
-extern char* PolyBufferNext;
-extern char* PolyBufferEnd;
+// What other modules read of the primitive layer, as at program start.
+struct SPrimState {
+    // Next free byte and limit of the current display buffer's primitive buffer.
+    char* PolyBufferNext = nullptr;
+    char* PolyBufferEnd = nullptr;
+};
+extern SPrimState gPrim;
+
+extern char*& PolyBufferNext;
+extern char*& PolyBufferEnd;
 
 // Takes a record of size bytes at PolyBufferNext and advances it; null, and
 // nothing taken, when the whole record would pass PolyBufferEnd.

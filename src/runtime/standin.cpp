@@ -1,13 +1,23 @@
 #include "runtime/standin.h"
 
+#include "platform/reset.h"
+
 namespace {
-std::vector<std::string>* gRecorder = nullptr;
-}
+
+struct State {
+    std::vector<std::string>* recorder = nullptr;
+};
+State gState;
+
+} // namespace
 
 void StandIn_Note(const char* name)
 {
-    if (gRecorder != nullptr)
-        gRecorder->emplace_back(name);
+    if (gState.recorder != nullptr)
+        gState.recorder->emplace_back(name);
 }
 
-void StandIn_SetRecorder(std::vector<std::string>* calls) { gRecorder = calls; }
+void StandIn_SetRecorder(std::vector<std::string>* calls) { gState.recorder = calls; }
+
+void StandIn_ResetForTest() { gState = {}; }
+CORVEL_RESET("standin", 85, StandIn_ResetForTest)

@@ -10,3 +10,6 @@ void StandIn_Note(const char* name);
 
 // Tests: every later note is appended to `calls` (null stops recording).
 void StandIn_SetRecorder(std::vector<std::string>* calls);
+
+// Tests: no recorder, as at program start.
+void StandIn_ResetForTest();

@@ -4,18 +4,26 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/reset.h"
+
 namespace {
-SysExitHook gExitHook;
-}
+
+struct State {
+    SysExitHook exitHook;
+};
+State gState;
+
+} // namespace
 
 void Sys_Exit(int code)
 {
-    if (gExitHook)
-        gExitHook(code);
+    if (gState.exitHook)
+        gState.exitHook(code);
     std::fflush(nullptr);
     std::exit(code);
 }
 
-SysExitHook Sys_SetExitHook(SysExitHook hook) { return std::exchange(gExitHook, std::move(hook)); }
+SysExitHook Sys_SetExitHook(SysExitHook hook) { return std::exchange(gState.exitHook, std::move(hook)); }
 
-void Sys_ResetForTest() { gExitHook = nullptr; }
+void Sys_ResetForTest() { gState = {}; }
+CORVEL_RESET("sysexit", 90, Sys_ResetForTest)

@@ -1,13 +1,17 @@
 #include "runtime/texref.h"
 
 #include "runtime/debug.h"
+#include "platform/reset.h"
 
 namespace {
 
-Texture* gTable[kTextureTableSize];
-uint32_t gFreeNext[kTextureTableSize]; // free-slot chain, 0 ends it
-uint32_t gFreeHead;
-uint32_t gUnused = 1; // slots from here on were never handed out
+struct State {
+    Texture* table[kTextureTableSize] = {};
+    uint32_t freeNext[kTextureTableSize] = {}; // free-slot chain, 0 ends it
+    uint32_t freeHead = 0;
+    uint32_t unused = 1; // slots from here on were never handed out
+};
+State gState;
 
 } // namespace
 
@@ -16,23 +20,23 @@ uint32_t Texture_Ref(Texture* texture)
     if (!texture)
         return 0;
     uint32_t ref = texture->TableRef;
-    if (ref != 0 && ref < kTextureTableSize && gTable[ref] == texture)
+    if (ref != 0 && ref < kTextureTableSize && gState.table[ref] == texture)
         return ref;
-    if (gFreeHead != 0) {
-        ref = gFreeHead;
-        gFreeHead = gFreeNext[ref];
-    } else if (gUnused < kTextureTableSize) {
-        ref = gUnused++;
+    if (gState.freeHead != 0) {
+        ref = gState.freeHead;
+        gState.freeHead = gState.freeNext[ref];
+    } else if (gState.unused < kTextureTableSize) {
+        ref = gState.unused++;
     } else {
         ASSERT_HERE(false, "Texture table full");
         return 0;
     }
-    gTable[ref] = texture;
+    gState.table[ref] = texture;
     texture->TableRef = ref;
     return ref;
 }
 
-Texture* Texture_FromRef(uint32_t ref) { return ref < kTextureTableSize ? gTable[ref] : nullptr; }
+Texture* Texture_FromRef(uint32_t ref) { return ref < kTextureTableSize ? gState.table[ref] : nullptr; }
 
 void Texture_DropRef(Texture* texture)
 {
@@ -40,19 +44,13 @@ void Texture_DropRef(Texture* texture)
         return;
     uint32_t ref = texture->TableRef;
     texture->TableRef = 0;
-    if (ref == 0 || ref >= kTextureTableSize || gTable[ref] != texture)
+    if (ref == 0 || ref >= kTextureTableSize || gState.table[ref] != texture)
         return;
-    gTable[ref] = nullptr;
-    gFreeNext[ref] = gFreeHead;
-    gFreeHead = ref;
+    gState.table[ref] = nullptr;
+    gState.freeNext[ref] = gState.freeHead;
+    gState.freeHead = ref;
 }
 
-void TexRef_ResetForTest()
-{
-    for (Texture*& t : gTable)
-        t = nullptr;
-    for (uint32_t& n : gFreeNext)
-        n = 0;
-    gFreeHead = 0;
-    gUnused = 1;
-}
+void TexRef_ResetForTest() { gState = {}; }
+// Below the texture module, whose records hold the slots.
+CORVEL_RESET("texref", 305, TexRef_ResetForTest)

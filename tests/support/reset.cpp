@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-#include "runtime/debug.h"
-#include "runtime/globals.h"
-#include "runtime/gte.h"
-#include "pc/pad.h"
-#include "base/redbook.h"
-#include "runtime/sysexit.h"
 #include "game/custom/customskater.h"
 #include "game/game.h"
 #include "game/gamefmv.h"
@@ -27,30 +21,9 @@
 #include "world/objects/ob.h"
 #include "world/objects/trig.h"
 #include "world/skater/trickob.h"
-#include "pc/d3dinit.h"
 #include "world/d3dmodel.h"
-#include "pc/d3dpoly.h"
-#include "pc/d3dscreen.h"
-#include "pc/d3dtex.h"
-#include "pc/d3dtimer.h"
-#include "pc/netgame.h"
-#include "pc/pchost.h"
-#include "pc/pcinput.h"
-#include "pc/soundlib.h"
-#include "pc/winmain.h"
 #include "world/zkstub.h"
-#include "platform/audio.h"
-#include "platform/device3d.h"
-#include "platform/display.h"
-#include "platform/input.h"
-#include "platform/input_events.h"
-#include "platform/platform.h"
 #include "platform/reset.h"
-#include "platform/timer.h"
-#include "platform/window.h"
-#include "runtime/prim.h"
-#include "game/hud.h"
-#include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/physics.h"
 #include "world/hcull.h"
@@ -58,10 +31,6 @@
 #include "world/m3d.h"
 #include "world/spool.h"
 #include "world/spooler.h"
-#include "base/services.h"
-#include "pc/services.h"
-#include "render/services.h"
-#include "world/services.h"
 
 namespace {
 
@@ -96,7 +65,6 @@ const LegacyReset kLegacyResets[] = {
     {"Trig_ResetCommandsForTest", 470, Trig_ResetCommandsForTest},
     {"Ob_ResetForTest", 460, Ob_ResetForTest},
     {"Bit_ResetForTest", 450, Bit_ResetForTest},
-    {"Globals_ResetForTest", 440, Globals_ResetForTest},
     {"Init_ResetForTest", 430, Init_ResetForTest},
     {"Spooler_ResetForTest", 420, Spooler_ResetForTest},
     {"Spool_ResetForTest", 410, Spool_ResetForTest},
@@ -104,29 +72,7 @@ const LegacyReset kLegacyResets[] = {
     {"M3dColij_ResetForTest", 390, M3dColij_ResetForTest},
     {"ZKSTUB_ResetForTest", 380, ZKSTUB_ResetForTest},
     {"M3d_RenderResetForTest", 360, M3d_RenderResetForTest},
-    {"Prim_ResetForTest", 300, Prim_ResetForTest},
-    {"Pad_ResetForTest", 240, Pad_ResetForTest},
-    {"GTE_ResetForTest", 220, GTE_ResetForTest},
-    {"WINMAIN_ResetForTest", 200, WINMAIN_ResetForTest},
-    {"SOUNDLIB_ResetForTest", 190, SOUNDLIB_ResetForTest},
     {"D3DMODEL_ResetForTest", 180, D3DMODEL_ResetForTest},
-    {"D3DPOLY_ResetForTest", 170, D3DPOLY_ResetForTest},
-    {"D3DTEX_ResetForTest", 160, D3DTEX_ResetForTest},
-    {"D3DSCREEN_ResetForTest", 150, D3DSCREEN_ResetForTest},
-    {"D3DINIT_ResetForTest", 140, D3DINIT_ResetForTest},
-    {"D3DTIMER_ResetForTest", 130, D3DTIMER_ResetForTest},
-    {"PCINPUT_ResetForTest", 120, PCINPUT_ResetForTest},
-    {"NETGAME_ResetForTest", 110, NETGAME_ResetForTest},
-    {"PCHOST_ResetForTest", 100, PCHOST_ResetForTest},
-    {"Sys_ResetForTest", 90, Sys_ResetForTest},
-    {"DEBUG_ResetForTest", 80, DEBUG_ResetForTest},
-    {"plat::Timer_ResetForTest", 70, plat::Timer_ResetForTest},
-    {"plat::Window_ResetForTest", 60, plat::Window_ResetForTest},
-    {"plat::Audio_ResetForTest", 50, plat::Audio_ResetForTest},
-    {"plat::Display_ResetForTest", 40, plat::Display_ResetForTest},
-    {"plat::Input_ResetForTest", 30, plat::Input_ResetForTest},
-    {"plat::InputEvents_ResetForTest", 20, plat::InputEvents_ResetForTest},
-    {"plat::Platform_ResetForTest", 10, plat::Platform_ResetForTest},
 };
 const bool kLegacyRegistered = [] {
     for (const LegacyReset& r : kLegacyResets)
