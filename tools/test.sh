@@ -5,8 +5,8 @@
 # ctest run every test program runs once more, shuffled and repeated.
 #
 #   tools/test.sh                  the whole gate, as CI runs it
-#   tools/test.sh --quick [FOLDER] the normal build only, no repeat: every test,
-#                                  or one folder's (tests/FOLDER, e.g. world)
+#   tools/test.sh --quick [LAYER]  the normal build only, no repeat: every test,
+#                                  or one layer's (tests/LAYER, e.g. world)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=0
