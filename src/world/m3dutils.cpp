@@ -111,11 +111,11 @@ SMatrix JointRotation(const SJoint& j)
 
 } // namespace
 
-void M3dUtils_SetHookTable(CSuper* object, void* table)
+void M3dUtils_SetHookTable(CSuper* object, const void* table)
 {
     if (!object || object->mRegion >= MAXPSXS)
         return;
-    PSXRegions[object->mRegion].pHooks = table ? static_cast<uint8_t*>(table) + 4 : nullptr;
+    PSXRegions[object->mRegion].pHooks = table ? static_cast<const uint8_t*>(table) + 4 : nullptr;
 }
 
 void M3dUtils_GetHookPosition(CVector* out, CSuper* object, int hook)

@@ -37,7 +37,7 @@ constexpr int kTweenBufferParts = 30;
 constexpr int kMatrixStackDepth = 5;
 
 // `table` starts with a 32-bit count, then the hooks.
-void M3dUtils_SetHookTable(CSuper* object, void* table);
+void M3dUtils_SetHookTable(CSuper* object, const void* table);
 void M3dUtils_GetHookPosition(CVector* out, CSuper* object, int hook);
 void M3dUtils_GetDynamicHookPosition(CVector* out, CSuper* object, const SHook* hook);
 void M3dUtils_BuildLinks(CSuper* object, void* hierarchy);

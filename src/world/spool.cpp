@@ -1414,7 +1414,8 @@ void ClearRegion(int region, int removeUnused, int keepData)
             EnviroRegion[slot] = -1;
             EnviroChecksums[slot] = nullptr;
         }
-        r.pAnims = r.pPulse = r.pTexWib = r.pHooks = r.pHierarchy = r.pRGBs = nullptr;
+        r.pAnims = r.pPulse = r.pTexWib = r.pHierarchy = r.pRGBs = nullptr;
+        r.pHooks = nullptr;
         r.pModelTable = nullptr;
         r.pModelChecksums = nullptr;
         r.AnimBytes = r.HierarchyBytes = 0;

@@ -160,9 +160,9 @@ struct SPSXRegion {
     CItem* pItems;             // the placed items (array new)
     uint32_t* pModelTable;     // model offsets inside the file; count in the word before
     uint8_t* pFile;
-    uint8_t* pAnims;     // animation chunk data; the chunk id is 8 bytes before
-    uint8_t* pHierarchy; // "HIER" chunk data: one Uint16 parent per part
-    uint8_t* pHooks;
+    uint8_t* pAnims;       // animation chunk data; the chunk id is 8 bytes before
+    uint8_t* pHierarchy;   // "HIER" chunk data: one Uint16 parent per part
+    const uint8_t* pHooks; // the hook table (count, then hooks) that M3dUtils_SetHookTable set
     uint8_t* pRGBs;
     uint8_t* pTexWib;
     uint8_t* pPulse;
