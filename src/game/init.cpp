@@ -287,7 +287,7 @@ bool TrigGapRecord(int index, STrigGap* out)
     const SGapInfo* g = Level_GapEntry(index);
     if (!g)
         return false;
-    *out = STrigGap{g->Flags, g->Id, int16_t(g->Score), g->Name};
+    *out = STrigGap{g->Flags, g->Id, g->Score, g->Name};
     return true;
 }
 
