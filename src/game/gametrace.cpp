@@ -5,17 +5,21 @@
 #include "runtime/globals.h"
 #include "game/padtrace.h"
 #include "platform/display.h"
+#include "platform/reset.h"
 #include "world/skater/pelko.h"
 
 namespace {
 
-TraceFileFromEnv gTrace("CORVEL_GAME_TRACE");
+struct State {
+    TraceFileFromEnv trace{"CORVEL_GAME_TRACE"};
+};
+State gState;
 
 } // namespace
 
 void GameTrace_Pass()
 {
-    FILE* file = gTrace.Get();
+    FILE* file = gState.trace.Get();
     if (file == nullptr)
         return;
     std::fprintf(file, "%u %d %d", unsigned(plat::FlipCount()), int(GClock), int(TimeScale));
@@ -30,4 +34,9 @@ void GameTrace_Pass()
     std::fflush(file);
 }
 
-void GameTrace_ResetForTest() { gTrace.Close(); }
+void GameTrace_ResetForTest()
+{
+    gState.trace.Close();
+    gState = {};
+}
+CORVEL_RESET("gametrace", 650, GameTrace_ResetForTest)

@@ -87,19 +87,7 @@ struct LegacyReset {
     plat::ResetFn reset;
 };
 const LegacyReset kLegacyResets[] = {
-    {"PadTrace_ResetForTest", 660, PadTrace_ResetForTest},
-    {"GameTrace_ResetForTest", 650, GameTrace_ResetForTest},
-    {"Main_ResetForTest", 640, Main_ResetForTest},
-    {"Game_ResetForTest", 630, Game_ResetForTest},
-    {"LoadScreen_ResetForTest", 620, LoadScreen_ResetForTest},
-    {"GameFMV_ResetForTest", 610, GameFMV_ResetForTest},
-    {"Player_ResetForTest", 600, Player_ResetForTest},
-    {"Replay_ResetForTest", 590, Replay_ResetForTest},
-    {"Crowd_ResetForTest", 580, Crowd_ResetForTest},
-    {"CustomSkater_ResetForTest", 570, CustomSkater_ResetForTest},
-    {"Career_ResetForTest", 560, Career_ResetForTest},
     {"Globals_ResetForTest", 440, Globals_ResetForTest},
-    {"Init_ResetForTest", 430, Init_ResetForTest},
     {"Texture_ResetForTest", 370, Texture_ResetForTest},
     {"M3d_ResetForTest", 350, M3d_ResetForTest},
     {"Fade_ResetForTest", 340, Fade_ResetForTest},
