@@ -116,8 +116,9 @@ TEST(HouseState, TheRegistryRunsHigherRanksFirst)
     ASSERT_GT(plat::ResetCount(), 0);
     for (int i = 0; i < plat::ResetCount(); ++i) {
         EXPECT_NE(plat::ResetModule(i), nullptr);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(plat::ResetRank(i - 1), plat::ResetRank(i)) << plat::ResetModule(i);
+        }
     }
 }
 
