@@ -34,9 +34,9 @@ struct SGameFMVState {
     void* ColumnBuffers[16] = {};
 };
 
-// The movie module's state as at program start (its movie record has the
-// name SGameFMVState). Other modules read it under the names below, which
-// are its fields.
+// The movie module's state as at program start: the in-level flag and the
+// movie record. Other modules read it under the names below, which are its
+// fields.
 struct SGameFMVModuleState {
     // 1 while an in-level movie plays.
     int InLevelMoviePlaying = 0;

@@ -43,9 +43,9 @@ struct SReplayState {
     SReplayHighlight Highlights[5];
 };
 
-// The replays' state as at program start (a skater's record has the name
-// SReplayState). Other modules read it under the names below, which are its
-// fields.
+// The replays' state as at program start: each skater's record and what the
+// next level start plays. Other modules read it under the names below, which
+// are its fields.
 struct SReplayModuleState {
     SReplayState ReplayStates[2] = {};
     // What the next level start plays: 0 nothing (record), -1 the whole replay,

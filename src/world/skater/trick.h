@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-// The fixed animations every skater needs, ended by -1, then the extra part
-// (the animations of the selected skaters' trick scripts), ended by -1.
 constexpr int kSkaterAnimListSize = 364;
 
 // The tricks' state as at program start. Other modules read it under the
 // names below, which are its fields.
 struct STrickState {
+    // The fixed animations every skater needs, ended by -1, then the extra part
+    // (the animations of the selected skaters' trick scripts), ended by -1.
     int16_t SkaterAnimList[kSkaterAnimListSize] = {};
     // The loaded trick file ("tricks.bin"), null until loaded, and its bail list:
     // one offset into the file per bail type.
