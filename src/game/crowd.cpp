@@ -171,7 +171,7 @@ void Crowd_ReactToImpact(int speed)
 
 int Crowd_GrumbleCount() { return gState.grumbles; }
 
-// The loop's sound goes with the sound effects' reset, which runs after this.
+// The loop's sound is the sound library's, whose reset (after this) lets it go.
 void Crowd_ResetForTest() { gState = {}; }
 CORVEL_RESET("crowd", 580, Crowd_ResetForTest)
 
