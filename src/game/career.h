@@ -6,7 +6,12 @@
 // The career save block; each player's chosen board (0..7) is a byte at 2162.
 constexpr int kCareerSaveBytes = 2952;
 constexpr int kCareerChosenBoardOffset = 2162;
-extern uint8_t CareerSaveBlock[kCareerSaveBytes];
+// The career's state as at program start; CareerSaveBlock is its field.
+struct SCareerState {
+    uint8_t CareerSaveBlock[kCareerSaveBytes] = {};
+};
+extern SCareerState gCareer;
+extern uint8_t (&CareerSaveBlock)[kCareerSaveBytes];
 
 void Career_InitSettings();
 void Career_New();
@@ -48,7 +53,8 @@ static_assert(sizeof(SCharacterProgress) == 140);
 // The record of a skater: id 13 gives the custom record of the slot (0 or 1),
 // any other id 0..12 the professional record; null for an id outside 0..13.
 SCharacterProgress* Career_GetProgress(int skaterId, int customSlot);
-// Tests: the records back to the skater table's initial stats.
+// Tests: the career's state as at program start (the records are filled
+// again from the skater table's initial stats at the next look-up).
 void Career_ResetForTest();
 
 struct SGapInfo;

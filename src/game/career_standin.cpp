@@ -1,5 +1,6 @@
 #include "game/career.h"
 
+#include "platform/reset.h"
 #include "runtime/standin.h"
 
 #include <cstring>
@@ -10,20 +11,23 @@ namespace {
 
 // Until the career keeps progress: every record holds its skater's initial
 // stats from the table, filled at the first look-up.
-SCharacterProgress Progress[kNumSkaters - 1];
-SCharacterProgress CustomProgress[2];
-bool Filled = false;
+struct State {
+    SCharacterProgress progress[kNumSkaters - 1] = {};
+    SCharacterProgress customProgress[2] = {};
+    bool filled = false;
+};
+State gState;
 
 void Fill()
 {
-    if (Filled)
+    if (gState.filled)
         return;
-    Filled = true;
-    std::memset(Progress, 0, sizeof(Progress));
-    std::memset(CustomProgress, 0, sizeof(CustomProgress));
+    gState.filled = true;
+    std::memset(gState.progress, 0, sizeof(gState.progress));
+    std::memset(gState.customProgress, 0, sizeof(gState.customProgress));
     for (int id = 0; id < kNumSkaters - 1; id++)
-        std::memcpy(Progress[id].Stats, SkaterTable[id].InitialStats, sizeof(Progress[id].Stats));
-    for (SCharacterProgress& p : CustomProgress)
+        std::memcpy(gState.progress[id].Stats, SkaterTable[id].InitialStats, sizeof(gState.progress[id].Stats));
+    for (SCharacterProgress& p : gState.customProgress)
         std::memcpy(p.Stats, SkaterTable[kCustomSkaterId].InitialStats, sizeof(p.Stats));
 }
 
@@ -33,13 +37,18 @@ SCharacterProgress* Career_GetProgress(int skaterId, int customSlot)
 {
     Fill();
     if (skaterId == kCustomSkaterId)
-        return &CustomProgress[customSlot == 1 ? 1 : 0];
+        return &gState.customProgress[customSlot == 1 ? 1 : 0];
     if (skaterId < 0 || skaterId >= kCustomSkaterId)
         return nullptr;
-    return &Progress[skaterId];
+    return &gState.progress[skaterId];
 }
 
-void Career_ResetForTest() { Filled = false; }
+void Career_ResetForTest()
+{
+    gCareer = {};
+    gState = {};
+}
+CORVEL_RESET("career", 560, Career_ResetForTest)
 
 // The career keeps nothing yet.
 void Career_InitSettings() { StandIn_Note("Career_InitSettings"); }
@@ -56,7 +65,8 @@ bool Career_GoalOfTypeDone(int)
 }
 
 // The block is kept by the career module; until then it holds zeros.
-uint8_t CareerSaveBlock[kCareerSaveBytes] = {};
+SCareerState gCareer;
+uint8_t (&CareerSaveBlock)[kCareerSaveBytes] = gCareer.CareerSaveBlock;
 // No gap is recorded yet.
 void Career_GapAchieved(const SGapInfo*) { StandIn_Note("Career_GapAchieved"); }
 

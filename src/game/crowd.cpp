@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "base/sfx.h"
@@ -16,10 +17,13 @@ constexpr int kLoopSound = 44;
 constexpr int kStep = 100;
 constexpr int kFull = 16384;
 
-int32_t gLoop = 0; // sound handle, 0 = not playing
-int32_t gVolume[2] = {0, 0};
-int32_t gTarget[2] = {0, 0};
-int32_t gGrumbles = 0;
+struct State {
+    int32_t loop = 0; // sound handle, 0 = not playing
+    int32_t volume[2] = {0, 0};
+    int32_t target[2] = {0, 0};
+    int32_t grumbles = 0;
+};
+State gState;
 
 const SLevelInfo* Level() { return GLevel >= 0 && GLevel < kNumLevels ? &LevelTable[GLevel] : nullptr; }
 
@@ -64,19 +68,19 @@ void Crowd_Start()
 {
     if (!CareerCrowd())
         return;
-    gGrumbles = 0;
-    gLoop = SFX_PlayX(kLoopSound, 0, 0);
-    DEBUG_printf("Pitch = %d \n", int(uint16_t(SFX_GetPitch(gLoop))));
-    gVolume[0] = gVolume[1] = gTarget[0] = gTarget[1] = 0;
+    gState.grumbles = 0;
+    gState.loop = SFX_PlayX(kLoopSound, 0, 0);
+    DEBUG_printf("Pitch = %d \n", int(uint16_t(SFX_GetPitch(gState.loop))));
+    gState.volume[0] = gState.volume[1] = gState.target[0] = gState.target[1] = 0;
 }
 
 void Crowd_Stop()
 {
     if (!CareerCrowd())
         return;
-    if (gLoop != 0)
-        SFX_Stop(gLoop);
-    gLoop = 0;
+    if (gState.loop != 0)
+        SFX_Stop(gState.loop);
+    gState.loop = 0;
 }
 
 void Crowd_ReadEvents()
@@ -96,21 +100,21 @@ void Crowd_Update()
 {
     if (!CareerCrowd())
         return;
-    if (gLoop != 0) {
+    if (gState.loop != 0) {
         // One channel moves a frame; the second only once the first is there.
-        bool changed = Approach(gVolume[0], gTarget[0]);
+        bool changed = Approach(gState.volume[0], gState.target[0]);
         if (!changed)
-            changed = Approach(gVolume[1], gTarget[1]);
+            changed = Approach(gState.volume[1], gState.target[1]);
         if (changed) {
-            SFX_SetVolume(gLoop, gVolume[0] * 2 / 3, gVolume[1] * 2 / 3);
+            SFX_SetVolume(gState.loop, gState.volume[0] * 2 / 3, gState.volume[1] * 2 / 3);
         } else if (Utils_Random(30) == 0) {
-            gTarget[0] = Utils_Random(8192);
-            gTarget[1] = Utils_Random(8192);
+            gState.target[0] = Utils_Random(8192);
+            gState.target[1] = Utils_Random(8192);
         }
     }
-    if (gGrumbles > 0 && Utils_Random(50) == 0) {
-        Crowd_Grumble(gGrumbles * 8192);
-        gGrumbles -= 1;
+    if (gState.grumbles > 0 && Utils_Random(50) == 0) {
+        Crowd_Grumble(gState.grumbles * 8192);
+        gState.grumbles -= 1;
     }
 }
 
@@ -129,8 +133,8 @@ void Crowd_ReactToCombo(int points)
         return;
     if (ContestLevel() && points > 15000)
         Play(222, Scaled(points, 2048, 6250));
-    if (gGrumbles != 0)
-        gGrumbles = points >= 100 ? 0 : gGrumbles - 1;
+    if (gState.grumbles != 0)
+        gState.grumbles = points >= 100 ? 0 : gState.grumbles - 1;
     const int v = Scaled(points, kFull, 10000);
     if (v > 2048) {
         Play(Utils_Random(2) == 0 ? 48 : 285, v);
@@ -148,7 +152,7 @@ void Crowd_ReactToBail(int points)
         return;
     if (ContestLevel() && points > 15000)
         Play(223, Scaled(points, 2048, 6250));
-    gGrumbles = points < 100 ? gGrumbles + 2 : 0;
+    gState.grumbles = points < 100 ? gState.grumbles + 2 : 0;
     int v = Scaled(points, kFull, 5000);
     if (v >= 4096)
         Play(46, v / 2);
@@ -161,21 +165,18 @@ void Crowd_ReactToImpact(int speed)
 {
     if (!CareerCrowd())
         return;
-    gGrumbles += 1;
+    gState.grumbles += 1;
     Play(49, std::max(Scaled(speed, kFull, 80), 2048));
 }
 
-int Crowd_GrumbleCount() { return gGrumbles; }
+int Crowd_GrumbleCount() { return gState.grumbles; }
 
-void Crowd_ResetForTest()
-{
-    gLoop = 0;
-    gVolume[0] = gVolume[1] = gTarget[0] = gTarget[1] = 0;
-    gGrumbles = 0;
-}
+// The loop's sound is the sound library's, whose reset (after this) lets it go.
+void Crowd_ResetForTest() { gState = {}; }
+CORVEL_RESET("crowd", 580, Crowd_ResetForTest)
 
 void Crowd_Volumes(int* first, int* second)
 {
-    *first = gVolume[0];
-    *second = gVolume[1];
+    *first = gState.volume[0];
+    *second = gState.volume[1];
 }

@@ -4,18 +4,30 @@
 #include "base/redbook.h"
 #include "render/font.h"
 
-// The music position the pause menu keeps; every song start also writes it.
-extern SongPosition SavedSongPosition;
+// The menus' state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SFrontState {
+    // The music position the pause menu keeps; every song start also writes it.
+    SongPosition SavedSongPosition = {};
+    // The screen the front-end shell opens next (1 level select, 4 after a demo).
+    int FrontNextScreen = 0;
+    // The in-game menus' state, 0 while the game runs.
+    int FrontState = 0;
+    // In HORSE: the second pad is cleared while the first player has the turn.
+    int GHorseClearInput2 = 0;
+    // The in-game menus' own font (a copy of a managed font's record); the
+    // start of a demo fills it for the demo caption.
+    Font FrontFont;
+    // HORSE: the letters each player has earned.
+    int GHorseLetters[2] = {0, 0};
+};
+extern SFrontState gFront;
 
-// The screen the front-end shell opens next (1 level select, 4 after a demo).
-extern int FrontNextScreen;
-// The in-game menus' state, 0 while the game runs.
-extern int FrontState;
-// In HORSE: the second pad is cleared while the first player has the turn.
-extern int GHorseClearInput2;
-
-// The in-game menus' own font; the start of a demo fills it for the demo caption.
-extern Font FrontFont;
+extern SongPosition& SavedSongPosition;
+extern int& FrontNextScreen;
+extern int& FrontState;
+extern int& GHorseClearInput2;
+extern Font& FrontFont;
 
 // Shows a full-screen picture from the data folder.
 void Front_ShowPicture(const char* fileName);
@@ -30,7 +42,9 @@ void Front_SwitchOnEndLevelMenu();
 void Front_SwitchOnEndRun();
 void Front_SwitchOnEndHeat();
 
-// HORSE: the letters each player has earned, and both players' words drawn
-// with that many letters shown.
-extern int GHorseLetters[2];
+// HORSE: both players' words drawn with as many letters shown as each has earned.
+extern int (&GHorseLetters)[2];
 void Horse_DisplayWords(int* letters);
+
+// Tests: the menus' state as at program start.
+void Front_ResetForTest();

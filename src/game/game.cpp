@@ -23,11 +23,14 @@
 #include "world/skater/rail.h"
 #include "world/dynlogo.h"
 #include "world/spool.h"
+#include "platform/reset.h"
 
-int32_t GSkaterRegion[2] = {-1, -1};
-int32_t GItemsRegion = -1;
-int32_t GBitsRegion = -1;
-SPanelSprites PanelSprites = {};
+SGameState gGame;
+
+int32_t (&GSkaterRegion)[2] = gGame.GSkaterRegion;
+int32_t& GItemsRegion = gGame.GItemsRegion;
+int32_t& GBitsRegion = gGame.GBitsRegion;
+SPanelSprites& PanelSprites = gGame.PanelSprites;
 
 namespace {
 
@@ -199,10 +202,6 @@ void Game_LoadLevel()
     Game_LoadAborted();
 }
 
-void Game_ResetForTest()
-{
-    GSkaterRegion[0] = GSkaterRegion[1] = -1;
-    GItemsRegion = GBitsRegion = -1;
-    // Their memory lies in the game heap and goes with it.
-    PanelSprites = {};
-}
+// The sprites' memory lies in the game heap and goes with it.
+void Game_ResetForTest() { gGame = {}; }
+CORVEL_RESET("game", 630, Game_ResetForTest)

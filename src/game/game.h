@@ -5,12 +5,6 @@
 
 class Sprite2;
 
-// Region of each player's loaded skater model (-1 none).
-extern int32_t GSkaterRegion[2];
-// Regions of the shared item and effect files (-1 none).
-extern int32_t GItemsRegion;
-extern int32_t GBitsRegion;
-
 // The panel's sprites, loaded with the level and deleted by the hard cleanup.
 struct SPanelSprites {
     Sprite2* ScorePlate; // "scorep.bmp"
@@ -18,7 +12,23 @@ struct SPanelSprites {
     Sprite2* SpecialBar; // "spec_bar.bmp"
     Sprite2* Paused;     // "paused.bmp"
 };
-extern SPanelSprites PanelSprites;
+
+// The level load's state as at program start. Other modules read it under
+// the names below, which are its fields.
+struct SGameState {
+    // Region of each player's loaded skater model (-1 none).
+    int32_t GSkaterRegion[2] = {-1, -1};
+    // Regions of the shared item and effect files (-1 none).
+    int32_t GItemsRegion = -1;
+    int32_t GBitsRegion = -1;
+    SPanelSprites PanelSprites = {};
+};
+extern SGameState gGame;
+
+extern int32_t (&GSkaterRegion)[2];
+extern int32_t& GItemsRegion;
+extern int32_t& GBitsRegion;
+extern SPanelSprites& PanelSprites;
 
 // Loads everything the level of GLevel needs, once per launch.
 void Game_LoadLevel();

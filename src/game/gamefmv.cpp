@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "base/mem.h"
 #include "pc/pclibgpu.h"
@@ -20,14 +21,6 @@ constexpr SGameFMVInfo FullScreen(const char* file, const char* title, uint16_t 
 constexpr SGameFMVInfo InLevel(const char* file, uint16_t frames)
 {
     return {file, nullptr, 176, 48, frames, 33792, 48, 0, {0, 1, 128}};
-}
-
-SGameFMVState InitialState()
-{
-    SGameFMVState s{};
-    s.ScreenX = -1;
-    s.Track = 2;
-    return s;
 }
 
 } // namespace
@@ -58,8 +51,9 @@ const SGameFMVInfo GameFMVTable[kNumGameFMVs + 1] = {
     {nullptr, nullptr, 0, 0, 0, 0, 0, 0, {0, 0, 0}},
 };
 
-int InLevelMoviePlaying = 0;
-SGameFMVState GameFMVState = InitialState();
+SGameFMVModuleState gGameFMV;
+int& InLevelMoviePlaying = gGameFMV.InLevelMoviePlaying;
+SGameFMVState& GameFMVState = gGameFMV.GameFMVState;
 
 void GameFMV_CheckMovies()
 {
@@ -108,8 +102,5 @@ void GameFMV_Stop()
     s.Active = 0;
 }
 
-void GameFMV_ResetForTest()
-{
-    InLevelMoviePlaying = 0;
-    GameFMVState = InitialState();
-}
+void GameFMV_ResetForTest() { gGameFMV = {}; }
+CORVEL_RESET("gamefmv", 610, GameFMV_ResetForTest)

@@ -20,23 +20,32 @@ struct SGameFMVInfo {
 constexpr int kNumGameFMVs = 22;
 extern const SGameFMVInfo GameFMVTable[kNumGameFMVs + 1];
 
-// 1 while an in-level movie plays.
-extern int InLevelMoviePlaying;
-
-// The movie state; nothing in this build starts a movie, so it only ever
-// holds what the stops leave.
+// The movie state, as at program start; nothing in this build starts a movie,
+// so it only ever holds what the stops leave.
 struct SGameFMVState {
-    int32_t Active;
-    int32_t NumScreens; // registered movie screens, 0..8
-    int32_t ScreenX, ScreenY;
-    int32_t Track;
-    int32_t Width, Height, Frames;
-    int32_t FrameBufferSize, RingBufferSize, Is24Bit;
-    void* FrameBuffers[2];
-    void* RingBuffer;
-    void* ColumnBuffers[16];
+    int32_t Active = 0;
+    int32_t NumScreens = 0; // registered movie screens, 0..8
+    int32_t ScreenX = -1, ScreenY = 0;
+    int32_t Track = 2;
+    int32_t Width = 0, Height = 0, Frames = 0;
+    int32_t FrameBufferSize = 0, RingBufferSize = 0, Is24Bit = 0;
+    void* FrameBuffers[2] = {};
+    void* RingBuffer = nullptr;
+    void* ColumnBuffers[16] = {};
 };
-extern SGameFMVState GameFMVState;
+
+// The movie module's state as at program start: the in-level flag and the
+// movie record. Other modules read it under the names below, which are its
+// fields.
+struct SGameFMVModuleState {
+    // 1 while an in-level movie plays.
+    int InLevelMoviePlaying = 0;
+    SGameFMVState GameFMVState;
+};
+extern SGameFMVModuleState gGameFMV;
+
+extern int& InLevelMoviePlaying;
+extern SGameFMVState& GameFMVState;
 
 // Start-up check of the table: an in-level record too wide for the column
 // buffers is logged.
@@ -46,5 +55,6 @@ void GameFMV_Update(int screenSeen);
 // Stops a playing movie and frees its buffers.
 void GameFMV_Stop();
 
-// Tests: no movie, the state as at load.
+// Tests: no movie, the state as at program start (buffers are not freed:
+// they go with the game heap).
 void GameFMV_ResetForTest();

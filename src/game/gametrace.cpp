@@ -7,19 +7,23 @@
 #include "game/gamestate.h"
 #include "game/padtrace.h"
 #include "platform/display.h"
+#include "platform/reset.h"
 #include "world/skater/pelko.h"
 
 namespace {
 
-TraceFileFromEnv gTrace("CORVEL_GAME_TRACE");
-// Asked once, with the trace: the digest costs a walk of every object.
-int gDigest = -1;
+struct State {
+    TraceFileFromEnv trace{"CORVEL_GAME_TRACE"};
+    // Asked once, with the trace: the digest costs a walk of every object.
+    int digest = -1;
+};
+State gState;
 
 } // namespace
 
 void GameTrace_Pass()
 {
-    FILE* file = gTrace.Get();
+    FILE* file = gState.trace.Get();
     if (file == nullptr)
         return;
     std::fprintf(file, "%u %d %d", unsigned(plat::FlipCount()), int(GClock), int(TimeScale));
@@ -29,11 +33,11 @@ void GameTrace_Pass()
         std::fprintf(file, " %d %d %d %d %d %d", int(s->mPhysicsState), int(s->mBailing), int(s->mPos.vx >> 12),
                      int(s->mPos.vy >> 12), int(s->mPos.vz >> 12), int(s->mPanel.mScore));
     }
-    if (gDigest < 0) {
+    if (gState.digest < 0) {
         const char* v = std::getenv("CORVEL_GAME_DIGEST");
-        gDigest = v != nullptr && v[0] != '\0' && v[0] != '0' ? 1 : 0;
+        gState.digest = v != nullptr && v[0] != '\0' && v[0] != '0' ? 1 : 0;
     }
-    if (gDigest == 1)
+    if (gState.digest == 1)
         std::fprintf(file, " #%016llx", static_cast<unsigned long long>(GameState_Digest()));
     std::fputc('\n', file);
     // The program may end inside any later pass.
@@ -42,6 +46,7 @@ void GameTrace_Pass()
 
 void GameTrace_ResetForTest()
 {
-    gTrace.Close();
-    gDigest = -1;
+    gState.trace.Close();
+    gState = {};
 }
+CORVEL_RESET("gametrace", 650, GameTrace_ResetForTest)

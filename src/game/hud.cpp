@@ -32,7 +32,8 @@
 #include "world/spool.h"
 #include "world/spritetext.h"
 
-int32_t DebugReadout = 0;
+SHudState gHud;
+int32_t& DebugReadout = gHud.DebugReadout;
 
 namespace {
 
@@ -48,6 +49,8 @@ struct State {
     int nextBeep = 600;
     // The goal-count message's text lives while the message shows.
     char goalText[96] = {};
+    // The low-memory readout's text lives until the sprite text is drawn.
+    char lowMemoryText[32] = {};
 };
 State gState;
 
@@ -439,9 +442,8 @@ void Panel_Update()
     Font_Print(124, 215, __DATE__, 128, 128, 128, false);
     Font_Print(124, 222, __TIME__, 128, 128, 128, false);
     if (LowMemory) {
-        static char low[32];
-        std::snprintf(low, sizeof low, "low mem %d", Mem_GetFree(1) / 1024);
-        Font_Print(307, 190, low, 128, 128, 128, false);
+        std::snprintf(gState.lowMemoryText, sizeof gState.lowMemoryText, "low mem %d", Mem_GetFree(1) / 1024);
+        Font_Print(307, 190, gState.lowMemoryText, 128, 128, 128, false);
     }
 }
 
@@ -612,8 +614,8 @@ void Panel_ReadEvents()
 void Hud_ResetForTest()
 {
     // The sprites' memory lies in the game heap and goes with it.
+    gHud = {};
     gState = {};
     BloodSprite = nullptr;
-    DebugReadout = 0;
 }
 CORVEL_RESET("hud", 515, Hud_ResetForTest)

@@ -40,8 +40,14 @@ void Panel_DrawVerticalGauge(int value, int range, int width, int x, int y, uint
 // Where a viewport mode's panel sits; (0, 0) for a mode that names none.
 void Panel_GetViewportOffset(int mode, short* dx, short* dy);
 
-// The on-screen position and memory readout, toggled by a cheat.
-extern int32_t DebugReadout;
+// The panel drawing's state that other modules read, as at program start;
+// DebugReadout is its field.
+struct SHudState {
+    // The on-screen position and memory readout, toggled by a cheat.
+    int32_t DebugReadout = 0;
+};
+extern SHudState gHud;
+extern int32_t& DebugReadout;
 
 // This frame's world events that the panel takes: a letter shown, a goal
 // object counted.

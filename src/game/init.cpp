@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/sfx.h"
@@ -62,7 +63,8 @@
 #include "world/d3dmodel.h"
 #include "world/services.h"
 
-char* GameMemoryBlock;
+SInitState gInit;
+char*& GameMemoryBlock = gInit.GameMemoryBlock;
 
 bool Init_TakeGameBlock()
 {
@@ -356,4 +358,10 @@ void Init_InstallServices()
     World_InstallServices(world);
 }
 
-void Init_ResetForTest() { Init_ReleaseGameBlock(); }
+void Init_ResetForTest()
+{
+    // The heaps in the block are forgotten and the block freed.
+    Init_ReleaseGameBlock();
+    gInit = {};
+}
+CORVEL_RESET("init", 430, Init_ResetForTest)

@@ -6,8 +6,13 @@ class CBody;
 
 constexpr unsigned kGameBlockSize = 4u * 1024u * 1024u;
 
-// The block taken from the general-purpose heap, or null while none is held.
-extern char* GameMemoryBlock;
+// Start-up's state as at program start; GameMemoryBlock is its field.
+struct SInitState {
+    // The block taken from the general-purpose heap, or null while none is held.
+    char* GameMemoryBlock = nullptr;
+};
+extern SInitState gInit;
+extern char*& GameMemoryBlock;
 
 // Takes the zero-filled 4 MB block from the general-purpose heap (once; a second
 // call keeps the block already held). False when the heap cannot supply it.

@@ -1,6 +1,7 @@
 #include "game/leveltable.h"
 
 #include "game/career.h"
+#include "platform/reset.h"
 #include "runtime/globals.h"
 
 namespace {
@@ -102,7 +103,8 @@ const SGapInfo ParkGapTable[] = {
     {0, 0, -1, 0, nullptr},
 };
 
-const SGapInfo* pGapTable = MainGapTable;
+SLevelTableState gLevelTable;
+const SGapInfo*& pGapTable = gLevelTable.pGapTable;
 
 bool Level_GapInLevel(const SGapInfo& gap, int level)
 {
@@ -138,3 +140,6 @@ int Level_GoalSlotOfType(int type, int* value, const char** text)
     *text = LevelTable[GLevel].Goals[slot].CountedThing;
     return slot;
 }
+
+void LevelTable_ResetForTest() { gLevelTable = {}; }
+CORVEL_RESET("leveltable", 605, LevelTable_ResetForTest)

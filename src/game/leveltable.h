@@ -52,8 +52,13 @@ enum : uint16_t { GAPKIND_PLAIN = 0, GAPKIND_GOAL = 1, GAPKIND_TRICK = 2 };
 // The main table (ended by id -1) and the generated park's table.
 extern const SGapInfo MainGapTable[];
 extern const SGapInfo ParkGapTable[];
-// The table the front end made current (the main one at start).
-extern const SGapInfo* pGapTable;
+// The level table's state as at program start; pGapTable is its field.
+struct SLevelTableState {
+    // The table the front end made current (the main one at start).
+    const SGapInfo* pGapTable = MainGapTable;
+};
+extern SLevelTableState gLevelTable;
+extern const SGapInfo*& pGapTable;
 
 // A gap belongs to a level when its id modulo 10000 lies in the level's range.
 bool Level_GapInLevel(const SGapInfo& gap, int level);
@@ -67,3 +72,6 @@ int Level_GoalSlotOfType(int type, int* value, const char** text);
 // The current level's extra primitive-buffer bytes for the current player
 // count (the render services' levelExtraPolyBytes); 0 for a level outside the table.
 int Level_ExtraPolyBytes();
+
+// Tests: the level table's state as at program start (the main gap table current).
+void LevelTable_ResetForTest();

@@ -21,8 +21,10 @@
 #include "render/font.h"
 #include "render/image.h"
 #include "runtime/prim.h"
+#include "platform/reset.h"
 
-SLoadScreenBar LoadScreenBar = {};
+SLoadScreenState gLoadScreen;
+SLoadScreenBar& LoadScreenBar = gLoadScreen.LoadScreenBar;
 
 const char* const LoadScreenTagLines[] = {"One Player is 'it', the other", "runs away. Tag your opponent",
                                           "by slamming into him.",         "if 'it', bust tricks to cripple",
@@ -34,8 +36,12 @@ namespace {
 constexpr const char* kFontName = "r7font1.fnt";
 constexpr int kBarY = 210, kBarWidth = 200, kBarHeight = 3;
 
-D3DSprite* gPicture = nullptr;
-Sprite2* gPressX = nullptr;
+struct State {
+    // The picture and the cross prompt while the screen shows (in the game heap).
+    D3DSprite* picture = nullptr;
+    Sprite2* pressX = nullptr;
+};
+State gState;
 
 struct SGameScreen {
     int game;
@@ -79,8 +85,8 @@ void Tick()
 
 void DrawPicture()
 {
-    if (gPicture != nullptr && pDoubleBuffer != nullptr)
-        gPicture->Draw(pDoubleBuffer->OT, 0, 0);
+    if (gState.picture != nullptr && pDoubleBuffer != nullptr)
+        gState.picture->Draw(pDoubleBuffer->OT, 0, 0);
 }
 
 void ShowFrame()
@@ -97,9 +103,9 @@ void DrawWaitingFrame()
     CalcPolyBufferEnd();
     if (gNetGame.enabled)
         NetMenu_UpdateVersusScreen();
-    if (gPressX != nullptr) {
-        gPressX->mXAlign = 1;
-        gPressX->draw(256, 213, 0);
+    if (gState.pressX != nullptr) {
+        gState.pressX->mXAlign = 1;
+        gState.pressX->draw(256, 213, 0);
     }
     DrawPicture();
     ShowFrame();
@@ -132,7 +138,7 @@ void LoadScreen_Show()
     }
     const char* picture = nullptr;
     const char* const* lines = nullptr;
-    static const char* oneLine[2] = {nullptr, ""};
+    const char* oneLine[2] = {nullptr, ""};
     if (GGame == GAME_CAREER) {
         switch (GLevel) {
         case 2: picture = "r7bgd7.bmp"; break;
@@ -169,9 +175,9 @@ void LoadScreen_Draw(const char* picture, const char* const* lines)
     LoadScreen_Free();
     if (picture != nullptr) {
         if (char* image = LoadPictureFile(picture))
-            gPicture = new D3DSprite(image, false, false);
+            gState.picture = new D3DSprite(image, false, false);
     }
-    gPressX = new Sprite2(const_cast<char*>("r7pressx.bmp"), 1, 64, 64);
+    gState.pressX = new Sprite2(const_cast<char*>("r7pressx.bmp"), 1, 64, 64);
 
     // Twice, so that both display buffers hold the picture.
     for (int pass = 0; pass < 2; pass++) {
@@ -275,16 +281,16 @@ void LoadScreen_WaitForButton()
 
 void LoadScreen_Free()
 {
-    delete gPressX;
-    gPressX = nullptr;
-    delete gPicture;
-    gPicture = nullptr;
+    delete gState.pressX;
+    gState.pressX = nullptr;
+    delete gState.picture;
+    gState.picture = nullptr;
 }
 
+// The picture and the prompt lie in the game heap and go with it.
 void LoadScreen_ResetForTest()
 {
-    LoadScreenBar = {};
-    // Their memory lies in the game heap and goes with it.
-    gPicture = nullptr;
-    gPressX = nullptr;
+    gLoadScreen = {};
+    gState = {};
 }
+CORVEL_RESET("loadscreen", 620, LoadScreen_ResetForTest)

@@ -12,7 +12,13 @@ struct SLoadScreenBar {
     int32_t X, Y, Width, Height;
     int32_t Elapsed;
 };
-extern SLoadScreenBar LoadScreenBar;
+
+// The loading screen's state as at program start; LoadScreenBar is its field.
+struct SLoadScreenState {
+    SLoadScreenBar LoadScreenBar = {};
+};
+extern SLoadScreenState gLoadScreen;
+extern SLoadScreenBar& LoadScreenBar;
 
 // The hint lines of the TAG loading screen, ended by an empty line.
 extern const char* const LoadScreenTagLines[];

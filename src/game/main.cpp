@@ -61,54 +61,45 @@
 #include "world/spool.h"
 #include "render/texture.h"
 #include "world/events.h"
+#include "platform/reset.h"
 
-// Load-time defaults in the 512-wide design space; LaunchGame rewrites the
-// first five in screen pixels.
-SViewport LevelViewports[kNumLevelViewports] = {
-    {512, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
-    {254, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
-    {512, SCREENHEIGHT, 258, 0, 10, 30000, 0, 0, 0, 0},
-    {512, SCREENHEIGHT / 2 - 2, 0, 0, 10, 30000, 0, 0, 0, 0},
-    {512, SCREENHEIGHT, 0, SCREENHEIGHT / 2 + 2, 10, 30000, 0, 0, 0, 0},
-    {256, SCREENHEIGHT / 2, 0, 0, 10, 30000, 0, 0, 0, 0},
-    {512, SCREENHEIGHT, 256, SCREENHEIGHT / 2, 10, 30000, 0, 0, 0, 0},
-    {304, SCREENHEIGHT / 2 + 32, 0, 0, 10, 30000, 3413, 0, 0, 0},
-    {512, SCREENHEIGHT, 208, SCREENHEIGHT - (SCREENHEIGHT / 2 + 32), 10, 30000, 0, 0, 0, 0},
-};
+SMainState gMain;
 
-int32_t GEndRunCountdown = 0;
-int32_t GEndRunSpin = 0;
-int32_t GSplitMode = 0;
-int32_t GAltCameraView = 0;
-int32_t GPadHoldRequest[2] = {0, 0};
-int32_t GLoadAborted = 0;
-int32_t GHorseWordChosen = 0;
-int32_t GHorseDoneStart = 0;
-int32_t GDarkenLevel = 0;
-int32_t GFrameDurations[3] = {2, 2, 2};
-int32_t GClockAccum = 0;
-int32_t PolyBufferBytesUsed = 0;
-SContestTally ContestTally = {};
-SReplayInfo GReplayInfo = {0, {-1, -1}, -1, -1};
-char DemoFileName[10] = "DemoA.rec";
+SViewport (&LevelViewports)[kNumLevelViewports] = gMain.LevelViewports;
+int32_t& GEndRunCountdown = gMain.GEndRunCountdown;
+int32_t& GEndRunSpin = gMain.GEndRunSpin;
+int32_t& GSplitMode = gMain.GSplitMode;
+int32_t& GAltCameraView = gMain.GAltCameraView;
+int32_t (&GPadHoldRequest)[2] = gMain.GPadHoldRequest;
+int32_t& GLoadAborted = gMain.GLoadAborted;
+int32_t& GHorseWordChosen = gMain.GHorseWordChosen;
+int32_t& GHorseDoneStart = gMain.GHorseDoneStart;
+int32_t& GDarkenLevel = gMain.GDarkenLevel;
+int32_t (&GFrameDurations)[3] = gMain.GFrameDurations;
+int32_t& GClockAccum = gMain.GClockAccum;
+int32_t& PolyBufferBytesUsed = gMain.PolyBufferBytesUsed;
+SContestTally& ContestTally = gMain.ContestTally;
+SReplayInfo& GReplayInfo = gMain.GReplayInfo;
+char (&DemoFileName)[10] = gMain.DemoFileName;
 
 namespace {
 
 const char* const kGameNames[] = {"NONE",  "CAREER", "PRACTICE", "SINGLE", "SKATE",  "TRICK",
                                   "HOOPS", "HORSE",  "GRAFFITI", "TAG",    "CONTEST"};
 
-// Frame timing: the ring index and the game tick counter at the last measurement.
-int gDurationIndex = 0;
-int32_t gLastMeasurement = 0;
-// Vblanks at the previous flip.
-uint32_t gLastFlipTime = 0;
-// The select latch of the framing toggle: armed while select is up.
-bool gSelectArmed = true;
-
-void (*gUpdateHook)() = nullptr;
-
-// The TAG arrow of the running pass.
-CTagArrow* gTagArrow = nullptr;
+struct State {
+    // Frame timing: the ring index and the game tick counter at the last measurement.
+    int durationIndex = 0;
+    int32_t lastMeasurement = 0;
+    // Vblanks at the previous flip.
+    uint32_t lastFlipTime = 0;
+    // The select latch of the framing toggle: armed while select is up.
+    bool selectArmed = true;
+    void (*updateHook)() = nullptr;
+    // The TAG arrow of the running pass (in the game heap).
+    CTagArrow* tagArrow = nullptr;
+};
+State gState;
 
 constexpr int32_t kRunSeed = 312921176;
 // Beyond any run's clock: a replay's end is the end of its frames.
@@ -346,8 +337,8 @@ void Main_ResetIdleTimeout() {}
 
 void Main_GameInit()
 {
-    delete gTagArrow;
-    gTagArrow = new CTagArrow(0, 0);
+    delete gState.tagArrow;
+    gState.tagArrow = new CTagArrow(0, 0);
     if (GNumberOfPlayers != 1 && GNumberOfPlayers != 2)
         DEBUG_printf("Wrong number of players\n");
     Tag_Init();
@@ -359,7 +350,7 @@ void Main_GameInit()
     GClock = 0;
     Vblanks.store(0);
     GameVblanks.store(0);
-    gLastMeasurement = 0;
+    gState.lastMeasurement = 0;
     GFrameCount = 0;
     Main_ResetIdleTimeout();
     Pad_ClearAll();
@@ -643,7 +634,7 @@ void Main_LevelStart()
 void Main_GameLoop()
 {
     Main_LevelStart();
-    gLastFlipTime = Vblanks.load();
+    gState.lastFlipTime = Vblanks.load();
     D3D_ClearBuffers();
     NETGAME_StartLevel();
     while (EndCode == ENDCODE_NONE) {
@@ -662,8 +653,8 @@ void Main_GameLoop()
         GameTrace_Pass();
     }
     NETGAME_EndLevel();
-    delete gTagArrow;
-    gTagArrow = nullptr;
+    delete gState.tagArrow;
+    gState.tagArrow = nullptr;
     GTricks_Unload();
     PSXSTUB_LevelEndCall(3);
     SpoolSync();
@@ -789,13 +780,13 @@ void Main_Update()
     }
     if (MechList != nullptr && MechList->IsDead())
         EndCode = ENDCODE_PELKODIED;
-    if (gUpdateHook != nullptr)
-        gUpdateHook();
+    if (gState.updateHook != nullptr)
+        gState.updateHook();
 }
 
 void Main_Flip()
 {
-    if (Vblanks.load() == gLastFlipTime)
+    if (Vblanks.load() == gState.lastFlipTime)
         Pause(1);
     // Writers stop before the end; more than 100 bytes past it means one did not.
     if (pDoubleBuffer != nullptr && pDoubleBuffer->PolyBuffer != nullptr && PolyBufferEnd != nullptr) {
@@ -806,17 +797,17 @@ void Main_Flip()
     D3D_BeginScene();
     Db_EndFrame();
     D3D_EndSceneAndFlip();
-    if (Vblanks.load() - gLastFlipTime == 1)
+    if (Vblanks.load() - gState.lastFlipTime == 1)
         Pause(1);
-    gLastFlipTime = Vblanks.load();
+    gState.lastFlipTime = Vblanks.load();
     PollHost();
 }
 
 void Main_InitFrameTiming()
 {
     GFrameDurations[0] = GFrameDurations[1] = GFrameDurations[2] = 2;
-    gDurationIndex = 0;
-    gLastMeasurement = int32_t(uint32_t(GameTicks()) - 2u);
+    gState.durationIndex = 0;
+    gState.lastMeasurement = int32_t(uint32_t(GameTicks()) - 2u);
 }
 
 void Main_FrameTiming()
@@ -824,10 +815,10 @@ void Main_FrameTiming()
     const bool paused = GPaused.load() != 0;
     const int32_t now = GameTicks();
     if (!paused) {
-        GFrameDurations[gDurationIndex] = int32_t(uint32_t(now) - uint32_t(gLastMeasurement));
-        gDurationIndex = (gDurationIndex + 1) % 3;
+        GFrameDurations[gState.durationIndex] = int32_t(uint32_t(now) - uint32_t(gState.lastMeasurement));
+        gState.durationIndex = (gState.durationIndex + 1) % 3;
     }
-    gLastMeasurement = now;
+    gState.lastMeasurement = now;
     if (paused)
         return;
     // A huge or negative duration (a counter jump) is held to the same 1..15.
@@ -871,15 +862,15 @@ void Main_DrawFrame()
     // are never drawn.
     const bool twoPlayerSplit = GNumberOfPlayers == 2 && GGame != GAME_HORSE && GGame != GAME_CONTEST;
     if (Pad[0].Select.IsDown) {
-        if (gSelectArmed) {
-            gSelectArmed = false;
+        if (gState.selectArmed) {
+            gState.selectArmed = false;
             if (twoPlayerSplit)
                 GSplitMode = (GSplitMode + 1) & 3;
             else
                 GAltCameraView ^= 1;
         }
     } else {
-        gSelectArmed = true;
+        gState.selectArmed = true;
     }
     if (Pad[1].Select.Triggered) {
         Pad[1].Select.Triggered = 0;
@@ -1043,38 +1034,15 @@ void Main_DarkenScreen()
     addPrim(&pDoubleBuffer->OT[0], mode);
 }
 
-void Main_SetUpdateHookForTest(void (*hook)()) { gUpdateHook = hook; }
+void Main_SetUpdateHookForTest(void (*hook)()) { gState.updateHook = hook; }
 
+// The TAG arrow lies in the game heap and goes with it.
 void Main_ResetForTest()
 {
-    const SViewport fresh[kNumLevelViewports] = {
-        {512, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
-        {254, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
-        {512, SCREENHEIGHT, 258, 0, 10, 30000, 0, 0, 0, 0},
-        {512, SCREENHEIGHT / 2 - 2, 0, 0, 10, 30000, 0, 0, 0, 0},
-        {512, SCREENHEIGHT, 0, SCREENHEIGHT / 2 + 2, 10, 30000, 0, 0, 0, 0},
-        {256, SCREENHEIGHT / 2, 0, 0, 10, 30000, 0, 0, 0, 0},
-        {512, SCREENHEIGHT, 256, SCREENHEIGHT / 2, 10, 30000, 0, 0, 0, 0},
-        {304, SCREENHEIGHT / 2 + 32, 0, 0, 10, 30000, 3413, 0, 0, 0},
-        {512, SCREENHEIGHT, 208, SCREENHEIGHT - (SCREENHEIGHT / 2 + 32), 10, 30000, 0, 0, 0, 0},
-    };
-    std::memcpy(LevelViewports, fresh, sizeof(fresh));
-    GEndRunCountdown = GEndRunSpin = GSplitMode = GAltCameraView = 0;
-    GPadHoldRequest[0] = GPadHoldRequest[1] = 0;
-    GLoadAborted = GHorseWordChosen = GHorseDoneStart = GDarkenLevel = 0;
-    GFrameDurations[0] = GFrameDurations[1] = GFrameDurations[2] = 2;
-    GClockAccum = 0;
-    PolyBufferBytesUsed = 0;
-    ContestTally = {};
-    gDurationIndex = 0;
-    gLastMeasurement = 0;
-    gLastFlipTime = 0;
-    gSelectArmed = true;
-    gUpdateHook = nullptr;
-    gTagArrow = nullptr;
-    GReplayInfo = {0, {-1, -1}, -1, -1};
-    std::strcpy(DemoFileName, "DemoA.rec");
+    gMain = {};
+    gState = {};
 }
+CORVEL_RESET("main", 640, Main_ResetForTest)
 
 int Main_DownloadTextureFile(uint32_t checksum, const char* fileName)
 {

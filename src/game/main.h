@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "render/m3ddefs.h"
 #include "runtime/globals.h"
-
-struct SViewport;
+#include "runtime/prim.h"
 class CPelko;
 
 // Returns a name of the game-type table ("NONE" .. "CONTEST"), "?" outside it.
@@ -52,24 +52,7 @@ void Main_ResetIdleTimeout();
 // or the file cannot be read, else 1.
 int Main_DownloadTextureFile(uint32_t checksum, const char* fileName);
 
-// The nine viewports of the level loop (0 full screen, then the halves,
-// quarters and insets).
 constexpr int kNumLevelViewports = 9;
-extern SViewport LevelViewports[kNumLevelViewports];
-
-extern int32_t GEndRunCountdown;
-extern int32_t GEndRunSpin;
-extern int32_t GSplitMode;
-extern int32_t GAltCameraView;
-extern int32_t GPadHoldRequest[2];
-extern int32_t GLoadAborted;
-extern int32_t GHorseWordChosen;
-extern int32_t GHorseDoneStart;
-extern int32_t GDarkenLevel;
-extern int32_t GFrameDurations[3];
-extern int32_t GClockAccum;
-// Bytes of the primitive area this frame used.
-extern int32_t PolyBufferBytesUsed;
 
 // A replay loaded for playback: players (above 0 while no level start has
 // taken it), both skater ids, level and game type; {0, -1, -1, -1, -1} when none.
@@ -79,10 +62,6 @@ struct SReplayInfo {
     int32_t Level;
     int32_t Game;
 };
-extern SReplayInfo GReplayInfo;
-
-// The next attract demo's file, "DemoA.rec" to "DemoJ.rec" in turn.
-extern char DemoFileName[10];
 
 // Two-player contest results: per player two win counters, the streak
 // (positive wins, negative losses) and the best graffiti count.
@@ -91,7 +70,60 @@ struct SContestTally {
     int32_t Streak[2];
     int32_t BestGraffiti[2];
 };
-extern SContestTally ContestTally;
+
+// The main loop's state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SMainState {
+    // The nine viewports of the level loop (0 full screen, then the halves,
+    // quarters and insets): load-time defaults in the 512-wide design space;
+    // LaunchGame rewrites the first five in screen pixels.
+    SViewport LevelViewports[kNumLevelViewports] = {
+        {512, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
+        {254, SCREENHEIGHT, 0, 0, 10, 30000, 0, 0, 0, 0},
+        {512, SCREENHEIGHT, 258, 0, 10, 30000, 0, 0, 0, 0},
+        {512, SCREENHEIGHT / 2 - 2, 0, 0, 10, 30000, 0, 0, 0, 0},
+        {512, SCREENHEIGHT, 0, SCREENHEIGHT / 2 + 2, 10, 30000, 0, 0, 0, 0},
+        {256, SCREENHEIGHT / 2, 0, 0, 10, 30000, 0, 0, 0, 0},
+        {512, SCREENHEIGHT, 256, SCREENHEIGHT / 2, 10, 30000, 0, 0, 0, 0},
+        {304, SCREENHEIGHT / 2 + 32, 0, 0, 10, 30000, 3413, 0, 0, 0},
+        {512, SCREENHEIGHT, 208, SCREENHEIGHT - (SCREENHEIGHT / 2 + 32), 10, 30000, 0, 0, 0, 0},
+    };
+    int32_t GEndRunCountdown = 0;
+    int32_t GEndRunSpin = 0;
+    int32_t GSplitMode = 0;
+    int32_t GAltCameraView = 0;
+    int32_t GPadHoldRequest[2] = {0, 0};
+    int32_t GLoadAborted = 0;
+    int32_t GHorseWordChosen = 0;
+    int32_t GHorseDoneStart = 0;
+    int32_t GDarkenLevel = 0;
+    int32_t GFrameDurations[3] = {2, 2, 2};
+    int32_t GClockAccum = 0;
+    // Bytes of the primitive area this frame used.
+    int32_t PolyBufferBytesUsed = 0;
+    SContestTally ContestTally = {};
+    SReplayInfo GReplayInfo = {0, {-1, -1}, -1, -1};
+    // The next attract demo's file, "DemoA.rec" to "DemoJ.rec" in turn.
+    char DemoFileName[10] = "DemoA.rec";
+};
+extern SMainState gMain;
+
+extern SViewport (&LevelViewports)[kNumLevelViewports];
+extern int32_t& GEndRunCountdown;
+extern int32_t& GEndRunSpin;
+extern int32_t& GSplitMode;
+extern int32_t& GAltCameraView;
+extern int32_t (&GPadHoldRequest)[2];
+extern int32_t& GLoadAborted;
+extern int32_t& GHorseWordChosen;
+extern int32_t& GHorseDoneStart;
+extern int32_t& GDarkenLevel;
+extern int32_t (&GFrameDurations)[3];
+extern int32_t& GClockAccum;
+extern int32_t& PolyBufferBytesUsed;
+extern SContestTally& ContestTally;
+extern SReplayInfo& GReplayInfo;
+extern char (&DemoFileName)[10];
 
 // Tests: called at the end of every frame update (e.g. to set an end code).
 void Main_SetUpdateHookForTest(void (*hook)());

@@ -6,10 +6,14 @@
 
 #include "pc/pcinput.h"
 #include "platform/display.h"
+#include "platform/reset.h"
 
 namespace {
 
-TraceFileFromEnv gTrace("CORVEL_PAD_TRACE");
+struct State {
+    TraceFileFromEnv trace{"CORVEL_PAD_TRACE"};
+};
+State gState;
 
 } // namespace
 
@@ -33,7 +37,7 @@ void TraceFileFromEnv::Close()
 
 void PadTrace_Pass(PadTraceMode mode)
 {
-    FILE* file = gTrace.Get();
+    FILE* file = gState.trace.Get();
     if (file == nullptr)
         return;
     const uint32_t words = PCINPUT_GetPadWords();
@@ -43,4 +47,9 @@ void PadTrace_Pass(PadTraceMode mode)
     std::fflush(file);
 }
 
-void PadTrace_ResetForTest() { gTrace.Close(); }
+void PadTrace_ResetForTest()
+{
+    gState.trace.Close();
+    gState = {};
+}
+CORVEL_RESET("padtrace", 660, PadTrace_ResetForTest)

@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 
-int32_t PlayerSkater[2];
-int32_t PlayerCustomSlot[2];
-int32_t PlayerSelectRecords[kPlayerSelectRecords][3];
-int32_t PlayerSelectCursor[2];
+SPlayerState gPlayer;
+
+int32_t (&PlayerSkater)[2] = gPlayer.PlayerSkater;
+int32_t (&PlayerCustomSlot)[2] = gPlayer.PlayerCustomSlot;
+int32_t (&PlayerSelectRecords)[kPlayerSelectRecords][3] = gPlayer.PlayerSelectRecords;
+int32_t (&PlayerSelectCursor)[2] = gPlayer.PlayerSelectCursor;
 
 namespace {
 
@@ -71,7 +74,7 @@ const SSkaterInfo SkaterTable[kNumSkaters] = {
     Record("custom", "custom2", "custom", "custom2", "Custom Skater", "facecs.bmp", 0, 5, kLogos[13])};
 #undef CORVEL_SKATER
 
-const char* const* SkaterLogoLists[kNumSkaters] = {
+const char* const* const SkaterLogoLists[kNumSkaters] = {
     SkaterTable[0].Logos,  SkaterTable[1].Logos,  SkaterTable[2].Logos,  SkaterTable[3].Logos, SkaterTable[4].Logos,
     SkaterTable[5].Logos,  SkaterTable[6].Logos,  SkaterTable[7].Logos,  SkaterTable[8].Logos, SkaterTable[9].Logos,
     SkaterTable[10].Logos, SkaterTable[11].Logos, SkaterTable[12].Logos, SkaterTable[13].Logos};
@@ -120,10 +123,5 @@ void Player_ResetSelectCursor() { PlayerSelectCursor[0] = PlayerSelectCursor[1] 
 
 void Player_ClearSelections() { std::memset(PlayerSelectRecords, 0, sizeof PlayerSelectRecords); }
 
-void Player_ResetForTest()
-{
-    PlayerSkater[0] = PlayerSkater[1] = 0;
-    PlayerCustomSlot[0] = PlayerCustomSlot[1] = 0;
-    Player_ResetSelectCursor();
-    Player_ClearSelections();
-}
+void Player_ResetForTest() { gPlayer = {}; }
+CORVEL_RESET("player", 600, Player_ResetForTest)

@@ -43,10 +43,19 @@ extern const SSkaterInfo SkaterTable[kNumSkaters];
 // Selection state: skater ids and custom slots of player 1 and 2, the
 // player-select screen's records (skater id, a value of that screen, style
 // flag) and its cursor (position 0..7, mode flag).
-extern int32_t PlayerSkater[2];
-extern int32_t PlayerCustomSlot[2];
-extern int32_t PlayerSelectRecords[kPlayerSelectRecords][3];
-extern int32_t PlayerSelectCursor[2];
+struct SPlayerState {
+    int32_t PlayerSkater[2] = {};
+    int32_t PlayerCustomSlot[2] = {};
+    int32_t PlayerSelectRecords[kPlayerSelectRecords][3] = {};
+    int32_t PlayerSelectCursor[2] = {};
+};
+// As at program start; the names below are its fields.
+extern SPlayerState gPlayer;
+
+extern int32_t (&PlayerSkater)[2];
+extern int32_t (&PlayerCustomSlot)[2];
+extern int32_t (&PlayerSelectRecords)[kPlayerSelectRecords][3];
+extern int32_t (&PlayerSelectCursor)[2];
 
 int Get_Selected_Skater(int p);
 // Ids outside 0..13 are reported and refused: readers index the table with it.
@@ -69,4 +78,4 @@ void Player_ResetForTest();
 // logo files (the table's logo field: null-terminated lists of 8.3 names, a
 // stem, a type digit '1' to '4' and ".bmp").
 int Player_GetSkater(int player);
-extern const char* const* SkaterLogoLists[kNumSkaters];
+extern const char* const* const SkaterLogoLists[kNumSkaters];

@@ -42,12 +42,22 @@ struct SReplayState {
     int32_t NextHighlight;
     SReplayHighlight Highlights[5];
 };
-extern SReplayState ReplayStates[2];
 
-// What the next level start plays: 0 nothing (record), -1 the whole replay,
-// k >= 1 highlight k and the ones after it.
-extern int32_t GReplaySegment;
-extern uint8_t GReplayGoalFlags;
+// The replays' state as at program start: each skater's record and what the
+// next level start plays. Other modules read it under the names below, which
+// are its fields.
+struct SReplayModuleState {
+    SReplayState ReplayStates[2] = {};
+    // What the next level start plays: 0 nothing (record), -1 the whole replay,
+    // k >= 1 highlight k and the ones after it.
+    int32_t GReplaySegment = 0;
+    uint8_t GReplayGoalFlags = 0;
+};
+extern SReplayModuleState gReplay;
+
+extern SReplayState (&ReplayStates)[2];
+extern int32_t& GReplaySegment;
+extern uint8_t& GReplayGoalFlags;
 
 // Begins recording (mode 1) or playback (mode 2) for the skater; last is
 // 0x7FFFFFFF to run to the end.

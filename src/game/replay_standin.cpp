@@ -5,10 +5,12 @@
 #include "runtime/globals.h"
 #include "base/mem.h"
 #include "runtime/standin.h"
+#include "platform/reset.h"
 
-SReplayState ReplayStates[2] = {};
-int32_t GReplaySegment = 0;
-uint8_t GReplayGoalFlags = 0;
+SReplayModuleState gReplay;
+SReplayState (&ReplayStates)[2] = gReplay.ReplayStates;
+int32_t& GReplaySegment = gReplay.GReplaySegment;
+uint8_t& GReplayGoalFlags = gReplay.GReplayGoalFlags;
 
 // The replay recorder arrives with its own module; until then nothing records.
 void Replay_Start(CPelko*, int, int, int) { StandIn_Note("Replay_Start"); }
@@ -49,14 +51,9 @@ void Replay_SkipToHighlight() { StandIn_Note("Replay_SkipToHighlight"); }
 
 void Replay_UpdatePause() { StandIn_Note("Replay_UpdatePause"); }
 
-void Replay_ResetForTest()
-{
-    // The game heap is reset with the tests: the buffers are forgotten, not freed.
-    for (SReplayState& s : ReplayStates)
-        s = {};
-    GReplaySegment = 0;
-    GReplayGoalFlags = 0;
-}
+// The game heap is reset with the tests: the buffers are forgotten, not freed.
+void Replay_ResetForTest() { gReplay = {}; }
+CORVEL_RESET("replay", 590, Replay_ResetForTest)
 
 // No highlights are kept yet.
 void Replay_MarkHighlightStart(CPelko*) { StandIn_Note("Replay_MarkHighlightStart"); }

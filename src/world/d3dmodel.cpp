@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/matrix.h"
 #include "pc/d3dinit.h"
@@ -16,37 +17,40 @@
 
 namespace {
 
-D3DTransformedVert gVerts[kD3DModelMaxVerts];
-D3DTransformedVert gStitched[MAX_MODELVERTS];
-int gStitchedCount = 0;
-uint32_t gNormalColours[MAX_MODELVERTS];
-uint32_t gStitchedColours[MAX_MODELVERTS];
-int gStitchedColourCount = 0;
-
-// Transform state of the model being drawn.
-float gObj[3][3], gObjT[3];
-float gPart[3][3], gPartT[3];
-float gH, gCx, gCy, gNear, gFar;
-float gLeft, gRight, gTop, gBottom;
-int gRenderFlags = 0;
-
-// The polygon viewer's values.
-// The viewer's own ordering table: one entry per bucket the face emitter uses.
+// The polygon viewer's own ordering table: one entry per bucket the face emitter uses.
 constexpr int kDbgOTEntries = 4096;
-P_TAG gDbgOT[kDbgOTEntries];
+
+struct State {
+    D3DTransformedVert verts[kD3DModelMaxVerts] = {};
+    D3DTransformedVert stitched[MAX_MODELVERTS] = {};
+    int stitchedCount = 0;
+    uint32_t normalColours[MAX_MODELVERTS] = {};
+    uint32_t stitchedColours[MAX_MODELVERTS] = {};
+    int stitchedColourCount = 0;
+
+    // Transform state of the model being drawn.
+    float obj[3][3] = {}, objT[3] = {};
+    float part[3][3] = {}, partT[3] = {};
+    float h = 0, cx = 0, cy = 0, nearZ = 0, farZ = 0;
+    float left = 0, right = 0, top = 0, bottom = 0;
+    int renderFlags = 0;
+
+    P_TAG dbgOT[kDbgOTEntries] = {};
+};
+State gState;
 
 int outcodeOf(float sx, float sy, float z)
 {
     int c = 0;
-    if (sx < gLeft)
+    if (sx < gState.left)
         c |= 0x01;
-    if (sx >= gRight)
+    if (sx >= gState.right)
         c |= 0x02;
-    if (sy < gTop)
+    if (sy < gState.top)
         c |= 0x04;
-    if (sy >= gBottom)
+    if (sy >= gState.bottom)
         c |= 0x08;
-    if (z < gNear)
+    if (z < gState.nearZ)
         c |= 0x10;
     return c;
 }
@@ -54,7 +58,10 @@ int outcodeOf(float sx, float sy, float z)
 // A depth of exactly 0 has no projection; it is taken as just behind the eye.
 float safeDepth(float z) { return z == 0.0f ? -1e-4f : z; }
 
-const D3DTransformedVert& resolved(const D3DTransformedVert& r) { return r.stitched >= 0 ? gStitched[r.stitched] : r; }
+const D3DTransformedVert& resolved(const D3DTransformedVert& r)
+{
+    return r.stitched >= 0 ? gState.stitched[r.stitched] : r;
+}
 
 // Console colour word (red in the low byte) to 0xFFRRGGBB.
 uint32_t fromConsole(uint32_t c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -82,9 +89,9 @@ int ghostIndex(const SVertex& v, int filled, const char* what)
 bool transformVertices(SModel* model)
 {
     SVertex* v = Model_Verts(model);
-    const bool hier = (gRenderFlags & D3DMODEL_HIERARCHICAL) != 0;
+    const bool hier = (gState.renderFlags & D3DMODEL_HIERARCHICAL) != 0;
     for (int i = 0; i < model->NumVerts; i++) {
-        D3DTransformedVert& r = gVerts[i];
+        D3DTransformedVert& r = gState.verts[i];
         r.flags = v[i].flags;
         if (v[i].flags & VERTFLAGS_FACING) {
             const int ia = uint16_t(v[i].x) / 8, ib = uint16_t(v[i].y) / 8;
@@ -92,8 +99,8 @@ bool transformVertices(SModel* model)
                 DEBUG_printf("D3DMODEL: facing vertex %d names a later vertex\n", i);
                 return false;
             }
-            const D3DTransformedVert& a = resolved(gVerts[ia]);
-            const D3DTransformedVert& b = resolved(gVerts[ib]);
+            const D3DTransformedVert& a = resolved(gState.verts[ia]);
+            const D3DTransformedVert& b = resolved(gState.verts[ib]);
             const float e = -(b.sy - a.sy), f = b.sx - a.sx;
             const float len = std::sqrt(e * e + f * f);
             const float d = float(v[i].z);
@@ -108,7 +115,7 @@ bool transformVertices(SModel* model)
             continue;
         }
         if (v[i].flags & VERTFLAGS_GHOST) {
-            const int k = ghostIndex(v[i], gStitchedCount, "vertex");
+            const int k = ghostIndex(v[i], gState.stitchedCount, "vertex");
             if (k < 0)
                 return false;
             r.stitched = k;
@@ -116,27 +123,27 @@ bool transformVertices(SModel* model)
         }
         float x = v[i].x, y = v[i].y, z = v[i].z;
         if (hier) {
-            const float px = gPart[0][0] * x + gPart[0][1] * y + gPart[0][2] * z + gPartT[0];
-            const float py = gPart[1][0] * x + gPart[1][1] * y + gPart[1][2] * z + gPartT[1];
-            const float pz = gPart[2][0] * x + gPart[2][1] * y + gPart[2][2] * z + gPartT[2];
+            const float px = gState.part[0][0] * x + gState.part[0][1] * y + gState.part[0][2] * z + gState.partT[0];
+            const float py = gState.part[1][0] * x + gState.part[1][1] * y + gState.part[1][2] * z + gState.partT[1];
+            const float pz = gState.part[2][0] * x + gState.part[2][1] * y + gState.part[2][2] * z + gState.partT[2];
             x = px, y = py, z = pz;
         }
-        const float X = gObj[0][0] * x + gObj[0][1] * y + gObj[0][2] * z + gObjT[0];
-        const float Y = gObj[1][0] * x + gObj[1][1] * y + gObj[1][2] * z + gObjT[1];
-        const float Z = safeDepth(gObj[2][0] * x + gObj[2][1] * y + gObj[2][2] * z + gObjT[2]);
-        r.scale = gH / Z;
-        r.sx = r.scale * X + gCx;
-        r.sy = r.scale * Y + gCy;
+        const float X = gState.obj[0][0] * x + gState.obj[0][1] * y + gState.obj[0][2] * z + gState.objT[0];
+        const float Y = gState.obj[1][0] * x + gState.obj[1][1] * y + gState.obj[1][2] * z + gState.objT[1];
+        const float Z = safeDepth(gState.obj[2][0] * x + gState.obj[2][1] * y + gState.obj[2][2] * z + gState.objT[2]);
+        r.scale = gState.h / Z;
+        r.sx = r.scale * X + gState.cx;
+        r.sy = r.scale * Y + gState.cy;
         r.z = Z;
-        r.depth = gNear / Z;
+        r.depth = gState.nearZ / Z;
         r.stitched = -1;
         r.outcode = outcodeOf(r.sx, r.sy, Z);
         if (v[i].flags & VERTFLAGS_STITCHSOURCE) {
-            if (gStitchedCount >= MAX_MODELVERTS) {
-                DEBUG_printf("D3DMODEL: stitched heap full at %d records\n", gStitchedCount);
+            if (gState.stitchedCount >= MAX_MODELVERTS) {
+                DEBUG_printf("D3DMODEL: stitched heap full at %d records\n", gState.stitchedCount);
                 return false;
             }
-            gStitched[gStitchedCount++] = r;
+            gState.stitched[gState.stitchedCount++] = r;
         }
     }
     return true;
@@ -162,9 +169,9 @@ int clipNear(DXTEXVERTEX* tv, DXVERTEX* pv, int n, bool textured)
     for (int i = 0; i < n; i++) {
         const float x = textured ? tv[i].x : pv[i].x, y = textured ? tv[i].y : pv[i].y;
         const float scale = textured ? tv[i].rhw : pv[i].rhw;
-        in[i].X = (x - gCx) / scale;
-        in[i].Y = (y - gCy) / scale;
-        in[i].Z = gH / scale;
+        in[i].X = (x - gState.cx) / scale;
+        in[i].Y = (y - gState.cy) / scale;
+        in[i].Z = gState.h / scale;
         in[i].rgba = textured ? tv[i].rgba : pv[i].rgba;
         in[i].u = textured ? tv[i].u : 0.0f;
         in[i].v = textured ? tv[i].v : 0.0f;
@@ -175,30 +182,31 @@ int clipNear(DXTEXVERTEX* tv, DXVERTEX* pv, int n, bool textured)
         const ClipVert& s = in[i];
         const ClipVert& r = in[(i + 1) % n];
         auto crossing = [&]() {
-            const float t = (gNear - s.Z) / (r.Z - s.Z);
+            const float t = (gState.nearZ - s.Z) / (r.Z - s.Z);
             ClipVert c;
             c.X = s.X + (r.X - s.X) * t;
             c.Y = s.Y + (r.Y - s.Y) * t;
-            c.Z = gNear;
+            c.Z = gState.nearZ;
             c.rgba = uint32_t(lerpByte(s.rgba, r.rgba, 24, t)) << 24 | uint32_t(lerpByte(s.rgba, r.rgba, 16, t)) << 16 |
                      uint32_t(lerpByte(s.rgba, r.rgba, 8, t)) << 8 | lerpByte(s.rgba, r.rgba, 0, t);
             c.u = s.u + (r.u - s.u) * t;
             c.v = s.v + (r.v - s.v) * t;
             out[m++] = c;
         };
-        if (s.Z >= gNear) {
+        if (s.Z >= gState.nearZ) {
             out[m++] = s;
-            if (r.Z < gNear)
+            if (r.Z < gState.nearZ)
                 crossing();
-        } else if (r.Z >= gNear) {
+        } else if (r.Z >= gState.nearZ) {
             crossing();
         }
     }
     if (m < 3 || m > MAXDXPOLYVERTS)
         return m;
     for (int i = 0; i < m; i++) {
-        const float scale = gH / out[i].Z;
-        const float sx = out[i].X * scale + gCx, sy = out[i].Y * scale + gCy, depth = gNear / out[i].Z;
+        const float scale = gState.h / out[i].Z;
+        const float sx = out[i].X * scale + gState.cx, sy = out[i].Y * scale + gState.cy,
+                    depth = gState.nearZ / out[i].Z;
         if (textured)
             tv[i] = DXTEXVERTEX{sx, sy, depth, scale, out[i].rgba, out[i].u, out[i].v};
         else
@@ -216,7 +224,7 @@ void emitFace(SFace* face, uint32_t flags, const uint32_t colours[4])
     const int n = (flags & FACEFLAGS_TRIANGLE) ? 3 : 4;
     static constexpr int kOrder[4] = {0, 1, 3, 2};
     uint32_t col[4] = {colours[0], colours[1], colours[2], colours[3]};
-    if (gRenderFlags & D3DMODEL_SHADOW) {
+    if (gState.renderFlags & D3DMODEL_SHADOW) {
         flags &= ~FACEFLAGS_TEXTURED;
         for (uint32_t& c : col)
             c = 0xFF010101u;
@@ -239,7 +247,7 @@ void emitFace(SFace* face, uint32_t flags, const uint32_t colours[4])
     int andCode = 0x1F, orCode = 0;
     for (int k = 0; k < n; k++) {
         const int corner = n == 4 ? kOrder[k] : k;
-        const D3DTransformedVert& r = resolved(gVerts[face->Vert[corner]]);
+        const D3DTransformedVert& r = resolved(gState.verts[face->Vert[corner]]);
         if (textured)
             poly->v.textured[k] = DXTEXVERTEX{r.sx,
                                               r.sy,
@@ -311,7 +319,7 @@ void faceColours(SFace* face, uint32_t flags, uint32_t out[4], int numNormals)
         out[0] = out[1] = out[2] = out[3] = fromConsole(face->Colour);
     }
     const auto light = [&](int index) -> uint32_t {
-        return index >= 0 && index < numNormals && index < MAX_MODELVERTS ? gNormalColours[index] : 0;
+        return index >= 0 && index < numNormals && index < MAX_MODELVERTS ? gState.normalColours[index] : 0;
     };
     if ((flags & FACEFLAGS_LIT) && (flags & FACEFLAGS_GOURAUD)) {
         for (int k = 0; k < 4; k++)
@@ -337,38 +345,38 @@ void D3DMODEL_Render(SModel* model, int flags)
         DEBUG_printf("D3DMODEL: model of %d vertices and %d normals refused\n", model->NumVerts, model->NumNormals);
         return;
     }
-    gRenderFlags = flags;
+    gState.renderFlags = flags;
     const SViewport& vp = *pCurrentViewport;
-    gH = float(vp.ProjDistance);
-    gCx = float(vp.CentreX);
-    gCy = float(vp.CentreY);
-    gNear = float(vp.Near);
-    gFar = float(vp.Far);
-    gLeft = float(vp.Left);
-    gRight = float(vp.Right);
-    gTop = float(vp.Top);
-    gBottom = float(vp.Bottom);
+    gState.h = float(vp.ProjDistance);
+    gState.cx = float(vp.CentreX);
+    gState.cy = float(vp.CentreY);
+    gState.nearZ = float(vp.Near);
+    gState.farZ = float(vp.Far);
+    gState.left = float(vp.Left);
+    gState.right = float(vp.Right);
+    gState.top = float(vp.Top);
+    gState.bottom = float(vp.Bottom);
     if (flags & D3DMODEL_HIERARCHICAL) {
         for (int r = 0; r < 3; r++) {
             for (int c = 0; c < 3; c++) {
-                gObj[r][c] = float(M3d_SuperMatrix.m[r][c]) / 4096.0f;
-                gPart[r][c] = float(M3d_PartPose.m[r][c]) / 65536.0f;
+                gState.obj[r][c] = float(M3d_SuperMatrix.m[r][c]) / 4096.0f;
+                gState.part[r][c] = float(M3d_PartPose.m[r][c]) / 65536.0f;
             }
-            gObjT[r] = float(M3d_SuperMatrix.t[r]);
-            gPartT[r] = float(M3d_PartPose.t[r] >> 4);
+            gState.objT[r] = float(M3d_SuperMatrix.t[r]);
+            gState.partT[r] = float(M3d_PartPose.t[r] >> 4);
         }
         if (flags & D3DMODEL_FIRSTPART)
-            gStitchedCount = 0;
+            gState.stitchedCount = 0;
     } else {
         const MATRIX& pv = pCurrentCamera->ProjViewMatrix;
         for (int r = 0; r < 3; r++) {
             for (int c = 0; c < 3; c++)
-                gObj[r][c] = float(M3d_ObjectMatrix.m[r][c]) / 4096.0f;
-            gObjT[r] = 0.0f;
+                gState.obj[r][c] = float(M3d_ObjectMatrix.m[r][c]) / 4096.0f;
+            gState.objT[r] = 0.0f;
             for (int c = 0; c < 3; c++)
-                gObjT[r] += float(pv.m[r][c]) / 4096.0f * float(M3d_ObjectOffset[c]);
+                gState.objT[r] += float(pv.m[r][c]) / 4096.0f * float(M3d_ObjectOffset[c]);
         }
-        gStitchedCount = 0;
+        gState.stitchedCount = 0;
     }
     if (!transformVertices(model))
         return;
@@ -389,7 +397,7 @@ void D3DMODEL_Render(SModel* model, int flags)
 void D3DMODEL_LightVertices(SVertex* normals, int count, const MATRIX* lightMatrix, bool firstPart)
 {
     if (!lightMatrix || firstPart)
-        gStitchedColourCount = 0;
+        gState.stitchedColourCount = 0;
     if (count > MAX_MODELVERTS) {
         DEBUG_printf("D3DMODEL: %d normals refused\n", count);
         return;
@@ -412,8 +420,8 @@ void D3DMODEL_LightVertices(SVertex* normals, int count, const MATRIX* lightMatr
     for (int i = 0; i < count; i++) {
         const SVertex& n = normals[i];
         if (n.flags & VERTFLAGS_GHOST) {
-            const int k = ghostIndex(n, gStitchedColourCount, "normal");
-            gNormalColours[i] = k < 0 ? 0 : gStitchedColours[k];
+            const int k = ghostIndex(n, gState.stitchedColourCount, "normal");
+            gState.normalColours[i] = k < 0 ? 0 : gState.stitchedColours[k];
             continue;
         }
         const float v[3] = {float(n.x) / 4096.0f, float(n.y) / 4096.0f, float(n.z) / 4096.0f};
@@ -425,12 +433,12 @@ void D3DMODEL_LightVertices(SVertex* normals, int count, const MATRIX* lightMatr
             const float c = std::clamp(C[r][0] * l[0] + C[r][1] * l[1] + C[r][2] * l[2] + back[r], 0.0f, 1.0f);
             channel[r] = uint32_t(c * 255.0f);
         }
-        gNormalColours[i] = channel[0] << 16 | channel[1] << 8 | channel[2];
+        gState.normalColours[i] = channel[0] << 16 | channel[1] << 8 | channel[2];
         if (n.flags & VERTFLAGS_STITCHSOURCE) {
-            if (gStitchedColourCount >= MAX_MODELVERTS)
-                DEBUG_printf("D3DMODEL: stitched colour list full at %d colours\n", gStitchedColourCount);
+            if (gState.stitchedColourCount >= MAX_MODELVERTS)
+                DEBUG_printf("D3DMODEL: stitched colour list full at %d colours\n", gState.stitchedColourCount);
             else
-                gStitchedColours[gStitchedColourCount++] = gNormalColours[i];
+                gState.stitchedColours[gState.stitchedColourCount++] = gState.normalColours[i];
         }
     }
 }
@@ -451,15 +459,18 @@ void D3DMODEL_CopyScreenVerts(int count, D3DScreenVert* dest)
     };
     count = std::clamp(count, 0, kD3DModelMaxVerts);
     for (int i = 0; i < count; i++) {
-        const D3DTransformedVert& r = resolved(gVerts[i]);
+        const D3DTransformedVert& r = resolved(gState.verts[i]);
         dest[i] = D3DScreenVert{toShort(r.sx), toShort(r.sy), toShort(r.z), 0};
     }
 }
 
-const D3DTransformedVert* D3DMODEL_TransformedVerts() { return gVerts; }
-const D3DTransformedVert* D3DMODEL_StitchedVerts() { return gStitched; }
-int D3DMODEL_StitchedCount() { return gStitchedCount; }
-uint32_t D3DMODEL_NormalColour(int index) { return index >= 0 && index < MAX_MODELVERTS ? gNormalColours[index] : 0; }
+const D3DTransformedVert* D3DMODEL_TransformedVerts() { return gState.verts; }
+const D3DTransformedVert* D3DMODEL_StitchedVerts() { return gState.stitched; }
+int D3DMODEL_StitchedCount() { return gState.stitchedCount; }
+uint32_t D3DMODEL_NormalColour(int index)
+{
+    return index >= 0 && index < MAX_MODELVERTS ? gState.normalColours[index] : 0;
+}
 
 void D3DMODEL_Startup() {}
 
@@ -506,15 +517,15 @@ void D3DPOLY_DbgDrawModel(SModel* model)
     const int16_t savedPush = SCRATCH_OTPUSHBACK, savedPush2 = SCRATCH_OTPUSHBACK2;
 
     // The table is a link block only while it is in use.
-    if (Prim_RegisterBlock(gDbgOT, sizeof gDbgOT) != 0) {
+    if (Prim_RegisterBlock(gState.dbgOT, sizeof gState.dbgOT) != 0) {
         // The same table direction and start as the frame's own table.
         if (SoftwareRenderer)
-            D3DPOLY_ClearOTag(gDbgOT, kDbgOTEntries);
+            D3DPOLY_ClearOTag(gState.dbgOT, kDbgOTEntries);
         else
-            D3DPOLY_ClearOTagR(gDbgOT, kDbgOTEntries);
+            D3DPOLY_ClearOTagR(gState.dbgOT, kDbgOTEntries);
         pCurrentCamera = &camera;
         pCurrentViewport = &viewport;
-        M3d_CurrentOT = gDbgOT;
+        M3d_CurrentOT = gState.dbgOT;
         RotMatrix(&angles, &M3d_ObjectMatrix);
         M3d_ObjectOffset[0] = M3d_ObjectOffset[1] = 0;
         M3d_ObjectOffset[2] = int32_t(std::lround(distance));
@@ -522,8 +533,8 @@ void D3DPOLY_DbgDrawModel(SModel* model)
         SCRATCH_REFLECTED = 0;
         SCRATCH_OTPUSHBACK = SCRATCH_OTPUSHBACK2 = 0;
         D3DMODEL_Render(model, 0);
-        D3DPOLY_DrawOTag(SoftwareRenderer ? &gDbgOT[0] : &gDbgOT[kDbgOTEntries - 1]);
-        Prim_UnregisterBlock(gDbgOT);
+        D3DPOLY_DrawOTag(SoftwareRenderer ? &gState.dbgOT[0] : &gState.dbgOT[kDbgOTEntries - 1]);
+        Prim_UnregisterBlock(gState.dbgOT);
     }
 
     pCurrentCamera = savedCamera;
@@ -537,12 +548,5 @@ void D3DPOLY_DbgDrawModel(SModel* model)
     SCRATCH_OTPUSHBACK2 = savedPush2;
 }
 
-void D3DMODEL_ResetForTest()
-{
-    std::memset(gVerts, 0, sizeof gVerts);
-    std::memset(gStitched, 0, sizeof gStitched);
-    std::memset(gNormalColours, 0, sizeof gNormalColours);
-    std::memset(gStitchedColours, 0, sizeof gStitchedColours);
-    gStitchedCount = gStitchedColourCount = 0;
-    gRenderFlags = 0;
-}
+void D3DMODEL_ResetForTest() { gState = {}; }
+CORVEL_RESET("d3dmodel", 180, D3DMODEL_ResetForTest)

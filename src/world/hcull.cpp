@@ -7,19 +7,15 @@
 #include "runtime/debug.h"
 #include "runtime/matrix.h"
 #include "base/mem.h"
+#include "platform/reset.h"
 #include "world/objects/ob.h"
 #include "world/m3dzone.h"
 #include "world/spool.h"
 
-SCullCell HCullGrid[kHCullCells * kHCullCells];
+SHCullState gHCull;
+SCullCell (&HCullGrid)[kHCullCells * kHCullCells] = gHCull.HCullGrid;
 
 namespace {
-
-void clearCells()
-{
-    for (SCullCell& c : HCullGrid)
-        c = SCullCell{};
-}
 
 // The cell along one axis; an item outside the rectangle goes to the nearest
 // border cell, so the counting sort keeps every item.
@@ -79,7 +75,7 @@ void HCull_BuildGrid()
         DEBUG_printf("HCull: no zone grid rectangle, cull grid not built\n");
         return;
     }
-    clearCells();
+    gHCull = {};
 
     int total = 0;
     for (CItem* it = EnviroItemList; it != nullptr; it = it->mNextItem) {
@@ -117,4 +113,5 @@ void HCull_BuildGrid()
     }
 }
 
-void HCull_ResetForTest() { clearCells(); }
+void HCull_ResetForTest() { gHCull = {}; }
+CORVEL_RESET("hcull", 400, HCull_ResetForTest)

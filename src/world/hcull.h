@@ -17,10 +17,15 @@ struct SCullCell {
     int32_t NumItems;
 };
 
-extern SCullCell HCullGrid[kHCullCells * kHCullCells];
+// The grid's state as at program start (every cell empty); HCullGrid is its field.
+struct SHCullState {
+    SCullCell HCullGrid[kHCullCells * kHCullCells] = {};
+};
+extern SHCullState gHCull;
+extern SCullCell (&HCullGrid)[kHCullCells * kHCullCells];
 
 // Sorts EnviroItemList by cell over the zone grid's rectangle and bounds each cell.
 void HCull_BuildGrid();
 
-// Tests: every cell empty.
+// Tests: the grid as at program start (every cell empty).
 void HCull_ResetForTest();

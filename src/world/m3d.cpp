@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
@@ -20,13 +21,21 @@
 #include "render/m3ddefs.h"
 #include "world/spool.h"
 
-int Xres = 0, Yres = 0;
-int PixelAspectX = 4096, PixelAspectY = 4096;
-int DpqMin = 0, DpqMax = 0, DpqShift = 0;
-int LevelDpqMin = 0, LevelDpqMax = 0, LevelDpqShift = 0;
-int16_t M3d_DefaultLODDistance = 6000;
-int M3d_SkaterLoadOption = -1;
-int16_t WibbleTables[16][64];
+SM3dState gM3d;
+
+int& Xres = gM3d.Xres;
+int& Yres = gM3d.Yres;
+int& PixelAspectX = gM3d.PixelAspectX;
+int& PixelAspectY = gM3d.PixelAspectY;
+int& DpqMin = gM3d.DpqMin;
+int& DpqMax = gM3d.DpqMax;
+int& DpqShift = gM3d.DpqShift;
+int& LevelDpqMin = gM3d.LevelDpqMin;
+int& LevelDpqMax = gM3d.LevelDpqMax;
+int& LevelDpqShift = gM3d.LevelDpqShift;
+int16_t& M3d_DefaultLODDistance = gM3d.M3d_DefaultLODDistance;
+int& M3d_SkaterLoadOption = gM3d.M3d_SkaterLoadOption;
+int16_t (&WibbleTables)[16][64] = gM3d.WibbleTables;
 
 void M3d_Init()
 {
@@ -205,28 +214,36 @@ void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes)
 // ---------------------------------------------------------------------------
 // The model renderer.
 
-int16_t M3d_OTPushback = 0, M3d_OTPushback2 = 0;
-uint32_t* pColourTable = nullptr;
-int pColourTableCount = 0;
-uint32_t M3d_RenderTime = 0, M3d_PrevRenderTime = 0;
-int M3d_DebugDrawMode = 0, M3d_SavedDebugDrawMode = 0;
-int M3d_ShadowPass = 0;
-int M3d_VideoSeen = 0;
-P_TAG* M3d_CurrentOT = nullptr;
-SViewPlane M3d_ViewPlanes[6];
-MATRIX M3d_WorldPlaneNormals[2];
-uint32_t SCRATCH_GLOBALFACEFLAGS = 0xFFFF0000u;
-uint32_t SCRATCH_TINT = 0;
-uint16_t SCRATCH_REFLECTED = 0;
-int16_t SCRATCH_OTPUSHBACK = 0, SCRATCH_OTPUSHBACK2 = 0;
-MATRIX M3d_ObjectMatrix;
-int32_t M3d_ObjectOffset[3];
-MATRIX M3d_SuperMatrix;
-SMatrix M3d_PartPose;
+int16_t& M3d_OTPushback = gM3d.M3d_OTPushback;
+int16_t& M3d_OTPushback2 = gM3d.M3d_OTPushback2;
+uint32_t*& pColourTable = gM3d.pColourTable;
+int& pColourTableCount = gM3d.pColourTableCount;
+uint32_t& M3d_RenderTime = gM3d.M3d_RenderTime;
+uint32_t& M3d_PrevRenderTime = gM3d.M3d_PrevRenderTime;
+int& M3d_DebugDrawMode = gM3d.M3d_DebugDrawMode;
+int& M3d_SavedDebugDrawMode = gM3d.M3d_SavedDebugDrawMode;
+int& M3d_ShadowPass = gM3d.M3d_ShadowPass;
+int& M3d_VideoSeen = gM3d.M3d_VideoSeen;
+P_TAG*& M3d_CurrentOT = gM3d.M3d_CurrentOT;
+SViewPlane (&M3d_ViewPlanes)[6] = gM3d.M3d_ViewPlanes;
+MATRIX (&M3d_WorldPlaneNormals)[2] = gM3d.M3d_WorldPlaneNormals;
+uint32_t& SCRATCH_GLOBALFACEFLAGS = gM3d.SCRATCH_GLOBALFACEFLAGS;
+uint32_t& SCRATCH_TINT = gM3d.SCRATCH_TINT;
+uint16_t& SCRATCH_REFLECTED = gM3d.SCRATCH_REFLECTED;
+int16_t& SCRATCH_OTPUSHBACK = gM3d.SCRATCH_OTPUSHBACK;
+int16_t& SCRATCH_OTPUSHBACK2 = gM3d.SCRATCH_OTPUSHBACK2;
+MATRIX& M3d_ObjectMatrix = gM3d.M3d_ObjectMatrix;
+int32_t (&M3d_ObjectOffset)[3] = gM3d.M3d_ObjectOffset;
+MATRIX& M3d_SuperMatrix = gM3d.M3d_SuperMatrix;
+SMatrix& M3d_PartPose = gM3d.M3d_PartPose;
 
 namespace {
 
-D3DScreenVert gScreenVerts[kD3DModelMaxVerts];
+struct State {
+    // The screen positions of the model being outlined.
+    D3DScreenVert screenVerts[kD3DModelMaxVerts] = {};
+};
+State gState;
 
 constexpr uint16_t kLitFace = FACEFLAGS_LIT, kGouraudFace = FACEFLAGS_GOURAUD;
 
@@ -668,7 +685,7 @@ void M3d_BuildTransform(CSuper* object)
 namespace {
 void outlines(SModel* model)
 {
-    D3DMODEL_CopyScreenVerts(model->NumVerts, gScreenVerts);
+    D3DMODEL_CopyScreenVerts(model->NumVerts, gState.screenVerts);
     M3d_DrawFaceOutlines(Model_FirstFace(model), model->NumFaces, 0x80);
 }
 } // namespace
@@ -704,7 +721,7 @@ void M3d_DrawFaceOutlines(SFace* faces, int count, uint32_t colour)
     for (int i = 0; i < count; i++, f = Face_Next(f)) {
         const D3DScreenVert* v[4];
         for (int k = 0; k < 4; k++)
-            v[k] = &gScreenVerts[f->Vert[k]];
+            v[k] = &gState.screenVerts[f->Vert[k]];
         const int cross1 = (v[1]->sx - v[0]->sx) * (v[2]->sy - v[0]->sy);
         const int cross2 = (v[2]->sx - v[0]->sx) * (v[1]->sy - v[0]->sy);
         if (cross1 < cross2 || !(Face_Flags(f) & 0xC0))
@@ -907,24 +924,7 @@ void M3d_PreprocessPulsingColours(int region)
 
 void M3d_RenderResetForTest()
 {
-    PixelAspectX = PixelAspectY = 4096;
-    M3d_OTPushback = M3d_OTPushback2 = 0;
-    pColourTable = nullptr;
-    pColourTableCount = 0;
-    M3d_RenderTime = M3d_PrevRenderTime = 0;
-    M3d_DebugDrawMode = M3d_SavedDebugDrawMode = 0;
-    M3d_ShadowPass = 0;
-    M3d_VideoSeen = 0;
-    M3d_CurrentOT = nullptr;
-    for (SViewPlane& p : M3d_ViewPlanes)
-        p = SViewPlane{};
-    M3d_WorldPlaneNormals[0] = M3d_WorldPlaneNormals[1] = MATRIX{};
-    SCRATCH_GLOBALFACEFLAGS = 0xFFFF0000u;
-    SCRATCH_TINT = 0;
-    SCRATCH_REFLECTED = 0;
-    SCRATCH_OTPUSHBACK = SCRATCH_OTPUSHBACK2 = 0;
-    M3d_ObjectMatrix = M3d_SuperMatrix = MATRIX{};
-    M3d_ObjectOffset[0] = M3d_ObjectOffset[1] = M3d_ObjectOffset[2] = 0;
-    M3d_PartPose = SMatrix{};
-    std::memset(gScreenVerts, 0, sizeof gScreenVerts);
+    gM3d = {};
+    gState = {};
 }
+CORVEL_RESET("m3d render", 360, M3d_RenderResetForTest)

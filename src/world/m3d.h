@@ -4,14 +4,68 @@
 
 #include <cstdint>
 
-extern int Xres, Yres;
-extern int PixelAspectX, PixelAspectY; // 4096 = 1.0
-extern int DpqMin, DpqMax, DpqShift;
-// The level's fog, as the replay camera reads it.
-extern int LevelDpqMin, LevelDpqMax, LevelDpqShift;
-extern int16_t M3d_DefaultLODDistance;
-extern int M3d_SkaterLoadOption;
-extern int16_t WibbleTables[16][64];
+#include "runtime/gte.h"
+#include "runtime/matrix.h"
+
+struct P_TAG;
+
+// A view plane in camera space: normal (4096 = 1.0) and distance.
+struct SViewPlane {
+    int16_t nx, ny, nz, d;
+};
+
+// The 3D module's state as at program start, its load-time side and its
+// renderer's. Other modules read it under the names below, which are its fields.
+struct SM3dState {
+    int Xres = 0, Yres = 0;
+    int PixelAspectX = 4096, PixelAspectY = 4096; // 4096 = 1.0
+    int DpqMin = 0, DpqMax = 0, DpqShift = 0;
+    // The level's fog, as the replay camera reads it.
+    int LevelDpqMin = 0, LevelDpqMax = 0, LevelDpqShift = 0;
+    int16_t M3d_DefaultLODDistance = 6000;
+    int M3d_SkaterLoadOption = -1;
+    int16_t WibbleTables[16][64] = {};
+
+    int16_t M3d_OTPushback = 0, M3d_OTPushback2 = 0;
+    uint32_t* pColourTable = nullptr; // colour table of the region being drawn
+    int pColourTableCount = 0;
+    uint32_t M3d_RenderTime = 0, M3d_PrevRenderTime = 0;
+    int M3d_DebugDrawMode = 0, M3d_SavedDebugDrawMode = 0;
+    int M3d_ShadowPass = 0;
+    int M3d_VideoSeen = 0;
+    P_TAG* M3d_CurrentOT = nullptr;
+    // Planes 0 far, 1 near, 2-5 the sides; and their normals in world space,
+    // rows of two blocks (planes 0-2, 3-5), which the view cull reads.
+    SViewPlane M3d_ViewPlanes[6] = {};
+    MATRIX M3d_WorldPlaneNormals[2] = {};
+
+    // The scratch words of the item being drawn.
+    uint32_t SCRATCH_GLOBALFACEFLAGS = 0xFFFF0000u; // high half AND mask, low half OR mask
+    uint32_t SCRATCH_TINT = 0;
+    uint16_t SCRATCH_REFLECTED = 0;
+    int16_t SCRATCH_OTPUSHBACK = 0, SCRATCH_OTPUSHBACK2 = 0;
+
+    // The transform handed to the model path.
+    MATRIX M3d_ObjectMatrix = {};
+    int32_t M3d_ObjectOffset[3] = {};
+    MATRIX M3d_SuperMatrix = {};
+    SMatrix M3d_PartPose = {};
+};
+extern SM3dState gM3d;
+
+extern int& Xres;
+extern int& Yres;
+extern int& PixelAspectX;
+extern int& PixelAspectY;
+extern int& DpqMin;
+extern int& DpqMax;
+extern int& DpqShift;
+extern int& LevelDpqMin;
+extern int& LevelDpqMax;
+extern int& LevelDpqShift;
+extern int16_t& M3d_DefaultLODDistance;
+extern int& M3d_SkaterLoadOption;
+extern int16_t (&WibbleTables)[16][64];
 
 // One entry of a texture-wibble packet; NumFaces face records of four
 // vertex records follow it.
@@ -42,10 +96,6 @@ void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes);
 // and clean-up. It chooses models, matrices, lights and flags; the model path
 // (pc/d3dmodel) does the per-vertex and per-face work.
 
-#include "runtime/gte.h"
-#include "runtime/matrix.h"
-
-struct P_TAG;
 struct SCamera;
 struct SViewport;
 struct SModel;
@@ -58,35 +108,28 @@ class CSuper;
 constexpr uint16_t MODELFLAGS_VIDEO = 0x0200;
 constexpr uint16_t MODELFLAGS_OUTLINE = 0x0400; // drawn as outlines
 
-// A view plane in camera space: normal (4096 = 1.0) and distance.
-struct SViewPlane {
-    int16_t nx, ny, nz, d;
-};
-
-extern int16_t M3d_OTPushback, M3d_OTPushback2;
-extern uint32_t* pColourTable; // colour table of the region being drawn
-extern int pColourTableCount;
-extern uint32_t M3d_RenderTime, M3d_PrevRenderTime;
-extern int M3d_DebugDrawMode, M3d_SavedDebugDrawMode;
-extern int M3d_ShadowPass;
-extern int M3d_VideoSeen;
-extern P_TAG* M3d_CurrentOT;
-// Planes 0 far, 1 near, 2-5 the sides; and their normals in world space,
-// rows of two blocks (planes 0-2, 3-5), which the view cull reads.
-extern SViewPlane M3d_ViewPlanes[6];
-extern MATRIX M3d_WorldPlaneNormals[2];
-
-// The scratch words of the item being drawn.
-extern uint32_t SCRATCH_GLOBALFACEFLAGS; // high half AND mask, low half OR mask
-extern uint32_t SCRATCH_TINT;
-extern uint16_t SCRATCH_REFLECTED;
-extern int16_t SCRATCH_OTPUSHBACK, SCRATCH_OTPUSHBACK2;
-
-// The transform handed to the model path.
-extern MATRIX M3d_ObjectMatrix;
-extern int32_t M3d_ObjectOffset[3];
-extern MATRIX M3d_SuperMatrix;
-extern SMatrix M3d_PartPose;
+extern int16_t& M3d_OTPushback;
+extern int16_t& M3d_OTPushback2;
+extern uint32_t*& pColourTable;
+extern int& pColourTableCount;
+extern uint32_t& M3d_RenderTime;
+extern uint32_t& M3d_PrevRenderTime;
+extern int& M3d_DebugDrawMode;
+extern int& M3d_SavedDebugDrawMode;
+extern int& M3d_ShadowPass;
+extern int& M3d_VideoSeen;
+extern P_TAG*& M3d_CurrentOT;
+extern SViewPlane (&M3d_ViewPlanes)[6];
+extern MATRIX (&M3d_WorldPlaneNormals)[2];
+extern uint32_t& SCRATCH_GLOBALFACEFLAGS;
+extern uint32_t& SCRATCH_TINT;
+extern uint16_t& SCRATCH_REFLECTED;
+extern int16_t& SCRATCH_OTPUSHBACK;
+extern int16_t& SCRATCH_OTPUSHBACK2;
+extern MATRIX& M3d_ObjectMatrix;
+extern int32_t (&M3d_ObjectOffset)[3];
+extern MATRIX& M3d_SuperMatrix;
+extern SMatrix& M3d_PartPose;
 
 void M3d_RenderSetup(SCamera* camera, SViewport* viewport, P_TAG* ot);
 void M3d_RenderSetupCameraOnly(SCamera* camera);
@@ -105,5 +148,5 @@ void M3d_DrawModel(SModel* model);
 void M3d_DrawSuperPart(SModel* model, int flags);
 void M3d_DrawSuperPartPlain(SModel* model, int flags);
 
-// Tests: the renderer's state as at program start.
+// Tests: the module's state as at program start, its load-time side and its renderer's.
 void M3d_RenderResetForTest();

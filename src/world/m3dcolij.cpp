@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/gte.h"
 #include "runtime/matrix.h"
@@ -11,16 +12,18 @@
 #include "world/objects/trig.h"
 #include "world/zkstub.h"
 
-int32_t CollideCameraLine = 0;
-int32_t CollidePhysicsStarted = 0;
-int32_t CollideSkaterLine = 0;
-int32_t CollideSightLine = 0;
-uint32_t FaceExcludeMask = 0;
-uint32_t FaceRequireMask = 0xFFFFFFFFu;
-uint16_t QueryStamp = 0xFFFF;
-SFace* LastHitFace = nullptr;
-int32_t LastHitNormal[3] = {0, 0, 0};
-int32_t TouchedTriggerModel = -1;
+SM3dColijState gM3dColij;
+
+int32_t& CollideCameraLine = gM3dColij.CollideCameraLine;
+int32_t& CollidePhysicsStarted = gM3dColij.CollidePhysicsStarted;
+int32_t& CollideSkaterLine = gM3dColij.CollideSkaterLine;
+int32_t& CollideSightLine = gM3dColij.CollideSightLine;
+uint32_t& FaceExcludeMask = gM3dColij.FaceExcludeMask;
+uint32_t& FaceRequireMask = gM3dColij.FaceRequireMask;
+uint16_t& QueryStamp = gM3dColij.QueryStamp;
+SFace*& LastHitFace = gM3dColij.LastHitFace;
+int32_t (&LastHitNormal)[3] = gM3dColij.LastHitNormal;
+int32_t& TouchedTriggerModel = gM3dColij.TouchedTriggerModel;
 
 namespace {
 
@@ -40,14 +43,17 @@ struct SFaceBox {
     int32_t Max[3];
 };
 
-SItemCacheEntry gItemCache[kItemCacheSize];
-int gItemHead = -1, gItemTail = 0;
-SFaceBox gFaceCache[kFaceCacheSize];
-int gFaceStart = -1, gFaceEnd = 0;
-
-// Line-space vertices of the model under test: room for any vertex count a
-// model header can hold.
-SLineVertex gLineVerts[65536];
+struct State {
+    // A ring of the items last tested, each with its faces' boxes in a ring of faces.
+    SItemCacheEntry itemCache[kItemCacheSize] = {};
+    int itemHead = -1, itemTail = 0;
+    SFaceBox faceCache[kFaceCacheSize] = {};
+    int faceStart = -1, faceEnd = 0;
+    // Line-space vertices of the model under test: room for any vertex count a
+    // model header can hold.
+    SLineVertex lineVerts[65536] = {};
+};
+State gState;
 
 SModel* ItemModel(CItem* item)
 {
@@ -229,7 +235,7 @@ void linetothisitemcached(CItem* item, SCollisionLine* line, SItemCacheEntry* en
         TestLevelFaces(item, model, model->NumFaces, nullptr, line);
         return;
     }
-    TestLevelFaces(item, model, entry->NumFaces, &gFaceCache[entry->FirstFace], line);
+    TestLevelFaces(item, model, entry->NumFaces, &gState.faceCache[entry->FirstFace], line);
 }
 
 void CacheAndTest(CItem* item, SCollisionLine* line)
@@ -245,30 +251,30 @@ void CacheAndTest(CItem* item, SCollisionLine* line)
         return;
     }
     for (int guard = 0; !M3dColij_AddToFaceCache(count); guard++) {
-        if (gItemHead == -1 || guard > kItemCacheSize) {
+        if (gState.itemHead == -1 || guard > kItemCacheSize) {
             M3dColij_ResetCache();
             break;
         }
         M3dColij_RemoveFromCache();
     }
-    SItemCacheEntry& e = gItemCache[gItemTail];
+    SItemCacheEntry& e = gState.itemCache[gState.itemTail];
     e.pItem = item;
     e.pModel = model;
     e.NumFaces = count;
-    e.FirstFace = gFaceEnd;
+    e.FirstFace = gState.faceEnd;
     e.Region = item->mRegion;
-    if (gItemHead == -1)
-        gItemHead = gItemTail;
-    if (gFaceStart == -1)
-        gFaceStart = gFaceEnd;
+    if (gState.itemHead == -1)
+        gState.itemHead = gState.itemTail;
+    if (gState.faceStart == -1)
+        gState.faceStart = gState.faceEnd;
     SFace* f = Model_FirstFace(model);
-    int at = gFaceEnd;
+    int at = gState.faceEnd;
     for (int i = 0; i < count; i++, f = Face_Next(f))
-        FaceBox(model, f, item, &gFaceCache[at++]);
-    gFaceEnd += count;
-    ASSERT_HERE(at == gFaceEnd || gFaceEnd == 0, "pFaceCache incorrect?");
+        FaceBox(model, f, item, &gState.faceCache[at++]);
+    gState.faceEnd += count;
+    ASSERT_HERE(at == gState.faceEnd || gState.faceEnd == 0, "pFaceCache incorrect?");
     linetothisitemcached(item, line, &e);
-    gItemTail = gItemTail + 1 > kItemCacheSize - 1 ? 0 : gItemTail + 1;
+    gState.itemTail = gState.itemTail + 1 > kItemCacheSize - 1 ? 0 : gState.itemTail + 1;
 }
 
 } // namespace
@@ -425,11 +431,11 @@ void M3dColij_LineToModel(CItem* item, SCollisionLine* line)
         const VECTOR zero{};
         gte_SetTransVector(&zero);
     }
-    const int outcodes = ZKSTUB_LineTransformVertices(model, gLineVerts, line->Length, off);
+    const int outcodes = ZKSTUB_LineTransformVertices(model, gState.lineVerts, line->Length, off);
     if (outcodes & LINEOUT_MASK)
         return;
     TouchedTriggerModel = -1;
-    ZKSTUB_LineCheckFaces(model, gLineVerts, line, item);
+    ZKSTUB_LineCheckFaces(model, gState.lineVerts, line, item);
     if (TouchedTriggerModel != -1)
         TouchTrigger(item, TouchedTriggerModel);
 }
@@ -447,7 +453,7 @@ void M3dColij_LineCached(CItem** items, SCollisionLine* line)
             continue;
         item->mInquiry = line->Stamp;
         SItemCacheEntry* found = nullptr;
-        for (SItemCacheEntry& e : gItemCache)
+        for (SItemCacheEntry& e : gState.itemCache)
             if (e.pItem == item) {
                 found = &e;
                 break;
@@ -477,62 +483,63 @@ int M3dColij_HitNormal(SCollisionLine* line)
 
 bool M3dColij_AddToFaceCache(int faceCount)
 {
-    ASSERT_HERE(gItemHead == -1 || gItemCache[gItemHead].FirstFace == gFaceStart,
+    ASSERT_HERE(gState.itemHead == -1 || gState.itemCache[gState.itemHead].FirstFace == gState.faceStart,
                 "item cache start and face cache start don't match");
     if (faceCount > kFaceCacheSize) {
         ASSERTER(false, "can't fit %d faces into face cache, only room for %d", faceCount, kFaceCacheSize);
         return false;
     }
-    if (gItemTail > kItemCacheSize - 1)
-        gItemTail = 0;
-    if (gItemTail == gItemHead)
+    if (gState.itemTail > kItemCacheSize - 1)
+        gState.itemTail = 0;
+    if (gState.itemTail == gState.itemHead)
         return false;
-    if (gFaceStart < gFaceEnd && gFaceEnd + faceCount > kFaceCacheSize)
-        gFaceEnd = 0;
-    if (gFaceEnd <= gFaceStart && gFaceEnd + faceCount > gFaceStart)
+    if (gState.faceStart < gState.faceEnd && gState.faceEnd + faceCount > kFaceCacheSize)
+        gState.faceEnd = 0;
+    if (gState.faceEnd <= gState.faceStart && gState.faceEnd + faceCount > gState.faceStart)
         return false;
     return true;
 }
 
 void M3dColij_RemoveFromCache()
 {
-    ASSERT_HERE(gItemHead != -1, "Nothing in item cache to remove!");
-    if (gItemHead == -1)
+    ASSERT_HERE(gState.itemHead != -1, "Nothing in item cache to remove!");
+    if (gState.itemHead == -1)
         return;
-    ASSERT_HERE(gItemCache[gItemHead].FirstFace == gFaceStart, "item cache start and face cache start don't match");
-    gItemCache[gItemHead].pItem = nullptr;
-    gItemHead = gItemHead + 1 > kItemCacheSize - 1 ? 0 : gItemHead + 1;
-    if (gItemHead == gItemTail) {
-        gItemHead = -1;
-        gItemTail = 0;
-        gFaceStart = -1;
-        gFaceEnd = 0;
+    ASSERT_HERE(gState.itemCache[gState.itemHead].FirstFace == gState.faceStart,
+                "item cache start and face cache start don't match");
+    gState.itemCache[gState.itemHead].pItem = nullptr;
+    gState.itemHead = gState.itemHead + 1 > kItemCacheSize - 1 ? 0 : gState.itemHead + 1;
+    if (gState.itemHead == gState.itemTail) {
+        gState.itemHead = -1;
+        gState.itemTail = 0;
+        gState.faceStart = -1;
+        gState.faceEnd = 0;
     } else {
-        gFaceStart = gItemCache[gItemHead].FirstFace;
+        gState.faceStart = gState.itemCache[gState.itemHead].FirstFace;
     }
 }
 
 void M3dColij_ResetCache()
 {
-    gItemTail = 0;
-    gItemHead = -1;
-    gFaceEnd = 0;
-    gFaceStart = -1;
-    for (SItemCacheEntry& e : gItemCache)
+    gState.itemTail = 0;
+    gState.itemHead = -1;
+    gState.faceEnd = 0;
+    gState.faceStart = -1;
+    for (SItemCacheEntry& e : gState.itemCache)
         e.pItem = nullptr;
 }
 
 void M3dColij_ForgetRegion(int region)
 {
-    if (gItemHead == -1)
+    if (gState.itemHead == -1)
         return;
-    for (int i = gItemHead;; i = i + 1 > kItemCacheSize - 1 ? 0 : i + 1) {
-        if (gItemCache[i].pItem && gItemCache[i].Region == region) {
+    for (int i = gState.itemHead;; i = i + 1 > kItemCacheSize - 1 ? 0 : i + 1) {
+        if (gState.itemCache[i].pItem && gState.itemCache[i].Region == region) {
             // Entries leave the ring oldest first only, so the whole cache goes.
             M3dColij_ResetCache();
             return;
         }
-        if ((i + 1) % kItemCacheSize == gItemTail)
+        if ((i + 1) % kItemCacheSize == gState.itemTail)
             return;
     }
 }
@@ -540,12 +547,12 @@ void M3dColij_ForgetRegion(int region)
 int M3dColij_CachedItems(CItem** out, int max)
 {
     int n = 0;
-    if (gItemHead == -1)
+    if (gState.itemHead == -1)
         return 0;
-    for (int i = gItemHead; n < max; i = (i + 1) % kItemCacheSize) {
-        if (gItemCache[i].pItem)
-            out[n++] = gItemCache[i].pItem;
-        if ((i + 1) % kItemCacheSize == gItemTail)
+    for (int i = gState.itemHead; n < max; i = (i + 1) % kItemCacheSize) {
+        if (gState.itemCache[i].pItem)
+            out[n++] = gState.itemCache[i].pItem;
+        if ((i + 1) % kItemCacheSize == gState.itemTail)
             break;
     }
     return n;
@@ -612,12 +619,7 @@ CBody* M3dColij_NearestObjectHit(const CVector* from, const CVector* to, CVector
 
 void M3dColij_ResetForTest()
 {
-    M3dColij_ResetCache();
-    CollideCameraLine = CollidePhysicsStarted = CollideSkaterLine = CollideSightLine = 0;
-    FaceExcludeMask = 0;
-    FaceRequireMask = 0xFFFFFFFFu;
-    QueryStamp = 0xFFFF;
-    LastHitFace = nullptr;
-    LastHitNormal[0] = LastHitNormal[1] = LastHitNormal[2] = 0;
-    TouchedTriggerModel = -1;
+    gM3dColij = {};
+    gState = {};
 }
+CORVEL_RESET("m3dcolij", 390, M3dColij_ResetForTest)

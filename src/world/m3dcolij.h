@@ -34,20 +34,34 @@ struct SCollisionLine {
     int32_t NearestFraction; // of the segment, 0x4000 = the end; INT_MAX while no level face is hit
 };
 
-// Query switches; callers set them around their queries.
-extern int32_t CollideCameraLine;
-extern int32_t CollidePhysicsStarted;
-extern int32_t CollideSkaterLine;
-extern int32_t CollideSightLine;
+// The collision module's state as at program start. Other modules read it
+// under the names below, which are its fields.
+struct SM3dColijState {
+    // Query switches; callers set them around their queries.
+    int32_t CollideCameraLine = 0;
+    int32_t CollidePhysicsStarted = 0;
+    int32_t CollideSkaterLine = 0;
+    int32_t CollideSightLine = 0;
+    // Face filter over a face's word 3 (normal in bits 0-15, properties above).
+    uint32_t FaceExcludeMask = 0;
+    uint32_t FaceRequireMask = 0xFFFFFFFFu;
+    uint16_t QueryStamp = 0xFFFF;
+    SFace* LastHitFace = nullptr;
+    int32_t LastHitNormal[3] = {0, 0, 0};
+    int32_t TouchedTriggerModel = -1;
+};
+extern SM3dColijState gM3dColij;
 
-// Face filter over a face's word 3 (normal in bits 0-15, properties above).
-extern uint32_t FaceExcludeMask;
-extern uint32_t FaceRequireMask;
-
-extern uint16_t QueryStamp;
-extern SFace* LastHitFace;
-extern int32_t LastHitNormal[3];
-extern int32_t TouchedTriggerModel;
+extern int32_t& CollideCameraLine;
+extern int32_t& CollidePhysicsStarted;
+extern int32_t& CollideSkaterLine;
+extern int32_t& CollideSightLine;
+extern uint32_t& FaceExcludeMask;
+extern uint32_t& FaceRequireMask;
+extern uint16_t& QueryStamp;
+extern SFace*& LastHitFace;
+extern int32_t (&LastHitNormal)[3];
+extern int32_t& TouchedTriggerModel;
 
 // Word 3 of a face as the filters read it.
 inline uint32_t Face_Word3(const SFace* f) { return uint32_t(f->Normal) | uint32_t(f->Usage) << 16; }

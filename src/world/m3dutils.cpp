@@ -5,6 +5,7 @@
 
 #include "runtime/debug.h"
 #include "base/mem.h"
+#include "platform/reset.h"
 #include "world/objects/ob.h"
 #include "world/decomp.h"
 #include "world/spool.h"
@@ -15,9 +16,13 @@
         ASSERTER((cond), __VA_ARGS__);           \
     } while (0)
 
-SMatrix TweenBuffer[kTweenBufferParts];
-
 namespace {
+
+struct State {
+    // The poses of a tweened animation's parts, rebuilt by each fill.
+    SMatrix tweenBuffer[kTweenBufferParts] = {};
+};
+State gState;
 
 int Parts(const CSuper* o) { return Spool_ItemCount(o->mRegion); }
 
@@ -59,7 +64,7 @@ const SMatrix* PartPose(CSuper* o, int part)
             o->mFrame < 0 || o->mFrame >= int(info & 0xFFFF))
             return nullptr;
         M3dUtils_InterpolatePose(4, int(info >> 16) + 1, PSXRegions[o->mRegion].pAnims, o, part, 1);
-        return &TweenBuffer[part];
+        return &gState.tweenBuffer[part];
     }
     SMatrix* poses = Decomp_GetAnimTransform(o);
     return poses ? &poses[part] : nullptr;
@@ -106,11 +111,11 @@ SMatrix JointRotation(const SJoint& j)
 
 } // namespace
 
-void M3dUtils_SetHookTable(CSuper* object, void* table)
+void M3dUtils_SetHookTable(CSuper* object, const void* table)
 {
     if (!object || object->mRegion >= MAXPSXS)
         return;
-    PSXRegions[object->mRegion].pHooks = table ? static_cast<uint8_t*>(table) + 4 : nullptr;
+    PSXRegions[object->mRegion].pHooks = table ? static_cast<const uint8_t*>(table) + 4 : nullptr;
 }
 
 void M3dUtils_GetHookPosition(CVector* out, CSuper* object, int hook)
@@ -246,7 +251,7 @@ SMatrix* M3dUtils_FillTweenBuffer(CSuper* o)
     if (parts > kTweenBufferParts)
         return nullptr;
     M3dUtils_InterpolatePose(4 * parts, int(info >> 16) + 1, PSXRegions[o->mRegion].pAnims, o, 0, parts);
-    return TweenBuffer;
+    return gState.tweenBuffer;
 }
 
 void M3dUtils_InterpolatePose(int vectors, int step, const uint8_t* anims, CSuper* o, int firstPart, int partCount)
@@ -273,7 +278,7 @@ void M3dUtils_InterpolatePose(int vectors, int step, const uint8_t* anims, CSupe
         reinterpret_cast<const int16_t*>(data + size_t(parts) * (k0 / step) * 24 + size_t(firstPart) * 24);
     const int16_t* b =
         reinterpret_cast<const int16_t*>(data + size_t(parts) * (k1 / step) * 24 + size_t(firstPart) * 24);
-    int16_t* out = &TweenBuffer[firstPart].m[0][0];
+    int16_t* out = &gState.tweenBuffer[firstPart].m[0][0];
     const int values = std::min(vectors * 3, (kTweenBufferParts - firstPart) * 12);
     for (int i = 0; i < values; i++)
         out[i] = t == 0 ? a[i] : int16_t(a[i] + ((t * (b[i] - a[i])) >> 12));
@@ -394,3 +399,6 @@ void M3dUtils_PartPointToWorld(CVector* out, CSuper* o, int part, const SVECTOR*
     // Part coordinates are sixteenths of a unit.
     out->Set(o->mPos.vx + w[0] * 256, o->mPos.vy + w[1] * 256, o->mPos.vz + w[2] * 256);
 }
+
+void M3dUtils_ResetForTest() { gState = {}; }
+CORVEL_RESET("m3dutils", 395, M3dUtils_ResetForTest)

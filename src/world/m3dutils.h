@@ -35,10 +35,9 @@ static_assert(sizeof(SJoint) == 12);
 
 constexpr int kTweenBufferParts = 30;
 constexpr int kMatrixStackDepth = 5;
-extern SMatrix TweenBuffer[kTweenBufferParts];
 
 // `table` starts with a 32-bit count, then the hooks.
-void M3dUtils_SetHookTable(CSuper* object, void* table);
+void M3dUtils_SetHookTable(CSuper* object, const void* table);
 void M3dUtils_GetHookPosition(CVector* out, CSuper* object, int hook);
 void M3dUtils_GetDynamicHookPosition(CVector* out, CSuper* object, const SHook* hook);
 void M3dUtils_BuildLinks(CSuper* object, void* hierarchy);
@@ -57,3 +56,6 @@ int M3dUtils_ClosestApproach(const CVector* p0, const CVector* p1, const CVector
 // A point in a part's coordinates to world coordinates through the part's
 // pose, the object's rotation and its position.
 void M3dUtils_PartPointToWorld(CVector* out, CSuper* object, int part, const SVECTOR* point);
+
+// Tests: the tween buffer as at program start.
+void M3dUtils_ResetForTest();

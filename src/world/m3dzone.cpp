@@ -1,11 +1,13 @@
 #include "world/m3dzone.h"
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "world/objects/ob.h"
 #include "world/m3dcolij.h"
 #include "world/spool.h"
 
-SZoneGrid ZoneGrid;
+SM3dZoneState gM3dZone;
+SZoneGrid& ZoneGrid = gM3dZone.ZoneGrid;
 
 void M3dZone_Build(int slot, uint32_t* data)
 {
@@ -213,3 +215,8 @@ int M3dZone_CollideLine(SCollisionLine* line, int testObjects)
     M3dZone_CheckLine(line, testObjects);
     return 0;
 }
+
+// The grid points into the environment's region, which the spool's reset
+// forgets after this.
+void M3dZone_ResetForTest() { gM3dZone = {}; }
+CORVEL_RESET("m3dzone", 415, M3dZone_ResetForTest)

@@ -21,7 +21,12 @@ struct SZoneGrid {
     int32_t NumItems;
 };
 
-extern SZoneGrid ZoneGrid;
+// The zone module's state as at program start (no grid); ZoneGrid is its field.
+struct SM3dZoneState {
+    SZoneGrid ZoneGrid = {};
+};
+extern SM3dZoneState gM3dZone;
+extern SZoneGrid& ZoneGrid;
 
 void M3dZone_Build(int slot, uint32_t* data);
 // The same within `bytes` of data (the loader passes the chunk's length).
@@ -38,3 +43,6 @@ CItem* M3dZone_CellItem(int x, int z, int k);
 void M3dZone_CheckLine(SCollisionLine* line, int testObjects);
 // The same; always returns 0 (a hit shows in the record alone).
 int M3dZone_CollideLine(SCollisionLine* line, int testObjects);
+
+// Tests: no grid, as at program start.
+void M3dZone_ResetForTest();

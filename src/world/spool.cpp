@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
@@ -27,17 +28,19 @@
         ASSERTER((cond), __VA_ARGS__);           \
     } while (0)
 
-SPSXRegion PSXRegions[MAXPSXS];
-SSpoolRequest SpoolQueue[kSpoolQueueSize];
-int SpoolQueueHead = 0;
-int SpoolQueueTail = 0;
-int SpoolStep = 0;
-int EnviroRegion[2] = {-1, -1};
-CItem* EnviroItemList = nullptr;
-int EnviroReplaceSlot = 0;
-uint32_t* EnviroChecksums[2] = {nullptr, nullptr};
-int32_t SpoolChecksumOffset = 0;
-SSequencerNode* SequencerList = nullptr;
+SSpoolState gSpool;
+
+SPSXRegion (&PSXRegions)[MAXPSXS] = gSpool.PSXRegions;
+SSpoolRequest (&SpoolQueue)[kSpoolQueueSize] = gSpool.SpoolQueue;
+int& SpoolQueueHead = gSpool.SpoolQueueHead;
+int& SpoolQueueTail = gSpool.SpoolQueueTail;
+int& SpoolStep = gSpool.SpoolStep;
+int (&EnviroRegion)[2] = gSpool.EnviroRegion;
+CItem*& EnviroItemList = gSpool.EnviroItemList;
+int& EnviroReplaceSlot = gSpool.EnviroReplaceSlot;
+uint32_t* (&EnviroChecksums)[2] = gSpool.EnviroChecksums;
+int32_t& SpoolChecksumOffset = gSpool.SpoolChecksumOffset;
+SSequencerNode*& SequencerList = gSpool.SequencerList;
 
 namespace {
 
@@ -426,16 +429,21 @@ bool CheckFile(const uint8_t* file, uint32_t size, const char* name, PsxLayout* 
     return c.Run(out);
 }
 
-// The layout each parsed file was checked with; parsing rewrites words the
-// check reads, so a parsed file is never checked again.
-PsxLayout gLayout[MAXPSXS];
-bool gHasLayout[MAXPSXS];
+struct State {
+    // The layout each parsed file was checked with; parsing rewrites words the
+    // check reads, so a parsed file is never checked again.
+    PsxLayout layout[MAXPSXS] = {};
+    bool hasLayout[MAXPSXS] = {};
+    // Each region's block while its file is memorized.
+    void* memorized[MAXPSXS] = {};
+};
+State gState;
 
 bool Layout(int region, PsxLayout* out)
 {
-    if (region < 0 || region >= MAXPSXS || !gHasLayout[region] || !PSXRegions[region].pFile)
+    if (region < 0 || region >= MAXPSXS || !gState.hasLayout[region] || !PSXRegions[region].pFile)
         return false;
-    *out = gLayout[region];
+    *out = gState.layout[region];
     return true;
 }
 
@@ -591,7 +599,7 @@ void ForgetPointersInto(const uint8_t* block, uint32_t size)
 // Gives a refused or missing file's region back: no block, no name, no slot.
 void ReleaseRegion(int region)
 {
-    gHasLayout[region] = false;
+    gState.hasLayout[region] = false;
     SPSXRegion& r = PSXRegions[region];
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
@@ -679,8 +687,8 @@ bool ProcessChecked(int region)
         ReleaseRegion(region);
         return false;
     }
-    gLayout[region] = l;
-    gHasLayout[region] = true;
+    gState.layout[region] = l;
+    gState.hasLayout[region] = true;
     uint8_t* file = r.pFile;
 
     if (l.numItems > 0) {
@@ -1069,8 +1077,6 @@ void Spool_FreeSequencerList()
 
 namespace {
 
-void* gMemorized[MAXPSXS];
-
 bool NameFits(const char* name) { return name && name[0] != 0 && std::strlen(name) <= 8; }
 
 void SetName(SPSXRegion& r, const char* name)
@@ -1182,7 +1188,7 @@ void Spool_Init()
         q.Used = 0;
     SpoolQueueHead = SpoolQueueTail = 0;
     SpoolStep = 0;
-    std::fill(std::begin(gHasLayout), std::end(gHasLayout), false);
+    std::fill(std::begin(gState.hasLayout), std::end(gState.hasLayout), false);
     for (SPSXRegion& r : PSXRegions) {
         if (r.pItems)
             delete[] r.pItems;
@@ -1195,7 +1201,7 @@ void Spool_Init()
     EnviroChecksums[0] = EnviroChecksums[1] = nullptr;
     EnviroItemList = nullptr;
     EnviroReplaceSlot = 0;
-    std::fill(std::begin(gMemorized), std::end(gMemorized), nullptr);
+    std::fill(std::begin(gState.memorized), std::end(gState.memorized), nullptr);
     D3DTEX_ClearTextureList();
     D3DTEX_ClearPaletteList();
 }
@@ -1216,7 +1222,7 @@ int Spool_NewRegion()
         return -1;
     PSXRegions[region] = SPSXRegion{};
     PSXRegions[region].Heap = 1;
-    gHasLayout[region] = false;
+    gState.hasLayout[region] = false;
     return region;
 }
 
@@ -1366,7 +1372,7 @@ namespace {
 
 void FreeRegionData(SPSXRegion& r)
 {
-    gHasLayout[&r - PSXRegions] = false;
+    gState.hasLayout[&r - PSXRegions] = false;
     if (r.pItems)
         delete[] r.pItems;
     if (r.pFile) {
@@ -1408,7 +1414,8 @@ void ClearRegion(int region, int removeUnused, int keepData)
             EnviroRegion[slot] = -1;
             EnviroChecksums[slot] = nullptr;
         }
-        r.pAnims = r.pPulse = r.pTexWib = r.pHooks = r.pHierarchy = r.pRGBs = nullptr;
+        r.pAnims = r.pPulse = r.pTexWib = r.pHierarchy = r.pRGBs = nullptr;
+        r.pHooks = nullptr;
         r.pModelTable = nullptr;
         r.pModelChecksums = nullptr;
         r.AnimBytes = r.HierarchyBytes = 0;
@@ -1445,23 +1452,10 @@ void Spool_ResetForTest()
 {
     // The heaps the regions pointed into are dropped by the memory manager's
     // reset: forget them without freeing.
-    for (SPSXRegion& r : PSXRegions)
-        r = SPSXRegion{};
-    for (SSpoolRequest& q : SpoolQueue)
-        q = SSpoolRequest{};
-    SpoolQueueHead = SpoolQueueTail = SpoolStep = 0;
-    EnviroRegion[0] = EnviroRegion[1] = -1;
-    EnviroItemList = nullptr;
-    EnviroReplaceSlot = 0;
-    EnviroChecksums[0] = EnviroChecksums[1] = nullptr;
-    SpoolChecksumOffset = 0;
-    SequencerList = nullptr;
-    for (int i = 0; i < MAXPSXS; i++) {
-        gLayout[i] = PsxLayout{};
-        gHasLayout[i] = false;
-        gMemorized[i] = nullptr;
-    }
+    gSpool = {};
+    gState = {};
 }
+CORVEL_RESET("spool", 410, Spool_ResetForTest)
 
 void Spool_ClearAll()
 {
@@ -1544,7 +1538,7 @@ void DefaultAnimations(int region, const int16_t* lists)
     }
 
     // The block is rebuilt as animation data alone: nothing else in it stays valid.
-    gHasLayout[region] = false;
+    gState.hasLayout[region] = false;
     ForgetSequencersIn(r.pFile, r.FileSize);
     r.pModelTable = nullptr;
     r.pModelChecksums = nullptr;
@@ -1678,9 +1672,9 @@ void Spool_ShrinkSkaterModel(int region)
     r.pAnims = r.pHierarchy = r.pTexWib = r.pPulse = nullptr;
     r.AnimBytes = r.HierarchyBytes = 0;
     w += keep;
-    gLayout[region].tailOff = uint32_t(reinterpret_cast<uint8_t*>(r.pModelChecksums) - file);
-    gLayout[region].textureListOff = gLayout[region].tailOff + 4 * (l.numModels + 1);
-    gLayout[region].numPal16 = gLayout[region].numPal256 = gLayout[region].numTexRecs = 0;
+    gState.layout[region].tailOff = uint32_t(reinterpret_cast<uint8_t*>(r.pModelChecksums) - file);
+    gState.layout[region].textureListOff = gState.layout[region].tailOff + 4 * (l.numModels + 1);
+    gState.layout[region].numPal16 = gState.layout[region].numPal256 = gState.layout[region].numTexRecs = 0;
     uint32_t newSize = uint32_t(w - file);
     Mem_Shrink(file, newSize);
     r.FileSize = newSize;
@@ -1898,24 +1892,25 @@ void Spool_Memorize(int region)
 {
     if (!ValidRegion(region) || !PSXRegions[region].pFile)
         return;
-    if (gMemorized[region])
-        Mem_Delete(gMemorized[region]);
-    gMemorized[region] = Mem_New(30000, BIGHEAP, 1, nullptr);
-    std::memcpy(gMemorized[region], PSXRegions[region].pFile, std::min<uint32_t>(30000, PSXRegions[region].FileSize));
+    if (gState.memorized[region])
+        Mem_Delete(gState.memorized[region]);
+    gState.memorized[region] = Mem_New(30000, BIGHEAP, 1, nullptr);
+    std::memcpy(gState.memorized[region], PSXRegions[region].pFile,
+                std::min<uint32_t>(30000, PSXRegions[region].FileSize));
 }
 
 void Spool_Restore(int region)
 {
     if (!ValidRegion(region))
         return;
-    SPOOL_ASSERT(gMemorized[region] != nullptr, "Spool_resore called un memorized region");
-    if (!gMemorized[region])
+    SPOOL_ASSERT(gState.memorized[region] != nullptr, "Spool_resore called un memorized region");
+    if (!gState.memorized[region])
         return;
     if (PSXRegions[region].pFile)
-        std::memcpy(PSXRegions[region].pFile, gMemorized[region],
+        std::memcpy(PSXRegions[region].pFile, gState.memorized[region],
                     std::min<uint32_t>(30000, PSXRegions[region].FileSize));
-    Mem_Delete(gMemorized[region]);
-    gMemorized[region] = nullptr;
+    Mem_Delete(gState.memorized[region]);
+    gState.memorized[region] = nullptr;
 }
 
 void Spool_ReleaseVRAMTextures(int region)

@@ -160,9 +160,9 @@ struct SPSXRegion {
     CItem* pItems;             // the placed items (array new)
     uint32_t* pModelTable;     // model offsets inside the file; count in the word before
     uint8_t* pFile;
-    uint8_t* pAnims;     // animation chunk data; the chunk id is 8 bytes before
-    uint8_t* pHierarchy; // "HIER" chunk data: one Uint16 parent per part
-    uint8_t* pHooks;
+    uint8_t* pAnims;       // animation chunk data; the chunk id is 8 bytes before
+    uint8_t* pHierarchy;   // "HIER" chunk data: one Uint16 parent per part
+    const uint8_t* pHooks; // the hook table (count, then hooks) that M3dUtils_SetHookTable set
     uint8_t* pRGBs;
     uint8_t* pTexWib;
     uint8_t* pPulse;
@@ -186,16 +186,35 @@ struct SSpoolRequest {
     uint8_t KeepTextures;
 };
 
-extern SPSXRegion PSXRegions[MAXPSXS];
-extern SSpoolRequest SpoolQueue[kSpoolQueueSize];
-extern int SpoolQueueHead;
-extern int SpoolQueueTail;
-extern int SpoolStep;
-extern int EnviroRegion[2];
-extern CItem* EnviroItemList;
-extern int EnviroReplaceSlot;
-extern uint32_t* EnviroChecksums[2];
-extern int32_t SpoolChecksumOffset;
+struct SSequencerNode;
+
+// The spool's state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SSpoolState {
+    SPSXRegion PSXRegions[MAXPSXS] = {};
+    SSpoolRequest SpoolQueue[kSpoolQueueSize] = {};
+    int SpoolQueueHead = 0;
+    int SpoolQueueTail = 0;
+    int SpoolStep = 0;
+    int EnviroRegion[2] = {-1, -1};
+    CItem* EnviroItemList = nullptr;
+    int EnviroReplaceSlot = 0;
+    uint32_t* EnviroChecksums[2] = {nullptr, nullptr};
+    int32_t SpoolChecksumOffset = 0;
+    SSequencerNode* SequencerList = nullptr;
+};
+extern SSpoolState gSpool;
+
+extern SPSXRegion (&PSXRegions)[MAXPSXS];
+extern SSpoolRequest (&SpoolQueue)[kSpoolQueueSize];
+extern int& SpoolQueueHead;
+extern int& SpoolQueueTail;
+extern int& SpoolStep;
+extern int (&EnviroRegion)[2];
+extern CItem*& EnviroItemList;
+extern int& EnviroReplaceSlot;
+extern uint32_t* (&EnviroChecksums)[2];
+extern int32_t& SpoolChecksumOffset;
 
 // Region accessors (all bounds-safe for a parsed region).
 int Spool_ItemCount(int region);
@@ -263,7 +282,7 @@ struct SSequencerNode {
     uint8_t* pData; // chunk-69 data
     SSequencerNode* pNext;
 };
-extern SSequencerNode* SequencerList;
+extern SSequencerNode*& SequencerList;
 // `chunk` points at the chunk's id word.
 void Spool_AttachSequencer(uint32_t* file, uint32_t* chunk);
 uint32_t* Spool_FindSequencerAnim(const char* name);

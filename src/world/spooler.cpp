@@ -5,9 +5,11 @@
 #include "runtime/debug.h"
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "platform/reset.h"
 #include "world/spool.h"
 
-SpoolManager* pSpoolManager;
+SSpoolerState gSpooler;
+SpoolManager*& pSpoolManager = gSpooler.pSpoolManager;
 
 namespace {
 
@@ -267,4 +269,6 @@ void Spooler_SpiralOrder(int* order, int count, int start)
     }
 }
 
-void Spooler_ResetForTest() { pSpoolManager = nullptr; }
+// The manager's block goes with the game heap, which the memory reset drops.
+void Spooler_ResetForTest() { gSpooler = {}; }
+CORVEL_RESET("spooler", 420, Spooler_ResetForTest)

@@ -50,7 +50,12 @@ private:
     bool validIndex(int index) const;
 };
 
-extern SpoolManager* pSpoolManager;
+// The spooler's state as at program start (no manager); pSpoolManager is its field.
+struct SSpoolerState {
+    SpoolManager* pSpoolManager = nullptr;
+};
+extern SSpoolerState gSpooler;
+extern SpoolManager*& pSpoolManager;
 
 void SpoolManager_Create();
 void SpoolManager_Delete();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/gte.h"
 #include "runtime/vector.h"
@@ -23,14 +24,18 @@ struct SStringSlot {
     CVector position;
 };
 
-SStringSlot gQueue[kSpriteTextSlots];
-int gCursor = 0;
-char gNumbers[kSpriteTextNumberChars];
-int gNumberPos = 0;
-
-const SSpriteFrame* gSmallFont = nullptr;
-uint32_t gSmallFontFrames = 0;
-const SSpriteFrame* gBigFont = nullptr;
+struct State {
+    SStringSlot queue[kSpriteTextSlots];
+    int cursor = 0;
+    // The queued numbers' text, which their slots point into.
+    char numbers[kSpriteTextNumberChars] = {};
+    int numberPos = 0;
+    // The sequencer's font animations (in the spool's region).
+    const SSpriteFrame* smallFont = nullptr;
+    uint32_t smallFontFrames = 0;
+    const SSpriteFrame* bigFont = nullptr;
+};
+State gState;
 
 // 'A'..'Z' and 'a'..'z' 0..25, '.' 26, ',' 27, '?' 28, '!' 29, '-' and '_' 30,
 // '0'..'9' 31..40; -1 blank.
@@ -56,10 +61,10 @@ int frameOf(char c)
 
 void queue(int x, int y, const CVector* position, const char* text, int r, int g, int b, bool big)
 {
-    ASSERT_HERE(gCursor < kSpriteTextSlots - 1, "Run out of string buffers");
-    if (gCursor >= kSpriteTextSlots - 1 || text == nullptr)
+    ASSERT_HERE(gState.cursor < kSpriteTextSlots - 1, "Run out of string buffers");
+    if (gState.cursor >= kSpriteTextSlots - 1 || text == nullptr)
         return;
-    SStringSlot& s = gQueue[gCursor];
+    SStringSlot& s = gState.queue[gState.cursor];
     s.end = 0;
     s.x = uint16_t(x);
     s.y = uint16_t(y);
@@ -68,8 +73,8 @@ void queue(int x, int y, const CVector* position, const char* text, int r, int g
     s.world = position != nullptr ? 1 : 0;
     s.big = big ? 1 : 0;
     s.position = position != nullptr ? *position : CVector();
-    ++gCursor;
-    gQueue[gCursor].end = 1;
+    ++gState.cursor;
+    gState.queue[gState.cursor].end = 1;
 }
 
 // Draws one string from (x, y); false when the primitive buffer is full.
@@ -85,11 +90,11 @@ bool drawString(const SStringSlot& s, int x, int y, bool world, int z)
     for (const char* p = s.text; *p; ++p) {
         const int index = frameOf(*p);
         // A frame the level's alphabet lacks is a blank.
-        if (index < 0 || uint32_t(index) >= gSmallFontFrames) {
+        if (index < 0 || uint32_t(index) >= gState.smallFontFrames) {
             x += 5;
             continue;
         }
-        const SSpriteFrame& f = gSmallFont[index];
+        const SSpriteFrame& f = gState.smallFont[index];
         Texture* t = Texture_FromRef(f.texture);
         if (t == nullptr) {
             x += 5;
@@ -130,22 +135,22 @@ bool drawString(const SStringSlot& s, int x, int y, bool world, int z)
 
 void Font_Init()
 {
-    gSmallFont = reinterpret_cast<const SSpriteFrame*>(Spool_FindSequencerAnim("Fontsmll"));
-    gSmallFontFrames = 0;
-    if (gSmallFont != nullptr) {
+    gState.smallFont = reinterpret_cast<const SSpriteFrame*>(Spool_FindSequencerAnim("Fontsmll"));
+    gState.smallFontFrames = 0;
+    if (gState.smallFont != nullptr) {
         uint32_t count;
-        std::memcpy(&count, reinterpret_cast<const char*>(gSmallFont) - 4, 4);
-        gSmallFontFrames = count;
+        std::memcpy(&count, reinterpret_cast<const char*>(gState.smallFont) - 4, 4);
+        gState.smallFontFrames = count;
     }
-    gBigFont = reinterpret_cast<const SSpriteFrame*>(Spool_FindSequencerAnim("Font"));
-    (void)gBigFont;
+    gState.bigFont = reinterpret_cast<const SSpriteFrame*>(Spool_FindSequencerAnim("Font"));
+    (void)gState.bigFont;
 }
 
 void Font_Reset()
 {
-    gCursor = 0;
-    gQueue[0].end = 1;
-    gNumberPos = 0;
+    gState.cursor = 0;
+    gState.queue[0].end = 1;
+    gState.numberPos = 0;
 }
 
 void Font_Print(int x, int y, const char* text, int r, int g, int b, bool big)
@@ -173,13 +178,13 @@ void Font_PrintNumber3D(const CVector* position, int number, int r, int g, int b
 
 char* Font_NumberToString(int n)
 {
-    char* start = &gNumbers[gNumberPos];
-    const int begin = gNumberPos;
+    char* start = &gState.numbers[gState.numberPos];
+    const int begin = gState.numberPos;
     auto put = [&](char c) {
-        ASSERT_HERE(gNumberPos < kSpriteTextNumberChars, "Number string buffer overflow");
-        if (gNumberPos >= kSpriteTextNumberChars)
+        ASSERT_HERE(gState.numberPos < kSpriteTextNumberChars, "Number string buffer overflow");
+        if (gState.numberPos >= kSpriteTextNumberChars)
             return false;
-        gNumbers[gNumberPos++] = c;
+        gState.numbers[gState.numberPos++] = c;
         return true;
     };
     // Unsigned, so the most negative number has a magnitude too.
@@ -202,24 +207,24 @@ char* Font_NumberToString(int n)
         ok = put('\0');
     if (!ok) {
         // A number cut short is not shown; its characters are given back.
-        gNumberPos = begin;
+        gState.numberPos = begin;
         return nullptr;
     }
     return start;
 }
 
-int Font_QueuedCount() { return gCursor; }
+int Font_QueuedCount() { return gState.cursor; }
 
 void Font_SetGlyphsForTest(const SSpriteFrame* frames, uint32_t count)
 {
-    gSmallFont = frames;
-    gSmallFontFrames = frames != nullptr ? count : 0;
+    gState.smallFont = frames;
+    gState.smallFontFrames = frames != nullptr ? count : 0;
 }
 
 void Font_Display()
 {
-    ASSERT_HERE(gSmallFont != nullptr, "Called Font_Display before font loaded");
-    if (gSmallFont == nullptr || pDoubleBuffer == nullptr || pDoubleBuffer->OT == nullptr)
+    ASSERT_HERE(gState.smallFont != nullptr, "Called Font_Display before font loaded");
+    if (gState.smallFont == nullptr || pDoubleBuffer == nullptr || pDoubleBuffer->OT == nullptr)
         return;
     const SCamera* cam = pCurrentCamera;
     if (cam != nullptr) {
@@ -227,8 +232,8 @@ void Font_Display()
         const VECTOR zero{0, 0, 0, 0};
         gte_SetTransVector(&zero);
     }
-    for (int i = 0; i < kSpriteTextSlots && gQueue[i].end != 1; ++i) {
-        const SStringSlot& s = gQueue[i];
+    for (int i = 0; i < kSpriteTextSlots && gState.queue[i].end != 1; ++i) {
+        const SStringSlot& s = gState.queue[i];
         int x = s.x, y = s.y, z = 0;
         if (s.world) {
             if (cam == nullptr || pCurrentViewport == nullptr)
@@ -249,3 +254,6 @@ void Font_Display()
             return;
     }
 }
+
+void Font_ResetForTest() { gState = {}; }
+CORVEL_RESET("spritetext", 425, Font_ResetForTest)

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/reset.h"
 #include "runtime/matrix.h"
 #include "world/objects/ob.h"
 #include "world/m3dcolij.h"
 #include "render/m3ddefs.h"
 #include "world/spool.h"
 
-SCullView ZKSTUB_CullView;
+SZKStubState gZKStub;
+SCullView& ZKSTUB_CullView = gZKStub.ZKSTUB_CullView;
 
 namespace {
 
@@ -448,4 +450,5 @@ int ZKSTUB_ProjectLine(SClipLineBuf* line, SCamera* cam)
     return z >= 4096 ? 4095 : z;
 }
 
-void ZKSTUB_ResetForTest() { ZKSTUB_CullView = SCullView{}; }
+void ZKSTUB_ResetForTest() { gZKStub = {}; }
+CORVEL_RESET("zkstub", 380, ZKSTUB_ResetForTest)

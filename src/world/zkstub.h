@@ -38,7 +38,12 @@ struct SCullView {
     int16_t Far;
     int16_t Near;
 };
-extern SCullView ZKSTUB_CullView;
+// The cull stub's state as at program start; ZKSTUB_CullView is its field.
+struct SZKStubState {
+    SCullView ZKSTUB_CullView = {};
+};
+extern SZKStubState gZKStub;
+extern SCullView& ZKSTUB_CullView;
 
 void ZKSTUB_CullItemList(CItem* first, int hideMask);
 

@@ -10,9 +10,14 @@ public:
     int GetRegion();
 };
 
-// The custom skater object of each player while a level with one is loaded;
-// null otherwise.
-extern CustomSkater* PlayerCustomSkater[2];
+// Create-a-skater's state as at program start; PlayerCustomSkater is its field.
+struct SCustomSkaterState {
+    // The custom skater object of each player while a level with one is loaded;
+    // null otherwise.
+    CustomSkater* PlayerCustomSkater[2] = {nullptr, nullptr};
+};
+extern SCustomSkaterState gCustomSkater;
+extern CustomSkater* (&PlayerCustomSkater)[2];
 
 // True for the custom skater id.
 bool CustomSkater_IsCustom(int skaterId);

@@ -1,10 +1,12 @@
 #include "world/objects/backgrnd.h"
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "world/objects/trig.h"
 #include "world/spool.h"
 
-uint16_t NumBackgrounds = 0;
+SBackgroundState gBackground;
+uint16_t& NumBackgrounds = gBackground.NumBackgrounds;
 
 CBackground::CBackground(int modelChecksum, const CSVector&)
 {
@@ -49,4 +51,5 @@ void Background_ClearFlag(uint16_t index)
         b->mFlags &= uint16_t(~ITEMFLAGS_INACTIVE);
 }
 
-void Background_ResetForTest() { NumBackgrounds = 0; }
+void Background_ResetForTest() { gBackground = {}; }
+CORVEL_RESET("background", 540, Background_ResetForTest)

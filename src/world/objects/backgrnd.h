@@ -18,12 +18,17 @@ public:
     void AI() override;
 };
 
-// Backgrounds constructed and not yet destroyed; the next one gets this number.
-extern uint16_t NumBackgrounds;
+// The backgrounds' state as at program start; NumBackgrounds is its field.
+struct SBackgroundState {
+    // Backgrounds constructed and not yet destroyed; the next one gets this number.
+    uint16_t NumBackgrounds = 0;
+};
+extern SBackgroundState gBackground;
+extern uint16_t& NumBackgrounds;
 
 // Hide / show the first background in BackgroundList with that number.
 void Background_SetFlag(uint16_t index);
 void Background_ClearFlag(uint16_t index);
 
-// Tests: the count back to 0 (the list is the object lists').
+// Tests: the count as at program start (the list is the object lists').
 void Background_ResetForTest();

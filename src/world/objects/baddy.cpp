@@ -16,9 +16,11 @@
 #include "world/spool.h"
 #include "world/services.h"
 #include "world/events.h"
+#include "platform/reset.h"
 
-int NumBaddies = 0;
-uint16_t BaddyGameWord = 0;
+SBaddyState gBaddy;
+int& NumBaddies = gBaddy.NumBaddies;
+uint16_t& BaddyGameWord = gBaddy.BaddyGameWord;
 
 namespace {
 
@@ -681,8 +683,5 @@ int CBaddy::PlayerInViewCone(int range, int yawLimit, int pitchLimit)
     return inViewCone(mPos, mAngles, lead->mPos, yawLimit, pitchLimit, range);
 }
 
-void Baddy_ResetForTest()
-{
-    NumBaddies = 0;
-    BaddyGameWord = 0;
-}
+void Baddy_ResetForTest() { gBaddy = {}; }
+CORVEL_RESET("baddy", 530, Baddy_ResetForTest)

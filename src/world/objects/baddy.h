@@ -113,10 +113,17 @@ enum : uint16_t {
     V_PLAYER_Z = 0x2152,
 };
 
-// Live CBaddy objects.
-extern int NumBaddies;
-// The game-wide word command 0x42a2 writes; the level clean-up clears it.
-extern uint16_t BaddyGameWord;
+// The baddies' state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SBaddyState {
+    // Live CBaddy objects.
+    int NumBaddies = 0;
+    // The game-wide word command 0x42a2 writes; the level clean-up clears it.
+    uint16_t BaddyGameWord = 0;
+};
+extern SBaddyState gBaddy;
+extern int& NumBaddies;
+extern uint16_t& BaddyGameWord;
 
 class CBaddy : public CSuper {
 public:

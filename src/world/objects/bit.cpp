@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
@@ -12,31 +13,32 @@
 #include "world/spool.h"
 #include "render/texture.h"
 
-CBit* SpecialDisplayList = nullptr;
-CBit* GlowList = nullptr;
-CBit* GPolyLineList = nullptr;
-CBit* PolyLineList = nullptr;
-CBit* FlatBitList = nullptr;
-CBit* GlassList = nullptr;
-CBit* GLineList = nullptr;
-CBit* QuadBitList = nullptr;
-CBit* ChunkBitList = nullptr;
-CBit* PixelList = nullptr;
-CBit* Linked2EndedBitList = nullptr;
-CBit* GenPolyList = nullptr;
-CBit* NonRenderedBitList = nullptr;
+SBitState gBit;
 
-int BitCount = 0;
-SBitFrame* BitAnims[NUM_BITANIMS] = {};
+CBit*& SpecialDisplayList = gBit.SpecialDisplayList;
+CBit*& GlowList = gBit.GlowList;
+CBit*& GPolyLineList = gBit.GPolyLineList;
+CBit*& PolyLineList = gBit.PolyLineList;
+CBit*& FlatBitList = gBit.FlatBitList;
+CBit*& GlassList = gBit.GlassList;
+CBit*& GLineList = gBit.GLineList;
+CBit*& QuadBitList = gBit.QuadBitList;
+CBit*& ChunkBitList = gBit.ChunkBitList;
+CBit*& PixelList = gBit.PixelList;
+CBit*& Linked2EndedBitList = gBit.Linked2EndedBitList;
+CBit*& GenPolyList = gBit.GenPolyList;
+CBit*& NonRenderedBitList = gBit.NonRenderedBitList;
+int& BitCount = gBit.BitCount;
+SBitFrame* (&BitAnims)[NUM_BITANIMS] = gBit.BitAnims;
+uint32_t& BitAdditiveMode = gBit.BitAdditiveMode;
+CSVector& SparkDirection = gBit.SparkDirection;
+CSVector& SparkSpread = gBit.SparkSpread;
+uint32_t& SparkSize = gBit.SparkSize;
+uint8_t& SparkSemiTrans = gBit.SparkSemiTrans;
+uint8_t (&SparkStartRGB)[3] = gBit.SparkStartRGB;
+uint8_t (&SparkFadeRGB)[3] = gBit.SparkFadeRGB;
+
 const char* const BitAnimNames[NUM_BITANIMS] = {"SHADOW", "SMOKE", "orbit", "ribbon", "smtile", "Buttons"};
-uint32_t BitAdditiveMode = 0;
-
-CSVector SparkDirection;
-CSVector SparkSpread;
-uint32_t SparkSize = 1;
-uint8_t SparkSemiTrans = 1;
-uint8_t SparkStartRGB[3] = {128, 128, 128};
-uint8_t SparkFadeRGB[3] = {4, 4, 4};
 
 namespace {
 
@@ -253,23 +255,9 @@ void Bit_FadeColour(uint32_t* colour, int amount)
     *colour = c;
 }
 
-void Bit_ResetForTest()
-{
-    BitCount = 0;
-    for (const SListStep& s : kKillOrder)
-        *s.head = nullptr;
-    for (SBitFrame*& a : BitAnims)
-        a = nullptr;
-    BitAdditiveMode = 0;
-    SparkDirection = CSVector();
-    SparkSpread = CSVector();
-    SparkSize = 1;
-    SparkSemiTrans = 1;
-    for (int i = 0; i < 3; i++) {
-        SparkStartRGB[i] = 128;
-        SparkFadeRGB[i] = 4;
-    }
-}
+// Bits are not freed: their blocks go with the memory manager's reset.
+void Bit_ResetForTest() { gBit = {}; }
+CORVEL_RESET("bit", 450, Bit_ResetForTest)
 
 // ---------------------------------------------------------------------------
 // Sprites and trails

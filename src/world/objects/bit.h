@@ -64,33 +64,60 @@ public:
     uint8_t mPolyType{}; // 5 triangle, 6 four-point, 0 otherwise
 };
 
-// The thirteen display lists (null when empty). Walks start at the head, so
-// the newest bit is met first.
-extern CBit* SpecialDisplayList;
-extern CBit* GlowList;
-extern CBit* GPolyLineList;
-extern CBit* PolyLineList;
-extern CBit* FlatBitList;
-extern CBit* GlassList;
-extern CBit* GLineList;
-extern CBit* QuadBitList;
-extern CBit* ChunkBitList;
-extern CBit* PixelList;
-extern CBit* Linked2EndedBitList;
-extern CBit* GenPolyList;
-extern CBit* NonRenderedBitList;
-
-// Bits alive; bursts create nothing while it is 200 or more.
-extern int BitCount;
-
 enum { BITANIM_SHADOW, BITANIM_SMOKE, BITANIM_ORBIT, BITANIM_RIBBON, BITANIM_SMTILE, BITANIM_BUTTONS, NUM_BITANIMS };
-// First frames of the shared animations, looked up at level start (null when missing).
-extern SBitFrame* BitAnims[NUM_BITANIMS];
-extern const char* const BitAnimNames[NUM_BITANIMS];
 
-// Draw-mode command word (semi-transparency mode 1, B + F) of the additive
-// packets drawn ahead of glows, glass and semi-transparent lines.
-extern uint32_t BitAdditiveMode;
+// The bits' state as at program start. Other modules read it under the names
+// below, which are its fields.
+struct SBitState {
+    // The thirteen display lists (null when empty). Walks start at the head, so
+    // the newest bit is met first.
+    CBit* SpecialDisplayList = nullptr;
+    CBit* GlowList = nullptr;
+    CBit* GPolyLineList = nullptr;
+    CBit* PolyLineList = nullptr;
+    CBit* FlatBitList = nullptr;
+    CBit* GlassList = nullptr;
+    CBit* GLineList = nullptr;
+    CBit* QuadBitList = nullptr;
+    CBit* ChunkBitList = nullptr;
+    CBit* PixelList = nullptr;
+    CBit* Linked2EndedBitList = nullptr;
+    CBit* GenPolyList = nullptr;
+    CBit* NonRenderedBitList = nullptr;
+    // Bits alive; bursts create nothing while it is 200 or more.
+    int BitCount = 0;
+    // First frames of the shared animations, looked up at level start (null when missing).
+    SBitFrame* BitAnims[NUM_BITANIMS] = {};
+    // Draw-mode command word (semi-transparency mode 1, B + F) of the additive
+    // packets drawn ahead of glows, glass and semi-transparent lines.
+    uint32_t BitAdditiveMode = 0;
+    // Spark settings, read by every CSpark constructor.
+    CSVector SparkDirection;
+    CSVector SparkSpread;
+    uint32_t SparkSize = 1;
+    uint8_t SparkSemiTrans = 1;
+    uint8_t SparkStartRGB[3] = {128, 128, 128};
+    uint8_t SparkFadeRGB[3] = {4, 4, 4};
+};
+extern SBitState gBit;
+
+extern CBit*& SpecialDisplayList;
+extern CBit*& GlowList;
+extern CBit*& GPolyLineList;
+extern CBit*& PolyLineList;
+extern CBit*& FlatBitList;
+extern CBit*& GlassList;
+extern CBit*& GLineList;
+extern CBit*& QuadBitList;
+extern CBit*& ChunkBitList;
+extern CBit*& PixelList;
+extern CBit*& Linked2EndedBitList;
+extern CBit*& GenPolyList;
+extern CBit*& NonRenderedBitList;
+extern int& BitCount;
+extern SBitFrame* (&BitAnims)[NUM_BITANIMS];
+extern uint32_t& BitAdditiveMode;
+extern const char* const BitAnimNames[NUM_BITANIMS];
 
 // Level start: counts and lists forgotten, shared animations looked up.
 void Bit_Init();
@@ -428,13 +455,13 @@ public:
     int32_t mFloorY{}; // 0 = no floor
 };
 
-// Spark settings, read by every CSpark constructor.
-extern CSVector SparkDirection;
-extern CSVector SparkSpread;
-extern uint32_t SparkSize;
-extern uint8_t SparkSemiTrans;
-extern uint8_t SparkStartRGB[3];
-extern uint8_t SparkFadeRGB[3];
+// Spark settings (gBit's), read by every CSpark constructor.
+extern CSVector& SparkDirection;
+extern CSVector& SparkSpread;
+extern uint32_t& SparkSize;
+extern uint8_t& SparkSemiTrans;
+extern uint8_t (&SparkStartRGB)[3];
+extern uint8_t (&SparkFadeRGB)[3];
 
 void Spark_SetDirection(const CSVector& dir);
 void Spark_SetSpread(const CSVector& spread);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/gte.h"
 #include "runtime/matrix.h"
@@ -34,14 +35,17 @@ struct SPoint {
     int x, y;
 };
 
-// The pass's fixed scratch: the glow's two rows and the line buffer.
-SPoint gRowA[kGlowRowPoints], gRowB[kGlowRowPoints];
-SClipLineBuf gLine;
-
 int16_t screenX(uint32_t xy) { return int16_t(xy & 0xFFFF); }
 int16_t screenY(uint32_t xy) { return int16_t(xy >> 16); }
 
-int gNear = 0, gFar = 0, gH = 0, gHalfH = 0, gCentreX = 0, gCentreY = 0;
+struct State {
+    // The pass's fixed scratch: the glow's two rows and the line buffer.
+    SPoint rowA[kGlowRowPoints] = {}, rowB[kGlowRowPoints] = {};
+    SClipLineBuf line;
+    // The viewport's values for the pass.
+    int nearZ = 0, farZ = 0, h = 0, halfH = 0, centreX = 0, centreY = 0;
+};
+State gState;
 
 // Projects a vector already relative to the camera, in whole units.
 SView projectRelative(int32_t x, int32_t y, int32_t z)
@@ -60,7 +64,7 @@ SView viewPoint(const CVector& p)
                            wrap::sub(p.vz >> 12, cam->PosZ));
 }
 
-bool inRange(int z) { return z >= gNear && z <= gFar; }
+bool inRange(int z) { return z >= gState.nearZ && z <= gState.farZ; }
 
 // The entry of a depth less the bit's bias.
 int biasedEntry(int z, const CBit* b) { return BitDraw_Entry(wrap::sub(z, int(b->mDepthBias))); }
@@ -136,9 +140,9 @@ bool drawGlow(CGlow* g)
         return true;
     const int f = z < 700 ? z * 255 / 700 + 1 : 0;
     int cx, cy;
-    if (z < gHalfH) {
-        cx = std::clamp(int(int16_t(wrap::mul(gH, v.x) / z + gCentreX)), -1024, 1023);
-        cy = std::clamp(int(int16_t(wrap::mul(gH, v.y) / z + gCentreY)), -1024, 1023);
+    if (z < gState.halfH) {
+        cx = std::clamp(int(int16_t(wrap::mul(gState.h, v.x) / z + gState.centreX)), -1024, 1023);
+        cy = std::clamp(int(int16_t(wrap::mul(gState.h, v.y) / z + gState.centreY)), -1024, 1023);
     } else {
         cx = screenX(v.sxy);
         cy = screenY(v.sxy);
@@ -155,8 +159,8 @@ bool drawGlow(CGlow* g)
     const SGlowPoint* fringe = g->mpFringes;
     auto ringAt = [&](int k, int j) -> const SGlowPoint& { return fringe[k * spokes + j]; };
 
-    SPoint* rowA = gRowA;
-    SPoint* rowB = gRowB;
+    SPoint* rowA = gState.rowA;
+    SPoint* rowB = gState.rowB;
     const int last = spokes - 1;
     int a = g->mStartAngle;
     int t = spoke[last].Radius;
@@ -232,12 +236,12 @@ bool drawGlow(CGlow* g)
 template <class Line, class Record>
 bool drawPolyLine(Line* l, uint32_t startColour, bool gouraud)
 {
-    gLine.Point[0] = l->mStart;
+    gState.line.Point[0] = l->mStart;
     uint32_t prev = startColour;
     for (int i = 0; i < l->mNumSegments; ++i) {
         const SPolyLinePoint& pt = l->mpPoints[i];
-        gLine.Point[1] = pt.mPos;
-        const int w = ZKSTUB_ProjectLine(&gLine, pCurrentCamera);
+        gState.line.Point[1] = pt.mPos;
+        const int w = ZKSTUB_ProjectLine(&gState.line, pCurrentCamera);
         if (w >= 0) {
             auto* block = static_cast<uint8_t*>(Prim_TakeRecord(sizeof(SBitModePacket) + sizeof(Record)));
             if (block == nullptr)
@@ -250,8 +254,8 @@ bool drawPolyLine(Line* l, uint32_t startColour, bool gouraud)
             // from the colour before to the point's.
             const uint32_t colour = gouraud ? prev : pt.mColour;
             setColour(&line->tag, colour);
-            line->x0 = screenX(gLine.ScreenXY[0]), line->y0 = screenY(gLine.ScreenXY[0]);
-            line->x1 = screenX(gLine.ScreenXY[1]), line->y1 = screenY(gLine.ScreenXY[1]);
+            line->x0 = screenX(gState.line.ScreenXY[0]), line->y0 = screenY(gState.line.ScreenXY[0]);
+            line->x1 = screenX(gState.line.ScreenXY[1]), line->y1 = screenY(gState.line.ScreenXY[1]);
             if constexpr (sizeof(Record) == sizeof(LINE_G2))
                 setRGB(line->r1, line->g1, line->b1, pt.mColour);
             line->depth = depth;
@@ -260,7 +264,7 @@ bool drawPolyLine(Line* l, uint32_t startColour, bool gouraud)
                 BitDraw_Link(e, modePacket(block, depth));
         }
         prev = pt.mColour;
-        gLine.Point[0] = gLine.Point[1];
+        gState.line.Point[0] = gState.line.Point[1];
     }
     return true;
 }
@@ -279,7 +283,7 @@ bool drawFlat(CFlatBit* b)
     if (p == nullptr)
         return false;
     const int z = v.z;
-    if (z < gHalfH || z > gFar || z <= 0) {
+    if (z < gState.halfH || z > gState.farZ || z <= 0) {
         giveBack(p);
         return true;
     }
@@ -624,13 +628,13 @@ float BitDraw_DepthValue(int entry)
     if (pDoubleBuffer == nullptr || pDoubleBuffer->ViewOT == pDoubleBuffer->OT)
         return -1.0f;
     // Entry 0 lies at the near plane itself.
-    return float(gNear) / float(4 * std::max(entry, 1));
+    return float(gState.nearZ) / float(4 * std::max(entry, 1));
 }
 
 void BitDraw_Link(int entry, void* record) { addPrim(&pDoubleBuffer->ViewOT[entry & 0xFFF], record); }
 
-int BitDraw_Near() { return gNear; }
-int BitDraw_Far() { return gFar; }
+int BitDraw_Near() { return gState.nearZ; }
+int BitDraw_Far() { return gState.farZ; }
 
 void Bit_DisplayAll()
 {
@@ -638,12 +642,12 @@ void Bit_DisplayAll()
         pCurrentViewport == nullptr)
         return;
     const SViewport& vp = *pCurrentViewport;
-    gNear = vp.Near;
-    gFar = vp.Far;
-    gH = vp.ProjDistance;
-    gHalfH = gH / 2;
-    gCentreX = vp.CentreX;
-    gCentreY = vp.CentreY;
+    gState.nearZ = vp.Near;
+    gState.farZ = vp.Far;
+    gState.h = vp.ProjDistance;
+    gState.halfH = gState.h / 2;
+    gState.centreX = vp.CentreX;
+    gState.centreY = vp.CentreY;
     gte_SetRotMatrix(&pCurrentCamera->ProjViewMatrix);
     const VECTOR zero{0, 0, 0, 0};
     gte_SetTransVector(&zero);
@@ -671,3 +675,6 @@ void Bit_DisplayAll()
     SStrip strip;
     walk<CLinked2EndedBit>(Linked2EndedBitList, [&strip](CLinked2EndedBit* s) { return drawLinked(s, strip); });
 }
+
+void BitDraw_ResetForTest() { gState = {}; }
+CORVEL_RESET("bitdraw", 445, BitDraw_ResetForTest)

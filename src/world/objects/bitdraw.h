@@ -16,6 +16,9 @@ void BitDraw_Link(int entry, void* record);
 int BitDraw_Near();
 int BitDraw_Far();
 
+// Tests: the pass's values as at program start.
+void BitDraw_ResetForTest();
+
 // 16-byte packets drawn ahead of effect primitives: the draw mode (command
 // word, depth, 0) and the texture window (command word, 0, depth).
 struct SBitModePacket {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
@@ -22,26 +23,36 @@ const CCameraProfile CameraProfiles[5] = {
     {-60, 80, 202, "Close"},        {-124, 0, 0, "Headshot"},
 };
 
-int32_t CameraProfileIndex = 2;
-int32_t CameraDistance = 658, CameraPitch = 54, CameraHeight = -220;
-int32_t CameraSolveDistance = 850, CameraSolvePitch = 54;
-CVector CameraOffset;
-int32_t CameraTweak = 0;
-int32_t CameraCount = 0;
-int32_t CurrentCameraPlayer = 0;
-SCamera PlayerCamera[2];
+SCameraState gCamera;
+
+int32_t& CameraProfileIndex = gCamera.CameraProfileIndex;
+int32_t& CameraDistance = gCamera.CameraDistance;
+int32_t& CameraPitch = gCamera.CameraPitch;
+int32_t& CameraHeight = gCamera.CameraHeight;
+int32_t& CameraSolveDistance = gCamera.CameraSolveDistance;
+int32_t& CameraSolvePitch = gCamera.CameraSolvePitch;
+CVector& CameraOffset = gCamera.CameraOffset;
+int32_t& CameraTweak = gCamera.CameraTweak;
+int32_t& CameraCount = gCamera.CameraCount;
+int32_t& CurrentCameraPlayer = gCamera.CurrentCameraPlayer;
+SCamera (&PlayerCamera)[2] = gCamera.PlayerCamera;
 
 namespace {
 
-CameraLineQuery sLineQuery = nullptr;
+struct State {
+    CameraLineQuery lineQuery = nullptr;
+    // The values saved when the tweak mode is switched on.
+    int32_t tweakSaved[5] = {};
+};
+State gState;
 
 // Shake presets: amplitude by type; decay and frequency for all.
-const CSVector kShakeAmp[3] = {CSVector(25, 0, 50), CSVector(0, 0, 30), CSVector(0, 0, 25)};
-const CFriction kShakeFric(3, 0, 3);
-const CSVector kShakeFreq(600, 0, 600);
-
-// The values saved when the tweak mode is switched on.
-int32_t sTweakSaved[5];
+struct SShakeValues {
+    int16_t x, y, z;
+};
+constexpr SShakeValues kShakeAmp[3] = {{25, 0, 50}, {0, 0, 30}, {0, 0, 25}};
+constexpr uint8_t kShakeFric[3] = {3, 0, 3};
+constexpr SShakeValues kShakeFreq = {600, 0, 600};
 
 constexpr int kUnit = 4096;
 
@@ -160,8 +171,8 @@ LineResult CastLine(const CVector& start, const CVector& end, bool cameraLine)
     line.End = end;
     M3dColij_SetupLine(&line);
     CollideCameraLine = cameraLine ? 1 : 0;
-    if (sLineQuery)
-        sLineQuery(&line);
+    if (gState.lineQuery)
+        gState.lineQuery(&line);
     else
         M3dZone_CollideLine(&line, 1);
     CollideCameraLine = 0;
@@ -194,7 +205,7 @@ void CamLabel(const char*) {}
 
 } // namespace
 
-void Camera_SetLineQueryForTest(CameraLineQuery query) { sLineQuery = query; }
+void Camera_SetLineQueryForTest(CameraLineQuery query) { gState.lineQuery = query; }
 
 void Camera_SetSolveFromOffset(int a, int b)
 {
@@ -388,9 +399,9 @@ void CCamera::Shake(const CVector*, EShakeType type)
         ASSERTER(false, "Unknown EShakeType!");
         return;
     }
-    mShakeAmp = kShakeAmp[type];
-    mShakeFric = kShakeFric;
-    mShakeFreq = kShakeFreq;
+    mShakeAmp.Set(kShakeAmp[type].x, kShakeAmp[type].y, kShakeAmp[type].z);
+    mShakeFric.Set(kShakeFric[0], kShakeFric[1], kShakeFric[2]);
+    mShakeFreq.Set(kShakeFreq.x, kShakeFreq.y, kShakeFreq.z);
     for (CItem* it = BaddyList; it; it = it->mNextItem)
         static_cast<CBody*>(it)->mInputFlags |= INPUT_CAMERASHAKE;
     for (CItem* it = EnvironmentalObjectList; it; it = it->mNextItem)
@@ -505,11 +516,11 @@ void CCamera::Tweak()
     if (one.Select.Triggered) {
         CameraTweak = !CameraTweak;
         if (CameraTweak) {
-            sTweakSaved[0] = CameraDistance;
-            sTweakSaved[1] = CameraPitch;
-            sTweakSaved[2] = CameraHeight;
-            sTweakSaved[3] = mZoom;
-            sTweakSaved[4] = mLookYaw;
+            gState.tweakSaved[0] = CameraDistance;
+            gState.tweakSaved[1] = CameraPitch;
+            gState.tweakSaved[2] = CameraHeight;
+            gState.tweakSaved[3] = mZoom;
+            gState.tweakSaved[4] = mLookYaw;
         }
     }
     if (!CameraTweak)
@@ -544,11 +555,11 @@ void CCamera::Tweak()
     if (two.Start.Triggered)
         ScreenGrab_GrabScreen();
     if (two.Select.Triggered) {
-        CameraDistance = sTweakSaved[0];
-        CameraPitch = sTweakSaved[1];
-        CameraHeight = sTweakSaved[2];
-        mZoom = sTweakSaved[3];
-        mLookYaw = sTweakSaved[4];
+        CameraDistance = gState.tweakSaved[0];
+        CameraPitch = gState.tweakSaved[1];
+        CameraHeight = gState.tweakSaved[2];
+        mZoom = gState.tweakSaved[3];
+        mLookYaw = gState.tweakSaved[4];
     }
     const char* labels[5] = {"FY", "P", "D", "Z", "YROT"};
     const int values[5] = {CameraHeight, CameraPitch, CameraDistance, mZoom, mLookYaw};
@@ -1148,16 +1159,7 @@ void CCamera::DeathShot()
 
 void Camera_ResetForTest()
 {
-    CameraProfileIndex = 2;
-    CameraDistance = 658;
-    CameraPitch = 54;
-    CameraHeight = -220;
-    CameraSolveDistance = 850;
-    CameraSolvePitch = 54;
-    CameraOffset = CVector();
-    CameraTweak = 0;
-    CameraCount = 0;
-    CurrentCameraPlayer = 0;
-    PlayerCamera[0] = PlayerCamera[1] = SCamera{};
-    sLineQuery = nullptr;
+    gCamera = {};
+    gState = {};
 }
+CORVEL_RESET("camera", 550, Camera_ResetForTest)

@@ -213,17 +213,33 @@ private:
     int32_t mSavedCol[5];
 };
 
-// Working values shared by both cameras.
-extern int32_t CameraProfileIndex;
-extern int32_t CameraDistance, CameraPitch, CameraHeight;
-extern int32_t CameraSolveDistance, CameraSolvePitch;
-extern CVector CameraOffset;
-extern int32_t CameraTweak;
-extern int32_t CameraCount;
-extern int32_t CurrentCameraPlayer;
+// The cameras' state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SCameraState {
+    // Working values shared by both cameras.
+    int32_t CameraProfileIndex = 2;
+    int32_t CameraDistance = 658, CameraPitch = 54, CameraHeight = -220;
+    int32_t CameraSolveDistance = 850, CameraSolvePitch = 54;
+    CVector CameraOffset;
+    int32_t CameraTweak = 0;
+    int32_t CameraCount = 0;
+    int32_t CurrentCameraPlayer = 0;
+    // The render camera of each player, written by its game camera.
+    SCamera PlayerCamera[2] = {};
+};
+extern SCameraState gCamera;
 
-// The render camera of each player, written by its game camera.
-extern SCamera PlayerCamera[2];
+extern int32_t& CameraProfileIndex;
+extern int32_t& CameraDistance;
+extern int32_t& CameraPitch;
+extern int32_t& CameraHeight;
+extern int32_t& CameraSolveDistance;
+extern int32_t& CameraSolvePitch;
+extern CVector& CameraOffset;
+extern int32_t& CameraTweak;
+extern int32_t& CameraCount;
+extern int32_t& CurrentCameraPlayer;
+extern SCamera (&PlayerCamera)[2];
 
 // CameraSolveDistance and CameraSolvePitch from a horizontal and a vertical offset.
 void Camera_SetSolveFromOffset(int a, int b);
@@ -233,5 +249,5 @@ void Camera_SetSolveFromOffset(int a, int b);
 using CameraLineQuery = void (*)(SCollisionLine* line);
 void Camera_SetLineQueryForTest(CameraLineQuery query);
 
-// Tests: the globals at their start values.
+// Tests: the cameras' state as at program start, no line query.
 void Camera_ResetForTest();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "base/mem.h"
@@ -14,28 +15,32 @@
 #include "world/m3dutils.h"
 #include "world/spool.h"
 
-CBody* MechList = nullptr;
-CBody* BaddyList = nullptr;
-CBody* EnvironmentalObjectList = nullptr;
-CBody* PowerUpList = nullptr;
-CBody* CameraList = nullptr;
-CBody* BackgroundList = nullptr;
-CBody* SuspendedList = nullptr;
+SObState gOb;
 
-int NumSuspended = 0;
-uint32_t SuspendDistance = kDefaultSuspendDistance;
-int NumAICalls = 0;
+CBody*& MechList = gOb.MechList;
+CBody*& BaddyList = gOb.BaddyList;
+CBody*& EnvironmentalObjectList = gOb.EnvironmentalObjectList;
+CBody*& PowerUpList = gOb.PowerUpList;
+CBody*& CameraList = gOb.CameraList;
+CBody*& BackgroundList = gOb.BackgroundList;
+CBody*& SuspendedList = gOb.SuspendedList;
+uint32_t& SuspendDistance = gOb.SuspendDistance;
+int& NumSuspended = gOb.NumSuspended;
+int& NumAICalls = gOb.NumAICalls;
 
-CVector ZeroVector;
-CSVector ZeroSVector;
+const CVector ZeroVector;
+const CSVector ZeroSVector;
 
 namespace {
 
-// The body whose AI runs; its destructor clears this, so a body that deletes
-// itself in AI is not touched afterwards.
-CBody* sInAI = nullptr;
-// The body Ob_AI is stepping, cleared the same way.
-CBody* sStepping = nullptr;
+struct State {
+    // The body whose AI runs; its destructor clears this, so a body that deletes
+    // itself in AI is not touched afterwards.
+    CBody* inAI = nullptr;
+    // The body Ob_AI is stepping, cleared the same way.
+    CBody* stepping = nullptr;
+};
+State gState;
 
 void* NewZeroed(std::size_t size)
 {
@@ -157,10 +162,10 @@ CBody::~CBody()
 {
     // The quad is protected, so the effect bits never delete it: its body does.
     delete mpShadow;
-    if (sInAI == this)
-        sInAI = nullptr;
-    if (sStepping == this)
-        sStepping = nullptr;
+    if (gState.inAI == this)
+        gState.inAI = nullptr;
+    if (gState.stepping == this)
+        gState.stepping = nullptr;
 }
 
 void CBody::Die()
@@ -234,14 +239,14 @@ int ShortTurn(int d)
 // Returns false when the body deleted itself.
 bool RunAI(CBody* b)
 {
-    CBody* const outer = sInAI;
-    sInAI = b;
+    CBody* const outer = gState.inAI;
+    gState.inAI = b;
     const bool super = (b->mFlags & ITEMFLAGS_ISSUPER) != 0;
     if (super)
         static_cast<CSuper*>(b)->StoreNewFrame();
     b->AI();
-    const bool alive = sInAI == b;
-    sInAI = outer;
+    const bool alive = gState.inAI == b;
+    gState.inAI = outer;
     if (alive && super)
         static_cast<CSuper*>(b)->StoreOldFrameAnim();
     return alive;
@@ -686,10 +691,10 @@ void Ob_AI(CBody** list)
             b->Suspend(list);
             continue;
         }
-        sStepping = b;
+        gState.stepping = b;
         b->InterleaveAI();
-        const bool alive = sStepping == b;
-        sStepping = nullptr;
+        const bool alive = gState.stepping == b;
+        gState.stepping = nullptr;
         if (alive && (b->mCBodyFlags & CBODY_HASSHADOW))
             b->UpdateShadow();
     }
@@ -735,10 +740,7 @@ void Ob_MaybeUnSuspendOrCull()
 
 void Ob_ResetForTest()
 {
-    MechList = BaddyList = EnvironmentalObjectList = PowerUpList = CameraList = BackgroundList = SuspendedList =
-        nullptr;
-    NumSuspended = 0;
-    NumAICalls = 0;
-    SuspendDistance = kDefaultSuspendDistance;
-    sInAI = sStepping = nullptr;
+    gOb = {};
+    gState = {};
 }
+CORVEL_RESET("ob", 460, Ob_ResetForTest)

@@ -312,24 +312,40 @@ public:
 int Ob_AnimCount(int region);
 int Ob_AnimFrames(int region, int anim);
 
-extern CBody* MechList;
-extern CBody* BaddyList;
-extern CBody* EnvironmentalObjectList;
-extern CBody* PowerUpList;
-extern CBody* CameraList;
-extern CBody* BackgroundList;
-extern CBody* SuspendedList;
-
 // Bodies further than this (whole units) from every skater are suspended;
 // a trigger command can change it.
 constexpr uint32_t kDefaultSuspendDistance = 13000;
-extern uint32_t SuspendDistance;
-// Statistics declared with the lists; nothing maintains them.
-extern int NumSuspended;
-extern int NumAICalls;
 
-extern CVector ZeroVector;
-extern CSVector ZeroSVector;
+// The object lists' state as at program start. Other modules read it under
+// the names below, which are its fields.
+struct SObState {
+    CBody* MechList = nullptr;
+    CBody* BaddyList = nullptr;
+    CBody* EnvironmentalObjectList = nullptr;
+    CBody* PowerUpList = nullptr;
+    CBody* CameraList = nullptr;
+    CBody* BackgroundList = nullptr;
+    CBody* SuspendedList = nullptr;
+    uint32_t SuspendDistance = kDefaultSuspendDistance;
+    // Statistics declared with the lists; nothing maintains them.
+    int NumSuspended = 0;
+    int NumAICalls = 0;
+};
+extern SObState gOb;
+
+extern CBody*& MechList;
+extern CBody*& BaddyList;
+extern CBody*& EnvironmentalObjectList;
+extern CBody*& PowerUpList;
+extern CBody*& CameraList;
+extern CBody*& BackgroundList;
+extern CBody*& SuspendedList;
+extern uint32_t& SuspendDistance;
+extern int& NumSuspended;
+extern int& NumAICalls;
+
+extern const CVector ZeroVector;
+extern const CSVector ZeroSVector;
 
 // A light was stored: INPUT_EXPLOSION on every living body of BaddyList and
 // EnvironmentalObjectList.
@@ -345,5 +361,6 @@ void Ob_ClearInputFlags(CBody* first);
 // Wakes suspended bodies a skater has come near; deletes nothing.
 void Ob_MaybeUnSuspendOrCull();
 
-// Tests: every list empty (bodies are not freed) and the counters at 0.
+// Tests: the lists' state as at program start: every list empty (bodies are
+// not freed: their blocks go with the memory manager's reset).
 void Ob_ResetForTest();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
@@ -16,9 +17,12 @@
 
 namespace {
 
-// The screen records of the ribbon being drawn; a fixed area, so drawing
-// allocates nothing.
-SRibbonScreen gScreen[kRibbonMaxPoints];
+struct State {
+    // The screen records of the ribbon being drawn; a fixed area, so drawing
+    // allocates nothing.
+    SRibbonScreen screen[kRibbonMaxPoints] = {};
+};
+State gState;
 
 struct SXY {
     int x, y;
@@ -42,7 +46,7 @@ void projectPoints(const SRibbonPoint* points, int n, bool edges)
 {
     const int nearZ = BitDraw_Near(), farZ = BitDraw_Far();
     for (int i = 0; i < n; ++i) {
-        SRibbonScreen& r = gScreen[i];
+        SRibbonScreen& r = gState.screen[i];
         r.Depth = Bit_ProjectPoint(&points[i].mPos, &r.ScreenXY);
         r.Clipped = r.Depth < nearZ || r.Depth > farZ || r.Depth <= 0;
         r.Width = r.EdgeWidth = 0;
@@ -177,14 +181,14 @@ void CTexturedRibbon::Display()
     int prevX = 0, prevY = 0;
     for (int i = 0; i < n - 1; ++i) {
         int x, y;
-        Ribbon_Perpendicular(&gScreen[i], &gScreen[i + 1], 4, &x, &y);
+        Ribbon_Perpendicular(&gState.screen[i], &gState.screen[i + 1], 4, &x, &y);
         if (x == 0 && y == 0)
             x = prevX, y = prevY;
-        gScreen[i].PerpX = prevX = x;
-        gScreen[i].PerpY = prevY = y;
+        gState.screen[i].PerpX = prevX = x;
+        gState.screen[i].PerpY = prevY = y;
     }
-    gScreen[n - 1].PerpX = prevX;
-    gScreen[n - 1].PerpY = prevY;
+    gState.screen[n - 1].PerpX = prevX;
+    gState.screen[n - 1].PerpY = prevY;
 
     // Edge points: inner plus, inner minus, outer plus, outer minus.
     SXY edges[kRibbonMaxPoints][4];
@@ -196,7 +200,7 @@ void CTexturedRibbon::Display()
         l = rsin(wrap::add(wrap::mul(f, 150), 100));
     }
     for (int i = 0; i < n; ++i) {
-        SRibbonScreen& r = gScreen[i];
+        SRibbonScreen& r = gState.screen[i];
         const int x = screenX(r.ScreenXY), y = screenY(r.ScreenXY);
         edges[i][0] = edge(x, y, r.PerpX, r.PerpY, r.Width, 1);
         edges[i][1] = edge(x, y, r.PerpX, r.PerpY, r.Width, -1);
@@ -214,8 +218,8 @@ void CTexturedRibbon::Display()
     const uint32_t texRef = Texture_Ref(mpTexture);
     int v = mVScroll;
     for (int s = 1; s < n; ++s) {
-        const SRibbonScreen& a = gScreen[s - 1]; // older point
-        const SRibbonScreen& b = gScreen[s];     // newer point
+        const SRibbonScreen& a = gState.screen[s - 1]; // older point
+        const SRibbonScreen& b = gState.screen[s];     // newer point
         if ((a.PerpX == 0 && a.PerpY == 0) || (b.PerpX == 0 && b.PerpY == 0))
             continue;
         // A point outside the view has no place on screen to draw from.
@@ -333,25 +337,25 @@ void CRibbon::Display()
     // Perpendiculars: each inner point takes the mean of its two segments'.
     int segX[kRibbonMaxPoints], segY[kRibbonMaxPoints];
     for (int i = 0; i < n - 1; ++i)
-        Ribbon_Perpendicular(&gScreen[i], &gScreen[i + 1], 2, &segX[i], &segY[i]);
-    gScreen[0].PerpX = segX[0], gScreen[0].PerpY = segY[0];
+        Ribbon_Perpendicular(&gState.screen[i], &gState.screen[i + 1], 2, &segX[i], &segY[i]);
+    gState.screen[0].PerpX = segX[0], gState.screen[0].PerpY = segY[0];
     for (int i = 1; i < n - 1; ++i) {
-        gScreen[i].PerpX = (segX[i - 1] + segX[i]) / 2;
-        gScreen[i].PerpY = (segY[i - 1] + segY[i]) / 2;
+        gState.screen[i].PerpX = (segX[i - 1] + segX[i]) / 2;
+        gState.screen[i].PerpY = (segY[i - 1] + segY[i]) / 2;
     }
-    gScreen[n - 1].PerpX = segX[n - 2], gScreen[n - 1].PerpY = segY[n - 2];
+    gState.screen[n - 1].PerpX = segX[n - 2], gState.screen[n - 1].PerpY = segY[n - 2];
 
     SXY plus[kRibbonMaxPoints], minus[kRibbonMaxPoints];
     for (int i = 0; i < n; ++i) {
-        const SRibbonScreen& r = gScreen[i];
+        const SRibbonScreen& r = gState.screen[i];
         plus[i] = edge(screenX(r.ScreenXY), screenY(r.ScreenXY), r.PerpX, r.PerpY, r.Width, 1);
         minus[i] = edge(screenX(r.ScreenXY), screenY(r.ScreenXY), r.PerpX, r.PerpY, r.Width, -1);
     }
 
     const bool trail = mLeaveTrail > 2 && mRemembered >= 2;
     for (int s = 1; s < n; ++s) {
-        const SRibbonScreen& a = gScreen[s - 1];
-        const SRibbonScreen& b = gScreen[s];
+        const SRibbonScreen& a = gState.screen[s - 1];
+        const SRibbonScreen& b = gState.screen[s];
         if ((a.PerpX == 0 && a.PerpY == 0) || (b.PerpX == 0 && b.PerpY == 0))
             continue;
         const int e = BitDraw_Entry(b.Depth - int(mDepthBias));
@@ -392,8 +396,8 @@ void CRibbon::Display()
     if (mLeaveTrail != 0) {
         for (int i = 0; i < n; ++i) {
             SRibbonPoint& p = mpPoints[i];
-            p.mOldScreenXY = mLeaveTrail == 1 ? gScreen[i].ScreenXY : p.mScreenXY;
-            p.mScreenXY = gScreen[i].ScreenXY;
+            p.mOldScreenXY = mLeaveTrail == 1 ? gState.screen[i].ScreenXY : p.mScreenXY;
+            p.mScreenXY = gState.screen[i].ScreenXY;
         }
         mRemembered = mLeaveTrail == 1 ? 2 : std::min(mRemembered + 1, 2);
         ++mLeaveTrail;
@@ -577,3 +581,6 @@ void CSmokeTrail::Update()
     if (mAge == int(mLife) && mLife != 0xFFFF)
         Die();
 }
+
+void Ribbon_ResetForTest() { gState = {}; }
+CORVEL_RESET("ribbon", 455, Ribbon_ResetForTest)

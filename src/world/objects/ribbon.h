@@ -151,3 +151,6 @@ public:
     int mMinSize;
     int mSizeRange;
 };
+
+// Tests: the screen records as at program start.
+void Ribbon_ResetForTest();

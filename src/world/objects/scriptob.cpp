@@ -10,8 +10,6 @@
 #include "world/objects/ribbon.h"
 #include "world/skater/pelko.h"
 
-int ScriptLoopSoundVolume = 0;
-
 namespace {
 
 void report(int line, bool ok, const char* message)

@@ -16,7 +16,7 @@ struct SRainDrop {
 };
 
 // The percentage the loop sounds use during their refresh; nothing sets it.
-extern int ScriptLoopSoundVolume;
+constexpr int ScriptLoopSoundVolume = 0;
 
 class CScriptObject : public CBaddy {
 public:

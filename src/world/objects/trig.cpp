@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "base/fileio.h"
 #include "runtime/globals.h"
@@ -27,15 +28,16 @@
 #include "world/skater/trickob.h"
 #include "world/services.h"
 
-CPelko* TriggerSkater = nullptr;
-uint8_t ExtraObjectRegion = 0;
-char Trig_ObjectPSXName[13] = {};
+STrigState gTrig;
+
+CPelko*& TriggerSkater = gTrig.TriggerSkater;
+uint8_t& ExtraObjectRegion = gTrig.ExtraObjectRegion;
+char (&Trig_ObjectPSXName)[13] = gTrig.Trig_ObjectPSXName;
+const char* (&HorsePoints)[MAX_HORSE_POINTS] = gTrig.HorsePoints;
+int& NumHorsePoints = gTrig.NumHorsePoints;
+uint16_t& CurrentRestart = gTrig.CurrentRestart;
 
 const uint16_t Trig_CrateCommands[2] = {3, 0xFFFF};
-
-const char* HorsePoints[MAX_HORSE_POINTS] = {};
-int NumHorsePoints = 0;
-uint16_t CurrentRestart = 0xFFFF;
 
 namespace {
 
@@ -46,28 +48,32 @@ constexpr int kMaxRestartPoints = 40;
 // stack ends.
 constexpr int kMaxPulseDepth = 32;
 
-uint8_t* gFile = nullptr;
-uint32_t gSize = 0;
-uint32_t gNumNodes = 0;
-char gLevel[kMaxNameLength + 1] = {};
-// Per node: its first byte and the first byte after it (the next node in byte
-// order, or the file's end).
-std::vector<uint32_t> gStart;
-std::vector<uint32_t> gEnd;
-
-CommandPoint* gBuckets[256] = {};
-CommandPoint* gAllPoints = nullptr;
-int gRestartPoints = 0;
-int gPulseDepth = 0;
+struct State {
+    // The trigger file (in the game heap) and its node count.
+    uint8_t* file = nullptr;
+    uint32_t size = 0;
+    uint32_t numNodes = 0;
+    char level[kMaxNameLength + 1] = {};
+    // Per node: its first byte and the first byte after it (the next node in byte
+    // order, or the file's end).
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> end;
+    // The command points by the low byte of their id, and the block they lie in.
+    CommandPoint* buckets[256] = {};
+    CommandPoint* allPoints = nullptr;
+    int restartPoints = 0;
+    int pulseDepth = 0;
+};
+State gState;
 
 const uint16_t kNoLinks[1] = {0};
 
-uint16_t rd16(uint32_t off) { return uint16_t(gFile[off] | gFile[off + 1] << 8); }
+uint16_t rd16(uint32_t off) { return uint16_t(gState.file[off] | gState.file[off + 1] << 8); }
 
 uint32_t rd32(uint32_t off)
 {
-    return uint32_t(gFile[off]) | uint32_t(gFile[off + 1]) << 8 | uint32_t(gFile[off + 2]) << 16 |
-           uint32_t(gFile[off + 3]) << 24;
+    return uint32_t(gState.file[off]) | uint32_t(gState.file[off + 1]) << 8 | uint32_t(gState.file[off + 2]) << 16 |
+           uint32_t(gState.file[off + 3]) << 24;
 }
 
 uint32_t pad4(uint32_t off) { return (off + 3u) & ~3u; }
@@ -76,10 +82,10 @@ uint32_t pad2(uint32_t off) { return (off + 1u) & ~1u; }
 // The node's bytes, or false for a node outside the file.
 bool nodeBytes(int node, uint32_t* start, uint32_t* end)
 {
-    if (!gFile || node < 0 || uint32_t(node) >= gNumNodes)
+    if (!gState.file || node < 0 || uint32_t(node) >= gState.numNodes)
         return false;
-    *start = gStart[size_t(node)];
-    *end = gEnd[size_t(node)];
+    *start = gState.start[size_t(node)];
+    *end = gState.end[size_t(node)];
     return true;
 }
 
@@ -121,7 +127,7 @@ uint32_t afterLinks(uint32_t start, uint16_t type)
 // the list does not end inside the node.
 uint32_t afterFlags(uint32_t p, uint32_t end)
 {
-    while (p < end && gFile[p] != 255)
+    while (p < end && gState.file[p] != 255)
         ++p;
     return p < end ? p + 1 : 0;
 }
@@ -198,44 +204,44 @@ uint32_t restartNameOffset(int node, uint32_t* nameEnd)
     if (pos == 0 || end - pos < 18)
         return 0;
     const uint32_t name = pos + 18;
-    const void* nul = std::memchr(gFile + name, 0, end - name);
+    const void* nul = std::memchr(gState.file + name, 0, end - name);
     if (!nul)
         return 0;
-    *nameEnd = uint32_t(static_cast<const uint8_t*>(nul) - gFile) + 1;
+    *nameEnd = uint32_t(static_cast<const uint8_t*>(nul) - gState.file) + 1;
     return name;
 }
 
 // Lets the loaded file and its node table go.
 void forgetFile()
 {
-    if (gFile)
-        Mem_Delete(gFile);
-    gFile = nullptr;
-    gSize = 0;
-    gNumNodes = 0;
-    gStart.clear();
-    gEnd.clear();
+    if (gState.file)
+        Mem_Delete(gState.file);
+    gState.file = nullptr;
+    gState.size = 0;
+    gState.numNodes = 0;
+    gState.start.clear();
+    gState.end.clear();
 }
 
 void refuse(const char* why, int node)
 {
     DEBUG_SetAssertSite(__FILE__, __LINE__);
-    ASSERTER(false, "Trig file %s.trg refused: %s (node %d)", gLevel, why, node);
+    ASSERTER(false, "Trig file %s.trg refused: %s (node %d)", gState.level, why, node);
     forgetFile();
 }
 
 // Each node runs to the next node in byte order, or to the file's end.
 void computeNodeEnds()
 {
-    std::vector<uint32_t> order(gNumNodes);
+    std::vector<uint32_t> order(gState.numNodes);
     std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) { return gStart[a] < gStart[b]; });
-    gEnd.assign(gNumNodes, gSize);
-    uint32_t nextStart = gSize;
+    std::sort(order.begin(), order.end(), [](uint32_t a, uint32_t b) { return gState.start[a] < gState.start[b]; });
+    gState.end.assign(gState.numNodes, gState.size);
+    uint32_t nextStart = gState.size;
     for (size_t k = order.size(); k-- > 0;) {
-        const uint32_t s = gStart[order[k]];
-        gEnd[order[k]] = nextStart;
-        if (k > 0 && gStart[order[k - 1]] < s)
+        const uint32_t s = gState.start[order[k]];
+        gState.end[order[k]] = nextStart;
+        if (k > 0 && gState.start[order[k - 1]] < s)
             nextStart = s;
     }
 }
@@ -244,24 +250,24 @@ void computeNodeEnds()
 bool checkNodes()
 {
     const uint32_t count = rd16(8);
-    if (gSize < 12 || (gSize - 12) / 4 < count) {
+    if (gState.size < 12 || (gState.size - 12) / 4 < count) {
         refuse("the offset table runs past the end", int(count));
         return false;
     }
-    gNumNodes = count;
-    gStart.resize(count);
+    gState.numNodes = count;
+    gState.start.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t off = rd32(12 + 4 * i);
-        if (off < 12 + 4 * count || off > gSize - 2) {
+        if (off < 12 + 4 * count || off > gState.size - 2) {
             refuse("a node lies outside the file", int(i));
             return false;
         }
-        gStart[i] = off;
+        gState.start[i] = off;
     }
     computeNodeEnds();
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t start = gStart[i];
-        const uint32_t end = gEnd[i];
+        const uint32_t start = gState.start[i];
+        const uint32_t end = gState.end[i];
         const uint32_t off = linksOffset(rd16(start));
         if (off == 0)
             continue;
@@ -289,18 +295,18 @@ const uint8_t* objectData(uint32_t start, uint32_t end, bool* awake, bool* noRad
     if (after == 0)
         return nullptr;
     for (uint32_t p = flags; p + 1 < after; ++p) {
-        *awake = *awake || gFile[p] == NODEFLAG_AWAKE;
-        *noRadial = *noRadial || gFile[p] == NODEFLAG_NO_RADIAL_SUSPENSION;
+        *awake = *awake || gState.file[p] == NODEFLAG_AWAKE;
+        *noRadial = *noRadial || gState.file[p] == NODEFLAG_NO_RADIAL_SUSPENSION;
     }
     const uint32_t data = pad4(after);
-    return data <= end ? gFile + data : nullptr;
+    return data <= end ? gState.file + data : nullptr;
 }
 
 bool flagsHold(uint32_t start, uint32_t end, uint8_t flag)
 {
     const uint32_t flags = afterLinks(start, rd16(start));
-    for (uint32_t p = flags; p < end && gFile[p] != 255; ++p)
-        if (gFile[p] == flag)
+    for (uint32_t p = flags; p < end && gState.file[p] != 255; ++p)
+        if (gState.file[p] == flag)
             return true;
     return false;
 }
@@ -319,7 +325,7 @@ void makeProximity(uint16_t node)
     for (int i = 0; i < 4; ++i)
         w[i] = rd16(pos + 12 + 2 * uint32_t(i));
     for (int i = 0; i < 6; ++i)
-        b[i] = gFile[pos + 20 + 2 * uint32_t(i)];
+        b[i] = gState.file[pos + 20 + 2 * uint32_t(i)];
     new CProximityBit(readPosition(pos), node, w[0], w[1], w[2], w[3], b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
@@ -348,8 +354,8 @@ bool readRestart(int node, CVector* pos, CSVector* angles)
 
 } // namespace
 
-const uint8_t* Trig_FileData() { return gFile; }
-int Trig_NodeCount() { return gFile ? int(gNumNodes) : 0; }
+const uint8_t* Trig_FileData() { return gState.file; }
+int Trig_NodeCount() { return gState.file ? int(gState.numNodes) : 0; }
 
 int Trig_NodeType(int node)
 {
@@ -364,57 +370,57 @@ void Trig_LoadFile(const char* level)
     ASSERT_HERE(level && length <= size_t(kMaxNameLength), "Trigger file name too long: %s", level ? level : "");
     if (!level || length > size_t(kMaxNameLength))
         return;
-    ASSERT_HERE(gFile == nullptr, "Old Trig file not deleted?");
-    if (gFile)
+    ASSERT_HERE(gState.file == nullptr, "Old Trig file not deleted?");
+    if (gState.file)
         Trig_UnloadFile();
-    std::memcpy(gLevel, level, length + 1);
+    std::memcpy(gState.level, level, length + 1);
 
     const std::string name = std::string(level) + ".trg";
     const int size = FileIO_Open(name.c_str());
-    ASSERT_HERE(size > 0, "Trig file %s.trg not found", gLevel);
+    ASSERT_HERE(size > 0, "Trig file %s.trg not found", gState.level);
     if (size <= 0)
         return;
-    gFile = static_cast<uint8_t*>(Mem_New(pad4(uint32_t(size)), 0, 1, nullptr));
-    FileIO_Load(gFile);
+    gState.file = static_cast<uint8_t*>(Mem_New(pad4(uint32_t(size)), 0, 1, nullptr));
+    FileIO_Load(gState.file);
     FileIO_Sync();
-    gSize = uint32_t(size);
+    gState.size = uint32_t(size);
 
-    if (gSize < 12) {
+    if (gState.size < 12) {
         refuse("too short for its header", -1);
         return;
     }
     if (rd32(0) != kMagic) {
-        ASSERT_HERE(false, " %s.trg Not a _TRG file", gLevel);
+        ASSERT_HERE(false, " %s.trg Not a _TRG file", gState.level);
         refuse("bad header", -1);
         return;
     }
     if (rd16(4) != 2) {
-        ASSERT_HERE(false, "Wrong trigger file version. %s.trg", gLevel);
+        ASSERT_HERE(false, "Wrong trigger file version. %s.trg", gState.level);
         refuse("bad header", -1);
         return;
     }
     if (rd16(6) != 0) {
-        ASSERT_HERE(false, "Not a Skate trigger file, %s.trg", gLevel);
+        ASSERT_HERE(false, "Not a Skate trigger file, %s.trg", gState.level);
         refuse("bad header", -1);
         return;
     }
     if (!checkNodes())
         return;
 
-    const uint32_t last = gNumNodes ? gStart[gNumNodes - 1] : 0;
-    if (gNumNodes == 0 || rd16(last) != NODE_TERMINATOR) {
-        ASSERT_HERE(false, "Trig file %s.trg is missing a terminator node", gLevel);
+    const uint32_t last = gState.numNodes ? gState.start[gState.numNodes - 1] : 0;
+    if (gState.numNodes == 0 || rd16(last) != NODE_TERMINATOR) {
+        ASSERT_HERE(false, "Trig file %s.trg is missing a terminator node", gState.level);
         return;
     }
     // Trimming past a terminator that is not the last node in byte order would
     // cut the nodes behind it off.
     const uint32_t newSize = pad4(last + 2);
-    if (gEnd[gNumNodes - 1] == gSize && newSize < gSize) {
-        Mem_Shrink(gFile, newSize);
-        for (uint32_t& e : gEnd)
-            if (e == gSize)
+    if (gState.end[gState.numNodes - 1] == gState.size && newSize < gState.size) {
+        Mem_Shrink(gState.file, newSize);
+        for (uint32_t& e : gState.end)
+            if (e == gState.size)
                 e = newSize;
-        gSize = newSize;
+        gState.size = newSize;
     }
 }
 
@@ -431,7 +437,7 @@ bool Trig_GetNodeSpan(int node, STrigNodeSpan* span)
     uint32_t start, end;
     if (!nodeBytes(node, &start, &end))
         return false;
-    *span = STrigNodeSpan{gFile, gFile + start, gFile + end, rd16(start)};
+    *span = STrigNodeSpan{gState.file, gState.file + start, gState.file + end, rd16(start)};
     return true;
 }
 
@@ -448,7 +454,7 @@ const uint16_t* Trig_GetLinksPointer(int node)
         return kNoLinks;
     // Link lists were checked against their node at load; the list is read
     // through byte copies, so its alignment does not matter.
-    return reinterpret_cast<const uint16_t*>(gFile + start + offset);
+    return reinterpret_cast<const uint16_t*>(gState.file + start + offset);
 }
 
 const void* Trig_GetPosition(CVector* out, uint16_t node)
@@ -468,7 +474,7 @@ const void* Trig_GetPosition(CVector* out, uint16_t node)
     if (p == 0)
         return nullptr;
     *out = readPosition(p);
-    return gFile + p + 12;
+    return gState.file + p + 12;
 }
 
 const uint16_t* Trig_GetCommandList(int node)
@@ -496,21 +502,21 @@ const uint16_t* Trig_GetCommandList(int node)
     }
     if (list == 0 || list > end || end - list < 2)
         return nullptr;
-    return reinterpret_cast<const uint16_t*>(gFile + list);
+    return reinterpret_cast<const uint16_t*>(gState.file + list);
 }
 
 const char* Trig_GetRestartName(int node)
 {
     uint32_t nameEnd = 0;
     const uint32_t name = restartNameOffset(node, &nameEnd);
-    return name ? reinterpret_cast<const char*>(gFile + name) : nullptr;
+    return name ? reinterpret_cast<const char*>(gState.file + name) : nullptr;
 }
 
 bool Trig_HasNodeFlag(uint8_t flag, const uint8_t* list)
 {
-    if (!gFile || !list || list < gFile || list >= gFile + gSize)
+    if (!gState.file || !list || list < gState.file || list >= gState.file + gState.size)
         return false;
-    for (const uint8_t* p = list; p < gFile + gSize && *p != 255; ++p)
+    for (const uint8_t* p = list; p < gState.file + gState.size && *p != 255; ++p)
         if (*p == flag)
             return true;
     return false;
@@ -518,10 +524,10 @@ bool Trig_HasNodeFlag(uint8_t flag, const uint8_t* list)
 
 const uint8_t* Trig_SkipNodeFlags(const uint8_t* list)
 {
-    if (!gFile || !list || list < gFile || list >= gFile + gSize)
+    if (!gState.file || !list || list < gState.file || list >= gState.file + gState.size)
         return list;
-    const uint32_t after = afterFlags(uint32_t(list - gFile), gSize);
-    return after ? gFile + after : gFile + gSize;
+    const uint32_t after = afterFlags(uint32_t(list - gState.file), gState.size);
+    return after ? gState.file + after : gState.file + gState.size;
 }
 
 void Trig_PulseLinks(const uint16_t* links)
@@ -547,13 +553,14 @@ void Trig_SendPulseToNode(uint16_t node)
         ASSERT_HERE(cp != nullptr, "Sent pulse to command point node before command point was created");
         if (!cp)
             return;
-        ASSERT_HERE(gPulseDepth < kMaxPulseDepth, "Pulse to node %d dropped: command lists nest too deep", int(node));
-        if (gPulseDepth >= kMaxPulseDepth)
+        ASSERT_HERE(gState.pulseDepth < kMaxPulseDepth, "Pulse to node %d dropped: command lists nest too deep",
+                    int(node));
+        if (gState.pulseDepth >= kMaxPulseDepth)
             return;
         ++cp->mPulseCount;
-        ++gPulseDepth;
+        ++gState.pulseDepth;
         Trig_ExecuteCommandList(cp->mpCommands, node, 0);
-        --gPulseDepth;
+        --gState.pulseDepth;
         break;
     }
     case NODE_RAIL:
@@ -598,11 +605,11 @@ CommandPoint* Trig_AddCommandPoint(uint32_t id, uint16_t node, const uint16_t* c
     cp->mpCommands = commands;
     cp->mNode = node;
     cp->mId = id;
-    CommandPoint*& bucket = gBuckets[id & 0xFF];
+    CommandPoint*& bucket = gState.buckets[id & 0xFF];
     cp->mpNextInBucket = bucket;
     bucket = cp;
-    cp->mpNext = gAllPoints;
-    gAllPoints = cp;
+    cp->mpNext = gState.allPoints;
+    gState.allPoints = cp;
     return cp;
 }
 
@@ -610,7 +617,7 @@ CommandPoint* Trig_FindCommandPoint(uint16_t node)
 {
     if (node == 0xFFFF || Trig_NodeType(node) != NODE_COMMANDPOINT)
         return nullptr;
-    for (CommandPoint* cp = gAllPoints; cp; cp = cp->mpNext)
+    for (CommandPoint* cp = gState.allPoints; cp; cp = cp->mpNext)
         if (cp->mNode == node)
             return cp;
     return nullptr;
@@ -619,23 +626,23 @@ CommandPoint* Trig_FindCommandPoint(uint16_t node)
 void Trig_FreeCommandPoints()
 {
     StandIn_Note("Trig_FreeCommandPoints");
-    std::fill(std::begin(gBuckets), std::end(gBuckets), nullptr);
-    while (gAllPoints) {
-        CommandPoint* next = gAllPoints->mpNext;
-        Mem_DeleteAligned(gAllPoints);
-        gAllPoints = next;
+    std::fill(std::begin(gState.buckets), std::end(gState.buckets), nullptr);
+    while (gState.allPoints) {
+        CommandPoint* next = gState.allPoints->mpNext;
+        Mem_DeleteAligned(gState.allPoints);
+        gState.allPoints = next;
     }
 }
 
 void Trig_ClearTouchedFlags(int bit)
 {
-    for (CommandPoint* cp = gAllPoints; cp; cp = cp->mpNext)
+    for (CommandPoint* cp = gState.allPoints; cp; cp = cp->mpNext)
         cp->mTouched &= uint8_t(~bit);
 }
 
 void Trig_RearmUntouched(int bit)
 {
-    for (CommandPoint* cp = gAllPoints; cp; cp = cp->mpNext)
+    for (CommandPoint* cp = gState.allPoints; cp; cp = cp->mpNext)
         if ((cp->mFired & bit) && !(cp->mTouched & bit))
             cp->mFired &= uint8_t(~bit);
 }
@@ -649,7 +656,7 @@ void Trig_TouchPoly(uint32_t id)
     if (ReplayPlaybackMode != 2 && TriggerSkater == GSkater[NetLocalPlayer & 1])
         NETGAME_SetLocalTrigger(int(id));
     const uint8_t mask = uint8_t(padMask(TriggerSkater));
-    for (CommandPoint* cp = gBuckets[id & 0xFF]; cp; cp = cp->mpNextInBucket) {
+    for (CommandPoint* cp = gState.buckets[id & 0xFF]; cp; cp = cp->mpNextInBucket) {
         if (cp->mId != id)
             continue;
         cp->mTouched |= mask;
@@ -700,7 +707,7 @@ void Trig_SetupRestarts()
 void Trig_ParseNodes()
 {
     StandIn_Note("Trig_ParseNodes");
-    ASSERT_HERE(gFile != nullptr, "No trigger file to parse");
+    ASSERT_HERE(gState.file != nullptr, "No trigger file to parse");
     WorldServices().careerLevelStart();
     const int count = Trig_NodeCount();
     for (int i = 0; i < count; ++i) {
@@ -744,8 +751,8 @@ void Trig_ParseNodes()
     Trig_ClearRestartPoints();
     for (int i = 0; i < count; ++i)
         if (Trig_NodeType(i) == NODE_RESTARTPOINT)
-            ++gRestartPoints;
-    ASSERT_HERE(gRestartPoints <= kMaxRestartPoints, "Too many restart points");
+            ++gState.restartPoints;
+    ASSERT_HERE(gState.restartPoints <= kMaxRestartPoints, "Too many restart points");
 }
 
 CBody* Trig_CreateObject(uint16_t node)
@@ -820,7 +827,7 @@ void Trig_FindRestart(const char* name)
             return;
         }
     }
-    ASSERT_HERE(false, "Restart point %s not found in %s", name ? name : "", gLevel);
+    ASSERT_HERE(false, "Restart point %s not found in %s", name ? name : "", gState.level);
 }
 
 void Trig_DoRestart()
@@ -858,7 +865,7 @@ void Trig_DoRestart()
 void Trig_ClearRestartPoints()
 {
     StandIn_Note("Trig_ClearRestartPoints");
-    gRestartPoints = 0;
+    gState.restartPoints = 0;
 }
 
 void Trig_OrientSkater(CPelko* skater)
@@ -885,20 +892,7 @@ void Trig_OrientSkater(CPelko* skater)
 void Trig_ResetForTest()
 {
     // The file and the records lie in the game heap, which tests release with it.
-    gFile = nullptr;
-    gSize = 0;
-    gNumNodes = 0;
-    gStart.clear();
-    gEnd.clear();
-    std::fill(std::begin(gBuckets), std::end(gBuckets), nullptr);
-    gAllPoints = nullptr;
-    gRestartPoints = 0;
-    gPulseDepth = 0;
-    TriggerSkater = nullptr;
-    ExtraObjectRegion = 0;
-    std::memset(Trig_ObjectPSXName, 0, sizeof Trig_ObjectPSXName);
-    std::fill(std::begin(HorsePoints), std::end(HorsePoints), nullptr);
-    NumHorsePoints = 0;
-    CurrentRestart = 0xFFFF;
-    gLevel[0] = '\0';
+    gTrig = {};
+    gState = {};
 }
+CORVEL_RESET("trig", 490, Trig_ResetForTest)

@@ -46,9 +46,27 @@ enum : uint8_t {
     NODEFLAG_NO_RADIAL_SUSPENSION = 4,
 };
 
-// The skater whose trigger pass is running: set by the skater's collision
-// pass, by replay playback and by the network layer; null otherwise.
-extern CPelko* TriggerSkater;
+constexpr int MAX_HORSE_POINTS = 20;
+
+// The trigger module's state as at program start. Other modules read it under
+// the names below, which are its fields.
+struct STrigState {
+    // The skater whose trigger pass is running: set by the skater's collision
+    // pass, by replay playback and by the network layer; null otherwise.
+    CPelko* TriggerSkater = nullptr;
+    // The current region that SetRegion names: objects created afterwards bind
+    // their models in it. The index is 255 when the region is not loaded.
+    uint8_t ExtraObjectRegion = 0;
+    char Trig_ObjectPSXName[13] = {};
+    // Restart points: horse points (restart names "H" "o"/"O" "_"), the current
+    // restart node (0xFFFF none).
+    const char* HorsePoints[MAX_HORSE_POINTS] = {};
+    int NumHorsePoints = 0;
+    uint16_t CurrentRestart = 0xFFFF;
+};
+extern STrigState gTrig;
+
+extern CPelko*& TriggerSkater;
 
 // A trigger face with this id (the model checksum of its item) was crossed:
 // the matching command point runs once for TriggerSkater.
@@ -58,10 +76,8 @@ void Trig_TouchPoly(uint32_t id);
 void Trig_ClearTouchedFlags(int bit);
 void Trig_RearmUntouched(int bit);
 
-// The current region that SetRegion names: objects created afterwards bind
-// their models in it. The index is 255 when the region is not loaded.
-extern uint8_t ExtraObjectRegion;
-extern char Trig_ObjectPSXName[13];
+extern uint8_t& ExtraObjectRegion;
+extern char (&Trig_ObjectPSXName)[13];
 
 // Loads "<level>.trg" through the file channel and checks it; a file that
 // fails the checks is refused and freed. Trig_UnloadFile frees it.
@@ -124,12 +140,9 @@ CommandPoint* Trig_AddCommandPoint(uint32_t id, uint16_t node, const uint16_t* c
 CommandPoint* Trig_FindCommandPoint(uint16_t node);
 void Trig_FreeCommandPoints();
 
-// Restart points: horse points (restart names "H" "o"/"O" "_"), the current
-// restart node (0xFFFF none).
-constexpr int MAX_HORSE_POINTS = 20;
-extern const char* HorsePoints[MAX_HORSE_POINTS];
-extern int NumHorsePoints;
-extern uint16_t CurrentRestart;
+extern const char* (&HorsePoints)[MAX_HORSE_POINTS];
+extern int& NumHorsePoints;
+extern uint16_t& CurrentRestart;
 // The restart node's name, or null.
 const char* Trig_GetRestartName(int node);
 
@@ -150,10 +163,16 @@ void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait);
 // The item after the one at pointer (its operands stepped over); null at the
 // end word or where the list runs out of its node.
 const uint16_t* SkipCommand(const uint16_t* pointer);
-// Depth offsets the ordering-table placement adds to faces flagged for
-// offset A or B (commands SetSortOffsetA and SetSortOffsetB).
-extern int16_t Trig_SortOffsetA;
-extern int16_t Trig_SortOffsetB;
+// The command lists' state as at program start; the offsets are its fields.
+struct STrigCmdState {
+    // Depth offsets the ordering-table placement adds to faces flagged for
+    // offset A or B (commands SetSortOffsetA and SetSortOffsetB).
+    int16_t Trig_SortOffsetA = 0;
+    int16_t Trig_SortOffsetB = 0;
+};
+extern STrigCmdState gTrigCmd;
+extern int16_t& Trig_SortOffsetA;
+extern int16_t& Trig_SortOffsetB;
 // One record of the level's gap table.
 struct STrigGap {
     uint16_t flags; // 8 completes on a rail, 0x40 in a manual

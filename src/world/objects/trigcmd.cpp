@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "base/sfx.h"
@@ -31,8 +32,9 @@
 #include "world/services.h"
 #include "world/events.h"
 
-int16_t Trig_SortOffsetA = 0;
-int16_t Trig_SortOffsetB = 0;
+STrigCmdState gTrigCmd;
+int16_t& Trig_SortOffsetA = gTrigCmd.Trig_SortOffsetA;
+int16_t& Trig_SortOffsetB = gTrigCmd.Trig_SortOffsetB;
 
 namespace {
 
@@ -40,7 +42,11 @@ constexpr int kMaxListDepth = 16;
 constexpr uint16_t kEnd = 0xFFFF;
 constexpr uint16_t kBoxListEnd = 255;
 
-int gDepth = 0;
+struct State {
+    // Command lists running inside one another.
+    int depth = 0;
+};
+State gState;
 
 void report(int line, bool ok, const char* message)
 {
@@ -668,11 +674,11 @@ void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait)
 {
     if (!commands)
         return;
-    if (gDepth >= kMaxListDepth) {
+    if (gState.depth >= kMaxListDepth) {
         CMD_ASSERT(false, "Command lists pulse each other too deep: pulse dropped");
         return;
     }
-    gDepth++;
+    gState.depth++;
     Reader r = readerFor(commands, node);
     const bool hasNode = node != NO_NODE && Trig_NodeType(node) >= 0;
     CommandPoint* point = Trig_FindCommandPoint(node);
@@ -998,11 +1004,12 @@ void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait)
     if (fogSet)
         M3d_SetFog(fog[0], fog[1], fog[2]);
     CMD_ASSERT(ifDepth == 0, "Missing Endif");
-    gDepth--;
+    gState.depth--;
 }
 
 void Trig_ResetCommandsForTest()
 {
-    gDepth = 0;
-    Trig_SortOffsetA = Trig_SortOffsetB = 0;
+    gTrigCmd = {};
+    gState = {};
 }
+CORVEL_RESET("trigcmd", 470, Trig_ResetCommandsForTest)

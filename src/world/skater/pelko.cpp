@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
@@ -26,11 +27,16 @@
 #include "world/spool.h"
 #include "world/services.h"
 
-CPelko* pCurrentPelko = nullptr;
+SPelkoState gPelko;
+CPelko*& pCurrentPelko = gPelko.pCurrentPelko;
 
 namespace {
 
-int gPelkoCount = 0;
+struct State {
+    // Skaters constructed and not yet destroyed.
+    int pelkoCount = 0;
+};
+State gState;
 
 // Stat tables by index: special bonus, cap while the special is on, weight
 // of the switch-stance penalty in percent.
@@ -51,7 +57,7 @@ struct SHookRow {
     SHook Hooks[2];
 };
 static_assert(sizeof(SHookRow) == 20);
-SHookRow HookTable[14] = {
+const SHookRow HookTable[14] = {
     {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}}, {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}}, {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}},
     {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}}, {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}}, {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}},
     {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}}, {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}}, {2, {{0, 0, 0, 15}, {0, 0, 0, 0}}},
@@ -85,13 +91,14 @@ int Lerp(int a, int b, int dx, int dz, int tx, int tz)
 
 } // namespace
 
-int Pelko_Count() { return gPelkoCount; }
+int Pelko_Count() { return gState.pelkoCount; }
 
 void Pelko_ResetForTest()
 {
-    gPelkoCount = 0;
-    pCurrentPelko = nullptr;
+    gPelko = {};
+    gState = {};
 }
+CORVEL_RESET("pelko", 520, Pelko_ResetForTest)
 
 // ---------------------------------------------------------------------------
 // Life.
@@ -123,10 +130,10 @@ CPelko::CPelko()
     mSameNormalFrames = 0;
 
     AttachTo(&MechList);
-    gPelkoCount++;
-    ASSERT_HERE(gPelkoCount < 3, "3 or more CPelkos");
+    gState.pelkoCount++;
+    ASSERT_HERE(gState.pelkoCount < 3, "3 or more CPelkos");
     mCBodyFlags &= uint16_t(~CBODY_RADIALSUSPENSION);
-    mpPad = gPelkoCount == 1 ? &Pad[0] : &Pad[1];
+    mpPad = gState.pelkoCount == 1 ? &Pad[0] : &Pad[1];
     mAngFric.Set(5, 1, 5);
 
     mpLevelLight = LevelLight();
@@ -163,7 +170,7 @@ CPelko::~CPelko()
         Mem_Delete(mpShadowRGB);
     mpShadowSource = mpShadowRGB = nullptr;
     DeleteFrom(&MechList);
-    gPelkoCount--;
+    gState.pelkoCount--;
     if (pCurrentPelko == this)
         pCurrentPelko = nullptr;
     DeleteStuff();

@@ -442,8 +442,13 @@ public:
     void CheckRailGap();
 };
 
-// The skater whose per-frame step is running; null outside a skater step.
-extern CPelko* pCurrentPelko;
+// The skaters' state as at program start; pCurrentPelko is its field.
+struct SPelkoState {
+    // The skater whose per-frame step is running; null outside a skater step.
+    CPelko* pCurrentPelko = nullptr;
+};
+extern SPelkoState gPelko;
+extern CPelko*& pCurrentPelko;
 
 // Hash of a trick name for the history; flag bit 0 seeds it.
 int History_Hash(const char* name, int flag);

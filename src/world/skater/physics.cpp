@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
@@ -26,14 +27,15 @@
 #include "world/services.h"
 #include "world/events.h"
 
-CVector PhysicsWorldUp(0, -4096, 0);
-CVector PhysicsPlatformDown(0, 32768, 0);
+SPhysicsState gPhysics;
 
-int32_t FaceIsVert = 0;
-int32_t FaceNotWall = 0;
-int32_t FaceWallridable = 0;
-int32_t FaceSolidVert = 0;
-int32_t FaceTerrain = 0;
+CVector& PhysicsWorldUp = gPhysics.PhysicsWorldUp;
+CVector& PhysicsPlatformDown = gPhysics.PhysicsPlatformDown;
+int32_t& FaceIsVert = gPhysics.FaceIsVert;
+int32_t& FaceNotWall = gPhysics.FaceNotWall;
+int32_t& FaceWallridable = gPhysics.FaceWallridable;
+int32_t& FaceSolidVert = gPhysics.FaceSolidVert;
+int32_t& FaceTerrain = gPhysics.FaceTerrain;
 
 namespace {
 
@@ -1126,9 +1128,5 @@ void CPelko::TouchTriggers()
     TriggerSkater = nullptr;
 }
 
-void Physics_ResetForTest()
-{
-    PhysicsWorldUp.Set(0, -4096, 0);
-    PhysicsPlatformDown.Set(0, 32768, 0);
-    FaceIsVert = FaceNotWall = FaceWallridable = FaceSolidVert = FaceTerrain = 0;
-}
+void Physics_ResetForTest() { gPhysics = {}; }
+CORVEL_RESET("physics", 500, Physics_ResetForTest)

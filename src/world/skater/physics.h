@@ -12,17 +12,29 @@
 class CPelko;
 struct SCollisionLine;
 
-// World up (0, -4096, 0), set again at the start of every frame step, and a
-// vector 8 units down that the platforms use.
-extern CVector PhysicsWorldUp;
-extern CVector PhysicsPlatformDown;
+// The physics' state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct SPhysicsState {
+    // World up (0, -4096, 0), set again at the start of every frame step, and a
+    // vector 8 units down that the platforms use.
+    CVector PhysicsWorldUp{0, -4096, 0};
+    CVector PhysicsPlatformDown{0, 32768, 0};
+    // What the state steps read of the face a line hit (Physics_ReadFaceFlags).
+    int32_t FaceIsVert = 0;      // 0x40 when the face has the vert flag, else 0
+    int32_t FaceNotWall = 0;     // 1 when the wall flag is clear
+    int32_t FaceWallridable = 0; // 1 when the no-wallride flag is clear
+    int32_t FaceSolidVert = 0;   // bit 0x80 of the face's first word
+    int32_t FaceTerrain = 0;     // 0..15
+};
+extern SPhysicsState gPhysics;
 
-// What the state steps read of the face a line hit (Physics_ReadFaceFlags).
-extern int32_t FaceIsVert;      // 0x40 when the face has the vert flag, else 0
-extern int32_t FaceNotWall;     // 1 when the wall flag is clear
-extern int32_t FaceWallridable; // 1 when the no-wallride flag is clear
-extern int32_t FaceSolidVert;   // bit 0x80 of the face's first word
-extern int32_t FaceTerrain;     // 0..15
+extern CVector& PhysicsWorldUp;
+extern CVector& PhysicsPlatformDown;
+extern int32_t& FaceIsVert;
+extern int32_t& FaceNotWall;
+extern int32_t& FaceWallridable;
+extern int32_t& FaceSolidVert;
+extern int32_t& FaceTerrain;
 
 // Copies the properties of the face the line hit into the globals above;
 // nothing when it hit none.

@@ -28,7 +28,8 @@ namespace {
 
 constexpr int U = 4096;                  // one world unit
 constexpr int kTopSpeedUnit = 45 * 4096; // top speeds per stat point, scaled by / 280
-const CVector kGroundGravity(0, 6500, 0);
+// Gravity along the ground, straight down.
+CVector GroundGravity() { return CVector(0, 6500, 0); }
 
 int Dot(const CVector& a, const CVector& b) { return ZKSTUB_DotProduct(&a.vx, &b.vx); }
 
@@ -650,9 +651,9 @@ void CPelko::DoPhysicsOnGround()
 
     // Gravity along the ground.
     if (mPhysicsState == PHYSICS_IN_AIR || !probeHit) {
-        mAcc += kGroundGravity;
+        mAcc += GroundGravity();
     } else {
-        CVector gravity = invisible ? mGravity : kGroundGravity;
+        CVector gravity = invisible ? mGravity : GroundGravity();
         RemoveAlong(&gravity, n);
         mAcc += gravity;
         if (!invisible)

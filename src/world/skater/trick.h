@@ -4,10 +4,22 @@
 
 #include <cstdint>
 
-// The fixed animations every skater needs, ended by -1, then the extra part
-// (the animations of the selected skaters' trick scripts), ended by -1.
 constexpr int kSkaterAnimListSize = 364;
-extern int16_t SkaterAnimList[kSkaterAnimListSize];
+
+// The tricks' state as at program start. Other modules read it under the
+// names below, which are its fields.
+struct STrickState {
+    // The fixed animations every skater needs, ended by -1, then the extra part
+    // (the animations of the selected skaters' trick scripts), ended by -1.
+    int16_t SkaterAnimList[kSkaterAnimListSize] = {};
+    // The loaded trick file ("tricks.bin"), null until loaded, and its bail list:
+    // one offset into the file per bail type.
+    char* GTricks = nullptr;
+    int16_t* GBailsList = nullptr;
+};
+extern STrickState gTrick;
+
+extern int16_t (&SkaterAnimList)[kSkaterAnimListSize];
 
 // Rebuilds the animation list before a player's skater model is loaded.
 void Trick_PrepareSkaterTricks();
@@ -19,7 +31,8 @@ void GTricks_Unload();
 // Builds both players' run-time trick tables.
 void Trick_BuildTables();
 
-// The loaded trick file ("tricks.bin"), null until loaded, and its bail list:
-// one offset into the file per bail type.
-extern char* GTricks;
-extern int16_t* GBailsList;
+extern char*& GTricks;
+extern int16_t*& GBailsList;
+
+// Tests: the tricks' state as at program start (no trick file).
+void Trick_ResetForTest();

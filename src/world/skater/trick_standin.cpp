@@ -1,11 +1,13 @@
 #include "world/skater/trick.h"
 
+#include "platform/reset.h"
 #include "runtime/standin.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-int16_t SkaterAnimList[kSkaterAnimListSize];
+STrickState gTrick;
+int16_t (&SkaterAnimList)[kSkaterAnimListSize] = gTrick.SkaterAnimList;
 
 // Until the trick file is read: the fixed list and an empty extra part.
 void Trick_PrepareSkaterTricks()
@@ -35,5 +37,8 @@ int GTricks_Load()
 
 void Trick_BuildTables() { StandIn_Note("Trick_BuildTables"); }
 // No trick file is loaded yet: a bail finds no script.
-char* GTricks = nullptr;
-int16_t* GBailsList = nullptr;
+char*& GTricks = gTrick.GTricks;
+int16_t*& GBailsList = gTrick.GBailsList;
+
+void Trick_ResetForTest() { gTrick = {}; }
+CORVEL_RESET("trick", 485, Trick_ResetForTest)

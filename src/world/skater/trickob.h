@@ -14,8 +14,13 @@ public:
     CTrickOb* mpNext;
     uint16_t mNodeIndex;
 };
-// Newest first.
-extern CTrickOb* GTrickObList;
+// The trick objects' state as at program start; GTrickObList is its field.
+struct STrickObState {
+    // Newest first.
+    CTrickOb* GTrickObList = nullptr;
+};
+extern STrickObState gTrickOb;
+extern CTrickOb*& GTrickObList;
 
 // A pulse reached a TRICKOB or GOALOB node.
 void TrickOb_Pulse(uint16_t node);

@@ -1,5 +1,6 @@
 #include "world/skater/trickob.h"
 
+#include "platform/reset.h"
 #include "runtime/standin.h"
 
 // No trick objects exist yet.
@@ -19,7 +20,8 @@ void TrickOb_Cleanup()
         delete GTrickObList;
 }
 
-CTrickOb* GTrickObList = nullptr;
+STrickObState gTrickOb;
+CTrickOb*& GTrickObList = gTrickOb.GTrickObList;
 
 // Until trick objects are built an object only keeps its node, in the list
 // that frees it.
@@ -36,6 +38,7 @@ CTrickOb::~CTrickOb()
 
 void TrickOb_Pulse(uint16_t) { StandIn_Note("TrickOb_Pulse"); }
 
-void TrickOb_ResetForTest() { GTrickObList = nullptr; }
+void TrickOb_ResetForTest() { gTrickOb = {}; }
+CORVEL_RESET("trickob", 480, TrickOb_ResetForTest)
 
 void TrickOb_Hit(CItem*, CPelko*, int) {}
