@@ -33,6 +33,7 @@ const NamedBank kLevelBanks[] = {
 struct State {
     // Kept for the level clean-up, which clears it; nothing reads it here.
     uint8_t stateFlag = 0;
+    SFXSink* sink = nullptr;
 };
 State gState;
 
@@ -88,6 +89,8 @@ void SFX_CloseLevelVAB()
 
 int SFX_PlayX(int id, short volume, int pitch)
 {
+    if (gState.sink)
+        return gState.sink->PlayX(id, volume, pitch);
     if (id == -1)
         return -1;
     // Ids come from scripts and trigger files: anything outside the map is not loaded.
@@ -102,6 +105,10 @@ int SFX_PlayX(int id, short volume, int pitch)
 
 void SFX_Stop(int handle)
 {
+    if (gState.sink) {
+        gState.sink->Stop(handle);
+        return;
+    }
     if (handle == -1)
         return;
     SOUNDLIB_Stop(handle);
@@ -118,10 +125,21 @@ void SFX_Shutdown()
 }
 
 int SFX_PlayPositional(int, const CVector*, int) { return -1; }
-int SFX_PlayStereo(int, int, int, int) { return -1; }
+int SFX_PlayStereo(int id, int leftVolume, int rightVolume, int pitch)
+{
+    return gState.sink ? gState.sink->PlayStereo(id, leftVolume, rightVolume, pitch) : -1;
+}
 void SFX_UpdatePositional(int, const CVector*, int) {}
-void SFX_SetVolume(int, int, int) {}
-void SFX_SetPitch(int, int) {}
+void SFX_SetVolume(int handle, int leftVolume, int rightVolume)
+{
+    if (gState.sink)
+        gState.sink->SetVolume(handle, leftVolume, rightVolume);
+}
+void SFX_SetPitch(int handle, int pitch)
+{
+    if (gState.sink)
+        gState.sink->SetPitch(handle, pitch);
+}
 int SFX_GetPitch(int) { return -1; }
 void SFX_Init() {}
 void SFX_SetLevelSoundMode(unsigned char) {}
@@ -131,6 +149,8 @@ void SFX_ScriptSoundCmd1(uint16_t) {}
 void SFX_ScriptSoundCmd2(uint16_t) {}
 void SFX_HardReset() {}
 void SFX_ResetState() { gState.stateFlag = 0; }
+
+void SFX_SetSinkForTest(SFXSink* sink) { gState.sink = sink; }
 
 // The banks' sound buffers are the sound library's, which lets them go in its own reset.
 void SFX_ResetForTest()

@@ -46,5 +46,20 @@ void SFX_ScriptSoundCmd2(uint16_t operand);
 void SFX_HardReset();
 void SFX_ResetState();
 
-// Tests: no bank open.
+// Tests: takes the effects the game plays, stops and tunes in place of the
+// sound library, so a test reads what was played, at what level and pitch.
+// Each call goes to the sink as made, before any check of its own.
+class SFXSink {
+public:
+    virtual ~SFXSink() = default;
+    virtual int PlayX(int /*id*/, short /*volume*/, int /*pitch*/) { return -1; }
+    virtual int PlayStereo(int /*id*/, int /*leftVolume*/, int /*rightVolume*/, int /*pitch*/) { return -1; }
+    virtual void SetVolume(int /*handle*/, int /*leftVolume*/, int /*rightVolume*/) {}
+    virtual void SetPitch(int /*handle*/, int /*pitch*/) {}
+    virtual void Stop(int /*handle*/) {}
+};
+// Null puts the sound library back; the reset does too.
+void SFX_SetSinkForTest(SFXSink* sink);
+
+// Tests: no bank open, no sink.
 void SFX_ResetForTest();

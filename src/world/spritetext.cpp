@@ -255,5 +255,5 @@ void Font_Display()
     }
 }
 
-void Font_ResetForTest() { gState = {}; }
-CORVEL_RESET("spritetext", 425, Font_ResetForTest)
+void SpriteText_ResetForTest() { gState = {}; }
+CORVEL_RESET("spritetext", 425, SpriteText_ResetForTest)

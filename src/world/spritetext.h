@@ -34,4 +34,4 @@ int Font_QueuedCount();
 // Tests: the glyph set as if Font_Init had found it.
 void Font_SetGlyphsForTest(const SSpriteFrame* frames, uint32_t count);
 // Tests: no font and an empty queue, as at program start.
-void Font_ResetForTest();
+void SpriteText_ResetForTest();

@@ -1,6 +1,6 @@
 // The crowd: its murmuring loop, its reactions to landed and lost combos and
-// to falls, and its grumbling after poor play. The build links this test with
-// --wrap for the sound calls, which land in the recorder below.
+// to falls, and its grumbling after poor play. Its sound calls land in the
+// recorder below, through the sound module's test sink.
 #include "game/crowd.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/globals.h"
+#include "base/sfx.h"
 #include "base/utils.h"
 #include "game/leveltable.h"
 #include "support/logfile.h"
@@ -31,24 +32,23 @@ std::vector<Sound> gPlayed;
 std::vector<Sound> gVolumes; // SFX_SetVolume: handle, first, second
 std::vector<int> gStopped;
 
-} // namespace
-
-extern "C" {
-int __wrap__Z9SFX_PlayXisi(int id, short volume, int)
-{
-    gPlayed.push_back({id, volume, 0});
-    return 7;
-}
-int __wrap__Z14SFX_PlayStereoiiii(int id, int first, int second, int)
-{
-    gPlayed.push_back({id, first, second});
-    return 8;
-}
-void __wrap__Z13SFX_SetVolumeiii(int handle, int first, int second) { gVolumes.push_back({handle, first, second}); }
-void __wrap__Z8SFX_Stopi(int handle) { gStopped.push_back(handle); }
-}
-
-namespace {
+// Takes the crowd's sound calls in place of the sound library.
+class Recorder : public SFXSink {
+public:
+    int PlayX(int id, short volume, int) override
+    {
+        gPlayed.push_back({id, volume, 0});
+        return 7;
+    }
+    int PlayStereo(int id, int first, int second, int) override
+    {
+        gPlayed.push_back({id, first, second});
+        return 8;
+    }
+    void SetVolume(int handle, int first, int second) override { gVolumes.push_back({handle, first, second}); }
+    void Stop(int handle) override { gStopped.push_back(handle); }
+};
+Recorder gRecorder;
 
 constexpr int kContestLevel = 0; // has the crowd flag, and is a competition level
 constexpr int kParkLevel = 1;    // no crowd
@@ -58,6 +58,7 @@ protected:
     void SetUp() override
     {
         StartTestLog();
+        SFX_SetSinkForTest(&gRecorder);
         gPlayed.clear();
         gVolumes.clear();
         gStopped.clear();

@@ -18,12 +18,16 @@
 
 using namespace fixture;
 
-// Command points the queries touched, in order. The build links this test
-// with --wrap for Trig_TouchPoly, so the queries' calls land here.
-static std::vector<uint32_t> gTouched;
-extern "C" void __wrap__Z14Trig_TouchPolyj(uint32_t id) { gTouched.push_back(id); }
-
 namespace {
+
+// Command points the queries touched, in order, through the trigger layer's
+// touch recorder.
+std::vector<uint32_t> gTouched;
+void recordTouch(TrigTouchCall call, uint32_t id)
+{
+    if (call == TrigTouchCall::Touch)
+        gTouched.push_back(id);
+}
 
 constexpr int32_t U = 4096;
 using Cells = std::vector<std::vector<std::vector<std::uint32_t>>>;
@@ -34,6 +38,7 @@ protected:
     {
         SpoolTest::SetUp();
         gTouched.clear();
+        Trig_SetTouchRecorderForTest(recordTouch);
     }
     void TearDown() override
     {

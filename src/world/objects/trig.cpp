@@ -63,6 +63,7 @@ struct State {
     CommandPoint* allPoints = nullptr;
     int restartPoints = 0;
     int pulseDepth = 0;
+    TrigTouchRecorder touchRecorder = nullptr;
 };
 State gState;
 
@@ -636,12 +637,20 @@ void Trig_FreeCommandPoints()
 
 void Trig_ClearTouchedFlags(int bit)
 {
+    if (gState.touchRecorder) {
+        gState.touchRecorder(TrigTouchCall::Clear, uint32_t(bit));
+        return;
+    }
     for (CommandPoint* cp = gState.allPoints; cp; cp = cp->mpNext)
         cp->mTouched &= uint8_t(~bit);
 }
 
 void Trig_RearmUntouched(int bit)
 {
+    if (gState.touchRecorder) {
+        gState.touchRecorder(TrigTouchCall::Rearm, uint32_t(bit));
+        return;
+    }
     for (CommandPoint* cp = gState.allPoints; cp; cp = cp->mpNext)
         if ((cp->mFired & bit) && !(cp->mTouched & bit))
             cp->mFired &= uint8_t(~bit);
@@ -649,6 +658,10 @@ void Trig_RearmUntouched(int bit)
 
 void Trig_TouchPoly(uint32_t id)
 {
+    if (gState.touchRecorder) {
+        gState.touchRecorder(TrigTouchCall::Touch, id);
+        return;
+    }
     if (!TriggerSkater)
         return;
     // Only the local skater's own touches go to the peer: those replayed or
@@ -896,3 +909,5 @@ void Trig_ResetForTest()
     gState = {};
 }
 CORVEL_RESET("trig", 490, Trig_ResetForTest)
+
+void Trig_SetTouchRecorderForTest(TrigTouchRecorder recorder) { gState.touchRecorder = recorder; }

@@ -180,6 +180,20 @@ struct STrigGap {
     uint16_t score;
     const char* name;
 };
+// Tests: the command lists and the runner as at program start.
 void Trig_ResetCommandsForTest();
-
+// Tests: no trigger file, no command points, no touch recorder.
 void Trig_ResetForTest();
+
+// Tests: takes every command list the points run (Trig_ExecuteCommandList) in
+// place of running it, so a test of the points reads which lists ran, for
+// which node and whether they wait. Null runs them again.
+using TrigListRunner = void (*)(const uint16_t* commands, uint16_t node, int wait);
+void Trig_SetListRunnerForTest(TrigListRunner runner);
+
+// Tests: takes the collision pass's touch protocol (Trig_TouchPoly,
+// Trig_ClearTouchedFlags, Trig_RearmUntouched) in place of acting on it, so a
+// test of the collision code reads what it touched and when. Null acts again.
+enum class TrigTouchCall { Touch, Clear, Rearm };
+using TrigTouchRecorder = void (*)(TrigTouchCall call, uint32_t value);
+void Trig_SetTouchRecorderForTest(TrigTouchRecorder recorder);

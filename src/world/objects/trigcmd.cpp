@@ -45,6 +45,7 @@ constexpr uint16_t kBoxListEnd = 255;
 struct State {
     // Command lists running inside one another.
     int depth = 0;
+    TrigListRunner runner = nullptr;
 };
 State gState;
 
@@ -672,6 +673,10 @@ const uint16_t* SkipCommand(const uint16_t* pointer)
 
 void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait)
 {
+    if (gState.runner) {
+        gState.runner(commands, node, wait);
+        return;
+    }
     if (!commands)
         return;
     if (gState.depth >= kMaxListDepth) {
@@ -1013,3 +1018,5 @@ void Trig_ResetCommandsForTest()
     gState = {};
 }
 CORVEL_RESET("trigcmd", 470, Trig_ResetCommandsForTest)
+
+void Trig_SetListRunnerForTest(TrigListRunner runner) { gState.runner = runner; }

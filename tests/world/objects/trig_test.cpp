@@ -1,7 +1,7 @@
 // Trigger files: loading and its checks, node readers, pulses, the touch
 // protocol over collision passes, command points, restarts and the objects
-// the nodes create. The command lists are recorded, not run: this test links
-// with --wrap for Trig_ExecuteCommandList, so the calls land in RecordList.
+// the nodes create. The command lists are recorded, not run: the trigger
+// layer's list runner hands them to recordList.
 #include "world/objects/trig.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +37,13 @@ std::vector<ListRun> gRuns;
 // What a recorded list does besides being recorded (a pulse, for the nesting test).
 std::function<void(uint16_t)> gListAction;
 
-} // namespace
-
-extern "C" void __wrap__Z23Trig_ExecuteCommandListPKtti(const uint16_t* commands, uint16_t node, int wait)
+// Takes the lists the points run, through the trigger layer's list runner.
+void recordList(const uint16_t* commands, uint16_t node, int wait)
 {
     gRuns.push_back({commands, node, wait});
     if (gListAction)
         gListAction(node);
 }
-
-namespace {
 
 using fixture::Angles;
 using fixture::Bytes;
@@ -65,12 +62,14 @@ protected:
         FileIO_Init();
         gRuns.clear();
         gListAction = nullptr;
+        Trig_SetListRunnerForTest(recordList);
         StandIn_SetRecorder(&notes_);
     }
     void TearDown() override
     {
         StandIn_SetRecorder(nullptr);
         gListAction = nullptr;
+        Trig_SetListRunnerForTest(nullptr);
         Trig_FreeCommandPoints();
         while (BaddyList)
             delete BaddyList;

@@ -1,8 +1,8 @@
 // Touches through the collision queries: a loaded level with trigger floors,
 // a trigger file whose command points answer their models' checksums, and
 // skaters whose collision passes run the touch protocol around a real line
-// query. The command lists are recorded, not run: this test links with --wrap
-// for Trig_ExecuteCommandList.
+// query. The command lists are recorded, not run, through the trigger layer's
+// list runner.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,15 +20,9 @@
 #include "world/m3dzone.h"
 
 namespace {
+
 std::vector<uint16_t> gRunNodes;
-}
-
-extern "C" void __wrap__Z23Trig_ExecuteCommandListPKtti(const uint16_t*, uint16_t node, int)
-{
-    gRunNodes.push_back(node);
-}
-
-namespace {
+void recordList(const uint16_t*, uint16_t node, int) { gRunNodes.push_back(node); }
 
 using namespace fixture;
 
@@ -40,6 +34,7 @@ protected:
     {
         SpoolTest::SetUp();
         gRunNodes.clear();
+        Trig_SetListRunnerForTest(recordList);
         // Two trigger floors side by side: model 0 around x = 0, model 1 around x = 100.
         PsxFile level;
         ColFace a = FloorSquare(0, 30);
