@@ -5,6 +5,6 @@
 // starts no trick and makes no rail sound or rail gap.
 void CPelko::DoPhysicsOnRail() { StandIn_Note("CPelko::DoPhysicsOnRail"); }
 void CPelko::CheckGrind() { StandIn_Note("CPelko::CheckGrind"); }
-void CPelko::BeginTrick(const char*) { StandIn_Note("CPelko::BeginTrick"); }
+void CPelko::BeginTrick(const char* script) { StandIn_Note("CPelko::BeginTrick", script); }
 void CPelko::RailExitSound() { StandIn_Note("CPelko::RailExitSound"); }
 void CPelko::CheckRailGap() { StandIn_Note("CPelko::CheckRailGap"); }

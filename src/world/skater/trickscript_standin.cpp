@@ -3,4 +3,4 @@
 #include "runtime/standin.h"
 
 // No trick script runs yet.
-void TrickScript_Run(CPelko*) { StandIn_Note("TrickScript_Run"); }
+void TrickScript_Run(CPelko* skater) { StandIn_Note("TrickScript_Run", skater); }
