@@ -4,7 +4,4 @@
 
 // Every module registers its own reset beside its state; the registry runs
 // those of the modules this program links, highest rank first.
-void ResetAllForTest()
-{
-    plat::RunResets();
-}
+void ResetAllForTest() { plat::RunResets(); }
