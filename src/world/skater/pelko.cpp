@@ -35,6 +35,8 @@ namespace {
 struct State {
     // Skaters constructed and not yet destroyed.
     int pelkoCount = 0;
+    // Tests: takes the animation calls in place of playing them.
+    PelkoAnimRecorder animRecorder = nullptr;
 };
 State gState;
 
@@ -92,6 +94,8 @@ int Lerp(int a, int b, int dx, int dz, int tx, int tz)
 } // namespace
 
 int Pelko_Count() { return gState.pelkoCount; }
+
+void Pelko_SetAnimRecorderForTest(PelkoAnimRecorder recorder) { gState.animRecorder = recorder; }
 
 void Pelko_ResetForTest()
 {
@@ -522,6 +526,11 @@ void CPelko::PlayAnimFrom(int anim, int start, int) { PlayAnimRange(anim, start,
 void CPelko::PlayAnimRange(int anim, int start, int end, int) { PlayAnimPingPong(anim, start, end, -1, 0); }
 void CPelko::PlayAnimPingPong(int anim, int start, int end, int second, int)
 {
+    // Every PlayAnim form ends here, so one check hands a test all of them.
+    if (gState.animRecorder != nullptr) {
+        gState.animRecorder(this, anim, start, end, second);
+        return;
+    }
     ApplyFlipRequests();
     SetAnimSpeed(0x10000);
     RunAnim(anim, start, end, second);

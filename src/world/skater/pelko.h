@@ -464,4 +464,11 @@ struct SPelkoSkaterInfo {
     uint8_t Stance;        // 0: the natural stance is the mirrored one
 };
 
+// Tests: when set, every PlayAnim, PlayAnimFrom, PlayAnimRange and
+// PlayAnimPingPong call goes to the recorder in place of playing, with the
+// frames the call gives (-1 where it gives none: start, end, the ping-pong's
+// return frame). Null plays again; the module's reset clears it.
+using PelkoAnimRecorder = void (*)(CPelko* skater, int anim, int start, int end, int second);
+void Pelko_SetAnimRecorderForTest(PelkoAnimRecorder recorder);
+
 void Pelko_ResetForTest();

@@ -7,11 +7,14 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
+#include "runtime/standin.h"
 #include "pc/pad.h"
+#include "base/sfx.h"
 #include "base/utils.h"
 #include "world/objects/ob.h"
 #include "world/skater/panel.h"
@@ -25,13 +28,15 @@
 #include "world/m3dcolij.h"
 #include "world/m3dzone.h"
 #include "world/services.h"
+#include "world/events.h"
+#include "support/world_events.h"
 
 constexpr int U = 4096;
 
-// The build links this test with --wrap for the sounds, the panel's trick
-// stack, the trick start and the animation calls, so the skater's calls land
-// in the recording doubles below. An animation call sets the animation and
-// frame as asked, without a model.
+// The skater's sounds, trick starts, script runs and animation calls reach the
+// recorders below through the sound sink, the stand-ins' observer and the
+// skater's animation recorder. An animation call sets the animation and frame
+// as asked, without a model. Tricks go on the skater's real panel.
 namespace {
 
 struct Scored {
@@ -39,12 +44,21 @@ struct Scored {
     int points;
 };
 std::vector<int> gSounds;
-std::vector<Scored> gTricks;
 std::vector<int> gScripts; // offsets into the trick file of every script started
 std::vector<int> gAnims;
 int gScriptManual = 0; // the manual a script run sets
 
-void SetAnim(CPelko* p, int anim, int start, int end, int second)
+class SoundRecorder : public SFXSink {
+public:
+    int PlayX(int id, short, int) override
+    {
+        gSounds.push_back(id);
+        return 100;
+    }
+};
+SoundRecorder gSoundRecorder;
+
+void RecordAnim(CPelko* p, int anim, int start, int end, int second)
 {
     gAnims.push_back(anim);
     p->mAnim = uint16_t(anim);
@@ -54,37 +68,27 @@ void SetAnim(CPelko* p, int anim, int start, int end, int second)
     p->mAnimFinished = 0;
 }
 
-} // namespace
-
-extern "C" {
-int __wrap__Z9SFX_PlayXisi(int id, short, int)
+// Trick scripts do not run yet: a started script is recorded, and a script
+// run does what the test's manual script would, set the manual.
+void OnStandIn(const char* name, const void* arg)
 {
-    gSounds.push_back(id);
-    return 100;
-}
-void __wrap__ZN10CPanelData8AddTrickEPKciiii(CPanelData*, const char* name, int points, int, int, int)
-{
-    gTricks.push_back({name, points});
-}
-void __wrap__ZN6CPelko10BeginTrickEPKc(CPelko*, const char* script) { gScripts.push_back(int(script - GTricks)); }
-void __wrap__Z15TrickScript_RunP6CPelko(CPelko* p)
-{
-    if (gScriptManual != 0)
-        p->mManual = gScriptManual;
-}
-void __wrap__ZN6CPelko8PlayAnimEii(CPelko* p, int anim, int) { SetAnim(p, anim, -1, -1, -1); }
-void __wrap__ZN6CPelko12PlayAnimFromEiii(CPelko* p, int anim, int start, int) { SetAnim(p, anim, start, -1, -1); }
-void __wrap__ZN6CPelko13PlayAnimRangeEiiii(CPelko* p, int anim, int start, int end, int)
-{
-    SetAnim(p, anim, start, end, -1);
-}
-void __wrap__ZN6CPelko16PlayAnimPingPongEiiiii(CPelko* p, int anim, int start, int end, int second, int)
-{
-    SetAnim(p, anim, start, end, second);
-}
+    const std::string_view call = name;
+    if (call == "CPelko::BeginTrick") {
+        gScripts.push_back(int(static_cast<const char*>(arg) - GTricks));
+    } else if (call == "TrickScript_Run" && gScriptManual != 0) {
+        static_cast<CPelko*>(const_cast<void*>(arg))->mManual = gScriptManual;
+    }
 }
 
-namespace {
+// Every trick put on a combo this test, from the world events: a landed or
+// dropped combo empties the panel's own stack, the events stay.
+std::vector<Scored> TricksScored()
+{
+    std::vector<Scored> out;
+    for (const SWorldEvent& e : WorldEventsOf(EVENT_TRICK_SCORED))
+        out.push_back({e.name, e.points});
+    return out;
+}
 
 using namespace fixture;
 
@@ -94,7 +98,7 @@ int gAutokick = 1;
 bool Has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 bool TrickScored(const std::string& name)
 {
-    for (const auto& t : gTricks)
+    for (const auto& t : TricksScored())
         if (t.name == name)
             return true;
     return false;
@@ -176,9 +180,12 @@ protected:
     {
         SkaterTest::SetUp();
         gSounds.clear();
-        gTricks.clear();
         gScripts.clear();
         gAnims.clear();
+        gScriptManual = 0;
+        SFX_SetSinkForTest(&gSoundRecorder);
+        StandIn_SetObserver(OnStandIn);
+        Pelko_SetAnimRecorderForTest(RecordAnim);
         for (int8_t& v : gPoints)
             v = 0;
         gAutokick = 1;
@@ -209,6 +216,9 @@ protected:
         delete skater;
         MechList = nullptr;
         World_InstallServices({});
+        Pelko_SetAnimRecorderForTest(nullptr);
+        StandIn_SetObserver(nullptr);
+        SFX_SetSinkForTest(nullptr);
         SkaterTest::TearDown();
     }
     // A fresh upright skater at a point (whole units), heading along (x, z).
@@ -832,7 +842,7 @@ TEST_F(Ride, WallrideNeedsTriangleAndAShallowContact)
         pad = SControl{};
         pad.Triangle.IsDown = c.held;
         pad.Triangle.ReleasedFrames = c.released;
-        gTricks.clear();
+        Events_Clear();
         gScripts.clear();
         gAnims.clear();
         AirStep(p);
@@ -1174,20 +1184,29 @@ TEST_F(Jumps, NollieAndBonelessFromUpPresses)
         p->DoJumps();
         for (int age : c.ages)
             UpPressAt(p, age);
-        gTricks.clear();
+        Events_Clear();
         gAnims.clear();
+        // In a manual the press frame has already stacked the MANUAL.
+        const int stacked = p->mPanel.mNumTricks;
         pad.Cross.IsDown = 0;
         p->DoJumps();
         EXPECT_EQ(p->mJumpCount, 1) << c.what;
         EXPECT_EQ(p->mVel.vy, c.vy) << c.what;
         EXPECT_TRUE(Has(gAnims, c.anim)) << c.what;
+        const std::vector<Scored> tricks = TricksScored();
         if (c.trick != nullptr) {
-            ASSERT_EQ(gTricks.size(), 1u) << c.what;
-            EXPECT_EQ(gTricks[0].name, c.trick) << c.what;
-            EXPECT_EQ(gTricks[0].points, std::string(c.trick) == "BONELESS" ? 250 : 200) << c.what;
+            const int points = std::string(c.trick) == "BONELESS" ? 250 : 200;
+            ASSERT_EQ(tricks.size(), 1u) << c.what;
+            EXPECT_EQ(tricks[0].name, c.trick) << c.what;
+            EXPECT_EQ(tricks[0].points, points) << c.what;
+            // Still in the air: the trick tops the panel's open combo.
+            ASSERT_EQ(p->mPanel.mNumTricks, stacked + 1) << c.what;
+            EXPECT_STREQ(p->mPanel.mTrickStack[stacked].mpName, c.trick) << c.what;
+            EXPECT_EQ(p->mPanel.mTrickStack[stacked].mPoints, points) << c.what;
             EXPECT_EQ(p->mComboHasTrick, 1) << c.what;
         } else {
-            EXPECT_TRUE(gTricks.empty()) << c.what;
+            EXPECT_TRUE(tricks.empty()) << c.what;
+            EXPECT_EQ(p->mPanel.mNumTricks, stacked) << c.what;
         }
     }
 }
@@ -1549,11 +1568,16 @@ TEST_F(Jumps, ManualAnimationEndScoresAndRocks)
         p->mAnim = 80;
         p->mFrame = 12;
         p->mAnimFinished = 1;
-        gTricks.clear();
+        Events_Clear();
         p->DoJumps();
-        ASSERT_EQ(gTricks.size(), 1u);
-        EXPECT_EQ(gTricks[0].name, manual == 1 ? "MANUAL" : "NOSE MANUAL");
-        EXPECT_EQ(gTricks[0].points, 100);
+        const std::vector<Scored> tricks = TricksScored();
+        const char* name = manual == 1 ? "MANUAL" : "NOSE MANUAL";
+        ASSERT_EQ(tricks.size(), 1u);
+        EXPECT_EQ(tricks[0].name, name);
+        EXPECT_EQ(tricks[0].points, 100);
+        ASSERT_EQ(p->mPanel.mNumTricks, 1);
+        EXPECT_STREQ(p->mPanel.mTrickStack[0].mpName, name);
+        EXPECT_EQ(p->mPanel.mTrickStack[0].mPoints, 100);
         EXPECT_EQ(p->mAnimMode, ANIM_PINGPONG);
         EXPECT_EQ(p->mPingPongStart, 12);
         EXPECT_EQ(p->mPingPongEnd, 5);
@@ -1581,7 +1605,7 @@ TEST_F(Jumps, JumpsFromStandstillLandWhereTheyRose)
     gAutokick = 0;
     for (bool boneless : {false, true}) {
         CPelko* p = Standing();
-        gTricks.clear();
+        Events_Clear();
         auto frame = [&] {
             p->AI();
             GClock += 2;
