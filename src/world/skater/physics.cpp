@@ -39,6 +39,29 @@ int32_t& FaceTerrain = gPhysics.FaceTerrain;
 
 namespace {
 
+constexpr SRideSteps kRealRideSteps{
+    [](CPelko* p) { p->UpdateRotation(); },
+    [](CPelko* p) { p->Push(); },
+    [](CPelko* p) { p->DoJumps(); },
+    [](CPelko* p) { p->DoPhysicsOnGround(); },
+    [](CPelko* p) { p->UpdateManualBalance(); },
+    [](CPelko* p) { p->DoPhysicsInAir(); },
+    [](CPelko* p) { p->DoPhysicsWallride(); },
+    [](CPelko* p) { p->DoPhysicsFootplant(); },
+    [](CPelko* p) { p->DoPhysicsHandplant(); },
+    [](CPelko* p, int x, int y, int z) { p->MoveTo(x, y, z); },
+    [](CPelko* p, CSVector normal, int angle) { p->BounceOffWall(normal, angle); },
+    [](CPelko* p, int side, int distance, int bounce) { return p->SideProbe(side, distance, bounce); },
+};
+
+// What only this module reads, as at program start.
+struct State {
+    SRideSteps rideSteps = kRealRideSteps;
+};
+State gState;
+
+const SRideSteps& Steps() { return gState.rideSteps; }
+
 constexpr int kTopSpeedUnit = 0x2D000; // 45 units, scaled per stat point by / 280
 
 // Frame of the bail animation at which each skater hits the ground (-1 never).
@@ -223,14 +246,14 @@ void CPelko::DoPhysics()
     CheckEndOfRun();
     UpdateFlip();
     MatrixToVectors();
-    UpdateRotation();
+    Steps().updateRotation(this);
 
     if (mPhysicsState != PHYSICS_IN_AIR)
         mpLastCarHit = nullptr;
     mAcc.Set(0, 0, 0);
 
-    Push();
-    DoJumps();
+    Steps().push(this);
+    Steps().doJumps(this);
     if (mPhysicsState != PHYSICS_IN_WALLRIDE && mAnimFinished &&
         (mAnim == kAnimWallrideRight || mAnim == kAnimWallrideLeft))
         PlayAnim(mPhysicsState == PHYSICS_ON_GROUND ? kAnimRoll : kAnimAir, __LINE__);
@@ -314,7 +337,7 @@ void CPelko::DoPhysics()
                 M3dUtils_Normalize(&mRight);
                 mForward = Cross(mUp, mRight);
                 CopyMatrixFromVectors();
-                BounceOffWall(CSVector(l.HitNormal[0], l.HitNormal[1], l.HitNormal[2]), 512);
+                Steps().bounceOffWall(this, CSVector(l.HitNormal[0], l.HitNormal[1], l.HitNormal[2]), 512);
                 mSameNormalFrames = 0;
             }
         }
@@ -347,7 +370,7 @@ void CPelko::DoPhysics()
     if (!mGrinding && mPhysicsState != PHYSICS_IN_HANDPLANT) {
         const CVector target = mPos;
         mPos = mOldPos;
-        MoveTo(target.vx, target.vy, target.vz);
+        Steps().moveTo(this, target.vx, target.vy, target.vz);
     }
     if (mPhysicsState != PHYSICS_IN_HANDPLANT)
         CheckGrind();
@@ -447,8 +470,8 @@ void CPelko::DoStatePhysics()
             mManual = 0;
             mBoardOffset = 0;
         }
-        DoPhysicsOnGround();
-        UpdateManualBalance();
+        Steps().doPhysicsOnGround(this);
+        Steps().updateManualBalance(this);
         Unwedge();
         // Upside down on the ground for a while: fall over.
         if (mPhysicsState == PHYSICS_ON_GROUND && mUp.vy > 0 && mSameNormalFrames > 4) {
@@ -458,29 +481,29 @@ void CPelko::DoStatePhysics()
             Bail(17, 0);
         }
         break;
-    case PHYSICS_IN_AIR: DoPhysicsInAir(); break;
-    case PHYSICS_ON_INVISIBLE: DoPhysicsOnGround(); break;
+    case PHYSICS_IN_AIR: Steps().doPhysicsInAir(this); break;
+    case PHYSICS_ON_INVISIBLE: Steps().doPhysicsOnGround(this); break;
     case PHYSICS_IN_AIR_STICK_TO:
-        DoPhysicsInAir();
+        Steps().doPhysicsInAir(this);
         if (mPhysicsState == PHYSICS_IN_AIR_STICK_TO && GClock - mStickToTime > 25)
             SetPhysicsState(PHYSICS_IN_AIR, __LINE__);
         break;
     case PHYSICS_ON_RAIL: DoPhysicsOnRail(); break;
     case PHYSICS_IN_WALLRIDE:
         mLastRail = 0;
-        DoPhysicsWallride();
+        Steps().doPhysicsWallride(this);
         break;
     case PHYSICS_IN_FOOTPLANT:
-        DoPhysicsFootplant();
-        DoPhysicsInAir();
+        Steps().doPhysicsFootplant(this);
+        Steps().doPhysicsInAir(this);
         break;
     case PHYSICS_STOPPED:
-        DoPhysicsOnGround();
-        UpdateManualBalance();
+        Steps().doPhysicsOnGround(this);
+        Steps().updateManualBalance(this);
         mPos = mOldPos;
         Unwedge();
         break;
-    case PHYSICS_IN_HANDPLANT: DoPhysicsHandplant(); break;
+    case PHYSICS_IN_HANDPLANT: Steps().doPhysicsHandplant(this); break;
     case PHYSICS_MANUAL: break;
     }
 }
@@ -989,8 +1012,8 @@ void CPelko::Unwedge()
 {
     const CVector before = mPos;
     const int d = mBailing ? 70 : 10;
-    const int a = SideProbe(-1, d, 1);
-    const int b = SideProbe(1, d, 1);
+    const int a = Steps().sideProbe(this, -1, d, 1);
+    const int b = Steps().sideProbe(this, 1, d, 1);
     if (a && b)
         mPos = before;
 }
@@ -1128,5 +1151,13 @@ void CPelko::TouchTriggers()
     TriggerSkater = nullptr;
 }
 
-void Physics_ResetForTest() { gPhysics = {}; }
+const SRideSteps& Physics_RideSteps() { return gState.rideSteps; }
+
+void Physics_SetRideStepsForTest(const SRideSteps& steps) { gState.rideSteps = steps; }
+
+void Physics_ResetForTest()
+{
+    gPhysics = {};
+    gState = {};
+}
 CORVEL_RESET("physics", 500, Physics_ResetForTest)

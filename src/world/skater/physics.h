@@ -69,5 +69,29 @@ int Physics_Speed(const CVector& vel);
 // is); on when the settings give no answer.
 int Physics_AutokickOn(const CPelko* skater);
 
-// Tests: the globals as at start.
+// The riding steps (skater/ride.cpp) and the collision move as the frame step
+// calls them: through this table, so that a test can put doubles in their
+// place and check the frame around them. Each takes the skater it steps.
+struct SRideSteps {
+    void (*updateRotation)(CPelko*);
+    void (*push)(CPelko*);
+    void (*doJumps)(CPelko*);
+    void (*doPhysicsOnGround)(CPelko*);
+    void (*updateManualBalance)(CPelko*);
+    void (*doPhysicsInAir)(CPelko*);
+    void (*doPhysicsWallride)(CPelko*);
+    void (*doPhysicsFootplant)(CPelko*);
+    void (*doPhysicsHandplant)(CPelko*);
+    void (*moveTo)(CPelko*, int x, int y, int z);
+    void (*bounceOffWall)(CPelko*, CSVector normal, int angle);
+    int (*sideProbe)(CPelko*, int side, int distance, int bounce);
+};
+// The steps the frame step calls now: the real ones unless a test set others.
+const SRideSteps& Physics_RideSteps();
+
+// Tests: the frame step calls `steps` from now on; the reset puts the real
+// steps back.
+void Physics_SetRideStepsForTest(const SRideSteps& steps);
+
+// Tests: the globals as at start, the real riding steps.
 void Physics_ResetForTest();

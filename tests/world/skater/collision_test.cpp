@@ -14,40 +14,45 @@
 #include "world/skater/physics.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
-#include "support/ride_doubles.h"
+#include "support/ride_steps.h"
 #include "support/skater_env.h"
 
 constexpr int U = 4096;
 
-// The trigger touch protocol as the skater's trigger pass drives it. The build
-// links this test with --wrap for the three calls, and for the riding steps,
-// which the doubles of ride_doubles.h stand for.
 namespace {
+
+// The trigger touch protocol as the skater's trigger pass drives it, taken by
+// the trigger layer's touch recorder in place of acting on it.
 struct TouchCall {
     std::string what;
     uint32_t arg;
     CPelko* skater; // TriggerSkater at the call
 };
 std::vector<TouchCall> gTouches;
-} // namespace
 
-extern "C" {
-void __wrap__Z14Trig_TouchPolyj(uint32_t id) { gTouches.push_back({"touch", id, TriggerSkater}); }
-void __wrap__Z22Trig_ClearTouchedFlagsi(int bit) { gTouches.push_back({"clear", uint32_t(bit), TriggerSkater}); }
-void __wrap__Z19Trig_RearmUntouchedi(int bit) { gTouches.push_back({"rearm", uint32_t(bit), TriggerSkater}); }
+void RecordTouch(TrigTouchCall call, uint32_t value)
+{
+    const char* what = call == TrigTouchCall::Touch ? "touch" : call == TrigTouchCall::Clear ? "clear" : "rearm";
+    gTouches.push_back({what, value, TriggerSkater});
 }
 
-namespace {
-
+// The collision passes around the frame step, with the riding steps noting
+// doubles (the collision move is the real one).
 class Collision : public SkaterTest {
 protected:
     void SetUp() override
     {
         SkaterTest::SetUp();
         gTouches.clear();
+        savedSteps = Physics_RideSteps();
+        Physics_SetRideStepsForTest(NotingRideSteps());
+        Trig_SetTouchRecorderForTest(RecordTouch);
     }
     void TearDown() override
     {
+        StandIn_SetRecorder(nullptr);
+        Trig_SetTouchRecorderForTest(nullptr);
+        Physics_SetRideStepsForTest(savedSteps);
         for (CPelko* p : skaters)
             delete p;
         MechList = nullptr;
@@ -78,6 +83,7 @@ protected:
         return p;
     }
     std::vector<CPelko*> skaters;
+    SRideSteps savedSteps{};
 };
 
 // ---- Ground probe ----------------------------------------------------------

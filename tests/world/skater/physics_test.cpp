@@ -9,6 +9,7 @@
 #include "runtime/globals.h"
 #include "pc/pad.h"
 #include "runtime/standin.h"
+#include "base/sfx.h"
 #include "game/leveltable.h"
 #include "game/main.h"
 #include "world/objects/ob.h"
@@ -20,7 +21,7 @@
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
-#include "support/ride_doubles.h"
+#include "support/ride_steps.h"
 #include "support/skater_env.h"
 #include "support/tempdir.h"
 #include "world/objects/trig.h"
@@ -29,25 +30,7 @@
 
 constexpr int U = 4096;
 
-// The build links this test with --wrap for the panel's combo calls, the
-// sound calls, the bail script's start and the collision move, so that the
-// skater's calls land in the recording doubles below; the riding steps are
-// the noting doubles of ride_doubles.h.
 namespace {
-
-struct StackedTrick {
-    std::string name;
-    int points;
-    int kind;
-    int decays;
-};
-
-struct PanelDouble {
-    std::vector<StackedTrick> added;
-    int lands = 0;
-    int drops = 0;
-};
-PanelDouble gPanel;
 
 struct SoundCall {
     int id;
@@ -56,60 +39,40 @@ struct SoundCall {
 std::vector<SoundCall> gSounds;
 std::vector<int> gPitches;
 std::vector<int> gBailScripts; // bail type of every bail script started
-int gNextHandle = 100;
-CVector gMoveOffset; // the collision move double adds this
+CVector gMoveOffset;           // the collision move double adds this
 
-int StackSum(const CPanelData* panel)
+// Takes the skater's sound calls in place of the sound library.
+class SoundRecorder : public SFXSink {
+public:
+    int PlayX(int id, short volume, int) override
+    {
+        gSounds.push_back({id, volume});
+        return nextHandle++;
+    }
+    void SetPitch(int, int pitch) override { gPitches.push_back(pitch); }
+    int nextHandle = 100;
+};
+
+// The bail scripts start through the trick starter, which is not built yet:
+// its stand-in hands over the script, an offset into the trick file.
+void ObserveTrickStarts(const char* name, const void* arg)
 {
-    int sum = 0;
-    for (int i = 0; i < panel->mNumTricks; i++)
-        sum += panel->mTrickStack[i].mPoints;
-    return sum;
+    if (std::string(name) == "CPelko::BeginTrick")
+        gBailScripts.push_back(int(static_cast<const char*>(arg) - GTricks));
 }
 
-} // namespace
-
-extern "C" {
-void __wrap__ZN10CPanelData8AddTrickEPKciiii(CPanelData* self, const char* name, int points, int kind, int decays,
-                                             int /*gap*/)
-{
-    gPanel.added.push_back({name, points, kind, decays});
-    if (self->mNumTricks < kMaxPanelTricks)
-        self->mTrickStack[self->mNumTricks++] = STrickEntry{name, points, 0, kind, decays, 0, 0};
-}
-int __wrap__ZN10CPanelData10ComboTotalEv(CPanelData* self) { return StackSum(self); }
-// Banking: the landed total is this combo's value (earlier ones already
-// counted into the score), the stack empties.
-void __wrap__Z15Panel_LandComboP6CPelko(CPelko* p)
-{
-    gPanel.lands++;
-    p->mPanel.mLandedTotal = StackSum(&p->mPanel);
-    p->mPanel.mLastCombo = uint32_t(p->mPanel.mLandedTotal);
-    p->mPanel.mNumTricks = 0;
-}
-void __wrap__Z15Panel_DropComboP6CPelko(CPelko* p)
-{
-    gPanel.drops++;
-    p->mPanel.mNumTricks = 0;
-}
-int __wrap__Z9SFX_PlayXisi(int id, short volume, int /*pitch*/)
-{
-    gSounds.push_back({id, volume});
-    return gNextHandle++;
-}
-void __wrap__Z12SFX_SetPitchii(int /*handle*/, int pitch) { gPitches.push_back(pitch); }
-void __wrap__ZN6CPelko10BeginTrickEPKc(CPelko* /*self*/, const char* script)
-{
-    gBailScripts.push_back(int(script - GTricks));
-}
-void __wrap__ZN6CPelko6MoveToEiii(CPelko* self, int x, int y, int z)
+// The collision move: noted, and the skater put at the target plus gMoveOffset.
+void MoveWithOffset(CPelko* self, int x, int y, int z)
 {
     StandIn_Note("CPelko::MoveTo");
     self->mPos.Set(x + gMoveOffset.vx, y + gMoveOffset.vy, z + gMoveOffset.vz);
 }
-}
 
-namespace {
+// The open combo as the panel holds it.
+std::vector<STrickEntry> Stacked(const CPelko* p)
+{
+    return std::vector<STrickEntry>(p->mPanel.mTrickStack, p->mPanel.mTrickStack + p->mPanel.mNumTricks);
+}
 
 std::vector<int> SoundIds()
 {
@@ -119,17 +82,25 @@ std::vector<int> SoundIds()
     return ids;
 }
 
-// Skaters stand on the fixture floor, 30 units above it.
+// Skaters stand on the fixture floor, 30 units above it. The frame step runs
+// with the riding steps' noting doubles and the collision move of
+// MoveWithOffset; the sounds, the bail scripts and the real panel's stack and
+// events are what the tests read.
 class Physics : public SkaterTest {
 protected:
     void SetUp() override
     {
         SkaterTest::SetUp();
-        gPanel = {};
         gSounds.clear();
         gPitches.clear();
         gBailScripts.clear();
         gMoveOffset = CVector();
+        savedSteps = Physics_RideSteps();
+        SRideSteps steps = NotingRideSteps();
+        steps.moveTo = MoveWithOffset;
+        Physics_SetRideStepsForTest(steps);
+        SFX_SetSinkForTest(&sounds);
+        StandIn_SetObserver(ObserveTrickStarts);
         // A trick file whose bail list points bail type t at offset t.
         for (int i = 0; i < 32; i++)
             bailsList[i] = int16_t(i);
@@ -139,6 +110,9 @@ protected:
     void TearDown() override
     {
         StandIn_SetRecorder(nullptr);
+        StandIn_SetObserver(nullptr);
+        SFX_SetSinkForTest(nullptr);
+        Physics_SetRideStepsForTest(savedSteps);
         GTricks = nullptr;
         GBailsList = nullptr;
         for (CPelko* p : skaters)
@@ -165,6 +139,8 @@ protected:
     static CVector Speed(int speed) { return CVector(speed, 0, 0); }
 
     SControl pad{};
+    SoundRecorder sounds;
+    SRideSteps savedSteps{};
     char trickFile[64]{};
     int16_t bailsList[32]{};
     std::vector<CPelko*> skaters;
@@ -176,7 +152,8 @@ TEST_F(Physics, TricksScoreOnlyWhileAComboIsOpen)
 {
     CPelko* p = NewSkater();
     p->ScoreTrick("KICKFLIP", 100, 0, -1);
-    EXPECT_TRUE(gPanel.added.empty()) << "no combo open";
+    EXPECT_TRUE(Stacked(p).empty()) << "no combo open";
+    EXPECT_TRUE(WorldEventsOf(EVENT_TRICK_SCORED).empty());
 
     // A wallride or a finished run opens none.
     p->mPhysicsState = PHYSICS_IN_WALLRIDE;
@@ -193,23 +170,34 @@ TEST_F(Physics, TricksScoreOnlyWhileAComboIsOpen)
     EXPECT_EQ(p->mFallLineFrames, 15);
     p->ScoreTrick("KICKFLIP", 100, 0, -1);
     p->ScoreTrick("50-50", -200, 2, -1);
-    ASSERT_EQ(gPanel.added.size(), 2u);
-    EXPECT_EQ(gPanel.added[0].points, 100);
-    EXPECT_EQ(gPanel.added[0].decays, 1);
+    const std::vector<STrickEntry> stack = Stacked(p);
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_STREQ(stack[0].mpName, "KICKFLIP");
+    EXPECT_EQ(stack[0].mPoints, 100);
+    EXPECT_EQ(stack[0].mKind, 0);
+    EXPECT_EQ(stack[0].mDecays, 1);
     // Negative points: the value does not decay with repeats.
-    EXPECT_EQ(gPanel.added[1].points, 200);
-    EXPECT_EQ(gPanel.added[1].decays, 0);
+    EXPECT_STREQ(stack[1].mpName, "50-50");
+    EXPECT_EQ(stack[1].mPoints, 200);
+    EXPECT_EQ(stack[1].mKind, 2);
+    EXPECT_EQ(stack[1].mDecays, 0);
+    EXPECT_EQ(WorldEventsOf(EVENT_TRICK_SCORED).size(), 2u);
 
     p->LandCombo();
     EXPECT_EQ(p->mComboOpen, 0);
     p->ScoreTrick("HEELFLIP", 100, 0, -1);
-    EXPECT_EQ(gPanel.added.size(), 2u) << "the combo closed with the landing";
+    EXPECT_TRUE(Stacked(p).empty()) << "the combo closed with the landing";
+    EXPECT_EQ(WorldEventsOf(EVENT_TRICK_SCORED).size(), 2u);
 }
 
 // The automatic spin trick of a landing: "OLLIE" at 50 a half turn, when the
 // last spin group is closed; one half turn off invisible ground is no spin.
 TEST_F(Physics, LandingCreditsSpinsAsOllie)
 {
+    // value: what the panel makes of the landed combo. An OLLIE carries its
+    // half turns as its group's spin, which the panel scales by
+    // (Panel_SpinFactor + 2) / 2: x2 for two half turns, x1.5 for one. Two
+    // tricks double it again (Panel_ComboFactor(2) / 2).
     struct Case {
         const char* what;
         int halfTurns;
@@ -217,37 +205,50 @@ TEST_F(Physics, LandingCreditsSpinsAsOllie)
         EPhysicsState last;
         int topKind; // -1: empty stack
         int ollie;   // points, 0: none
+        int value;
     } cases[] = {
-        {"only spun 360", 2, 0, PHYSICS_IN_AIR, -1, 100},
-        {"spin angle past 1500 counts one more", 0, 1600, PHYSICS_IN_AIR, -1, 50},
-        {"spin angle at 1500 does not", 0, 1500, PHYSICS_IN_AIR, -1, 0},
-        {"one half turn after invisible ground", 1, 0, PHYSICS_ON_INVISIBLE, -1, 0},
-        {"two half turns after invisible ground", 2, 0, PHYSICS_ON_INVISIBLE, -1, 100},
-        {"an air trick holds its own spin", 2, 0, PHYSICS_IN_AIR, 0, 0},
-        {"a closed group gets the spin", 2, 0, PHYSICS_IN_AIR, 1, 100},
-        {"no spin", 0, 0, PHYSICS_IN_AIR, -1, 0},
+        {"only spun 360", 2, 0, PHYSICS_IN_AIR, -1, 100, 200},
+        {"spin angle past 1500 counts one more", 0, 1600, PHYSICS_IN_AIR, -1, 50, 75},
+        {"spin angle at 1500 does not", 0, 1500, PHYSICS_IN_AIR, -1, 0, 0},
+        {"one half turn after invisible ground", 1, 0, PHYSICS_ON_INVISIBLE, -1, 0, 0},
+        {"two half turns after invisible ground", 2, 0, PHYSICS_ON_INVISIBLE, -1, 100, 200},
+        // The panel hands the landing's spin to the open air trick itself.
+        {"an air trick holds its own spin", 2, 0, PHYSICS_IN_AIR, 0, 0, 200},
+        // (100 + 200) x2.
+        {"a closed group gets the spin", 2, 0, PHYSICS_IN_AIR, 1, 100, 600},
+        {"no spin", 0, 0, PHYSICS_IN_AIR, -1, 0, 0},
     };
     for (const Case& c : cases) {
-        gPanel = {};
         CPelko* p = NewSkater();
         p->StartCombo();
         if (c.topKind >= 0)
             p->ScoreTrick("TRICK", 100, c.topKind, -1);
-        gPanel.added.clear();
+        const int before = p->mPanel.mNumTricks;
+        Events_Clear();
         p->mHalfTurns = c.halfTurns;
         p->mSpinAngle = c.spinAngle;
         p->mLastPhysicsState = c.last;
         p->LandCombo();
+        const std::vector<SWorldEvent> scored = WorldEventsOf(EVENT_TRICK_SCORED);
+        const std::vector<SWorldEvent> landed = WorldEventsOf(EVENT_COMBO_LANDED);
+        ASSERT_EQ(landed.size(), 1u) << c.what;
+        EXPECT_EQ(landed[0].value, c.value) << c.what;
         if (c.ollie == 0) {
-            EXPECT_TRUE(gPanel.added.empty()) << c.what;
+            EXPECT_TRUE(scored.empty()) << c.what;
+            EXPECT_EQ(landed[0].numTricks, before) << c.what;
         } else {
-            ASSERT_EQ(gPanel.added.size(), 1u) << c.what;
-            EXPECT_EQ(gPanel.added[0].name, "OLLIE") << c.what;
-            EXPECT_EQ(gPanel.added[0].points, c.ollie) << c.what;
-            EXPECT_EQ(gPanel.added[0].kind, 0) << c.what;
-            EXPECT_EQ(gPanel.added[0].decays, 0) << c.what;
+            ASSERT_EQ(scored.size(), 1u) << c.what;
+            EXPECT_STREQ(scored[0].name, "OLLIE") << c.what;
+            EXPECT_EQ(scored[0].points, -c.ollie) << c.what << ": negative, it does not decay";
+            ASSERT_EQ(landed[0].numTricks, before + 1) << c.what;
+            EXPECT_STREQ(landed[0].tricks[before], "OLLIE") << c.what;
+            // The landing empties the stack by its count; the entry stays as stacked.
+            const STrickEntry& ollie = p->mPanel.mTrickStack[before];
+            EXPECT_EQ(ollie.mPoints, c.ollie) << c.what;
+            EXPECT_EQ(ollie.mKind, 0) << c.what;
+            EXPECT_EQ(ollie.mDecays, 0) << c.what;
         }
-        EXPECT_EQ(gPanel.lands, 1) << c.what;
+        EXPECT_EQ(p->mPanel.mNumTricks, 0) << c.what;
         EXPECT_EQ(p->mHalfTurns, 0) << c.what;
         EXPECT_EQ(p->mSpinAngle, 0) << c.what;
         EXPECT_EQ(p->mLandings, 1) << c.what;
@@ -278,7 +279,9 @@ TEST_F(Physics, LandingQualitySoundsNeedASpin)
 
 // The special meter over a run: filled by 3000 landed points, drained by 2 a
 // frame, topped up by a fifth of each landing while full (capped at 750),
-// emptied by a bail.
+// emptied by a bail. The landed points are the panel's value of the combo:
+// one trick without spin, at 100, 75, 50, 25, then 10 percent of its points
+// as it repeats in the run.
 TEST_F(Physics, SpecialMeterFillsDrainsAndEmptiesOnABail)
 {
     CPelko* p = NewSkater();
@@ -287,13 +290,14 @@ TEST_F(Physics, SpecialMeterFillsDrainsAndEmptiesOnABail)
         p->ScoreTrick("TRICK", points, 2, -1);
         p->mComboHasTrick = counts;
         p->LandCombo();
+        return int(p->mPanel.mLastCombo);
     };
-    land(1000);
+    EXPECT_EQ(land(1000), 1000);
     EXPECT_EQ(p->mSpecialCharge, 1000);
     EXPECT_EQ(p->mSpecial, 0);
-    land(5000, false);
+    EXPECT_EQ(land(5000, false), 3750);
     EXPECT_EQ(p->mSpecialCharge, 1000) << "a combo without a trick charges nothing";
-    land(2000);
+    EXPECT_EQ(land(4000), 2000);
     EXPECT_EQ(p->mSpecialCharge, 0);
     EXPECT_EQ(p->mSpecial, 750);
 
@@ -302,9 +306,9 @@ TEST_F(Physics, SpecialMeterFillsDrainsAndEmptiesOnABail)
     EXPECT_EQ(p->mSpecial, 748);
 
     p->mSpecial = 600;
-    land(500);
+    EXPECT_EQ(land(2000), 500);
     EXPECT_EQ(p->mSpecial, 700);
-    land(1000);
+    EXPECT_EQ(land(5000), 500);
     EXPECT_EQ(p->mSpecial, 750) << "capped";
 
     p->mSpecialCharge = 1200;
@@ -388,7 +392,6 @@ TEST_F(Physics, BailTypeZeroBelowSpeedUsesTypeOne)
     };
     for (const Case& c : cases) {
         gBailScripts.clear();
-        gPanel = {};
         CPelko* p = NewSkater();
         p->mVel = Speed(c.speed);
         p->StartCombo();
@@ -404,7 +407,7 @@ TEST_F(Physics, BailTypeZeroBelowSpeedUsesTypeOne)
         EXPECT_EQ(p->mGrinding, 0);
         EXPECT_EQ(p->mGravityPercent, 100);
         EXPECT_EQ(p->mComboOpen, 0);
-        EXPECT_EQ(gPanel.drops, 1);
+        EXPECT_EQ(p->mPanel.mNumBails, 1) << "the panel dropped the combo";
     }
     // Without a trick file the bail starts no script and does not end.
     GTricks = nullptr;
@@ -630,11 +633,12 @@ TEST_F(Physics, GapsCancelByStateAndScoreInManualsAndOnRails)
     p->mManualGap = 5;
     p->mRailGap = 3;
     p->DoStatePhysics();
-    ASSERT_EQ(gPanel.added.size(), 1u);
-    EXPECT_EQ(gPanel.added[0].name, "MANUAL GAP");
-    EXPECT_EQ(gPanel.added[0].points, 500);
-    EXPECT_EQ(gPanel.added[0].decays, 0);
-    EXPECT_EQ(gPanel.added[0].kind, 2);
+    std::vector<STrickEntry> stack = Stacked(p);
+    ASSERT_EQ(stack.size(), 1u);
+    EXPECT_STREQ(stack[0].mpName, "MANUAL GAP");
+    EXPECT_EQ(stack[0].mPoints, 500);
+    EXPECT_EQ(stack[0].mDecays, 0);
+    EXPECT_EQ(stack[0].mKind, 2);
     EXPECT_EQ(WorldEventGaps(EVENT_GAP_ACHIEVED), std::vector<int>{5});
     EXPECT_EQ(SoundIds(), std::vector<int>{kSfxGap});
     EXPECT_EQ(p->mManualGap, 0);
@@ -643,8 +647,9 @@ TEST_F(Physics, GapsCancelByStateAndScoreInManualsAndOnRails)
     p->mPhysicsState = PHYSICS_ON_RAIL;
     p->mRailGap = 3;
     p->DoStatePhysics();
-    ASSERT_EQ(gPanel.added.size(), 2u);
-    EXPECT_EQ(gPanel.added[1].name, "RAIL GAP");
+    stack = Stacked(p);
+    ASSERT_EQ(stack.size(), 2u);
+    EXPECT_STREQ(stack[1].mpName, "RAIL GAP");
     EXPECT_EQ(p->mRailGap, 0);
 }
 
