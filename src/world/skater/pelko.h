@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "world/objects/dust.h"
 #include "world/objects/ob.h"
@@ -30,10 +31,17 @@ enum EPhysicsState : int32_t {
 
 // One change of a trick-input button, on the game clock.
 struct SButtonEvent {
-    uint8_t button; // 0 marks a consumed event
-    uint8_t pressed;
-    int32_t time;
+    uint8_t button = 0; // 0 marks a consumed event
+    uint8_t pressed = 0;
+    // Named, not left as padding: the state digest reads the skater's bytes,
+    // and a copied event would otherwise carry whatever the stack held.
+    uint16_t spare = 0;
+    int32_t time = 0;
+
+    SButtonEvent() = default;
+    SButtonEvent(uint8_t b, uint8_t p, int32_t t) : button(b), pressed(p), time(t) {}
 };
+static_assert(std::has_unique_object_representations_v<SButtonEvent>);
 
 // An air trick waiting for the skater to be airborne.
 struct STrickQueueEntry {
