@@ -383,6 +383,8 @@ void freeD3DPalette(D3DPaletteListEntry* p)
     else
         palEnd = p->prev;
     --palCount;
+    if (p->ownsPal)
+        std::free(p->pal);
     std::free(p);
 }
 
@@ -501,7 +503,7 @@ void* addBmp(char* bmpImage, size_t imageBytes, void* entryArg, int noRelease)
         unsigned b = p[0], g = p[1], r = p[2];
         colours[i] = (r >= 248 && g == 0 && b >= 248) ? convertRGBA(0, 0, 0, 0) : convertRGBA(r, g, b, 255);
     }
-    D3DPaletteListEntry palette{0, 256, colours, nullptr, nullptr};
+    D3DPaletteListEntry palette{0, 256, colours, nullptr, nullptr, false};
 
     const size_t rowBytes = size_t(paddedWidth);
     auto* pixels = static_cast<uint8_t*>(std::calloc(rowBytes * size_t(height), 1));
@@ -607,6 +609,28 @@ void D3DTEX_AddToPaletteList(unsigned checksum, uint16_t* colours, int numColors
         colours[i] = convertConsoleColour(colours[i]);
 }
 
+void D3DTEX_ForgetMemory(const void* block, size_t bytes)
+{
+    if (block == nullptr || bytes == 0)
+        return;
+    const auto begin = reinterpret_cast<uintptr_t>(block), end = begin + bytes;
+    auto overlaps = [&](const void* p, size_t n) {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        return p != nullptr && at < end && at + n > begin;
+    };
+    // A palette stays findable after its file goes: textures built later
+    // with its checksum take the same colours.
+    for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next) {
+        const size_t n = size_t(std::max(p->numColors, 0));
+        if (p->ownsPal || !overlaps(p->pal, n * 2))
+            continue;
+        auto* copy = static_cast<uint16_t*>(std::malloc(std::max<size_t>(n, 1) * 2));
+        std::memcpy(copy, p->pal, n * 2);
+        p->pal = copy;
+        p->ownsPal = true;
+    }
+}
+
 void D3DTEX_ConvertPalette(uint16_t* colours, int n)
 {
     for (int i = 0; i < n; ++i) {
@@ -640,7 +664,7 @@ void* D3DTEX_AddToTextureList2(char* pixels, int width, int height, char* clut, 
     e->orgHeight = height;
     e->isOpaque = 1;
     e->checksum = 0;
-    D3DPaletteListEntry palette{0xFFFFFFFFu, numColors, reinterpret_cast<uint16_t*>(clut), nullptr, nullptr};
+    D3DPaletteListEntry palette{0xFFFFFFFFu, numColors, reinterpret_cast<uint16_t*>(clut), nullptr, nullptr, false};
     e->palEntry = &palette;
     makeTextureListEntry(e, palette.checksum, 0, reinterpret_cast<const uint8_t*>(pixels));
     e->palEntry = nullptr; // the palette lived for this call only
@@ -669,8 +693,18 @@ void D3DTEX_DownloadBMPToEntryBounded(void* entry, char* bmpImage, size_t imageB
         DEBUG_printf("D3DTEX: no texture entry to download a BMP image to\n");
         return;
     }
-    if (addBmp(bmpImage, imageBytes, entry, 0) != nullptr)
-        D3DTEX_SetupPointers(texture, entry);
+    auto* e = static_cast<D3DTextureListEntry*>(entry);
+    auto* t = static_cast<Texture*>(texture);
+    if (addBmp(bmpImage, imageBytes, entry, 0) == nullptr)
+        return;
+    // The links stay one to one: the Texture that showed this entry and the
+    // entry this Texture showed would otherwise point at what another record
+    // frees.
+    if (e->sTexture != nullptr && e->sTexture != t && e->sTexture->d3dTexture == e)
+        e->sTexture->d3dTexture = nullptr;
+    if (t != nullptr && t->d3dTexture != nullptr && t->d3dTexture != e && t->d3dTexture->sTexture == t)
+        t->d3dTexture->sTexture = nullptr;
+    D3DTEX_SetupPointers(texture, entry);
 }
 
 void D3DTEX_SetupPointers(void* texture, void* entry)
@@ -703,9 +737,13 @@ int D3DTEX_BreakUpTexture(D3DTextureListEntry* entry, D3DTextureListEntry** slic
         copy->next = copy->prev = nullptr;
         auto* rect = static_cast<plat::Rect*>(std::calloc(1, sizeof(plat::Rect)));
         *rect = plat::Rect{0, 0, entry->orgWidth, entry->orgHeight};
-        if (SoftwareRenderer && copy->lpddsTexture != nullptr) {
-            releaseTextureSurface(copy->lpddsTexture);
-            copy->lpddsTexture = nullptr;
+        // The slice and the entry each release the surface they hold; in
+        // software mode the slice draws from the shared memory copy instead.
+        if (copy->lpddsTexture != nullptr) {
+            if (SoftwareRenderer)
+                copy->lpddsTexture = nullptr;
+            else
+                copy->lpddsTexture->AddRef();
         }
         *slices = copy;
         *rects = rect;

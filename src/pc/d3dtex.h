@@ -31,6 +31,7 @@ struct D3DPaletteListEntry {
     uint16_t* pal; // colours in the texture format, owned by the caller
     D3DPaletteListEntry* next;
     D3DPaletteListEntry* prev;
+    bool ownsPal; // pal is the entry's own copy, taken when the caller's memory went
 };
 
 struct D3DPixelFormat {
@@ -86,6 +87,10 @@ void D3DTEX_Init();
 // Registers a palette: its colours (console 15-bit colours) are converted in
 // place to the texture format and the pointer is kept. No duplicate check.
 void D3DTEX_AddToPaletteList(unsigned checksum, uint16_t* colours, int numColors);
+// A block of memory (a level file) is about to be freed or rewritten: every
+// palette whose colours lie in it keeps its own copy of them. (Texture entries
+// hold no pointer into a file once built.)
+void D3DTEX_ForgetMemory(const void* block, size_t bytes);
 // Converts like D3DTEX_AddToPaletteList after giving every non-zero colour 0x8000.
 void D3DTEX_ConvertPalette(uint16_t* colours, int n);
 
@@ -106,7 +111,9 @@ void* D3DTEX_AddToTextureList2(char* pixels, int width, int height, char* clut, 
 // it and receives the image stretched to its size. Null when refused.
 void* D3DTEX_AddToTextureList3(char* bmpImage, void* entry, int noRelease);
 void* D3DTEX_AddToTextureList3Bounded(char* bmpImage, size_t imageBytes, void* entry, int noRelease);
-// Rebuilds an existing entry from a BMP image and links it with `texture`.
+// Rebuilds an existing entry from a BMP image and links it with `texture`; a
+// Texture that used the entry before, and an entry that `texture` used before,
+// lose their link.
 void D3DTEX_DownloadBMPToEntry(void* entry, char* bmpImage, void* texture);
 void D3DTEX_DownloadBMPToEntryBounded(void* entry, char* bmpImage, size_t imageBytes, void* texture);
 // texture->d3dTexture = entry and entry->sTexture = texture, each when not null.
@@ -120,8 +127,10 @@ void D3DTEX_FreeTextureEntry(void* entry);
 // rectangle {left, top, right, bottom} in image pixels. Returns the count.
 // `*slices` and `*rects` are single heap arrays (free()); the slices are not in
 // the texture list and their owner releases their surfaces. When the image
-// fits, the one slice is a copy of the entry and the entry stays; otherwise the
-// entry itself (its surface and memory copy) is consumed and freed.
+// fits, the one slice is a copy of the entry holding its own reference to the
+// entry's surface (none in software mode) and sharing its memory copy, and the
+// entry stays with its surface; otherwise the entry itself (its surface and
+// memory copy) is consumed and freed.
 int D3DTEX_BreakUpTexture(D3DTextureListEntry* entry, D3DTextureListEntry** slices, plat::Rect** rects);
 
 void D3DTEX_ClearTextureList();

@@ -396,10 +396,11 @@ State gState;
 
 // ---- failure reports -----------------------------------------------------------------
 
+// Into the log with every other report: standard output is no place a player
+// or a test reads.
 bool Report(int line, const char* operation, int32_t result)
 {
-    std::printf("Line %d: %s %s\n", line, operation, PCINPUT_ResultName(result));
-    std::fflush(stdout);
+    DEBUG_printf("Line %d: %s %s\n", line, operation, PCINPUT_ResultName(result));
     return false;
 }
 #define REPORT(op, result) Report(__LINE__, op, result)

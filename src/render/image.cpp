@@ -414,6 +414,16 @@ D3DSprite::~D3DSprite()
         Texture_DropRef(&mpTextures[i]);
     std::free(mpTextures);
     std::free(mpRects);
+    // The whole-picture entry holds its own reference to its surface. A single
+    // slice sharing that surface holds another and gives it up last, below,
+    // where the device may still have it bound.
+    if (mpTexEntry != nullptr && mpTexEntry->lpddsTexture != nullptr) {
+        if (mNumSlices == 1 && mpSlices[0].lpddsTexture == mpTexEntry->lpddsTexture)
+            mpTexEntry->lpddsTexture->Release();
+        else
+            releaseSliceSurface(mpTexEntry->lpddsTexture);
+        mpTexEntry->lpddsTexture = nullptr;
+    }
     for (int i = 0; i < mNumSlices; ++i) {
         if (mpSlices[i].lpddsTexture != nullptr)
             releaseSliceSurface(mpSlices[i].lpddsTexture);

@@ -36,7 +36,18 @@ ChannelShape Shape(uint8_t header, int frames)
     return c;
 }
 
-int16_t Read16s(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+// The stream's bytes as far as the memory it lies in goes; a byte past that
+// reads as zero. A delta's three-byte window may reach two bytes past the
+// channel's last byte, and those bits are shifted out of every value.
+struct Reader {
+    const uint8_t* end; // null: no bound known
+
+    uint8_t At(const uint8_t* p) const
+    {
+        return (end == nullptr || reinterpret_cast<uintptr_t>(p) < reinterpret_cast<uintptr_t>(end)) ? *p : 0;
+    }
+    int16_t Read16s(const uint8_t* p) const { return int16_t(uint16_t(At(p) | At(p + 1) << 8)); }
+};
 
 // The values from v up to the key n over `steps` frames, then n itself.
 int16_t* Ramp(int16_t* out, int stride, int16_t v, int16_t n, int steps)
@@ -67,33 +78,39 @@ int16_t* RampDelta(int16_t* out, int stride, int16_t v, int g, int steps)
 
 } // namespace
 
-const uint8_t* Decomp_DecodeChannel(const uint8_t* s, int16_t* out, int stride, int frames)
+const uint8_t* Decomp_DecodeChannel(const uint8_t* stream, int16_t* out, int stride, int frames)
 {
-    const ChannelShape c = Shape(*s++, frames);
+    return Decomp_DecodeChannelBounded(stream, out, stride, frames, nullptr);
+}
+
+const uint8_t* Decomp_DecodeChannelBounded(const uint8_t* s, int16_t* out, int stride, int frames, const uint8_t* end)
+{
+    const Reader in{end};
+    const ChannelShape c = Shape(in.At(s++), frames);
     if (c.type == 15) {
         for (int i = 0; i < frames; i++, out += stride)
             *out = 0;
         return s;
     }
     if (c.type == 14) {
-        const int16_t v = Read16s(s);
+        const int16_t v = in.Read16s(s);
         for (int i = 0; i < frames; i++, out += stride)
             *out = v;
         return s + 2;
     }
-    int16_t v = Read16s(s);
+    int16_t v = in.Read16s(s);
     s += 2;
     *out = v;
     out += stride;
     if (c.type == 0) {
         for (int k = 0; k < c.keys; k++) {
-            const int16_t n = Read16s(s);
+            const int16_t n = in.Read16s(s);
             s += 2;
             out = Ramp(out, stride, v, n, c.step);
             v = n;
         }
         if (c.rest > 0) {
-            const int16_t n = Read16s(s);
+            const int16_t n = in.Read16s(s);
             s += 2;
             out = Ramp(out, stride, v, n, c.rest);
         }
@@ -102,7 +119,8 @@ const uint8_t* Decomp_DecodeChannel(const uint8_t* s, int16_t* out, int stride, 
     const int b = c.type + 1;
     int e = 0;
     auto next = [&]() {
-        const uint32_t word = (uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2])) << (e + 8);
+        const uint32_t word = (uint32_t(in.At(s)) << 16 | uint32_t(in.At(s + 1)) << 8 | uint32_t(in.At(s + 2)))
+                              << (e + 8);
         const int g = int32_t(word) >> (32 - b);
         s += (e + b) >> 3;
         e = (e + b) & 7;
@@ -136,22 +154,14 @@ int Decomp_ChannelBytes(const uint8_t* stream, const uint8_t* end, int frames)
     } else if (c.type == 0) {
         need = 3 + 2L * std::max(c.keys, 0) + (c.rest > 0 ? 2 : 0);
     } else {
+        // The channel ends at the byte boundary after its last delta. The
+        // decoder's look-ahead past that is bounded where it reads, so it is
+        // not counted against the chunk.
         const long b = c.type + 1;
         const long deltas = std::max(c.keys, 0) + (c.rest > 0 ? 1 : 0);
         need = 3 + (deltas * b + 7) / 8;
-        if (deltas > 0)
-            need = std::max(need, 3 + ((deltas - 1) * b) / 8 + 3);
     }
-    if (need > avail)
-        return -1;
-    // The stream itself ends at its last used byte; the look-ahead only has
-    // to stay inside the chunk.
-    if (c.type >= 1 && c.type <= 13) {
-        const long b = c.type + 1;
-        const long deltas = std::max(c.keys, 0) + (c.rest > 0 ? 1 : 0);
-        return int(3 + (deltas * b + 7) / 8);
-    }
-    return int(need);
+    return need > avail ? -1 : int(need);
 }
 
 bool Decomp_AnimFits(const uint8_t* chunk, uint32_t bytes, uint32_t k, int parts, bool packed)
@@ -321,7 +331,8 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
         const uint8_t* stream = r.pAnims + off;
         for (int p = 0; p < parts; p++)
             for (int c = 0; c < 6; c++)
-                stream = Decomp_DecodeChannel(stream, block + p * 6 + c, parts * 6, frames);
+                stream =
+                    Decomp_DecodeChannelBounded(stream, block + p * 6 + c, parts * 6, frames, r.pAnims + r.AnimBytes);
         s->mDecompressedAnim = uint8_t(s->mAnim);
         BuildPoses(s, parts);
     } else if (s->mDecompressedFrame != s->mFrame) {

@@ -13,8 +13,13 @@ SMatrix* Decomp_GetAnimTransform(CSuper* super);
 // Decodes one channel of `frames` values to out, out + stride, ...; returns
 // the byte after the channel.
 const uint8_t* Decomp_DecodeChannel(const uint8_t* stream, int16_t* out, int stride, int frames);
-// Bytes one channel takes for `frames` values, counting the decoder's reach
-// of two bytes past a delta's first byte; -1 when it passes `end`.
+// The same, never reading at or past `end` (the end of the memory the stream
+// lies in): a delta read near it takes the missing bytes as zero, which never
+// changes a value.
+const uint8_t* Decomp_DecodeChannelBounded(const uint8_t* stream, int16_t* out, int stride, int frames,
+                                           const uint8_t* end);
+// Bytes one channel takes for `frames` values, up to the byte boundary after
+// its last value; -1 when they pass `end`.
 int Decomp_ChannelBytes(const uint8_t* stream, const uint8_t* end, int frames);
 // True when animation k of a chunk (data and length) lies inside the chunk
 // for a model of `parts` parts.

@@ -604,6 +604,7 @@ void ReleaseRegion(int region)
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
         ForgetPointersInto(r.pFile, r.FileSize);
+        D3DTEX_ForgetMemory(r.pFile, r.FileSize);
         Mem_Delete(r.pFile);
     }
     for (int s = 0; s < 2; s++)
@@ -1378,6 +1379,7 @@ void FreeRegionData(SPSXRegion& r)
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
         ForgetPointersInto(r.pFile, r.FileSize);
+        D3DTEX_ForgetMemory(r.pFile, r.FileSize);
         Mem_Delete(r.pFile);
     }
     r.pItems = nullptr;
@@ -1540,6 +1542,7 @@ void DefaultAnimations(int region, const int16_t* lists)
     // The block is rebuilt as animation data alone: nothing else in it stays valid.
     gState.hasLayout[region] = false;
     ForgetSequencersIn(r.pFile, r.FileSize);
+    D3DTEX_ForgetMemory(r.pFile, r.FileSize);
     r.pModelTable = nullptr;
     r.pModelChecksums = nullptr;
     r.pRGBs = r.pTexWib = r.pPulse = nullptr;
@@ -1650,6 +1653,8 @@ void Spool_ShrinkSkaterModel(int region)
         DEBUG_printf("Spool: models of %s lie past its chunk list; not shrunk\n", r.Name);
         return;
     }
+    // Everything after the chunk list is rewritten or cut, the palettes included.
+    D3DTEX_ForgetMemory(file + chunkList, r.FileSize - chunkList);
     uint8_t* w = file + chunkList;
     uint8_t* rgbs = nullptr;
     if (r.pRGBs) {

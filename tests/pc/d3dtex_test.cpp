@@ -518,13 +518,120 @@ TEST_P(TexTest, AnImageWithinTheLimitIsOneSliceAndTheEntryStays)
         EXPECT_EQ(slices[0].lpddsTexture, nullptr);
         std::free(entry->texData);
     } else {
-        // The copy shares the entry's surface; the owner releases it once.
+        // The copy shares the entry's surface and holds a reference of its own.
         EXPECT_EQ(slices[0].lpddsTexture, entry->lpddsTexture);
         slices[0].lpddsTexture->Release();
     }
+    entry->lpddsTexture->Release();
     std::free(entry);
     std::free(slices);
     std::free(rects);
+}
+
+// The sprite code keeps the entry's surface (no release) and frees entry and
+// slice apart: each must hold its own reference, so that neither release
+// leaves the other pointing at a freed surface.
+TEST_P(TexTest, ASingleSliceAndItsEntryEachHoldTheSurface)
+{
+    fixture::BmpLayout b;
+    b.width = 8;
+    b.height = 4;
+    b.palette = {0, 0xF80000};
+    b.pixels.assign(8 * 4, 1);
+    fixture::Bytes bmp = fixture::Bmp(b);
+    auto* entry = static_cast<D3DTextureListEntry*>(std::calloc(1, sizeof(D3DTextureListEntry)));
+    ASSERT_EQ(D3DTEX_AddToTextureList3Bounded(bmp.data(), bmp.size(), entry, 1), entry);
+    ASSERT_NE(entry->lpddsTexture, nullptr);
+    D3DTextureListEntry* slices = nullptr;
+    plat::Rect* rects = nullptr;
+    ASSERT_EQ(D3DTEX_BreakUpTexture(entry, &slices, &rects), 1);
+
+    // The entry's surface is still there to read, whichever mode.
+    ASSERT_NE(entry->lpddsTexture, nullptr);
+    EXPECT_EQ(entry->lpddsTexture->Width(), 8);
+    uint16_t corner;
+    std::memcpy(&corner, entry->lpddsTexture->Pixels(), 2);
+    EXPECT_EQ(corner, 0xFC00);
+    if (software()) {
+        EXPECT_EQ(slices[0].lpddsTexture, nullptr);
+        EXPECT_EQ(entry->lpddsTexture->RefCount(), 1u);
+    } else {
+        EXPECT_EQ(slices[0].lpddsTexture, entry->lpddsTexture);
+        EXPECT_EQ(entry->lpddsTexture->RefCount(), 2u);
+        EXPECT_EQ(slices[0].lpddsTexture->Release(), 1u);
+    }
+    EXPECT_EQ(entry->lpddsTexture->Release(), 0u);
+    EXPECT_EQ(plat::LiveSurfaceCount(), baseSurfaces_);
+    std::free(entry->texData);
+    std::free(entry);
+    std::free(slices);
+    std::free(rects);
+}
+
+// Downloading into an entry another Texture showed moves the link: the old
+// record lets go of the entry, and the entry the new record showed before lets
+// go of the record. Records are then freed as the texture hash frees them.
+TEST_P(TexTest, ABmpDownloadedToAnotherTexturesEntryMovesTheLinkOneToOne)
+{
+    addPalette(1, std::vector<uint16_t>(256, 0x8000));
+    Texture* a = &record();
+    Texture* b = &record();
+    Texture* c = &record();
+    D3DTextureListEntry* ea = buildRecord(a, 1, 256, 4, 4);
+    D3DTextureListEntry* eb = buildRecord(b, 1, 256, 4, 4);
+    D3DTextureListEntry* ec = buildRecord(c, 1, 256, 4, 4);
+    ASSERT_TRUE(ea && eb && ec);
+    fixture::BmpLayout l;
+    l.width = 4;
+    l.height = 4;
+    l.palette = {0, 0xF80000};
+    l.pixels.assign(16, 1);
+    fixture::Bytes bmp = fixture::Bmp(l);
+
+    D3DTEX_DownloadBMPToEntryBounded(ea, bmp.data(), bmp.size(), b);
+    EXPECT_EQ(a->d3dTexture, nullptr);
+    EXPECT_EQ(b->d3dTexture, ea);
+    EXPECT_EQ(ea->sTexture, b);
+    EXPECT_EQ(eb->sTexture, nullptr);
+
+    D3DTEX_DownloadBMPToEntryBounded(eb, bmp.data(), bmp.size(), c);
+    EXPECT_EQ(c->d3dTexture, eb);
+    EXPECT_EQ(ec->sTexture, nullptr);
+    // The entry c no longer shows goes; c keeps what it shows now.
+    D3DTEX_FreeTextureEntry(ec);
+    EXPECT_EQ(c->d3dTexture, eb);
+
+    for (Texture* t : {b, a, c})
+        if (t->d3dTexture != nullptr)
+            D3DTEX_FreeTextureEntry(t->d3dTexture);
+    EXPECT_EQ(texCount, 0);
+    EXPECT_EQ(plat::LiveSurfaceCount(), baseSurfaces_);
+}
+
+// A palette's colours lie in the level file that registered it; when that
+// memory goes the palette keeps a copy, so a texture built with it later
+// shows the same colours.
+TEST_P(TexTest, APaletteOutlivesTheMemoryItsColoursCameFrom)
+{
+    auto* block = static_cast<uint16_t*>(std::malloc(64 * 2));
+    for (int i = 0; i < 64; ++i)
+        block[i] = 0x801F; // red
+    D3DTEX_AddToPaletteList(0x51, block + 16, 16);
+    D3DTEX_AddToPaletteList(0x52, block, 8); // ends where the forgotten range starts
+    const uint16_t* kept = palEnd->pal;
+
+    D3DTEX_ForgetMemory(block + 16, 32 * 2);
+    ASSERT_EQ(palCount, 2);
+    EXPECT_NE(palFront->pal, block + 16);
+    EXPECT_EQ(palEnd->pal, kept) << "a palette outside the range stays where it is";
+    std::free(block);
+
+    Texture& t = record();
+    D3DTextureListEntry* e = buildRecord(&t, 0x51, 16, 4, 1, {0x11, 0x11});
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(texel(e, 0, 0), 0xFC00);
+    EXPECT_EQ(texel(e, 3, 0), 0xFC00);
+    D3DTEX_FreeTextureEntry(e);
 }
 
 TEST_P(TexTest, FreeingUnlinksAndUnbindsFromStageZero)

@@ -469,13 +469,15 @@ TEST_F(PcInput, WaitForKeyWaitsForAReleaseThenAPressPumpingThePlatform)
 
 TEST_F(PcInput, JoystickBySubTypeTakesOnlyAGamepad)
 {
+    StartTestLog();
     InitDirectInput(nullptr, nullptr);
     Button(2, true); // the script joystick plugs itself in
     ASSERT_TRUE(gInput.EnumAttachedJoysticks());
     KVXJoystick wheel;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(wheel.Create(&gInput, kJoystickSubTypeWheel));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("KVXJoystick::Create DIERR_DEVICENOTREG"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(TestLog().find("KVXJoystick::Create DIERR_DEVICENOTREG"), std::string::npos);
     EXPECT_FALSE(wheel.IsPresent());
     KVXJoystick pad;
     EXPECT_TRUE(pad.Create(&gInput, kJoystickSubTypeGamepad));
@@ -644,13 +646,15 @@ TEST_F(PcInput, BufferedMouseMovementAndButtonStates)
     EXPECT_EQ(gMouse.mX, 127);
 }
 
-TEST_F(PcInput, FailingOperationsPrintTheirLineOperationAndResultName)
+TEST_F(PcInput, FailingOperationsLogTheirLineOperationAndResultName)
 {
     KVXJoystick joystick;
+    StartTestLog();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(joystick.Acquire());
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.rfind("Line ", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "reports go to the log, not standard output";
+    const std::string out = TestLog();
+    EXPECT_EQ(out.rfind("Line ", 0), 0u) << out;
     EXPECT_NE(out.find(": KVXJoystick::Acquire DIERR_NOTINITIALIZED\n"), std::string::npos);
 
     EXPECT_STREQ(PCINPUT_ResultName(DIERR_INPUTLOST), "DIERR_INPUTLOST");

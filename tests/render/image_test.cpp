@@ -362,6 +362,24 @@ TEST_F(Images, BackgroundSpriteCoversItsPictureAndDoublesHeight)
     }
 }
 
+// A picture within the device's limit is one slice sharing the whole-picture
+// entry's surface; each holds a reference, and the sprite gives back both.
+TEST_F(Images, BackgroundSpriteGivesBackEverySurfaceItMade)
+{
+    const int before = plat::LiveSurfaceCount();
+    const fixture::Bytes bytes = halves(64, 32, 8);
+    auto* bmp = static_cast<char*>(Mem_New(unsigned(bytes.size()), 1, 1, nullptr));
+    std::memcpy(bmp, bytes.data(), bytes.size());
+    auto* bg = new D3DSprite(bmp, false, false);
+    ASSERT_EQ(bg->mNumSlices, 1);
+    ASSERT_NE(bg->mpTexEntry, nullptr);
+    EXPECT_EQ(bg->mpSlices[0].lpddsTexture, bg->mpTexEntry->lpddsTexture);
+    EXPECT_EQ(bg->mpTexEntry->lpddsTexture->RefCount(), 2u);
+    EXPECT_EQ(plat::LiveSurfaceCount(), before + 1);
+    delete bg;
+    EXPECT_EQ(plat::LiveSurfaceCount(), before);
+}
+
 TEST_F(Images, ReplaceTextureLogsMissingRecordAndBuffer)
 {
     Spool_InitTextureHash();

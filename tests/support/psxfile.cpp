@@ -322,7 +322,7 @@ Bytes EncodeChannel(const std::vector<std::int16_t>& values, int type, int step)
     return b;
 }
 
-PsxChunk PackedAnimChunk(const std::vector<PackedAnim>& anims)
+PsxChunk PackedAnimChunk(const std::vector<PackedAnim>& anims, bool exact)
 {
     std::vector<std::pair<std::uint32_t, Bytes>> bodies;
     for (const PackedAnim& a : anims) {
@@ -332,6 +332,8 @@ PsxChunk PackedAnimChunk(const std::vector<PackedAnim>& anims)
         bodies.push_back({a.unloaded ? 0 : std::uint32_t(a.frames), body});
     }
     Bytes data = AnimTable(bodies);
+    if (exact)
+        return {44, data};
     // The decoder looks two bytes past a delta's first byte.
     put8(data, 0);
     put8(data, 0);

@@ -116,7 +116,9 @@ struct PackedAnim {
     std::vector<Bytes> channels; // parts x 6 channels (angles x, y, z, offsets x, y, z)
     bool unloaded = false;
 };
-PsxChunk PackedAnimChunk(const std::vector<PackedAnim>& anims);
+// Two zero bytes follow the last body unless `exact`, where the chunk ends at
+// the last body's last byte (when that is a whole word; padded otherwise).
+PsxChunk PackedAnimChunk(const std::vector<PackedAnim>& anims, bool exact = false);
 struct SeqAnim {
     std::string name;                                            // up to 8 characters
     std::vector<std::pair<std::uint32_t, std::uint32_t>> frames; // {value, texture index}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/fileio.h"
@@ -95,6 +97,41 @@ TEST(DecodeChannel, EncoderRoundTripsEveryDeltaWidth)
         uint8_t* begin = reinterpret_cast<uint8_t*>(s.data());
         EXPECT_EQ(Decomp_ChannelBytes(begin, begin + s.size() + 2, int(values.size())), int(s.size())) << type;
         EXPECT_EQ(Decomp_ChannelBytes(begin, begin + s.size() - 1, int(values.size())), -1) << type;
+    }
+}
+
+TEST(DecodeChannel, NeverReadsPastTheMemoryItIsGiven)
+{
+    // Each stream on a heap buffer of exactly its own bytes: a delta near the
+    // end reads only what is there, and the values are those of the stream
+    // with room after it.
+    struct Case {
+        const char* what;
+        Bytes stream;
+        int frames;
+        std::vector<int16_t> want;
+    };
+    const Case cases[] = {
+        // 3-bit deltas +3, -1, -4, +2, +1 from 10; the last starts in the last byte.
+        {"3-bit deltas", Raw({0x02, 10, 0, 0x7E, 0x22}), 6, {10, 13, 12, 8, 10, 11}},
+        // One 8-bit delta of -2, alone in the last byte.
+        {"one 8-bit delta", Raw({0x07, 0x34, 0x12, 0xFE}), 2, {0x1234, 0x1232}},
+        // A 14-bit delta of +5 over the last two bytes.
+        {"14-bit delta", Raw({0x0D, 0, 0, 0x00, 0x14}), 2, {0, 5}},
+        {"constant", Raw({0x0E, 0x34, 0x12}), 2, {0x1234, 0x1234}},
+        {"zero", Raw({0x0F}), 2, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto exact = std::make_unique<uint8_t[]>(c.stream.size());
+        std::memcpy(exact.get(), c.stream.data(), c.stream.size());
+        std::vector<int16_t> out(c.want.size() + 1, int16_t(0x7777));
+        const uint8_t* end = exact.get() + c.stream.size();
+        EXPECT_EQ(Decomp_DecodeChannelBounded(exact.get(), out.data(), 1, c.frames, end), end);
+        EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + long(c.want.size())), c.want);
+        EXPECT_EQ(out.back(), 0x7777);
+        EXPECT_EQ(Decomp_ChannelBytes(exact.get(), end, c.frames), int(c.stream.size()));
+        EXPECT_EQ(Decomp_ChannelBytes(exact.get(), end - 1, c.frames), -1);
     }
 }
 
@@ -215,4 +252,86 @@ TEST_F(Anims, CompressedAnimationBuildsPartsFromTheirParents)
     pose = Decomp_GetAnimTransform(s);
     EXPECT_EQ(pose[1].t[1], 25);
     delete s;
+}
+
+namespace {
+
+// One part whose last channel, 3-bit deltas over six frames, ends at the
+// animation chunk's last byte; the chunk is the file's last.
+PsxFile ChannelAtTheChunksEnd(std::size_t* animChunk)
+{
+    PsxFile f;
+    f.models.push_back(FlatModel());
+    f.items.push_back({});
+    PackedAnim a;
+    a.frames = 6;
+    a.channels = {
+        Raw({0x0F}),                    // angles x, y, z: zero
+        Raw({0x0F}),                    //
+        Raw({0x0F}),                    //
+        Raw({0x0E, 100, 0}),            // offset x: 100 throughout
+        Raw({0x0F}),                    // offset y: zero
+        Raw({0x02, 10, 0, 0x7E, 0x22}), // offset z: 10, then +3, -1, -4, +2, +1
+    };
+    f.chunks.push_back(HierChunk({0}));
+    f.chunks.push_back(PackedAnimChunk({a}, true));
+    *animChunk = f.chunks.size() - 1;
+    return f;
+}
+
+} // namespace
+
+TEST_F(Anims, AChannelEndingAtTheChunksLastByteLoadsAndDecodes)
+{
+    std::size_t chunk = 0;
+    const PsxFile f = ChannelAtTheChunksEnd(&chunk);
+    const PsxBuilt built = BuildPsx(f);
+    // 12 bytes of table, 12 of channels: the list's end word follows the last.
+    const std::size_t data = built.chunkAt[chunk] + 8;
+    ASSERT_EQ(built.Get32(built.chunkAt[chunk] + 4), 24u);
+    ASSERT_EQ(built.Get32(data + 24), 0xFFFFFFFFu);
+
+    int region = Load("tight", f);
+    ASSERT_GE(region, 0);
+    EXPECT_EQ(TestLog().find("refused"), std::string::npos) << TestLog();
+    ASSERT_NE(PSXRegions[region].pAnims, nullptr);
+    CSuper* s = new CSuper;
+    s->mRegion = uint8_t(region);
+    const int16_t z[6] = {10, 13, 12, 8, 10, 11};
+    for (int frame = 0; frame < 6; frame++) {
+        SCOPED_TRACE(frame);
+        s->mFrame = int16_t(frame);
+        SMatrix* pose = Decomp_GetAnimTransform(s);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_EQ(pose->t[0], 100);
+        EXPECT_EQ(pose->t[1], 0);
+        EXPECT_EQ(pose->t[2], z[frame]);
+        EXPECT_EQ(pose->m[0][0], 4096);
+    }
+    delete s;
+    EXPECT_EQ(TestLog().find("NULL pAnimFile"), std::string::npos);
+
+    // The same file cut two bytes into its last channel is refused whole.
+    StartTestLog();
+    Bytes cut = built.bytes.substr(0, data + 22);
+    dir.write("data/cut.psx", cut);
+    region = Spool_PSX("cut", 0, 0, 1);
+    SpoolSync();
+    ASSERT_GE(region, 0);
+    EXPECT_EQ(PSXRegions[region].pFile, nullptr);
+    EXPECT_NE(TestLog().find("PSX cut refused: chunk length (24)"), std::string::npos) << TestLog();
+}
+
+TEST(AnimFits, ChannelsMustEndInsideTheChunk)
+{
+    std::size_t chunk = 0;
+    const Bytes body = ChannelAtTheChunksEnd(&chunk).chunks[chunk].data;
+    ASSERT_EQ(body.size(), 24u);
+    // On the heap at its exact length: the check reads nothing past it.
+    for (uint32_t bytes : {24u, 23u, 12u}) {
+        SCOPED_TRACE(bytes);
+        auto exact = std::make_unique<uint8_t[]>(bytes);
+        std::memcpy(exact.get(), body.data(), bytes);
+        EXPECT_EQ(Decomp_AnimFits(exact.get(), bytes, 0, 1, true), bytes == 24u);
+    }
 }

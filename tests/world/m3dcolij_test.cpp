@@ -225,6 +225,29 @@ TEST_F(Colij, PlaneTestNeedsMoreThanHalfAUnitThroughTheFace)
     }
 }
 
+// A face at 45 degrees reaches along the line past its end, so the boxes
+// overlap: only the end's side of the plane keeps a face beyond the end from
+// being hit.
+TEST_F(Colij, AFaceBeyondTheLinesEndIsNotHit)
+{
+    ColFace face = FloorSquare(0, 20); // sheared onto the plane y = x, facing -y
+    for (PsxVertex& c : face.c)
+        c.y = c.x;
+    face.n = {2896, -2896, 0, 0};
+    PsxFile f;
+    f.models.push_back(CollisionModel({face}));
+    f.items.push_back({0, 0, 0, 0, 0});
+    const int r = Load("slope", f, 0);
+    CItem* items[2] = {&PSXRegions[r].pItems[0], nullptr};
+    SCollisionLine shortLine = Line({0, -20 * U, 0}, {0, -5 * U, 0});
+    M3dColij_LineCached(items, &shortLine);
+    EXPECT_EQ(shortLine.pHitItem, nullptr) << "the face crosses x = 0 five units past the end";
+    SCollisionLine through = Line({0, -20 * U, 0}, {0, 5 * U, 0});
+    M3dColij_LineCached(items, &through);
+    EXPECT_EQ(through.pHitItem, items[0]);
+    EXPECT_NEAR(through.HitPoint.vy, 0, 16); // rounding of the crossing fraction
+}
+
 // A trigger floor (y = 0) and a floor with both property bits 0 and 1 (y = -5);
 // the second model has a plain face off to the side, or the loader would mark
 // its item non-collidable.
@@ -466,6 +489,37 @@ TEST_F(Colij, PointOutsideTheCellsIsReportedNotRead)
     M3dZone_CollideLine(&l, 0);
     EXPECT_NE(TestLog().find("Zone index out of range"), std::string::npos);
     EXPECT_TRUE(Cached().empty());
+}
+
+// The widest grid the loader takes: the last column is read from its own
+// cells, and a column at the width is none.
+TEST_F(Colij, AGridAtTheWidestReadsItsLastColumnAndNothingPast)
+{
+    PsxFile f;
+    f.models.push_back(CollisionModel({FloorSquare(0, 30)}));
+    Cells row(1);
+    for (std::uint32_t x = 0; x < std::uint32_t(kZoneMaxCells); x++) {
+        f.items.push_back({0, 10 * U, 0, 10 * U, 0});
+        row[0].push_back({x});
+    }
+    f.chunks.push_back(ZoneChunk(0, 0, kZoneMaxCells * U, U, kZoneMaxCells, 1, row));
+    const int env = Load("widest", f, 1);
+    ASSERT_EQ(ZoneGrid.Width, kZoneMaxCells);
+    CItem* items = PSXRegions[env].pItems;
+    const int last = kZoneMaxCells - 1;
+    EXPECT_EQ(M3dZone_CellCount(last, 0), 1);
+    EXPECT_EQ(M3dZone_CellItem(last, 0, 0), &items[last]);
+    EXPECT_EQ(M3dZone_CellCount(kZoneMaxCells, 0), 0);
+    EXPECT_EQ(M3dZone_CellItem(kZoneMaxCells, 0, 0), nullptr);
+    // A vertical segment on the grid's right edge tests the last column.
+    SCollisionLine edge = Line({kZoneMaxCells * U, -1 * U, U / 2}, {kZoneMaxCells * U, 1 * U, U / 2});
+    M3dZone_CollideLine(&edge, 0);
+    EXPECT_EQ(Cached(), (std::vector<CItem*>{&items[last]}));
+    M3dColij_ResetCache();
+    // Along the row to the right edge: the last column is the last one tested.
+    SCollisionLine along = Line({(last - 1) * U + U / 2, -1 * U, U / 2}, {kZoneMaxCells * U, -1 * U, U / 2});
+    M3dZone_CollideLine(&along, 0);
+    EXPECT_EQ(Cached(), (std::vector<CItem*>{&items[last - 1], &items[last]}));
 }
 
 TEST_F(Colij, TwentyFirstCachedItemEvictsTheOldest)

@@ -16,6 +16,7 @@
 #include "support/tempdir.h"
 #include "world/m3d.h"
 #include "world/m3dzone.h"
+#include "pc/d3dtex.h"
 
 using namespace fixture;
 
@@ -154,6 +155,37 @@ TEST_F(Spool, TextureNamedByTwoFilesIsCreatedOnceAndFreedWithTheSecond)
     EXPECT_EQ(t->Usage, 1);
     Spool_ClearRegionByName("fileb");
     EXPECT_EQ(Spool_FindTexture(0xABC00001), nullptr);
+}
+
+// The texture manager's palette points at colours in the file; when the file's
+// memory goes (and the heap gives it to the next file) the palette keeps its
+// colours.
+TEST_F(Spool, APaletteKeepsItsColoursWhenItsFileIsFreed)
+{
+    textureFormat = {plat::PixelFormat::ARGB1555, 5, 5, 5, 1, 10, 5, 0, 15};
+    PsxFile a = Textured({0xABC00003});
+    a.palettes16.push_back(PaletteRecord(0x79, std::vector<std::uint16_t>(16, 0x801F)));
+    a.textures.push_back(Record(16, 0x79, 0, 4, 4));
+    int region = Load("palfile", BuildPsx(a).bytes);
+    ASSERT_GE(region, 0);
+    auto palette = [] {
+        for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next)
+            if (p->checksum == 0x79)
+                return p;
+        return static_cast<D3DPaletteListEntry*>(nullptr);
+    };
+    ASSERT_NE(palette(), nullptr);
+    const std::vector<uint16_t> colours(palette()->pal, palette()->pal + 16);
+    ASSERT_EQ(colours[0], 0xFC00); // red, in the texture format
+    uint8_t* block = PSXRegions[region].pFile;
+    const uint32_t bytes = PSXRegions[region].FileSize;
+
+    Spool_ClearRegionByName("palfile");
+    std::memset(block, 0xAA, bytes); // the next file's bytes
+    D3DPaletteListEntry* p = palette();
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(reinterpret_cast<uint8_t*>(p->pal) >= block && reinterpret_cast<uint8_t*>(p->pal) < block + bytes);
+    EXPECT_EQ(std::vector<uint16_t>(p->pal, p->pal + 16), colours);
 }
 
 TEST_F(Spool, TextureListOf1000PassesAnd1001IsRefused)
@@ -383,6 +415,8 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
         {"chunk length", [](PsxBuilt& b) { b.Set32(b.chunkAt[0] + 4, 0x7FFFFFF0); }},
         {"vertex count", [](PsxBuilt& b) { b.Set16(b.modelAt[0] + 2, 0xFFFF); }},
         {"vertex index", [](PsxBuilt& b) { b.Set8(b.faceAt[0] + 4, 9); }},
+        {"vertex index at the count",
+         [](PsxBuilt& b) { b.Set8(b.faceAt[0] + 5, std::uint8_t(b.Get32(b.modelAt[0]) >> 16)); }},
         {"normal index", [](PsxBuilt& b) { b.Set16(b.faceAt[0] + 12, 1); }},
         {"colour index", [](PsxBuilt& b) { b.Set8(b.faceAt[2] + 8, 2); }},
         {"texture index", [](PsxBuilt& b) { b.Set32(b.faceAt[3] + 16, 1); }},
@@ -416,6 +450,7 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
         {"pulse interval 0", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 4 + 3, 0); }},
         {"pulse colour", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3), 9); }},
         {"pulse keys past chunk", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 1, 50); }},
+        {"pulse current key at the count", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 2, 2); }},
         {"wibble item", [](PsxBuilt& b) { b.Set32(ChunkData(b, 4), 12 + 36 * 7); }},
         {"wibble faces", [](PsxBuilt& b) { b.Set16(ChunkData(b, 4) + 12, 40); }},
     };
