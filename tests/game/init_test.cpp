@@ -82,7 +82,7 @@ TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
     }
 }
 
-TEST_F(InitTest, EveryCleanupResetsTheWaterTheFrameCountAndTheRandomSequence)
+TEST_F(InitTest, EveryCleanupResetsTheWaterTheFrameCountTheSuspendDistanceAndTheRandomSequence)
 {
     Utils_SeedRandom(312921176);
     std::vector<int> fresh;
@@ -96,6 +96,7 @@ TEST_F(InitTest, EveryCleanupResetsTheWaterTheFrameCountAndTheRandomSequence)
         LevelViewports[0].Projection = 3413;
         LevelViewports[0].ProjDistance = 100;
         Pad[0].Cross.IsDown = 1;
+        SuspendDistance = 40000; // as a level's command may leave it
         Utils_Random(100);
         Init_Cleanup(mode);
         EXPECT_EQ(CurrentWaterLevel, 0x7FFFFFFF);

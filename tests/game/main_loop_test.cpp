@@ -15,6 +15,7 @@
 #include "game/front.h"
 #include "game/init.h"
 #include "game/main.h"
+#include "base/sfx.h"
 #include "world/objects/bit.h"
 #include "world/objects/camera.h"
 #include "pc/d3dinit.h"
@@ -510,6 +511,31 @@ TEST_F(SkaterUpdateTest, TheCountdownWaitsForSettledSkatersAndForLandedPointsToB
     EXPECT_EQ(GEndOfRun, 0);
     EXPECT_EQ(GSkater[0]->mGrindSound, 0);
     EXPECT_EQ(count("Front_SwitchOnEndRun"), 1);
+}
+
+// Both skaters' grind and roll sounds end with a two-player run.
+TEST_F(SkaterUpdateTest, TheEndOfATwoPlayerRunStopsBothSkatersSounds)
+{
+    struct Stops : SFXSink {
+        void Stop(int handle) override { handles.push_back(handle); }
+        std::vector<int> handles;
+    } stops;
+    SFX_SetSinkForTest(&stops);
+    GNumberOfPlayers = 2;
+    GSkater[0]->mGrindSound = 11;
+    GSkater[0]->mRollSound = 12;
+    GSkater[1]->mGrindSound = 21;
+    GSkater[1]->mRollSound = 22;
+    Main_EndRun();
+    for (int i = 0; i < 80; i++)
+        Main_CheckEndOfRun();
+    SFX_SetSinkForTest(nullptr);
+    EXPECT_EQ(GEndOfRun, 0);
+    EXPECT_EQ(stops.handles, (std::vector<int>{11, 12, 21, 22}));
+    for (CPelko* s : GSkater) {
+        EXPECT_EQ(s->mGrindSound, 0);
+        EXPECT_EQ(s->mRollSound, 0);
+    }
 }
 
 TEST_F(SkaterUpdateTest, NearTheEndASkaterOnTheGroundGetsOnlyAHeldDownAndItsCircle)

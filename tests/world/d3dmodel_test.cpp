@@ -174,6 +174,37 @@ TEST_F(ModelPath, NearPlaneClip)
     EXPECT_EQ(crossings, 2);
 }
 
+// The screen runs from 0 to 639 and 0 to 479: a face whose nearest corner
+// lies on x = 640 or y = 480 is off the screen, one on x = 0 or y = 0 is on it.
+TEST_F(ModelPath, TheScreensRightAndBottomEdgesAreOffIt)
+{
+    struct Case {
+        const char* what;
+        std::int16_t x, y; // the face's top-left corner; it is 20 units square
+        bool drawn;
+    } cases[] = {
+        {"left side on x = 640", 320, -10, false}, {"left side on x = 639", 319, -10, true},
+        {"right side on x = 0", -340, -10, true},  {"top on y = 480", -10, 240, false},
+        {"top on y = 479", -10, 239, true},        {"bottom on y = 0", -10, -260, true},
+    };
+    PsxFile f;
+    for (const Case& c : cases) {
+        const std::int16_t x1 = std::int16_t(c.x + 20), y1 = std::int16_t(c.y + 20);
+        const PsxVertex corners[4] = {{c.x, c.y, 0, 0}, {x1, c.y, 0, 0}, {c.x, y1, 0, 0}, {x1, y1, 0, 0}};
+        f.models.push_back(RenderQuadModel(corners, 0, 0x808080, {0, 0, -4096, 0}));
+    }
+    const int region = Load("edges", f);
+    ASSERT_GE(region, 0);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].what);
+        BeginView();
+        ASSERT_EQ(viewport.ProjDistance, 384);
+        const int pos[3] = {0, 0, 384}; // a unit is a pixel: x = 320 + X, y = 240 + Y
+        Draw(region, int(i), pos);
+        EXPECT_EQ(Polys().size(), cases[i].drawn ? 1u : 0u);
+    }
+}
+
 TEST_F(ModelPath, FaceSelectionBucketsShadowAndMirror)
 {
     PsxFile f;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <string>
 
@@ -174,6 +175,76 @@ TEST_F(Renderer, HierarchicalItemInWaterIsDrawnTwiceAndKeepsTheTint)
     // The poses are ours, not the heap's.
     s->mpPoseBuffer = nullptr;
     delete s;
+}
+
+// Mirroring flips the object's matrix for the draw only: the object keeps its
+// own matrix, and every draw of it lands in the same place.
+TEST_F(Renderer, AMirroredHierarchicalObjectKeepsItsMatrix)
+{
+    const int region = Load("skater", RenderFixtureSkater());
+    ASSERT_GE(region, 0);
+    CSuper* s = NewSkater(region, 0, 0, 200);
+    s->mExtraFlags |= EXTRAFLAGS_FLIPANIM;
+    const MATRIX before = s->mTransform;
+    std::vector<float> firstX;
+    for (int draw = 0; draw < 2; draw++) {
+        SCOPED_TRACE(draw);
+        BeginView();
+        M3d_Render(s);
+        EXPECT_EQ(std::memcmp(&s->mTransform, &before, sizeof before), 0);
+        std::vector<float> xs;
+        for (auto& [bucket, p] : Polys())
+            xs.push_back(p->v.plain[0].x);
+        ASSERT_EQ(xs.size(), 2u);
+        if (draw == 0)
+            firstX = xs;
+        else
+            EXPECT_EQ(xs, firstX);
+    }
+    s->mpPoseBuffer = nullptr;
+    delete s;
+}
+
+// An item's frame and animation words push its faces back in the ordering
+// table for that item alone; the next item in the list sorts by its depth.
+TEST_F(Renderer, AnItemsPushbackEndsWithThatItem)
+{
+    PsxFile f;
+    const PsxVertex c[4] = {{-10, -10, 0, 0}, {10, -10, 0, 0}, {-10, 10, 0, 0}, {10, 10, 0, 0}};
+    f.models.push_back(RenderQuadModel(c, 0x2000, 0x00808080, {0, 0, -4096, 0})); // first pushback
+    f.models.push_back(RenderQuadModel(c, 0x4000, 0x00808080, {0, 0, -4096, 0})); // second pushback
+    f.items = {ItemAt(-30, 0, 100, 0), ItemAt(30, 0, 100, 0)};
+    const int region = Load("push", f);
+    ASSERT_GE(region, 0);
+    CItem* items = PSXRegions[region].pItems;
+    struct Case {
+        const char* what;
+        std::uint16_t model;
+        int frame, anim;
+    } cases[] = {
+        {"frame 4 pushes 128", 0, 4, 0},
+        {"animation 4 pushes 128", 1, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 2; i++)
+            items[i].mModel = c.model;
+        items[0].mFrame = decltype(items[0].mFrame)(c.frame);
+        items[0].mAnim = decltype(items[0].mAnim)(c.anim);
+        items[1].mFrame = 0;
+        items[1].mAnim = 0;
+        items[0].mNextItem = &items[1];
+        items[1].mNextItem = nullptr;
+        BeginView();
+        M3d_Render(&items[0]);
+        auto polys = Polys();
+        ASSERT_EQ(polys.size(), 2u);
+        for (auto& [bucket, p] : polys) {
+            // Depth 100: bucket 26, or (100 + 128) / 4 + 1 pushed.
+            const bool first = p->v.plain[0].x < 320.0f;
+            EXPECT_EQ(bucket, first ? 58 : 26) << (first ? "the pushed item" : "the item after it");
+        }
+    }
 }
 
 TEST_F(Renderer, BackslashShowsModelsAsDarkRedOutlines)

@@ -281,6 +281,34 @@ TEST_F(Spool, ZoneChunkFillsItsCellsInRowOrder)
     EXPECT_EQ(ZoneGrid.Loaded, 0);
 }
 
+// Grids of whole cells, 20 wide or high and 21: only the grid's size refuses
+// the second.
+TEST_F(Spool, ZoneGridsUpToTwentyCellsEachWayLoad)
+{
+    struct Case {
+        int width, height;
+        bool loads;
+    } cases[] = {{20, 1, true}, {21, 1, false}, {1, 20, true}, {1, 21, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        PsxFile f = MinimalPsx();
+        std::vector<std::vector<std::vector<std::uint32_t>>> cells(
+            size_t(c.height), std::vector<std::vector<std::uint32_t>>(size_t(c.width), {0}));
+        f.chunks.push_back(ZoneChunk(0, 0, c.width * 4096, c.height * 4096, c.width, c.height, cells));
+        StartTestLog();
+        const int region = Load("grid", BuildPsx(f).bytes, 1);
+        ASSERT_GE(region, 0);
+        EXPECT_EQ(ZoneGrid.Loaded, c.loads ? 1 : 0);
+        EXPECT_EQ(TestLog().find("refused: zone grid size") != std::string::npos, !c.loads) << TestLog();
+        if (c.loads) {
+            EXPECT_EQ(ZoneGrid.Width, c.width);
+            EXPECT_EQ(M3dZone_CellItem(c.width - 1, c.height - 1, 0), &PSXRegions[region].pItems[0]);
+        }
+        ClearRegion(region, 1, 0);
+        M3dZone_Reset();
+    }
+}
+
 TEST_F(Spool, ZoneChunkOfAnotherSlotIsNotStored)
 {
     PsxFile f = MinimalPsx();
@@ -361,6 +389,8 @@ namespace {
 struct Hostile {
     const char* what;
     void (*lie)(PsxBuilt&);
+    // The refusal's own words, where another check could refuse the file first.
+    const char* reason = nullptr;
 };
 
 PsxFile Rich()
@@ -430,15 +460,23 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
              b.Set16(b.modelAt[0] + 28 + 6, 2);
              b.Set16(b.modelAt[0] + 28 + 2, 5000);
          }},
+        {"ghost index at the limit",
+         [](PsxBuilt& b) {
+             b.Set16(b.modelAt[0] + 28 + 6, 2);
+             b.Set16(b.modelAt[0] + 28 + 2, kMaxStitchedVerts);
+         }},
         {"item model", [](PsxBuilt& b) { b.Set16(b.itemAt[1] + 22, 1); }},
         {"texture count", [](PsxBuilt& b) { b.Set32(b.textureCountWord, 0xFFFFFFFF); }},
         {"palette count", [](PsxBuilt& b) { b.Set32(b.pal256CountWord, 1000); }},
         {"texture record offset", [](PsxBuilt& b) { b.Set32(b.textureRecordCountWord + 4, 0x00FFFFFF); }},
         {"texture record size", [](PsxBuilt& b) { b.Set16(b.textureRecordAt[0] + 16, 4000); }},
         {"texture record index", [](PsxBuilt& b) { b.Set32(b.textureRecordAt[0] + 12, 3); }},
+        {"texture record index at the count", [](PsxBuilt& b) { b.Set32(b.textureRecordAt[0] + 12, 1); }},
         {"colour table of 257", [](PsxBuilt& b) { b.Set32(b.chunkAt[0] + 4, 257 * 4); }},
         {"zone width 21", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 16, 21 | 2 << 16); }},
         {"zone width 0", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 16, 0 | 2 << 16); }},
+        {"zone height 0", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 16, 2 | 0 << 16); }},
+        {"zone cells under a unit wide", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 8, 1); }},
         {"zone item index", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 20 + 12, 2); }},
         {"zone item count", [](PsxBuilt& b) { b.Set32(ChunkData(b, 1) + 20 + 8, 1000); }},
         {"hierarchy two roots", [](PsxBuilt& b) { b.Set16(ChunkData(b, 2) + 2, 1); }},
@@ -450,8 +488,10 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
         {"pulse interval 0", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 4 + 3, 0); }},
         {"pulse colour", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3), 9); }},
         {"pulse keys past chunk", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 1, 50); }},
+        {"pulse keys one past the chunk", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 1, 3); }, "pulse entry (3)"},
         {"pulse current key at the count", [](PsxBuilt& b) { b.Set8(ChunkData(b, 3) + 2, 2); }},
         {"wibble item", [](PsxBuilt& b) { b.Set32(ChunkData(b, 4), 12 + 36 * 7); }},
+        {"wibble item at the count", [](PsxBuilt& b) { b.Set32(ChunkData(b, 4), 12 + 36 * 2); }},
         {"wibble faces", [](PsxBuilt& b) { b.Set16(ChunkData(b, 4) + 12, 40); }},
     };
     for (const Hostile& c : cases) {
@@ -467,7 +507,55 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
         EXPECT_EQ(EnviroItemList, nullptr);
         EXPECT_EQ(ZoneGrid.Loaded, 0);
         EXPECT_NE(TestLog().find("PSX hostile refused"), std::string::npos) << TestLog();
+        if (c.reason) {
+            EXPECT_NE(TestLog().find(c.reason), std::string::npos) << TestLog();
+        }
         EXPECT_EQ(Spool_FirstTexture(), nullptr);
+    }
+}
+
+// The sequencer's limits, each at the last count taken and the first refused.
+TEST_F(Spool, SequencerCountsAreTakenUpToTheirLimits)
+{
+    struct Case {
+        const char* what;
+        int anims, frames;
+        std::uint32_t texture;
+        int extraFrames;     // added to the first record's count after writing
+        const char* refusal; // null: loads
+    } cases[] = {
+        {"199 animations", 199, 1, 0, 0, nullptr},
+        {"200 animations", 200, 1, 0, 0, "vast number of anims"},
+        {"999 frames", 1, 999, 0, 0, nullptr},
+        {"1000 frames", 1, 1000, 0, 0, "vast number of frames"},
+        {"texture index at the count", 1, 1, 1, 0, "refused: sequencer texture index (1)"},
+        {"frames one past the chunk", 1, 2, 0, 1, "refused: sequencer frames (3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsxFile f;
+        f.textureChecksums = {0x900};
+        std::vector<SeqAnim> anims;
+        for (int a = 0; a < c.anims; a++)
+            anims.push_back({"A" + std::to_string(a),
+                             std::vector<std::pair<std::uint32_t, std::uint32_t>>(size_t(c.frames), {7, c.texture})});
+        f.chunks.push_back(SequencerChunk(anims));
+        PsxBuilt b = BuildPsx(f);
+        b.Set32(ChunkData(b, 0) + 4 + 8, std::uint32_t(c.frames + c.extraFrames));
+        StartTestLog();
+        const int region = Load("seq", b.bytes);
+        ASSERT_GE(region, 0);
+        if (!c.refusal) {
+            EXPECT_EQ(PSXRegions[region].State, 1);
+            const std::string last = "A" + std::to_string(c.anims - 1);
+            uint32_t* frames = Spool_FindSequencerAnim(last.c_str());
+            ASSERT_NE(frames, nullptr);
+            EXPECT_EQ(frames[-1], std::uint32_t(c.frames));
+        } else {
+            EXPECT_NE(TestLog().find(c.refusal), std::string::npos) << TestLog();
+            EXPECT_EQ(PSXRegions[region].pFile, nullptr);
+        }
+        ClearRegion(region, 1, 0);
     }
 }
 

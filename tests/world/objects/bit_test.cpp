@@ -408,6 +408,34 @@ TEST_F(Bits, SmokePuffDiesOnTheUpdateAfterBlack)
     delete stays;
 }
 
+// A shrinking sprite stops at size 0 whether or not its step lands there, and
+// a puff then goes on the next update.
+TEST_F(Bits, ShrinkingStopsAtZeroWhenTheStepOvershoots)
+{
+    struct Case {
+        int16_t size, step;
+        std::vector<int> sizes; // after each update
+    } cases[] = {
+        {30, 10, {20, 10, 0, 0}},
+        {25, 10, {15, 5, 0, 0}},
+        {1, 400, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        CPersistentPuff* stays = new CPersistentPuff(CVector(), CVector(), "SMOKE", c.size, c.step, 0);
+        new CSmokePuff(CVector(), CVector(), "SMOKE", c.size, c.step, 0);
+        std::vector<int> sizes;
+        for (size_t i = 0; i < c.sizes.size(); i++) {
+            Bit_UpdateAll();
+            Bit_DeleteDead();
+            sizes.push_back(stays->mSize);
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(FlatBitList, stays) << "the puff ends the update after it reaches 0";
+        delete stays;
+    }
+}
+
 TEST_F(Bits, DebrisFliesForItsLifetime)
 {
     CDebrisBit* d = new CDebrisBit(CVector(0, 0, 0), 200, 100, 50, BITANIM_SMOKE, 256, 0, 4, 2000, 10);

@@ -192,7 +192,16 @@ TEST_F(Triggers, LyingCountsOffsetsAndLinksAreRefused)
         {"offset on the last byte", [](TrigFile& f) { f.setOffset(1, 0xFFFFFFFF); }, nullptr},
         {"offset into the header", [](TrigFile& f) { f.setOffset(0, 4); }, nullptr},
         {"link past the node count", [](TrigFile& f) { f.addNode(NODE_WAYPOINT, {7}); }, nullptr},
+        // Restart, waypoint and terminator: node 3 is one past the last.
+        {"link naming the node count", [](TrigFile& f) { f.addNode(NODE_WAYPOINT, {3}); }, nullptr},
         {"link count past its node", [](TrigFile& f) { f.addRaw(NODE_WAYPOINT, Bytes("\x40\x00\x01\x00", 4)); },
+         nullptr},
+        // The word one past the list is the crate's type, 2: a node that exists.
+        {"link count one past its node",
+         [](TrigFile& f) {
+             f.addRaw(NODE_WAYPOINT, Bytes("\x02\x00\x01\x00", 4));
+             f.addNode(NODE_CRATE);
+         },
          nullptr},
         {"file cut inside the table", nullptr, [](Bytes& b) { b.resize(14); }},
         {"file cut inside the header", nullptr, [](Bytes& b) { b.resize(7); }},

@@ -345,10 +345,10 @@ TEST_F(TrigCmd, RegionNamesArePlainShortNames)
         const char* name;
         bool accepted;
     } cases[] = {
-        {SET_REGION, "sky", true},   {SET_REGION, "../sky", false},    {SET_REGION, "a/b", false},
-        {SET_REGION, "a\\b", false}, {SET_REGION, "c:sky", false},     {SET_REGION, "abcdefghijklm", false},
-        {LOAD_REGION, "..", false},  {LOAD_ENVIRONMENT, "x/y", false}, {UNLOAD_REGION, "\\\\host", false},
-        {SET_REGION, "", false},
+        {SET_REGION, "sky", true},          {SET_REGION, "../sky", false}, {SET_REGION, "a/b", false},
+        {SET_REGION, "a\\b", false},        {SET_REGION, "c:sky", false},  {SET_REGION, "abcdefghijklm", false},
+        {SET_REGION, "abcdefghijkl", true}, {LOAD_REGION, "..", false},    {LOAD_ENVIRONMENT, "x/y", false},
+        {UNLOAD_REGION, "\\\\host", false}, {SET_REGION, "", false},
     };
     for (const Case& c : cases) {
         StartTestLog();
@@ -531,15 +531,17 @@ TEST_F(TrigCmd, CareerFlagsAndGoalsThroughTheHooks)
     hooks.levelGoals = [] { return static_cast<const uint16_t*>(&gGoals); };
     World_InstallServices(hooks);
     gFlags = 0;
-    gGoals = 1u << 10;
-    // Set flag 3; then a block on flag 3 and one on goal 10 each set a sky
-    // colour; the blocks on flag 4 and goal 9 are skipped.
-    LoadPoint({203, 3,     203, 8,  204,     3, SET_SKY, 0,     1,   ENDIF, 204,     4, SET_SKY, 0,
-               2,   ENDIF, 205, 10, SET_SKY, 0, 3,       ENDIF, 205, 9,     SET_SKY, 0, 4,       ENDIF});
+    gGoals = 1u << 10 | 1u << 11;
+    // Set flags 3 and 7 (the last); then a block on flag 3 and one on goal 10
+    // each set a sky colour; the blocks on flag 4, goal 9 and goal 11 (one past
+    // the last, set in the word) are skipped.
+    LoadPoint({203, 3,  203,     7, 203, 8,     204, 3, SET_SKY, 0, 1, ENDIF, 204, 4,  SET_SKY, 0, 2, ENDIF,
+               205, 10, SET_SKY, 0, 3,   ENDIF, 205, 9, SET_SKY, 0, 4, ENDIF, 205, 11, SET_SKY, 0, 5, ENDIF});
     Pulse(1);
-    EXPECT_EQ(gFlags, 1u << 3);
+    EXPECT_EQ(gFlags, 1u << 3 | 1u << 7);
     EXPECT_EQ(Db_SkyColor, 3);
     EXPECT_NE(TestLog().find("Illegal Flag (8)"), std::string::npos);
+    EXPECT_NE(TestLog().find("Illegal Goal (11)"), std::string::npos);
 }
 
 TEST_F(TrigCmd, HorseRestartsUseTheHorsePoints)
