@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test program of a build folder once more, each whole program in one
-# process with its tests shuffled and repeated twice, so a test that leans on a
-# fresh process or on the order of the tests fails here.
+# Runs every test program of a build folder once more, its tests shuffled and
+# repeated twice in one process, so a test that leans on a fresh process or on
+# the order of the tests fails here. A program of many tests runs as shards of
+# about thirty tests each, side by side, so the largest one does not hold up
+# the whole run.
 # Usage: tools/repeat_tests.sh BUILD_DIR
 set -euo pipefail
 build=${1:?build folder}
@@ -14,21 +16,33 @@ trap 'rm -rf "$logs"' EXIT
 ctest --test-dir "$build" --show-only=json-v1 |
   jq -r '.tests[] | select(([(.properties // [])[] | select(.name == "LABELS") | .value[]] | index("fuzz")) == null)
          | [((.properties // [])[] | select(.name == "WORKING_DIRECTORY") | .value) // ".", .command[0]] | @tsv' |
-  sort -u >"$logs/programs"
+  sort | uniq -c >"$logs/counted"
+
+# One line per shard: folder, path, shard count, shard index.
+while read -r tests rest; do
+  dir=${rest%%$'\t'*}
+  exe=${rest#*$'\t'}
+  shards=$(((tests + 29) / 30))
+  [ "$shards" -le "$jobs" ] || shards=$jobs
+  for ((i = 0; i < shards; i++)); do
+    printf '%s\t%s\t%s\t%s\n' "$dir" "$exe" "$shards" "$i"
+  done
+done <"$logs/counted" >"$logs/programs"
 
 run_one() {
-  local dir=$1 exe=$2 logs=$3
-  local log="$logs/$(basename "$exe").log"
-  if ! (cd "$dir" && "$exe" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1) >"$log" 2>&1; then
-    echo "FAILED (shuffled, repeated): $exe"
+  local dir=$1 exe=$2 shards=$3 index=$4 logs=$5
+  local log="$logs/$(basename "$exe").$index.log"
+  if ! (cd "$dir" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index \
+    "$exe" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1) >"$log" 2>&1; then
+    echo "FAILED (shuffled, repeated; shard $index of $shards): $exe"
     tail -n 60 "$log"
     return 1
   fi
 }
 export -f run_one
 
-count=$(wc -l <"$logs/programs")
-if ! tr '\t' '\n' <"$logs/programs" | xargs -d '\n' -n 2 -P "$jobs" bash -c 'run_one "$0" "$1" "'"$logs"'"'; then
+count=$(wc -l <"$logs/counted")
+if ! tr '\t' '\n' <"$logs/programs" | xargs -d '\n' -n 4 -P "$jobs" bash -c 'run_one "$0" "$1" "$2" "$3" "'"$logs"'"'; then
   echo "Some test programs failed when shuffled and repeated."
   exit 1
 fi
