@@ -24,6 +24,7 @@
 #include "support/ride_steps.h"
 #include "support/skater_env.h"
 #include "support/tempdir.h"
+#include "support/trickfile.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
 #include "support/world_events.h"
@@ -53,12 +54,20 @@ public:
     int nextHandle = 100;
 };
 
+// The trick file's marker scripts: bail type t's plays kScriptMark + t.
+constexpr int kScriptMark = 5000;
+fixture::TrickLayout gTrickLayout;
+
 // The bail scripts start through the trick starter, which is not built yet:
-// its stand-in hands over the script, an offset into the trick file.
+// its stand-in hands over the script, which names its bail type.
 void ObserveTrickStarts(const char* name, const void* arg)
 {
-    if (std::string(name) == "CPelko::BeginTrick")
-        gBailScripts.push_back(int(static_cast<const char*>(arg) - GTricks));
+    if (std::string(name) != "CPelko::BeginTrick")
+        return;
+    const int offset = int(static_cast<const char*>(arg) - GTricks);
+    for (int t = 0; t < 32; t++)
+        if (gTrickLayout.labels["bail" + std::to_string(t)] == offset)
+            gBailScripts.push_back(t);
 }
 
 // The collision move: noted, and the skater put at the target plus gMoveOffset.
@@ -101,11 +110,9 @@ protected:
         Physics_SetRideStepsForTest(steps);
         SFX_SetSinkForTest(&sounds);
         StandIn_SetObserver(ObserveTrickStarts);
-        // A trick file whose bail list points bail type t at offset t.
-        for (int i = 0; i < 32; i++)
-            bailsList[i] = int16_t(i);
-        GTricks = trickFile;
-        GBailsList = bailsList;
+        // A trick file whose bail scripts tell their type.
+        gTrickLayout = trickSource.layout();
+        Trick_SetFileForTest(trickFile.data(), int(trickFile.size()));
     }
     void TearDown() override
     {
@@ -113,8 +120,7 @@ protected:
         StandIn_SetObserver(nullptr);
         SFX_SetSinkForTest(nullptr);
         Physics_SetRideStepsForTest(savedSteps);
-        GTricks = nullptr;
-        GBailsList = nullptr;
+        Trick_ResetForTest();
         for (CPelko* p : skaters)
             delete p;
         MechList = nullptr;
@@ -141,8 +147,8 @@ protected:
     SControl pad{};
     SoundRecorder sounds;
     SRideSteps savedSteps{};
-    char trickFile[64]{};
-    int16_t bailsList[32]{};
+    fixture::TrickFile trickSource = fixture::MarkerTrickFile(kScriptMark);
+    fixture::Bytes trickFile = trickSource.bytes();
     std::vector<CPelko*> skaters;
 };
 

@@ -25,6 +25,7 @@
 #include "world/skater/trick.h"
 #include "support/psxfile.h"
 #include "support/skater_env.h"
+#include "support/trickfile.h"
 #include "world/m3dcolij.h"
 #include "world/m3dzone.h"
 #include "world/services.h"
@@ -68,13 +69,26 @@ void RecordAnim(CPelko* p, int anim, int start, int end, int second)
     p->mAnimFinished = 0;
 }
 
-// Trick scripts do not run yet: a started script is recorded, and a script
-// run does what the test's manual script would, set the manual.
+// The trick file's marker scripts: bail type t's plays kScriptMark + t, the
+// manuals kScriptMark + 9.
+constexpr int kScriptMark = 5000;
+fixture::TrickLayout gTrickLayout;
+
+// Trick scripts do not run yet: a started script is recorded by its number,
+// and a script run does what the test's manual script would, set the manual.
 void OnStandIn(const char* name, const void* arg)
 {
     const std::string_view call = name;
     if (call == "CPelko::BeginTrick") {
-        gScripts.push_back(int(static_cast<const char*>(arg) - GTricks));
+        const int offset = int(static_cast<const char*>(arg) - GTricks);
+        for (const auto& [label, at] : gTrickLayout.labels) {
+            if (at != offset)
+                continue;
+            if (label.rfind("bail", 0) == 0 && label.find("Held") == std::string::npos)
+                gScripts.push_back(std::stoi(label.substr(4)));
+            else if (label.rfind("manual", 0) == 0 && label.find("Held") == std::string::npos)
+                gScripts.push_back(fixture::kMarkerManual);
+        }
     } else if (call == "TrickScript_Run" && gScriptManual != 0) {
         static_cast<CPelko*>(const_cast<void*>(arg))->mManual = gScriptManual;
     }
@@ -198,11 +212,9 @@ protected:
         };
         h.autokickOn = [](int) { return gAutokick != 0; };
         World_InstallServices(h);
-        // A trick file whose bail list points bail type t at offset t.
-        for (int i = 0; i < 32; i++)
-            bails[i] = int16_t(i);
-        GTricks = trickFile;
-        GBailsList = bails;
+        // A trick file whose scripts tell which started.
+        gTrickLayout = trickSource.layout();
+        Trick_SetFileForTest(trickFile.data(), int(trickFile.size()));
         GClock = 10000;
         TimeScale = 256;
         TimeScaleSquared = 256;
@@ -211,8 +223,7 @@ protected:
     }
     void TearDown() override
     {
-        GTricks = nullptr;
-        GBailsList = nullptr;
+        Trick_ResetForTest();
         delete skater;
         MechList = nullptr;
         World_InstallServices({});
@@ -276,8 +287,10 @@ protected:
     }
 
     SControl pad{};
-    char trickFile[64]{};
-    int16_t bails[32]{};
+    fixture::TrickFile trickSource = fixture::MarkerTrickFile(kScriptMark);
+    fixture::Bytes trickFile = trickSource.bytes();
+    // The manual scripts, setting manual 1 and 2.
+    const char* ManualScript(int manual) { return GTricks + gTrickLayout.labels["manual" + std::to_string(manual)]; }
     CPelko* skater = nullptr;
 };
 
@@ -605,7 +618,7 @@ TEST_F(Ride, QueuedManualStartsLeaningToItsSide)
     for (const auto& c : cases) {
         gPoints[9] = int8_t(c.points);
         CPelko* p = Skater(0, -30, 0);
-        p->mQueuedManual = trickFile + 9;
+        p->mQueuedManual = ManualScript(c.manual);
         gScriptManual = c.manual;
         p->mBalance = c.balance;
         p->mBalanceKick = c.kick;
@@ -624,7 +637,7 @@ TEST_F(Ride, QueuedManualStartsLeaningToItsSide)
     // Not while bailing.
     CPelko* p = Skater(0, -30, 0);
     p->mBailing = 1;
-    p->mQueuedManual = trickFile + 9;
+    p->mQueuedManual = ManualScript(1);
     gScripts.clear();
     p->StartQueuedManual(1);
     EXPECT_TRUE(gScripts.empty());
