@@ -1,4 +1,5 @@
 #include "world/skater/pelko.h"
+#include "world/skater/trickscript.h"
 
 #include <algorithm>
 #include <climits>
@@ -856,4 +857,21 @@ void CPelko::ConsumeEvent(int button, int pressed)
     }
 }
 
-void CPelko::ProcessTrickInput() { ReadButtons(); }
+void CPelko::ProcessTrickInput()
+{
+    ReadButtons();
+    if (mTrickScriptRunning)
+        TrickScript_Run(this);
+}
+
+int CPelko::TrickButtonHeld()
+{
+    int i = mButtonEventPos;
+    for (int seen = 0; seen < kButtonEvents - 1; seen++) {
+        i = (i + kButtonEvents - 1) % kButtonEvents;
+        const SButtonEvent& e = mButtonEvents[i];
+        if (e.button == mTrickButton && !e.pressed && e.time - mTrickStartTime > 0)
+            return 0;
+    }
+    return 1;
+}

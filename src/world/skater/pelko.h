@@ -381,6 +381,8 @@ public:
     int FindPressSince(int start, int skip, int window, int stop);
     void ConsumeEvent(int button, int pressed);
     void ProcessTrickInput();
+    // 1 while the button of the running trick has not been let go since its press.
+    int TrickButtonHeld();
 
     // The physics frame (physics.cpp): the frame step, the state machine,
     // bails, braking, the combo calls, loop sounds, the speed limit and the

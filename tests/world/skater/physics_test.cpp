@@ -40,35 +40,26 @@ struct SoundCall {
 std::vector<SoundCall> gSounds;
 std::vector<int> gPitches;
 std::vector<int> gBailScripts; // bail type of every bail script started
-CVector gMoveOffset;           // the collision move double adds this
+// The trick file's marker scripts: bail type t's plays kScriptMark + t.
+constexpr int kScriptMark = 5000;
+CVector gMoveOffset; // the collision move double adds this
 
 // Takes the skater's sound calls in place of the sound library.
 class SoundRecorder : public SFXSink {
 public:
     int PlayX(int id, short volume, int) override
     {
+        // The trick file's scripts tell their bail type by a sound.
+        if (id >= kScriptMark) {
+            gBailScripts.push_back(id - kScriptMark);
+            return nextHandle++;
+        }
         gSounds.push_back({id, volume});
         return nextHandle++;
     }
     void SetPitch(int, int pitch) override { gPitches.push_back(pitch); }
     int nextHandle = 100;
 };
-
-// The trick file's marker scripts: bail type t's plays kScriptMark + t.
-constexpr int kScriptMark = 5000;
-fixture::TrickLayout gTrickLayout;
-
-// The bail scripts start through the trick starter, which is not built yet:
-// its stand-in hands over the script, which names its bail type.
-void ObserveTrickStarts(const char* name, const void* arg)
-{
-    if (std::string(name) != "CPelko::BeginTrick")
-        return;
-    const int offset = int(static_cast<const char*>(arg) - GTricks);
-    for (int t = 0; t < 32; t++)
-        if (gTrickLayout.labels["bail" + std::to_string(t)] == offset)
-            gBailScripts.push_back(t);
-}
 
 // The collision move: noted, and the skater put at the target plus gMoveOffset.
 void MoveWithOffset(CPelko* self, int x, int y, int z)
@@ -109,9 +100,7 @@ protected:
         steps.moveTo = MoveWithOffset;
         Physics_SetRideStepsForTest(steps);
         SFX_SetSinkForTest(&sounds);
-        StandIn_SetObserver(ObserveTrickStarts);
         // A trick file whose bail scripts tell their type.
-        gTrickLayout = trickSource.layout();
         Trick_SetFileForTest(trickFile.data(), int(trickFile.size()));
     }
     void TearDown() override
@@ -147,8 +136,7 @@ protected:
     SControl pad{};
     SoundRecorder sounds;
     SRideSteps savedSteps{};
-    fixture::TrickFile trickSource = fixture::MarkerTrickFile(kScriptMark);
-    fixture::Bytes trickFile = trickSource.bytes();
+    fixture::Bytes trickFile = fixture::MarkerTrickFile(kScriptMark).bytes();
     std::vector<CPelko*> skaters;
 };
 

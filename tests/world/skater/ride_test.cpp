@@ -45,14 +45,20 @@ struct Scored {
     int points;
 };
 std::vector<int> gSounds;
-std::vector<int> gScripts; // offsets into the trick file of every script started
+std::vector<int> gScripts; // every script started: its bail type, 9 for a manual
 std::vector<int> gAnims;
-int gScriptManual = 0; // the manual a script run sets
+// The trick file's marker scripts: bail type t's plays kScriptMark + t, the
+// manuals kScriptMark + 9.
+constexpr int kScriptMark = 5000;
 
 class SoundRecorder : public SFXSink {
 public:
     int PlayX(int id, short, int) override
     {
+        if (id >= kScriptMark) {
+            gScripts.push_back(id - kScriptMark);
+            return 100;
+        }
         gSounds.push_back(id);
         return 100;
     }
@@ -67,31 +73,6 @@ void RecordAnim(CPelko* p, int anim, int start, int end, int second)
     p->mTargetFrame = int8_t(end);
     p->mTargetFrame2 = int8_t(second);
     p->mAnimFinished = 0;
-}
-
-// The trick file's marker scripts: bail type t's plays kScriptMark + t, the
-// manuals kScriptMark + 9.
-constexpr int kScriptMark = 5000;
-fixture::TrickLayout gTrickLayout;
-
-// Trick scripts do not run yet: a started script is recorded by its number,
-// and a script run does what the test's manual script would, set the manual.
-void OnStandIn(const char* name, const void* arg)
-{
-    const std::string_view call = name;
-    if (call == "CPelko::BeginTrick") {
-        const int offset = int(static_cast<const char*>(arg) - GTricks);
-        for (const auto& [label, at] : gTrickLayout.labels) {
-            if (at != offset)
-                continue;
-            if (label.rfind("bail", 0) == 0 && label.find("Held") == std::string::npos)
-                gScripts.push_back(std::stoi(label.substr(4)));
-            else if (label.rfind("manual", 0) == 0 && label.find("Held") == std::string::npos)
-                gScripts.push_back(fixture::kMarkerManual);
-        }
-    } else if (call == "TrickScript_Run" && gScriptManual != 0) {
-        static_cast<CPelko*>(const_cast<void*>(arg))->mManual = gScriptManual;
-    }
 }
 
 // Every trick put on a combo this test, from the world events: a landed or
@@ -196,9 +177,7 @@ protected:
         gSounds.clear();
         gScripts.clear();
         gAnims.clear();
-        gScriptManual = 0;
         SFX_SetSinkForTest(&gSoundRecorder);
-        StandIn_SetObserver(OnStandIn);
         Pelko_SetAnimRecorderForTest(RecordAnim);
         for (int8_t& v : gPoints)
             v = 0;
@@ -213,7 +192,6 @@ protected:
         h.autokickOn = [](int) { return gAutokick != 0; };
         World_InstallServices(h);
         // A trick file whose scripts tell which started.
-        gTrickLayout = trickSource.layout();
         Trick_SetFileForTest(trickFile.data(), int(trickFile.size()));
         GClock = 10000;
         TimeScale = 256;
@@ -290,7 +268,10 @@ protected:
     fixture::TrickFile trickSource = fixture::MarkerTrickFile(kScriptMark);
     fixture::Bytes trickFile = trickSource.bytes();
     // The manual scripts, setting manual 1 and 2.
-    const char* ManualScript(int manual) { return GTricks + gTrickLayout.labels["manual" + std::to_string(manual)]; }
+    const char* ManualScript(int manual)
+    {
+        return GTricks + trickSource.layout().labels.at("manual" + std::to_string(manual));
+    }
     CPelko* skater = nullptr;
 };
 
@@ -619,12 +600,10 @@ TEST_F(Ride, QueuedManualStartsLeaningToItsSide)
         gPoints[9] = int8_t(c.points);
         CPelko* p = Skater(0, -30, 0);
         p->mQueuedManual = ManualScript(c.manual);
-        gScriptManual = c.manual;
         p->mBalance = c.balance;
         p->mBalanceKick = c.kick;
         gScripts.clear();
         p->StartQueuedManual(1);
-        gScriptManual = 0;
         EXPECT_EQ(gScripts, std::vector<int>{9});
         EXPECT_EQ(p->mQueuedManual, nullptr);
         EXPECT_EQ(p->mManualFromGround, 1);
