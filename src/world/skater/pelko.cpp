@@ -243,6 +243,8 @@ void CPelko::AI()
         DoPhysics();
     DoWaterEffects();
     mContactFrames = (mCollision & 2) ? 0 : uint16_t(mContactFrames + 1);
+    if (mTrickCountdown != 0)
+        mTrickCountdown--;
 
     CVector hit;
     if (CBody* baddy = M3dColij_NearestObjectHit(&mOldPos, &mPos, &hit, BaddyList, nullptr, 4096)) {

@@ -323,6 +323,9 @@ public:
     uint8_t mCameraJump = 0;
     int32_t mCameraVertAirs = 0;
     uint8_t mCameraHold = 0;
+    // A countdown of the trick scripts, run down once a frame; no command of
+    // the script language sets it.
+    uint8_t mTrickCountdown = 0;
 
     // Height of the last shadow probe, and the game clock when the skater
     // last left a rail (0: never).
