@@ -270,10 +270,11 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
-    // The trick file: one kick trick for the first skater (Left, Square),
-    // which the ride's presses never match.
+    // The trick file: one kick trick for the first skater (Left, Square; its
+    // flags are no assignable slot's, so the run-time table keeps it), which
+    // the ride's presses never match.
     fixture::TrickFile tricks = fixture::StandardTrickFile();
-    tricks.keys(0, {{{fixture::kTrickLeft, fixture::kTrickSquare}, fixture::At{"kick"}, 0x14}});
+    tricks.keys(0, {{{fixture::kTrickLeft, fixture::kTrickSquare}, fixture::At{"kick"}, 0x20}});
     WriteFile(data / "tricks.bin", tricks.bytes());
     // The level's geometry: the floor the skater stands on and the surfaces.
     WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);

@@ -176,7 +176,9 @@ TEST_F(TrickFileTest, AnimationListHoldsTheFixedPartThenTheScriptsAnimations)
         .op(TRICK_EXIT)
         .op(TRICK_ANIM, {99});
     f.scripts(s);
-    f.keys(1, {{{kTrickLeft, kTrickSquare}, At{"kick"}, 0x14}, {{kTrickUp, kTrickSquare}, At{"odd"}, 0x14}});
+    // Flags of no assignable slot: the run-time tables keep these entries.
+    f.keys(0, {{{kTrickLeft, kTrickSquare}, At{"kick"}, 0x20}, {{kTrickUp, kTrickCircle}, At{"grab"}, 0x20}});
+    f.keys(1, {{{kTrickLeft, kTrickSquare}, At{"kick"}, 0x20}, {{kTrickUp, kTrickSquare}, At{"odd"}, 0x20}});
     Write(f.bytes());
     static const int16_t fixed[] = {0,   1,   2,   3,   4,   5,  6,   7,   8,   9,   10,  11,  12,  13,  14,
                                     16,  17,  25,  26,  27,  35, 36,  37,  38,  39,  40,  41,  42,  44,  45,
@@ -222,7 +224,7 @@ TEST_F(TrickFileTest, AppendsBeyondTheListsRoomAreDropped)
         s.op(TRICK_ANIM, {i});
     s.op(TRICK_EXIT);
     f.scripts(s);
-    f.keys(0, {{{kTrickLeft, kTrickSquare}, At{"many"}, 0x14}});
+    f.keys(0, {{{kTrickLeft, kTrickSquare}, At{"many"}, 0x20}});
     Write(f.bytes());
     Trick_PrepareSkaterTricks();
     const std::vector<int> extra = ExtraAnims();
