@@ -384,6 +384,9 @@ public:
     int FindPressSince(int start, int skip, int window, int stop);
     void ConsumeEvent(int button, int pressed);
     void ProcessTrickInput();
+    void MatchTricks();
+    void QueueTrick(const char* script, int button, int time, int hold, int groundOk);
+    void RunQueuedTrick();
     // 1 while the button of the running trick has not been let go since its press.
     int TrickButtonHeld();
 
