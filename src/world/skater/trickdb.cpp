@@ -9,6 +9,7 @@
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "world/services.h"
+#include "world/spool.h"
 #include "world/skater/trick.h"
 #include "world/skater/trickscript.h"
 
@@ -18,6 +19,7 @@ enum : int16_t { U = 1, D, L, R, UL, UR, DL, DR, G, K, J, Gr };
 
 constexpr int16_t kSpecialFlag = int16_t(0x8000);
 constexpr int kSpecialComboFlags = 0x8032;
+constexpr const char* kAnimFileName = "rq7anim";
 
 struct SSlot {
     int16_t n, button[3], flags;
@@ -397,7 +399,80 @@ void CTrickDB::BuildPlayerTable(int skater, int slot, char* out)
     table.End();
 }
 
-void CTrickDB::ReportAnimSizes() {}
+void CTrickDB::ReportAnimSizes()
+{
+    Spool_PSX(kAnimFileName, 0, 0, 1);
+    SpoolSync();
+    const int region = Spool_FindRegion(kAnimFileName);
+    ASSERT_HERE(region >= 0 && region < MAXPSXS, "Bad region");
+    if (region < 0 || region >= MAXPSXS)
+        return;
+    const SPSXRegion& r = PSXRegions[region];
+    uint32_t count = 0;
+    if (r.pAnims != nullptr && r.AnimBytes >= 4)
+        count = Psx_Read32(r.pAnims);
+    // Only the entries the data holds are read.
+    if (r.pAnims == nullptr || 4 + 8ull * count > r.AnimBytes)
+        count = 0;
+    // An animation's size runs to the next one's start, the last to the data's end.
+    auto animSize = [&](int anim) -> int {
+        ASSERT_HERE(anim >= 0 && uint32_t(anim) < count, "Bad anim index\n");
+        if (anim < 0 || uint32_t(anim) >= count)
+            return 0;
+        const uint32_t off = Psx_Read32(r.pAnims + 4 + 8 * anim);
+        const uint32_t next = uint32_t(anim) + 1 < count ? Psx_Read32(r.pAnims + 4 + 8 * (anim + 1)) : r.AnimBytes;
+        return next > off ? int(next - off) : 0;
+    };
+    int total = 0;
+    int defaults = 0;
+    for (int i = 0; i < kSkaterAnimListSize && SkaterAnimList[i] != -1; i++)
+        defaults += animSize(SkaterAnimList[i]);
+    DEBUG_printf("DEFAULT ANIMS = %d bytes\n", defaults);
+    total += defaults;
+    struct Group {
+        const char* title;
+        int a, b;
+    } groups[] = {{"LIP TRICKS\n", TRICKCAT_LIP, TRICKCAT_LIP},
+                  {"FLIP/GRAB/MISCELLANEOUS TRICKS\n", TRICKCAT_KICK, TRICKCAT_GRAB},
+                  {"SPECIAL TRICKS\n", TRICKCAT_SPECIAL, TRICKCAT_SPECIAL}};
+    const char* end = GTricks ? GTricks + gTrick.GTricksSize : nullptr;
+    for (const Group& g : groups) {
+        DEBUG_printf("%s", g.title);
+        struct Sized {
+            const STrickRecord* trick;
+            int size;
+        };
+        Sized sized[kMaxTrickRecords];
+        int n = 0;
+        for (int i = 0; i < mNumTricks; i++) {
+            const STrickRecord& t = mTricks[i];
+            if (t.category != g.a && t.category != g.b)
+                continue;
+            int anims[64];
+            int distinct = 0;
+            int size = 0;
+            for (const char* p = Trick_ScriptAt(t.key); p != nullptr && p < end && *p != TRICK_EXIT;
+                 p = TrickScript_SkipCommand(p)) {
+                if (*p != TRICK_ANIM || !Trick_Inside(p, 3))
+                    continue;
+                const int anim = Trick_Read16(p + 1);
+                if (std::find(anims, anims + distinct, anim) != anims + distinct)
+                    continue;
+                if (distinct < 64)
+                    anims[distinct++] = anim;
+                size += animSize(anim);
+            }
+            sized[n++] = {&t, size};
+        }
+        std::stable_sort(sized, sized + n, [](const Sized& x, const Sized& y) { return x.size > y.size; });
+        for (int i = 0; i < n; i++) {
+            DEBUG_printf("%d: name = %s size = %d\n", i, sized[i].trick->name, sized[i].size);
+            total += sized[i].size;
+        }
+    }
+    DEBUG_printf("TOTAL RQ7ANIM SIZE = (roughly) %d bytes\n", total);
+    Spool_ClearRegionByName(kAnimFileName);
+}
 
 void Trick_BuildTables()
 {

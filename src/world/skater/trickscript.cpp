@@ -1,5 +1,6 @@
 #include "world/skater/trickscript.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -276,6 +277,26 @@ bool JumpTo(CPelko* p, int offset)
 
 bool Waiting(CPelko* p, int frame) { return p->mFrame * p->mAnimDir < frame * p->mAnimDir && p->mAnimFinished == 0; }
 
+// The trace line of a command: its name and its operands as read.
+void Trace(int op, const char* start, const char* next)
+{
+    const char* q = start + 1;
+    switch (op) {
+    case TRICK_TURN: return; // traced in degrees where it runs
+    case TRICK_SET_NAME: DEBUG_printf("%s %s\n", kOpNames[op], next[-1] == 0 ? start + 1 : ""); return;
+    case TRICK_IFSWITCH: DEBUG_printf("TRICK_IFFRONTSIDE (%d)\n", TrickScript_ReadShort(&q)); return;
+    case TRICK_SETGRINDBAIL: DEBUG_printf("TRICK_SETOFF %d\n", TrickScript_ReadShort(&q)); return;
+    default: break;
+    }
+    char line[128];
+    int len = std::snprintf(line, sizeof line, "%s", kOpNames[op]);
+    if (op == TRICK_IFPHYSICSSTATE || op == TRICK_MANUAL || op == TRICK_NOLLIEFLAG)
+        len += std::snprintf(line + len, sizeof line - size_t(len), " %d", TrickScript_ReadByte(&q));
+    while (next - q >= 2 && len < int(sizeof line) - 8)
+        len += std::snprintf(line + len, sizeof line - size_t(len), " %d", TrickScript_ReadShort(&q));
+    DEBUG_printf("%s\n", line);
+}
+
 void PlaySound(int sound, int volume, int pitch) { SFX_PlayX(sound, short(volume), pitch); }
 
 } // namespace
@@ -310,7 +331,7 @@ void TrickScript_Run(CPelko* p)
         auto rb = [&q]() { return TrickScript_ReadByte(&q); };
         auto frame = [&]() { return TrickScript_FrameIndex(p, rs()); };
         if (p->mTrickTrace && defined)
-            DEBUG_printf("%s\n", kOpNames[op]);
+            Trace(op, start, next);
         p->mpTrickScript = next;
         switch (op) {
         case TRICK_ANIM: {

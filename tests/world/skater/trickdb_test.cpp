@@ -9,10 +9,13 @@
 #include "runtime/globals.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
+#include "support/psxfile.h"
+#include "support/spool_env.h"
 #include "support/tempdir.h"
 #include "support/trickfile.h"
 #include "world/services.h"
 #include "world/skater/trick.h"
+#include "world/spool.h"
 
 using namespace fixture;
 
@@ -363,6 +366,75 @@ TEST_F(TrickDB, ProfileAndDefaultTricksGoToTheCareer)
     EXPECT_NE(TestLog().find("Trick exists in skater 4's tricks, but not in alltricks"), std::string::npos);
     EXPECT_NE(TestLog().find("Unrecognized special key combo for skater 4's default trick special"), std::string::npos);
     EXPECT_NE(TestLog().find("Too many special tricks"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+class AnimSizes : public SpoolTest {};
+
+int SizeInLog(const std::string& log, const std::string& name)
+{
+    const size_t at = log.find("name = " + name + " size = ");
+    return at == std::string::npos ? -1 : std::stoi(log.substr(at + name.size() + 15));
+}
+
+// The debug report: the animations each trick starts, once each, largest
+// first within its group; the animation file is let go afterwards.
+TEST_F(AnimSizes, ReportSumsEachTricksDistinctAnimations)
+{
+    fixture::PsxFile anims;
+    std::vector<fixture::RawAnim> raw;
+    for (int frames : {1, 4, 2}) {
+        fixture::RawAnim a;
+        a.frames = frames;
+        a.poses.assign(size_t(frames), fixture::Pose{});
+        raw.push_back(a);
+    }
+    anims.chunks.push_back(fixture::RawAnimChunk(raw));
+    anims.chunks.push_back(fixture::HierChunk({0}));
+    dir.write("data/rq7anim.psx", fixture::BuildPsx(anims).bytes);
+    fixture::TrickFile f;
+    f.scripts(fixture::TrickAsm()
+                  .label("kick")
+                  .op(TRICK_SET_NAME, {std::string("Kick")})
+                  .op(TRICK_ANIM, {1})
+                  .op(TRICK_ANIM, {1})
+                  .op(TRICK_ANIM, {2})
+                  .op(TRICK_EXIT));
+    f.scripts(
+        fixture::TrickAsm().label("grab").op(TRICK_SET_NAME, {std::string("Grab")}).op(TRICK_ANIM, {2}).op(TRICK_EXIT));
+    f.scripts(fixture::TrickAsm()
+                  .label("lip")
+                  .op(TRICK_SET_NAME, {std::string("Lip")})
+                  .op(TRICK_ANIM, {0})
+                  .op(TRICK_ANIM, {7})
+                  .op(TRICK_EXIT));
+    f.keys(kAllTricksEntry, {{{U, G}, fixture::At{"grab"}, 0x14},
+                             {{U, K}, fixture::At{"kick"}, 0x14},
+                             {{U, Gr}, fixture::At{"lip"}, 0x4032}});
+    dir.write("data/tricks.bin", f.bytes());
+    SkaterAnimList[0] = 0;
+    SkaterAnimList[1] = -1;
+    CTrickDB db;
+    StartTestLog();
+    db.ReportAnimSizes();
+    const std::string log = TestLog();
+    const size_t lip = log.find("LIP TRICKS\n"), flip = log.find("FLIP/GRAB/MISCELLANEOUS TRICKS\n"),
+                 special = log.find("SPECIAL TRICKS\n"), total = log.find("TOTAL RQ7ANIM SIZE = (roughly) ");
+    ASSERT_NE(log.find("DEFAULT ANIMS = "), std::string::npos) << log;
+    ASSERT_TRUE(lip < flip && flip < special && special < total) << log;
+    const int kick = SizeInLog(log, "kick"), grab = SizeInLog(log, "grab"), lipSize = SizeInLog(log, "lip");
+    const int defaults = std::stoi(log.substr(log.find("DEFAULT ANIMS = ") + 16));
+    EXPECT_GT(grab, 0);
+    EXPECT_GT(kick, grab);
+    EXPECT_EQ(lipSize, defaults) << "animation 0 is the default's; 7 is no animation";
+    EXPECT_NE(log.find("0: name = kick size"), std::string::npos) << "largest first";
+    EXPECT_NE(log.find("1: name = grab size"), std::string::npos);
+    EXPECT_NE(log.find("Bad anim index"), std::string::npos);
+    EXPECT_EQ(std::stoi(log.substr(total + 31)), defaults + kick + grab + lipSize);
+    EXPECT_EQ(Spool_FindRegion("rq7anim"), -1);
 }
 
 } // namespace

@@ -503,3 +503,32 @@ TEST_F(TrickScripts, MirrorTogglesTheFlipBit)
 }
 
 } // namespace
+
+namespace {
+
+// With the trace on, each command logs its name and operands; two traced
+// under another command's name as they always were.
+TEST_F(TrickScripts, TraceLogsEachCommandOnceTurnedOn)
+{
+    Use(TrickAsm()
+            .label("s")
+            .op(TRICK_SET_SCORE, {4})
+            .op(TRICK_DEBUG, {1})
+            .op(TRICK_SET_SCORE, {5})
+            .op(TRICK_IFSWITCH, {0x7000})
+            .op(TRICK_SETGRINDBAIL, {3})
+            .op(TRICK_TURN, {1024})
+            .op(TRICK_IFPHYSICSSTATE, {9, 0x7000})
+            .op(TRICK_FRAMEDONE));
+    StartTestLog();
+    Start("s");
+    const std::string log = TestLog();
+    EXPECT_EQ(log.find("TRICK_SET_SCORE 4\n"), std::string::npos);
+    for (const char* line :
+         {"TRICK_DEBUG 1\n", "TRICK_SET_SCORE 5\n", "TRICK_IFFRONTSIDE (28672)\n", "TRICK_SETOFF 3\n",
+          "TRICK_TURN 90 degrees\n", "TRICK_IFPHYSICSSTATE 9 28672\n", "TRICK_FRAMEDONE\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+    EXPECT_EQ(skater->mGrindBailType, 3);
+}
+
+} // namespace
