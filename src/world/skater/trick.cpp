@@ -168,6 +168,16 @@ const char* Trick_CheckFile(const char* image, int size)
     for (int t = 6; t <= 8; t += 2)
         if (!OffsetInside(Read16At(image, t), 2 * kTrickTableWords, size))
             return "no room for a run-time key table";
+    // The tables are written at level start: over each other, the header or
+    // the directory they would break the file they live in.
+    const int table1 = Read16At(image, 6), table2 = Read16At(image, 8);
+    const auto overlaps = [](int a, int aBytes, int b, int bBytes) { return a < b + bBytes && b < a + aBytes; };
+    if (overlaps(table1, 2 * kTrickTableWords, table2, 2 * kTrickTableWords))
+        return "the run-time key tables overlap";
+    for (int t : {table1, table2})
+        if (overlaps(t, 2 * kTrickTableWords, 0, kTrickHeaderSize) ||
+            overlaps(t, 2 * kTrickTableWords, keys, 2 * kTrickDirectorySize))
+            return "a run-time key table overlaps the header or the directory";
     return nullptr;
 }
 

@@ -137,6 +137,10 @@ TEST_F(TrickFileTest, AFileThatLiesEndsTheProgramNamingIt)
         {"the grind list at the end", [&](Bytes& b) { Poke16(b, 2, int(good.size()) - 100); }, "grind list runs past"},
         {"no room for table 2", [&](Bytes& b) { Poke16(b, 8, int(good.size()) - 1000); },
          "no room for a run-time key table"},
+        {"table 2 over table 1", [&](Bytes& b) { Poke16(b, 8, lay.table1 + 1022); }, "the run-time key tables overlap"},
+        {"table 1 over the directory", [&](Bytes& b) { Poke16(b, 6, lay.directory + 40); },
+         "overlaps the header or the directory"},
+        {"table 1 over the header", [&](Bytes& b) { Poke16(b, 6, 0); }, "overlaps the header or the directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
