@@ -264,9 +264,38 @@ std::string EndToEndRideEvents()
     return s;
 }
 
+std::string EndToEndKickEvents()
+{
+    const EndToEndKick& k = kEndToEndKick;
+    const EndToEndRide& r = kEndToEndRide;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) {
+        s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
+    };
+    s += "# A kick trick in a boneless: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=kick.events\n";
+    key(0, "Space", true);
+    key(10, "Down", true);
+    key(20, "Space", false);
+    key(r.release, "Down", false);
+    key(r.release, "Up", true);
+    key(r.release + 1, "Up", false);
+    key(r.release + 2, "Up", true);
+    key(r.release + 3, "Up", false);
+    key(r.jump - 1, "Space", true);
+    key(r.jump, "Space", false);
+    s += "# In the air: Left, then Square\n";
+    key(k.left, "Left", true);
+    key(k.square, "C", true);
+    key(k.square + 2, "C", false);
+    key(k.square + 2, "Left", false);
+    key(k.end, "F12", true);
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
+    WriteFile(folder / "kick.events", EndToEndKickEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
