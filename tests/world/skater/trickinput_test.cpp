@@ -276,3 +276,21 @@ TEST_F(TrickInput, TrickButtonHeldUntilItsRelease)
 }
 
 } // namespace
+
+namespace {
+
+// The trick scripts' countdown runs down by one a frame, to 0.
+TEST_F(TrickInput, TheCountdownRunsDownOnceAFrame)
+{
+    skater->mPos = skater->mOldPos = skater->mSafePos = CVector(0, -30 * 4096, 0);
+    skater->mEndTime = 100000;
+    skater->mTrickCountdown = 2;
+    std::vector<int> left;
+    for (int frame = 0; frame < 3; frame++) {
+        skater->AI();
+        left.push_back(skater->mTrickCountdown);
+    }
+    EXPECT_EQ(left, (std::vector<int>{1, 0, 0}));
+}
+
+} // namespace

@@ -10,12 +10,14 @@
 #include "pc/pad.h"
 #include "runtime/globals.h"
 #include "support/logfile.h"
+#include "support/psxfile.h"
 #include "support/skater_env.h"
 #include "support/trickfile.h"
 #include "world/objects/ob.h"
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "world/skater/trick.h"
+#include "world/spool.h"
 
 using namespace fixture;
 
@@ -529,6 +531,52 @@ TEST_F(TrickScripts, TraceLogsEachCommandOnceTurnedOn)
           "TRICK_TURN 90 degrees\n", "TRICK_IFPHYSICSSTATE 9 28672\n", "TRICK_FRAMEDONE\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     EXPECT_EQ(skater->mGrindBailType, 3);
+}
+
+} // namespace
+
+namespace {
+
+// TRICK_ANIM past the model's animation table falls back as playing does: to
+// the fallback animation when the table holds it, else to its last.
+TEST_F(TrickScripts, AnimBeyondTheModelsTableFallsBack)
+{
+    Use(TrickAsm()
+            .label("a1")
+            .op(TRICK_ANIM, {1})
+            .op(TRICK_FRAMEDONE)
+            .label("a60")
+            .op(TRICK_ANIM, {60})
+            .op(TRICK_FRAMEDONE)
+            .label("neg")
+            .op(TRICK_ANIM, {-3})
+            .op(TRICK_FRAMEDONE));
+    struct Case {
+        int count;
+        const char* script;
+        int anim;
+    } cases[] = {
+        {3, "a1", 1}, {3, "a60", 2}, {3, "neg", 2}, {50, "a60", kFallbackAnim}, {50, "a1", 1},
+    };
+    for (const Case& c : cases) {
+        fixture::PsxFile f;
+        std::vector<fixture::RawAnim> anims(size_t(c.count));
+        for (fixture::RawAnim& a : anims)
+            a.poses = {fixture::Pose{}};
+        f.chunks.push_back(fixture::RawAnimChunk(anims));
+        f.chunks.push_back(fixture::HierChunk({0}));
+        const std::string name = "anims" + std::to_string(c.count);
+        dir.write("data/" + name + ".psx", fixture::BuildPsx(f).bytes);
+        const int r = Spool_PSX(name.c_str(), 0, 0, 1);
+        SpoolSync();
+        ASSERT_GE(r, 0);
+        ASSERT_EQ(Ob_AnimCount(r), c.count);
+        skater->mRegion = uint8_t(r);
+        skater->mFrame = 5;
+        Start(c.script);
+        EXPECT_EQ(skater->mAnim, c.anim) << c.script << " of " << c.count;
+        EXPECT_EQ(skater->mFrame, 0);
+    }
 }
 
 } // namespace
