@@ -1,5 +1,6 @@
 #include "world/skater/trickscript.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,57 +22,30 @@ namespace {
 
 // Bytes of each command, opcode included; 0 for the undefined ones and for
 // the two of variable length (the name and the random jump).
-constexpr int CommandLength(int op)
-{
-    switch (op) {
-    case 2:
-    case 3:
-    case 7:
-    case 12:
-    case 19:
-    case 20:
-    case 22:
-    case 26:
-    case 28:
-    case 30:
-    case 32:
-    case 34:
-    case 44:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
-    case 53:
-    case 59:
-    case 60:
-    case 62:
-    case 70:
-    case 74:
-    case 77:
-    case 86:
-    case 87: return 1;
-    case 82:
-    case 85: return 2;
-    case 76: return 4;
-    case 23:
-    case 55:
-    case 71:
-    case 72: return 5;
-    case 15:
-    case 43:
-    case 56:
-    case 69: return 7;
-    case 79: return 9;
-    case 0:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case TRICK_SET_NAME:
-    case TRICK_RANDOMGOTO: return 0;
-    default: return op >= 1 && op <= 87 ? 3 : 0;
+struct SCommandLengths {
+    int8_t bytes[88] = {};
+    constexpr SCommandLengths()
+    {
+        for (int op = 1; op <= 87; op++)
+            bytes[op] = 3;
+        for (int op :
+             {2, 3, 7, 12, 19, 20, 22, 26, 28, 30, 32, 34, 44, 48, 49, 50, 51, 53, 59, 60, 62, 70, 74, 77, 86, 87})
+            bytes[op] = 1;
+        for (int op : {82, 85})
+            bytes[op] = 2;
+        bytes[76] = 4;
+        for (int op : {23, 55, 71, 72})
+            bytes[op] = 5;
+        for (int op : {15, 43, 56, 69})
+            bytes[op] = 7;
+        bytes[79] = 9;
+        for (int op : {4, 5, 6, 8, int(TRICK_SET_NAME), int(TRICK_RANDOMGOTO)})
+            bytes[op] = 0;
     }
-}
+};
+constexpr SCommandLengths kCommandLengths;
+
+constexpr int CommandLength(int op) { return op >= 0 && op <= 87 ? kCommandLengths.bytes[op] : 0; }
 
 // The byte at p, or 0 outside the loaded file (for the error report).
 int ByteNear(const char* p) { return Trick_Inside(p, 1) ? int(int8_t(*p)) : 0; }
