@@ -580,3 +580,59 @@ TEST_F(TrickScripts, AnimBeyondTheModelsTableFallsBack)
 }
 
 } // namespace
+
+namespace {
+
+// A grab holds its pose while its button stays down, up to the frame given;
+// a held tweak adds its points each frame the button is down.
+TEST_F(TrickScripts, HeldButtonsExtendGrabsAndTweaks)
+{
+    Use(TrickAsm().label("tweak").op(TRICK_HOLD_TWEAK, {7}).op(TRICK_EXIT));
+    CPelko* p = skater;
+    GClock = 1000;
+    p->SetButton(9, 1);
+    p->mTrickButton = 9;
+    p->mTrickStartTime = 1000;
+    p->StartCombo();
+    p->mPhysicsState = PHYSICS_IN_AIR;
+    p->BeginTrick(Script("grab"));
+    p->mTrickButton = 9;
+    p->mTrickStartTime = 1000;
+    TrickScript_Run(p);
+    ASSERT_EQ(p->mPanel.mNumTricks, 1);
+    EXPECT_EQ(p->mPanel.mTrickStack[0].mPoints, 200);
+    const char* extend = p->mpTrickScript;
+    EXPECT_EQ(*extend, TRICK_EXTEND_TO);
+    p->mFrame = 8;
+    TrickScript_Run(p);
+    EXPECT_EQ(p->mpTrickScript, extend) << "held, short of frame 9 (10 less 1)";
+    p->mFrame = 9;
+    TrickScript_Run(p);
+    EXPECT_EQ(p->mTrickScriptRunning, 0) << "frame 9 reached";
+    // Let go before the frame: the grab ends there.
+    p->BeginTrick(Script("grab"));
+    p->mTrickStartTime = 1000;
+    TrickScript_Run(p);
+    GClock = 1010;
+    p->SetButton(9, 0);
+    TrickScript_Run(p);
+    EXPECT_EQ(p->mTrickScriptRunning, 0);
+
+    // The tweak: three frames held, then let go.
+    p->BeginTrick(Script("tweak"));
+    p->mTrickStartTime = 1020;
+    GClock = 1020;
+    p->SetButton(9, 1);
+    const int before = p->mPanel.mTrickStack[p->mPanel.mNumTricks - 1].mPoints;
+    for (int i = 0; i < 3; i++)
+        TrickScript_Run(p);
+    EXPECT_EQ(p->mPanel.mTrickStack[p->mPanel.mNumTricks - 1].mPoints, before + 21);
+    EXPECT_EQ(p->mTweakCount, 3);
+    GClock = 1030;
+    p->SetButton(9, 0);
+    TrickScript_Run(p);
+    EXPECT_EQ(p->mTrickScriptRunning, 0);
+    EXPECT_EQ(p->mPanel.mTrickStack[p->mPanel.mNumTricks - 1].mPoints, before + 21);
+}
+
+} // namespace
