@@ -1,5 +1,6 @@
 // One frame step of a skater (CPelko::AI) on the fixture floor: standing,
-// rolling, flying and wallriding along a wall. Each runs the frame around the
+// rolling, flying, flying through a kick trick's script and wallriding along
+// a wall. Each runs the frame around the
 // state's step: the ground probe, the riding step itself, the wall and
 // alignment tests, the collision move and the trigger pass. Built with the
 // tests, whose fixture writers make the level.
@@ -15,11 +16,14 @@
 #include "support/reset.h"
 #include "support/skater_env.h"
 #include "support/tempdir.h"
+#include "support/trickfile.h"
+#include "world/skater/trick.h"
+#include "world/skater/trickscript.h"
 #include "world/spool.h"
 
 namespace {
 
-enum { STANDING, ROLLING, FLYING, WALLRIDING };
+enum { STANDING, ROLLING, FLYING, KICKING, WALLRIDING };
 
 // A wallridable wall along z = 300, facing -z, 200 units high.
 fixture::PsxModel RideWall()
@@ -48,6 +52,7 @@ void Place(CPelko* p, int what)
     switch (what) {
     case ROLLING: p->mVel.Set(0, 0, 20 * U); break;
     case FLYING:
+    case KICKING:
         at.vy = -200 * U;
         p->mVel.Set(0, -4 * U, 20 * U);
         p->mPhysicsState = PHYSICS_IN_AIR;
@@ -87,16 +92,36 @@ void BM_SkaterFrame(benchmark::State& state)
             skater->mpPad = &Pad[0];
             const int what = int(state.range(0));
             // The case must stay in its state through its frame.
-            const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND, PHYSICS_IN_AIR, PHYSICS_IN_WALLRIDE};
-            Place(skater, what);
+            const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND, PHYSICS_IN_AIR, PHYSICS_IN_AIR,
+                                          PHYSICS_IN_WALLRIDE};
+            // A kick trick's script: its animation started, it waits for the end.
+            fixture::TrickFile tricks;
+            tricks.scripts(fixture::TrickAsm()
+                               .label("kick")
+                               .op(TRICK_SET_NAME, {std::string("Kickflip")})
+                               .op(TRICK_SET_SCORE, {fixture::kFixtureKickPoints})
+                               .op(TRICK_ANIM, {fixture::kFixtureKickAnim})
+                               .op(TRICK_PLAY_FORWARDS)
+                               .op(TRICK_WAIT_FRAME, {kTrickFrameRangeEnd})
+                               .op(TRICK_EXIT));
+            fixture::Bytes image = tricks.bytes();
+            Trick_SetFileForTest(image.data(), int(image.size()));
+            const char* kick = GTricks + tricks.layout().labels.at("kick");
+            auto start = [&] {
+                Place(skater, what);
+                if (what == KICKING)
+                    skater->BeginTrick(kick);
+            };
+            start();
             skater->AI();
             if (skater->mPhysicsState != keep[what])
                 state.SkipWithError("the skater left the case's state");
             for (auto _ : state) {
-                Place(skater, what);
+                start();
                 skater->AI();
                 benchmark::DoNotOptimize(skater->mPos);
             }
+            Trick_ResetForTest();
             delete skater;
             MechList = nullptr;
         }
@@ -106,10 +131,11 @@ void BM_SkaterFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SkaterFrame)
-    ->ArgName("standing_rolling_flying_wallriding")
+    ->ArgName("standing_rolling_flying_kicking_wallriding")
     ->Arg(STANDING)
     ->Arg(ROLLING)
     ->Arg(FLYING)
+    ->Arg(KICKING)
     ->Arg(WALLRIDING)
     ->Unit(benchmark::kMicrosecond);
 

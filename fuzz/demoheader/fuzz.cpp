@@ -19,6 +19,8 @@
 #include "game/replay.h"
 #include "world/objects/ob.h"
 #include "support.h"
+#include "support/trickfile.h"
+#include "world/skater/trick.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GGame = GAME_SINGLE;
     GNumberOfPlayers = (flags & 1) ? 2 : 1;
     fuzz::WriteFile("data/DemoA.rec", file);
+    // The level start loads the trick file.
+    static const std::string tricks = fixture::StandardTrickFile().bytes();
+    fuzz::WriteFile("data/tricks.bin", tricks);
     Replay_Init();
     if (flags & 2)
         Main_CreateSkaters();
@@ -60,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Init_KillAllObjects();
     Replay_Free();
+    GTricks_Unload();
     GSkater[0] = GSkater[1] = nullptr;
     return 0;
 }

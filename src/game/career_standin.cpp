@@ -29,6 +29,15 @@ void Fill()
         std::memcpy(gState.progress[id].Stats, SkaterTable[id].InitialStats, sizeof(gState.progress[id].Stats));
     for (SCharacterProgress& p : gState.customProgress)
         std::memcpy(p.Stats, SkaterTable[kCustomSkaterId].InitialStats, sizeof(p.Stats));
+    // No trick is assigned to a slot or a special key (255 marks an empty one).
+    auto noTricks = [](SCharacterProgress& p) {
+        std::memset(p.AssignedTricks, 255, sizeof(p.AssignedTricks));
+        std::memset(p.SpecialTricks, 255, sizeof(p.SpecialTricks));
+    };
+    for (SCharacterProgress& p : gState.progress)
+        noTricks(p);
+    for (SCharacterProgress& p : gState.customProgress)
+        noTricks(p);
 }
 
 } // namespace

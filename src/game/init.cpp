@@ -355,6 +355,14 @@ void Init_InstallServices()
         const SCharacterProgress* p = Career_GetProgress(skater, slot);
         return p ? p->Stats : nullptr;
     };
+    world.playerCustomSlot = Player_GetCustomSlot;
+    world.trickProgress = [](int skater, int slot, STrickProgress* out) {
+        SCharacterProgress* p = Career_GetProgress(skater, slot);
+        if (p == nullptr)
+            return false;
+        *out = {p->AssignedTricks, p->SpecialTricks, p->SpecialKeys};
+        return true;
+    };
     World_InstallServices(world);
 }
 

@@ -54,6 +54,7 @@
 #include "world/skater/pelko.h"
 #include "world/skater/rail.h"
 #include "world/skater/trick.h"
+#include "world/skater/trickdb.h"
 #include "world/skater/trickob.h"
 #include "world/m3d.h"
 #include "world/m3dcolij.h"

@@ -128,7 +128,8 @@ void M3dUtils_GetHookPosition(CVector* out, CSuper* object, int hook)
     }
     SHook h;
     std::memcpy(&h, hooks + 8 * hook, sizeof h);
-    const bool mirrored = object->mExtraFlags == EXTRAFLAGS_FLIPANIM;
+    // The flip bit alone decides: a skater carries the matrix bit beside it.
+    const bool mirrored = (object->mExtraFlags & EXTRAFLAGS_FLIPANIM) != 0;
     if (mirrored)
         for (int r = 0; r < 3; r++)
             object->mTransform.m[r][0] = int16_t(-object->mTransform.m[r][0]);

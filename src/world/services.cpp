@@ -25,6 +25,11 @@ void ReplayUpdateRecord(CPelko*) {}
 void ReplayUpdatePlayback(CPelko*) {}
 void ReplayRecordBodyPart(CPelko*, int) {}
 int PlayerSkater(int) { return 0; }
+int PlayerCustomSlot(int) { return 0; }
+bool TrickProgress(int, int, STrickProgress*) { return false; }
+void GiveTrick(int, int, int) {}
+void SetAssignedTrick(int, int, int, int) {}
+bool SetSpecialTrick(int, int, int, int) { return true; }
 const char* const* const* LogoLists(int* count)
 {
     *count = 0;

@@ -12,6 +12,15 @@ class CSVector;
 struct SPelkoSkaterInfo;
 struct STrigGap;
 
+// A career progress record's trick bytes, as the trick database reads and
+// writes them: 43 assignable slots and five special tricks with their
+// special-combination keys (255 empty).
+struct STrickProgress {
+    uint8_t* assigned = nullptr;
+    uint8_t* special = nullptr;
+    uint8_t* specialKeys = nullptr;
+};
+
 namespace world_default {
 // The level and its run.
 bool ContestLevel();                                         // no level table: never a contest level
@@ -39,15 +48,20 @@ void ReplayUpdateRecord(CPelko* skater);             // nothing recorded
 void ReplayUpdatePlayback(CPelko* skater);           // nothing played back
 void ReplayRecordBodyPart(CPelko* skater, int part); // nothing recorded
 // Players, the skater table and options.
-int PlayerSkater(int player);                                     // no player selection: skater 0
-const char* const* const* LogoLists(int* count);                  // no skater table: no sponsor logos (count 0)
-int DownloadTextureFile(uint32_t checksum, const char* fileName); // no texture loader: nothing loaded
-bool SkaterInfo(int skater, SPelkoSkaterInfo* out);               // no skater table: no row
-const int8_t* StatPoints(int skater, int customSlot);             // no career record: no stat points
-bool VibrationOn(int player);                                     // no options: vibration off
-bool BloodOn();                                                   // no options: blood off
-bool AutokickOn(int player);                                      // no options: autokick on
-bool ComboDisplayOn();                                            // no career setting: combo values shown
+int PlayerSkater(int player);                                           // no player selection: skater 0
+const char* const* const* LogoLists(int* count);                        // no skater table: no sponsor logos (count 0)
+int DownloadTextureFile(uint32_t checksum, const char* fileName);       // no texture loader: nothing loaded
+bool SkaterInfo(int skater, SPelkoSkaterInfo* out);                     // no skater table: no row
+const int8_t* StatPoints(int skater, int customSlot);                   // no career record: no stat points
+bool VibrationOn(int player);                                           // no options: vibration off
+bool BloodOn();                                                         // no options: blood off
+bool AutokickOn(int player);                                            // no options: autokick on
+bool ComboDisplayOn();                                                  // no career setting: combo values shown
+int PlayerCustomSlot(int player);                                       // no player selection: custom slot 0
+bool TrickProgress(int skater, int customSlot, STrickProgress* out);    // no career record: no trick bytes
+void GiveTrick(int skater, int customSlot, int trick);                  // no career: nothing owned
+void SetAssignedTrick(int skater, int customSlot, int slot, int trick); // no career: nothing stored
+bool SetSpecialTrick(int skater, int customSlot, int key, int trick);   // no career: nothing stored, nothing refused
 // Tag.
 bool TagRunning();                                    // no tag game
 void TagUpdate();                                     // no tag game
@@ -105,6 +119,15 @@ struct SWorldServices {
     bool (*autokickOn)(int player) = world_default::AutokickOn;
     // The career setting that shows combo values on the panel.
     bool (*comboDisplayOn)() = world_default::ComboDisplayOn;
+    // Trick assignments: a player's custom slot (the skater is playerSkater's),
+    // the trick bytes of a (skater id, custom slot) career record, and the
+    // career's writers: a trick owned, a trick in an assignable slot, a
+    // special trick on a special-combination key (false when refused).
+    int (*playerCustomSlot)(int player) = world_default::PlayerCustomSlot;
+    bool (*trickProgress)(int skater, int customSlot, STrickProgress* out) = world_default::TrickProgress;
+    void (*giveTrick)(int skater, int customSlot, int trick) = world_default::GiveTrick;
+    void (*setAssignedTrick)(int skater, int customSlot, int slot, int trick) = world_default::SetAssignedTrick;
+    bool (*setSpecialTrick)(int skater, int customSlot, int key, int trick) = world_default::SetSpecialTrick;
 
     // Tag: whether it runs, its test in place of skater collision, and its
     // change to a skater's stat.

@@ -19,6 +19,7 @@
 #include "support/bmpfile.h"
 #include "support/corvel_process.h"
 #include "support/endtoend.h"
+#include "support/trickfile.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -506,6 +507,34 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
     ASSERT_EQ(second.shots.size(), first.shots.size());
     for (size_t i = 0; i < first.shots.size(); i++)
         EXPECT_TRUE(second.shots[i].pixels == first.shots[i].pixels) << kRideShots[i].name;
+}
+
+// kick.events: the boneless, and in the air Left and Square, the trick file's
+// kick trick for the first skater. Its script runs in the air and scores; the
+// skater lands it without a bail, and the combo of two tricks doubles:
+// (250 + 100) x 2.
+TEST_F(EndToEnd, TheKickOfKickEventsScoresInTheAirAndLandsAsACombo)
+{
+    // In the air after the kick: the trick line under the skater holds the
+    // boneless and the kick, "boneless + kickflip" (the catalogue lowered the
+    // name), 19 of the fixture font's glyphs.
+    constexpr int kShotFrame = 60;
+    std::filesystem::remove(dir_.path() / "trace.txt");
+    const std::string script = dir_.read("kick.events") + std::to_string(kShotFrame) + " key KP0 down\n" +
+                               std::to_string(kShotFrame + 1) + " key KP0 up\n";
+    const CorvelRun r = RunCorvel(dir_, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const fixture::Bmp24Read shot = Screenshot(dir_, "kick_trick_line");
+    ASSERT_TRUE(shot.ok);
+    EXPECT_EQ(PictureHash(shot), 0xb5492ab1u) << std::hex << PictureHash(shot);
+    const std::vector<TracePass> passes = ReadTrace(dir_.read("trace.txt"));
+    ASSERT_FALSE(passes.empty());
+    for (const TracePass& p : passes)
+        EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
+    // Stopped, rolling off the brake, the boneless with the kick, landed.
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0}));
+    EXPECT_EQ(passes.back().frame, kEndToEndKick.end);
+    EXPECT_EQ(passes.back().skaters[5], (250 + fixture::kFixtureKickPoints) * 2);
 }
 
 // The state digest of every pass of the ride: the trace's frame and digest

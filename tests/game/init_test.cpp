@@ -3,6 +3,9 @@
 // protected bodies, and the memory block given back last.
 #include <gtest/gtest.h>
 
+#include "support/trickfile.h"
+#include "world/skater/trick.h"
+
 #include <string>
 #include <vector>
 
@@ -33,12 +36,12 @@ TEST_F(InitTest, StartUpRunsItsStepsInOrder)
 
 TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
 {
-    // Effects, the flash and the in-level movie are real modules: the cleanup
-    // shows in their state.
+    // Effects, the flash, the in-level movie and the trick file are real
+    // modules: the cleanup shows in their state.
     const std::vector<std::string> start = {"TrickOb_DeleteAll", "Rail_DeleteAll", "Trig_FreeCommandPoints",
                                             "CamPt_Init"};
     const std::vector<std::string> hard = {"CustomSkater_Delete", "CustomSkater_Delete", "Trig_UnloadFile",
-                                           "Replay_Free",         "GTricks_Unload",      "Front_FreeMenus"};
+                                           "Replay_Free", "Front_FreeMenus"};
     const std::vector<std::string> end = {"Trig_ClearRestartPoints"};
     struct Case {
         int mode;
@@ -68,8 +71,12 @@ TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
         new CPixel();
         Fade_Flash(255, 0, 0, 10, 1, 0);
         InLevelMoviePlaying = 1;
+        fixture::Bytes tricks = fixture::StandardTrickFile().bytes();
+        Trick_SetFileForTest(tricks.data(), int(tricks.size()));
         Init_Cleanup(c.mode);
         EXPECT_EQ(calls_, c.calls);
+        EXPECT_EQ(GTricks == nullptr, c.mode == 0) << "the hard cleanup unloads the trick file";
+        Trick_ResetForTest();
         EXPECT_EQ(InLevelMoviePlaying, 0);
         EXPECT_EQ(BitCount, 0);
         // No flash runs on: a further frame leaves the overlay as it is.

@@ -3,6 +3,8 @@
 // demo and a saved replay (which this build does not play).
 #include <gtest/gtest.h>
 
+#include "world/skater/trick.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -246,8 +248,9 @@ TEST_F(SetupTest, EveryPassStartsFromZeroedClocksFreshProjectionsAndTheRunSeed)
               std::vector<int>(9, 0));
     for (int i = 0; i < kNumLevelViewports; i++)
         EXPECT_EQ(LevelViewports[i].Projection, (i == 0 || i == 3 || i == 4) ? 3413 : 2275) << i;
-    for (const char* call : {"Tag_Init", "GTricks_Load", "Trick_BuildTables"})
-        EXPECT_EQ(count(call), 1) << call;
+    EXPECT_EQ(count("Tag_Init"), 1);
+    EXPECT_NE(GTricks, nullptr) << "the trick file is loaded";
+    EXPECT_EQ(Trick_KeyTable(Player_GetSkater(0)), GTrickTable1) << "player 1's run-time table is built";
 }
 
 TEST_F(SetupTest, TheCamerasSettleOverTenStepsWithTheFirstSkaterMovingThenStill)

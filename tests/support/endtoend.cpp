@@ -1,4 +1,5 @@
 #include "support/endtoend.h"
+#include "support/trickfile.h"
 
 #include <algorithm>
 #include <array>
@@ -263,12 +264,47 @@ std::string EndToEndRideEvents()
     return s;
 }
 
+std::string EndToEndKickEvents()
+{
+    const EndToEndKick& k = kEndToEndKick;
+    const EndToEndRide& r = kEndToEndRide;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) {
+        s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
+    };
+    s += "# A kick trick in a boneless: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=kick.events\n";
+    key(0, "Space", true);
+    key(10, "Down", true);
+    key(20, "Space", false);
+    key(r.release, "Down", false);
+    key(r.release, "Up", true);
+    key(r.release + 1, "Up", false);
+    key(r.release + 2, "Up", true);
+    key(r.release + 3, "Up", false);
+    key(r.jump - 1, "Space", true);
+    key(r.jump, "Space", false);
+    s += "# In the air: Left, then Square\n";
+    key(k.left, "Left", true);
+    key(k.square, "C", true);
+    key(k.square + 2, "C", false);
+    key(k.square + 2, "Left", false);
+    key(k.end, "F12", true);
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
+    WriteFile(folder / "kick.events", EndToEndKickEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
+    // The trick file: one kick trick for the first skater (Left, Square; its
+    // flags are no assignable slot's, so the run-time table keeps it), which
+    // the ride's presses never match.
+    fixture::TrickFile tricks = fixture::StandardTrickFile();
+    tricks.keys(0, {{{fixture::kTrickLeft, fixture::kTrickSquare}, fixture::At{"kick"}, 0x20}});
+    WriteFile(data / "tricks.bin", tricks.bytes());
     // The level's geometry: the floor the skater stands on and the surfaces.
     WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());

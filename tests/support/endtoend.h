@@ -66,8 +66,19 @@ struct EndToEndRide {
 constexpr EndToEndRide kEndToEndRide{};
 std::string EndToEndRideEvents();
 
-// Writes the folder's files below `folder` (created when missing), and the
-// ride's event script as "ride.events".
+// The kick of the end-to-end run: ride.events' boneless from standstill, then
+// in the air Left held and Square (C) pressed, the trick file's kick trick;
+// F12 once the landed combo has counted into the score.
+struct EndToEndKick {
+    int left = 50;   // Left held
+    int square = 52; // C pressed: Square
+    int end = 160;   // F12
+};
+constexpr EndToEndKick kEndToEndKick{};
+std::string EndToEndKickEvents();
+
+// Writes the folder's files below `folder` (created when missing), the
+// ride's event script as "ride.events" and the kick's as "kick.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

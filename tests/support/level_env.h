@@ -23,6 +23,7 @@
 #include "support/logfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "support/trickfile.h"
 
 class LevelTest : public ::testing::Test {
 protected:
@@ -34,6 +35,8 @@ protected:
         InitDirectInput(nullptr, nullptr);
         Pad_InitAtStart();
         FileIO_Init();
+        // The game's start loads the trick file.
+        dir_.write("data/tricks.bin", fixture::StandardTrickFile().bytes());
         StandIn_SetRecorder(&calls_);
         // The level load's loading screen waits for cross.
         input_.Arm();

@@ -159,6 +159,20 @@ TEST_F(Hierarchy, HookPositionsFollowThePose)
     M3dUtils_GetHookPosition(&out, s, 0);
     // Part 1 sits at 100 sixteenths, the hook 16 sixteenths further: 116 / 16 units.
     EXPECT_EQ(out.vx, 116 * 4096 / 16);
+    // Mirrored by the flip bit, whatever other bits are set (the skater always
+    // has the matrix bit); the transform is left as it was.
+    struct Case {
+        uint32_t flags;
+        int x;
+    } cases[] = {
+        {EXTRAFLAGS_FLIPANIM, -116}, {EXTRAFLAGS_USEMATRIX | EXTRAFLAGS_FLIPANIM, -116}, {EXTRAFLAGS_USEMATRIX, 116}};
+    for (const Case& c : cases) {
+        s->mExtraFlags = c.flags;
+        M3dUtils_GetHookPosition(&out, s, 0);
+        EXPECT_EQ(out.vx, c.x * 4096 / 16) << c.flags;
+        EXPECT_EQ(s->mTransform.m[0][0], 4096);
+    }
+    s->mExtraFlags = 0;
     SHook bad{0, 0, 0, 9};
     M3dUtils_GetDynamicHookPosition(&out, s, &bad);
     EXPECT_NE(TestLog().find("Bad part number sent to M3dUtils_GetDynamicHookPosition"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "support/psxfile.h"
 #include "support/spool_env.h"
 #include "support/tempdir.h"
+#include "support/trickfile.h"
 #include "world/decomp.h"
 
 using namespace fixture;
@@ -25,6 +26,8 @@ namespace {
 
 class Loaders : public SpoolTest {
 protected:
+    // A player's skater model reads the trick file: skater 0 has no tricks.
+    Loaders() { Write("tricks.bin", TrickFile().bytes()); }
     void Write(const std::string& name, const Bytes& bytes) { dir.write("data/" + name, bytes); }
 };
 

@@ -556,6 +556,15 @@ void killPelko(uint16_t node)
     skater->mVel = CVector(0, -16384, 0);
     skater->mAcc = CVector();
     skater->DropCombo();
+    // The trick, jump and grind words a bail clears: no trick waits to start
+    // at the restart.
+    skater->mGrindTrick = nullptr;
+    skater->mQueuedManual = nullptr;
+    skater->mTrickQueueCount = 0;
+    skater->mLastRail = 0;
+    skater->mGrinding = 0;
+    skater->mQueuedJumpTrick = nullptr;
+    skater->mQueuedLanding = nullptr;
     skater->mBailing = 0;
     skater->ClearSpins();
     skater->mAngles = CSVector(int16_t(read16(after)), int16_t(read16(after + 2)), int16_t(read16(after + 4)));

@@ -1,4 +1,6 @@
 #include "world/skater/pelko.h"
+#include "world/skater/trick.h"
+#include "world/skater/trickscript.h"
 
 #include <algorithm>
 #include <climits>
@@ -242,6 +244,8 @@ void CPelko::AI()
         DoPhysics();
     DoWaterEffects();
     mContactFrames = (mCollision & 2) ? 0 : uint16_t(mContactFrames + 1);
+    if (mTrickCountdown != 0)
+        mTrickCountdown--;
 
     CVector hit;
     if (CBody* baddy = M3dColij_NearestObjectHit(&mOldPos, &mPos, &hit, BaddyList, nullptr, 4096)) {
@@ -856,4 +860,178 @@ void CPelko::ConsumeEvent(int button, int pressed)
     }
 }
 
-void CPelko::ProcessTrickInput() { ReadButtons(); }
+void CPelko::ProcessTrickInput()
+{
+    ReadButtons();
+    MatchTricks();
+    RunQueuedTrick();
+    if (mTrickScriptRunning)
+        TrickScript_Run(this);
+}
+
+namespace {
+
+bool IsDirection(int button) { return button >= 1 && button <= 8; }
+bool Airborne(EPhysicsState s)
+{
+    return s == PHYSICS_IN_AIR || s == PHYSICS_ON_INVISIBLE || s == PHYSICS_IN_AIR_STICK_TO;
+}
+
+} // namespace
+
+void CPelko::MatchTricks()
+{
+    if (mBailing)
+        return;
+    const int newest = (mButtonEventPos + kButtonEvents - 1) % kButtonEvents;
+    auto button = [this](int e) { return int(mButtonEvents[e].button); };
+    auto when = [this](int e) { return mButtonEvents[e].time; };
+    const char* entry = Trick_KeyTable(mSkater);
+    while (Trick_Inside(entry, 2)) {
+        const int n = Trick_Read16(entry);
+        // The run-time tables are built in place: a table read past its end
+        // or a count outside 1..4 ends the scan.
+        if (n < 1 || n > 4 || !Trick_Inside(entry, 2 * (n + 3)))
+            return;
+        int buttons[4];
+        for (int j = 0; j < n; j++)
+            buttons[j] = Trick_Read16(entry + 2 * (1 + j));
+        const char* script = Trick_ScriptAt(Trick_Read16(entry + 2 * (n + 1)));
+        const int flags = Trick_Read16(entry + 2 * (n + 2)) & 0xFFFF;
+        entry += 2 * (n + 3);
+        const int window = flags & 0x7FF;
+        const int r = buttons[n - 1];
+        // One button: the word before it is the count itself.
+        const int s = n >= 2 ? buttons[n - 2] : n;
+        if (!(flags & 0x2000) && !Airborne(mPhysicsState))
+            continue;
+        if ((flags & 0x8000) && mSpecial == 0)
+            continue;
+        if (n == 2 && IsDirection(s) && !IsDirection(r)) {
+            const int e1 = FindPressSince(newest, 0, window, newest);
+            if (e1 < 0)
+                continue;
+            const int e2 = FindPressSince(e1, 1, window, newest);
+            const int d = GetDirection();
+            if (d == 0 && e2 < 0)
+                continue;
+            bool match = false, consumeS = false;
+            int time = 0;
+            if (e2 >= 0 && button(e1) == s && button(e2) == r) {
+                match = consumeS = true;
+                time = when(e2);
+            } else if (e2 >= 0 && button(e2) == s && button(e1) == r) {
+                match = consumeS = true;
+                time = when(e1);
+            } else if (d == s && button(e1) == r) {
+                match = true;
+                time = when(e1);
+            } else if (e2 >= 0 && d == s && button(e2) == r) {
+                match = true;
+                time = when(e2);
+            }
+            if (!match || script == nullptr)
+                continue;
+            if (consumeS)
+                ConsumeEvent(s, 1);
+            ConsumeEvent(r, 1);
+            QueueTrick(script, r, time, flags & 0x4000, flags & 0x2000);
+            continue;
+        }
+        const int e1 = FindPressSince(newest, 0, window, newest);
+        if (e1 < 0)
+            return;
+        const int e2 = FindPressSince(e1, 1, window, newest);
+        if (e2 < 0)
+            continue;
+        int held = -1;
+        if (button(e2) == s && button(e1) == r)
+            held = e1;
+        else if (IsDirection(r) != IsDirection(s) && button(e1) == s && button(e2) == r)
+            held = e2;
+        if (held < 0)
+            continue;
+        int remembered[10];
+        int count = 0;
+        bool all = true;
+        for (int k = n - 3, prev = e2; k >= 0; k--) {
+            const int e = FindPressSince(prev, 1, window, newest);
+            if (e < 0 || button(e) != buttons[k]) {
+                all = false;
+                break;
+            }
+            if (count < 10)
+                remembered[count++] = buttons[k];
+            prev = e;
+        }
+        if (!all || script == nullptr)
+            continue;
+        const int time = when(held);
+        ConsumeEvent(s, 1);
+        ConsumeEvent(r, 1);
+        for (int k = 0; k < count; k++)
+            ConsumeEvent(remembered[k], 1);
+        QueueTrick(script, r, time, flags & 0x4000, flags & 0x2000);
+        return;
+    }
+}
+
+void CPelko::QueueTrick(const char* script, int button, int time, int hold, int groundOk)
+{
+    if (mTrickQueueCount >= kTrickQueueSize) {
+        ASSERT_HERE(false, "too many tricks queued");
+        return;
+    }
+    if (button == 12) {
+        mGrindTrick = script;
+        mGrindTrickTime = time;
+        mGrindTrickHeld = hold;
+        if (hold) {
+            // Later, but never now or in the future.
+            mGrindTrickTime = time + 60 < GClock - 1 ? time + 60 : GClock - 1;
+        }
+        return;
+    }
+    if (groundOk) {
+        if (mPhysicsState == PHYSICS_ON_INVISIBLE || mManual)
+            return;
+        mQueuedManual = script;
+        mQueuedManualTime = time;
+        if (mPhysicsState == PHYSICS_ON_GROUND || mPhysicsState == PHYSICS_STOPPED)
+            StartQueuedManual(1);
+        return;
+    }
+    STrickQueueEntry& e = mTrickQueue[(mTrickQueueNext + mTrickQueueCount) % kTrickQueueSize];
+    e = {script, GClock, button, time};
+    mTrickQueueCount++;
+}
+
+void CPelko::RunQueuedTrick()
+{
+    if (mInTrick || mBailing || mTrickQueueCount == 0)
+        return;
+    if (!Airborne(mPhysicsState)) {
+        mTrickQueueCount = 0;
+        return;
+    }
+    const STrickQueueEntry e = mTrickQueue[mTrickQueueNext];
+    mTrickQueueNext = (mTrickQueueNext + 1) % kTrickQueueSize;
+    mTrickQueueCount--;
+    if (GClock - e.time < 180) {
+        mTrickButton = e.button;
+        mTrickStartTime = e.pressTime;
+        BeginTrick(e.script);
+    }
+}
+
+int CPelko::TrickButtonHeld()
+{
+    int i = mButtonEventPos;
+    for (int seen = 0; seen < kButtonEvents - 1; seen++) {
+        i = (i + kButtonEvents - 1) % kButtonEvents;
+        const SButtonEvent& e = mButtonEvents[i];
+        if (e.button == mTrickButton && !e.pressed && e.time - mTrickStartTime > 0)
+            return 0;
+    }
+    return 1;
+}

@@ -323,6 +323,9 @@ public:
     uint8_t mCameraJump = 0;
     int32_t mCameraVertAirs = 0;
     uint8_t mCameraHold = 0;
+    // A countdown of the trick scripts, run down once a frame; no command of
+    // the script language sets it.
+    uint8_t mTrickCountdown = 0;
 
     // Height of the last shadow probe, and the game clock when the skater
     // last left a rail (0: never).
@@ -381,6 +384,11 @@ public:
     int FindPressSince(int start, int skip, int window, int stop);
     void ConsumeEvent(int button, int pressed);
     void ProcessTrickInput();
+    void MatchTricks();
+    void QueueTrick(const char* script, int button, int time, int hold, int groundOk);
+    void RunQueuedTrick();
+    // 1 while the button of the running trick has not been let go since its press.
+    int TrickButtonHeld();
 
     // The physics frame (physics.cpp): the frame step, the state machine,
     // bails, braking, the combo calls, loop sounds, the speed limit and the

@@ -555,8 +555,9 @@ void CPelko::Bail(int bailType, int value)
     SetPhysicsState(PHYSICS_IN_AIR, __LINE__);
     if (bailType == 0 && Physics_Speed(mVel) < 0x2D000)
         bailType = 1;
-    if (GTricks != nullptr && GBailsList != nullptr && bailType >= 0) {
-        BeginTrick(GTricks + GBailsList[bailType]);
+    // The type may come from a script: its list entry and script must lie in the file.
+    if (const char* script = Trick_BailScript(bailType)) {
+        BeginTrick(script);
         TrickScript_Run(this);
     }
     mInTrick = 0;

@@ -1,10 +1,9 @@
 #include "runtime/standin.h"
 #include "world/skater/pelko.h"
 
-// Grinding arrives with its own change: until then the skater finds no rail,
-// starts no trick and makes no rail sound or rail gap.
+// Grinding arrives with its own change: until then the skater finds no rail
+// and makes no rail sound or rail gap.
 void CPelko::DoPhysicsOnRail() { StandIn_Note("CPelko::DoPhysicsOnRail"); }
 void CPelko::CheckGrind() { StandIn_Note("CPelko::CheckGrind"); }
-void CPelko::BeginTrick(const char* script) { StandIn_Note("CPelko::BeginTrick", script); }
 void CPelko::RailExitSound() { StandIn_Note("CPelko::RailExitSound"); }
 void CPelko::CheckRailGap() { StandIn_Note("CPelko::CheckRailGap"); }

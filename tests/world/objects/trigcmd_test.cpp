@@ -415,8 +415,20 @@ TEST_F(TrigCmd, KillPelkoPutsTheSkaterAboveTheRestartPoint)
     skater->mVel = CVector(1, 2, 3);
     skater->mBailing = 1;
     skater->mComboOpen = 1;
+    // Tricks waiting to start: none survives the restart.
+    static const char kScript[] = {7};
+    skater->mGrindTrick = skater->mQueuedManual = skater->mQueuedJumpTrick = skater->mQueuedLanding = kScript;
+    skater->mTrickQueueCount = 2;
+    skater->mGrinding = 1;
+    skater->mLastRail = 4;
     TriggerSkater = skater;
     Trig_SendPulseToNode(0);
+    EXPECT_EQ(skater->mGrindTrick, nullptr);
+    EXPECT_EQ(skater->mQueuedManual, nullptr);
+    EXPECT_EQ(skater->mQueuedJumpTrick, nullptr);
+    EXPECT_EQ(skater->mQueuedLanding, nullptr);
+    EXPECT_EQ((std::vector<int>{skater->mTrickQueueCount, skater->mGrinding, skater->mLastRail}),
+              std::vector<int>(3, 0));
     EXPECT_EQ(skater->mPos, CVector(10 * U, -20 * U - 102400, 30 * U));
     EXPECT_EQ(skater->mOldPos, skater->mPos);
     EXPECT_EQ(skater->mVel, CVector(0, -16384, 0));

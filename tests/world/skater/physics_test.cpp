@@ -24,6 +24,7 @@
 #include "support/ride_steps.h"
 #include "support/skater_env.h"
 #include "support/tempdir.h"
+#include "support/trickfile.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
 #include "support/world_events.h"
@@ -39,27 +40,26 @@ struct SoundCall {
 std::vector<SoundCall> gSounds;
 std::vector<int> gPitches;
 std::vector<int> gBailScripts; // bail type of every bail script started
-CVector gMoveOffset;           // the collision move double adds this
+// The trick file's marker scripts: bail type t's plays kScriptMark + t.
+constexpr int kScriptMark = 5000;
+CVector gMoveOffset; // the collision move double adds this
 
 // Takes the skater's sound calls in place of the sound library.
 class SoundRecorder : public SFXSink {
 public:
     int PlayX(int id, short volume, int) override
     {
+        // The trick file's scripts tell their bail type by a sound.
+        if (id >= kScriptMark) {
+            gBailScripts.push_back(id - kScriptMark);
+            return nextHandle++;
+        }
         gSounds.push_back({id, volume});
         return nextHandle++;
     }
     void SetPitch(int, int pitch) override { gPitches.push_back(pitch); }
     int nextHandle = 100;
 };
-
-// The bail scripts start through the trick starter, which is not built yet:
-// its stand-in hands over the script, an offset into the trick file.
-void ObserveTrickStarts(const char* name, const void* arg)
-{
-    if (std::string(name) == "CPelko::BeginTrick")
-        gBailScripts.push_back(int(static_cast<const char*>(arg) - GTricks));
-}
 
 // The collision move: noted, and the skater put at the target plus gMoveOffset.
 void MoveWithOffset(CPelko* self, int x, int y, int z)
@@ -100,12 +100,8 @@ protected:
         steps.moveTo = MoveWithOffset;
         Physics_SetRideStepsForTest(steps);
         SFX_SetSinkForTest(&sounds);
-        StandIn_SetObserver(ObserveTrickStarts);
-        // A trick file whose bail list points bail type t at offset t.
-        for (int i = 0; i < 32; i++)
-            bailsList[i] = int16_t(i);
-        GTricks = trickFile;
-        GBailsList = bailsList;
+        // A trick file whose bail scripts tell their type.
+        Trick_SetFileForTest(trickFile.data(), int(trickFile.size()));
     }
     void TearDown() override
     {
@@ -113,8 +109,7 @@ protected:
         StandIn_SetObserver(nullptr);
         SFX_SetSinkForTest(nullptr);
         Physics_SetRideStepsForTest(savedSteps);
-        GTricks = nullptr;
-        GBailsList = nullptr;
+        Trick_ResetForTest();
         for (CPelko* p : skaters)
             delete p;
         MechList = nullptr;
@@ -141,8 +136,7 @@ protected:
     SControl pad{};
     SoundRecorder sounds;
     SRideSteps savedSteps{};
-    char trickFile[64]{};
-    int16_t bailsList[32]{};
+    fixture::Bytes trickFile = fixture::MarkerTrickFile(kScriptMark).bytes();
     std::vector<CPelko*> skaters;
 };
 

@@ -25,6 +25,7 @@
 #include "world/skater/trick.h"
 #include "support/psxfile.h"
 #include "support/skater_env.h"
+#include "support/trickfile.h"
 #include "world/m3dcolij.h"
 #include "world/m3dzone.h"
 #include "world/services.h"
@@ -44,14 +45,20 @@ struct Scored {
     int points;
 };
 std::vector<int> gSounds;
-std::vector<int> gScripts; // offsets into the trick file of every script started
+std::vector<int> gScripts; // every script started: its bail type, 9 for a manual
 std::vector<int> gAnims;
-int gScriptManual = 0; // the manual a script run sets
+// The trick file's marker scripts: bail type t's plays kScriptMark + t, the
+// manuals kScriptMark + 9.
+constexpr int kScriptMark = 5000;
 
 class SoundRecorder : public SFXSink {
 public:
     int PlayX(int id, short, int) override
     {
+        if (id >= kScriptMark) {
+            gScripts.push_back(id - kScriptMark);
+            return 100;
+        }
         gSounds.push_back(id);
         return 100;
     }
@@ -66,18 +73,6 @@ void RecordAnim(CPelko* p, int anim, int start, int end, int second)
     p->mTargetFrame = int8_t(end);
     p->mTargetFrame2 = int8_t(second);
     p->mAnimFinished = 0;
-}
-
-// Trick scripts do not run yet: a started script is recorded, and a script
-// run does what the test's manual script would, set the manual.
-void OnStandIn(const char* name, const void* arg)
-{
-    const std::string_view call = name;
-    if (call == "CPelko::BeginTrick") {
-        gScripts.push_back(int(static_cast<const char*>(arg) - GTricks));
-    } else if (call == "TrickScript_Run" && gScriptManual != 0) {
-        static_cast<CPelko*>(const_cast<void*>(arg))->mManual = gScriptManual;
-    }
 }
 
 // Every trick put on a combo this test, from the world events: a landed or
@@ -182,9 +177,7 @@ protected:
         gSounds.clear();
         gScripts.clear();
         gAnims.clear();
-        gScriptManual = 0;
         SFX_SetSinkForTest(&gSoundRecorder);
-        StandIn_SetObserver(OnStandIn);
         Pelko_SetAnimRecorderForTest(RecordAnim);
         for (int8_t& v : gPoints)
             v = 0;
@@ -198,11 +191,8 @@ protected:
         };
         h.autokickOn = [](int) { return gAutokick != 0; };
         World_InstallServices(h);
-        // A trick file whose bail list points bail type t at offset t.
-        for (int i = 0; i < 32; i++)
-            bails[i] = int16_t(i);
-        GTricks = trickFile;
-        GBailsList = bails;
+        // A trick file whose scripts tell which started.
+        Trick_SetFileForTest(trickFile.data(), int(trickFile.size()));
         GClock = 10000;
         TimeScale = 256;
         TimeScaleSquared = 256;
@@ -211,8 +201,7 @@ protected:
     }
     void TearDown() override
     {
-        GTricks = nullptr;
-        GBailsList = nullptr;
+        Trick_ResetForTest();
         delete skater;
         MechList = nullptr;
         World_InstallServices({});
@@ -276,8 +265,13 @@ protected:
     }
 
     SControl pad{};
-    char trickFile[64]{};
-    int16_t bails[32]{};
+    fixture::TrickFile trickSource = fixture::MarkerTrickFile(kScriptMark);
+    fixture::Bytes trickFile = trickSource.bytes();
+    // The manual scripts, setting manual 1 and 2.
+    const char* ManualScript(int manual)
+    {
+        return GTricks + trickSource.layout().labels.at("manual" + std::to_string(manual));
+    }
     CPelko* skater = nullptr;
 };
 
@@ -605,13 +599,11 @@ TEST_F(Ride, QueuedManualStartsLeaningToItsSide)
     for (const auto& c : cases) {
         gPoints[9] = int8_t(c.points);
         CPelko* p = Skater(0, -30, 0);
-        p->mQueuedManual = trickFile + 9;
-        gScriptManual = c.manual;
+        p->mQueuedManual = ManualScript(c.manual);
         p->mBalance = c.balance;
         p->mBalanceKick = c.kick;
         gScripts.clear();
         p->StartQueuedManual(1);
-        gScriptManual = 0;
         EXPECT_EQ(gScripts, std::vector<int>{9});
         EXPECT_EQ(p->mQueuedManual, nullptr);
         EXPECT_EQ(p->mManualFromGround, 1);
@@ -624,7 +616,7 @@ TEST_F(Ride, QueuedManualStartsLeaningToItsSide)
     // Not while bailing.
     CPelko* p = Skater(0, -30, 0);
     p->mBailing = 1;
-    p->mQueuedManual = trickFile + 9;
+    p->mQueuedManual = ManualScript(1);
     gScripts.clear();
     p->StartQueuedManual(1);
     EXPECT_TRUE(gScripts.empty());

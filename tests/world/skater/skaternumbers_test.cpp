@@ -11,7 +11,11 @@
 #include <string>
 
 #include "pc/soundlib.h"
+#include "base/fileio.h"
 #include "world/skater/trick.h"
+#include "support/gameheap.h"
+#include "support/tempdir.h"
+#include "support/trickfile.h"
 
 namespace {
 
@@ -176,6 +180,11 @@ TEST(SkaterAnims, NumbersAndTheOnesTheModelKeeps)
         {kAnimNollieSwitch, 162, true},
         {kAnimNollieSwitchCrouched, 163, true},
     };
+    // The list is rebuilt with the trick file: skater 0 has no tricks.
+    TempDir dir;
+    GameHeapScope heap(dir);
+    dir.write("data/tricks.bin", fixture::TrickFile().bytes());
+    FileIO_Init();
     Trick_PrepareSkaterTricks();
     const int16_t* begin = SkaterAnimList;
     const int16_t* end = std::find(begin, begin + kSkaterAnimListSize, -1);
