@@ -5,26 +5,11 @@ signed value, the result (n * (s & 0xFFFF)) >> 16 in signed 32-bit
 arithmetic), independently of the C++ code. Run it and paste its output into
 the test's table."""
 
-M32 = 0xFFFFFFFF
+import os
+import sys
 
-
-def s32(x):
-    x &= M32
-    return x - (1 << 32) if x & 0x80000000 else x
-
-
-class Generator:
-    def __init__(self, seed):
-        self.s = seed & M32
-        self.m = 0x12B9B0A1
-        self.a = 0x0AA2FB3F
-
-    def draw(self, n):
-        s = (self.s * self.m + self.a) & M32
-        self.m = ((self.m ^ s) + (s32(s) >> 4)) & M32
-        self.a = (self.a + (s32(s) >> 3) - 0x10101010) & M32
-        self.s = s
-        return s32(n * (s & 0xFFFF)) >> 16
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
+from random_model import Generator, s32  # noqa: E402
 
 
 g = Generator(482791)
