@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
-from random_model import Generator, s32  # noqa: E402
+from random_model import Generator  # noqa: E402
 
 
 def table(name, values):
