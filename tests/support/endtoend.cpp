@@ -230,25 +230,41 @@ const std::vector<std::string>& EndToEndLoadFiles()
     return files;
 }
 
+namespace {
+
+void KeyLine(std::string& s, int frame, const char* name, bool down)
+{
+    s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
+}
+
+// Past the loading screen, then a boneless from standstill: how the ride and
+// the kick both start.
+void BonelessFromStandstill(std::string& s, bool commented)
+{
+    const EndToEndRide& r = kEndToEndRide;
+    KeyLine(s, 0, "Space", true);
+    KeyLine(s, 10, "Down", true);
+    KeyLine(s, 20, "Space", false);
+    if (commented)
+        s += "# A boneless from standstill\n";
+    KeyLine(s, r.release, "Down", false);
+    KeyLine(s, r.release, "Up", true);
+    KeyLine(s, r.release + 1, "Up", false);
+    KeyLine(s, r.release + 2, "Up", true);
+    KeyLine(s, r.release + 3, "Up", false);
+    KeyLine(s, r.jump - 1, "Space", true);
+    KeyLine(s, r.jump, "Space", false);
+}
+
+} // namespace
+
 std::string EndToEndRideEvents()
 {
     const EndToEndRide& r = kEndToEndRide;
     std::string s;
-    const auto key = [&](int frame, const char* name, bool down) {
-        s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
-    };
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
     s += "# The end-to-end ride: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=ride.events\n";
-    key(0, "Space", true);
-    key(10, "Down", true);
-    key(20, "Space", false);
-    s += "# A boneless from standstill\n";
-    key(r.release, "Down", false);
-    key(r.release, "Up", true);
-    key(r.release + 1, "Up", false);
-    key(r.release + 2, "Up", true);
-    key(r.release + 3, "Up", false);
-    key(r.jump - 1, "Space", true);
-    key(r.jump, "Space", false);
+    BonelessFromStandstill(s, true);
     s += "# Toward the wall, an ollie holding triangle, a wallride and a wallie\n";
     key(r.steer, "Right", true);
     key(r.steerEnd, "Right", false);
@@ -267,22 +283,10 @@ std::string EndToEndRideEvents()
 std::string EndToEndKickEvents()
 {
     const EndToEndKick& k = kEndToEndKick;
-    const EndToEndRide& r = kEndToEndRide;
     std::string s;
-    const auto key = [&](int frame, const char* name, bool down) {
-        s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
-    };
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
     s += "# A kick trick in a boneless: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=kick.events\n";
-    key(0, "Space", true);
-    key(10, "Down", true);
-    key(20, "Space", false);
-    key(r.release, "Down", false);
-    key(r.release, "Up", true);
-    key(r.release + 1, "Up", false);
-    key(r.release + 2, "Up", true);
-    key(r.release + 3, "Up", false);
-    key(r.jump - 1, "Space", true);
-    key(r.jump, "Space", false);
+    BonelessFromStandstill(s, false);
     s += "# In the air: Left, then Square\n";
     key(k.left, "Left", true);
     key(k.square, "C", true);
