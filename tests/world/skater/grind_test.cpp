@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "pc/pad.h"
@@ -240,4 +241,61 @@ TEST_F(Grind, FallTowardTheWallDropsBesideTheLedge)
     }
     EXPECT_EQ(drops, 1);
     EXPECT_EQ(bails, 1);
+}
+
+// The repeat penalty: the same rail again adds 40 rail frames, another rail
+// takes 30 off (not below 0) and becomes the last one.
+TEST_F(Grind, SameRailAgainAddsFortyRailFrames)
+{
+    Chain({{-200, -50, 0}, {200, -50, 0}});
+    struct Case {
+        int lastGrindRail, railFrames, expected;
+    };
+    for (const Case& c : {Case{1, 10, 50}, Case{7, 50, 20}, Case{7, 10, 0}}) {
+        SCOPED_TRACE(c.lastGrindRail);
+        CPelko* s = OnRail(1, {0, -50, 0}, CVector(20000, 0, 0));
+        s->mGrinding = 0;
+        s->mPhysicsState = PHYSICS_IN_AIR;
+        s->mGrindPoint = CVector(0, -50 * U, 0);
+        s->mGrindDir = CVector(4096, 0, 0);
+        s->mLastGrindRail = c.lastGrindRail;
+        s->mRailFrames = c.railFrames;
+        s->StartGrind(0);
+        EXPECT_EQ(s->mRailFrames, c.expected);
+        EXPECT_EQ(s->mLastGrindRail, 1);
+        EXPECT_EQ(s->mPos, CVector(0, -75 * U, 0));
+        EXPECT_EQ(s->mGrinding, 1);
+        EXPECT_EQ(s->mPhysicsState, PHYSICS_ON_RAIL);
+    }
+}
+
+// The grind starts only with Triangle held when the rail is met.
+TEST_F(Grind, TriangleReleasedStartsNoGrind)
+{
+    Chain({{-200, -50, 0}, {200, -50, 0}});
+    for (int held : {0, 1}) {
+        SCOPED_TRACE(held);
+        CPelko* s = OnRail(1, {0, -50, 0}, CVector(10 * U, 0, 0));
+        s->mGrinding = 0;
+        s->mPhysicsState = PHYSICS_IN_AIR;
+        s->mOldPos = CVector(-10 * U, -52 * U, -2 * U);
+        s->mPos = CVector(0, -52 * U, 2 * U);
+        s->mButtonState[12] = uint8_t(held);
+        s->mComboOpen = 1;
+        s->CheckGrind();
+        EXPECT_EQ(s->mGrinding, held);
+    }
+}
+
+TEST_F(Grind, GrindKeyOutsideTheListStartsNothing)
+{
+    CPelko* s = OnRail(1, {0, -50, 0}, CVector());
+    for (int key : {-1, 208}) {
+        s->mpTrickScript = nullptr;
+        s->mTrickScriptRunning = 0;
+        s->StartGrindTrick(key);
+        EXPECT_EQ(s->mpTrickScript, nullptr);
+        EXPECT_EQ(s->mTrickScriptRunning, 0);
+        EXPECT_NE(TestLog().find("Invalid grind Trick " + std::to_string(key)), std::string::npos);
+    }
 }
