@@ -10,9 +10,12 @@
 #include "pc/pad.h"
 #include "runtime/globals.h"
 #include "world/m3dutils.h"
+#include "world/events.h"
 #include "world/objects/trig.h"
+#include "world/services.h"
 #include "world/skater/pelko.h"
 #include "world/skater/rail.h"
+#include "world/skater/trickob.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
 #include "support/skater_env.h"
@@ -298,4 +301,77 @@ TEST_F(Grind, GrindKeyOutsideTheListStartsNothing)
         EXPECT_EQ(s->mTrickScriptRunning, 0);
         EXPECT_NE(TestLog().find("Invalid grind Trick " + std::to_string(key)), std::string::npos);
     }
+}
+
+namespace {
+
+// A gap table of three entries: type 3, type 7 "RAIL GAP" for 250, the end.
+bool RailGapTable(int index, STrigGap* out)
+{
+    static const STrigGap table[] = {{0, 3, 100, "OTHER GAP"}, {0, 7, 250, "RAIL GAP"}, {0, -1, 0, nullptr}};
+    if (index < 0 || index > 2)
+        return false;
+    *out = table[index];
+    return true;
+}
+
+// Rail 1 -> 2 -> 5, node 1 also linked to the goal object 3 (the wall's
+// model); command point 4's list starts with a Gap ending at that checksum.
+TrigFile RailWithGoalAndGap()
+{
+    TrigFile f;
+    f.addRestart("Start");
+    f.addRail({2, 3}, {-200, -50, 0});                                                     // 1
+    f.addRail({5}, {0, -50, 0});                                                           // 2
+    f.addCrate(NODE_GOALOB, 0x1001);                                                       // 3
+    f.addCommandPoint(0x77, fixture::Script{201} << fixture::Long{0x1001} << 7 << 0xFFFF); // 4
+    f.addRail({}, {200, -50, 0});                                                          // 5
+    return f;
+}
+
+} // namespace
+
+// Through the installed gap table: the handplant's rail gap scores the entry
+// of the Gap command's type and reports it as achieved.
+TEST_F(Grind, RailGapScoresTheGapTableEntry)
+{
+    SWorldServices services;
+    services.gapRecord = RailGapTable;
+    World_InstallServices(services);
+    dir.write("data/level.trg", RailWithGoalAndGap().bytes());
+    Trig_LoadFile("level");
+    Trig_ParseNodes();
+    Rail_Build();
+    Events_Clear();
+    CPelko* s = OnRail(2, {100, -50, 0}, CVector(20000, 0, 0));
+    s->StartCombo();
+    s->CheckRailGap();
+    EXPECT_EQ(s->mComboHasTrick, 1);
+    int achieved = 0;
+    for (int i = 0; i < Events_Count(); i++)
+        if (Events_At(i).type == EVENT_GAP_ACHIEVED) {
+            EXPECT_EQ(Events_At(i).gap, 1);
+            ++achieved;
+        }
+    EXPECT_EQ(achieved, 1);
+    TrickOb_Cleanup();
+    Trig_FreeCommandPoints();
+    World_InstallServices(SWorldServices{});
+}
+
+// In a career, grinding onto a rail linked to a goal object counts it.
+TEST_F(Grind, GrindingARailLinkedToAGoalObjectCountsIt)
+{
+    dir.write("data/level.trg", RailWithGoalAndGap().bytes());
+    Trig_LoadFile("level");
+    Trig_ParseNodes();
+    Rail_Build();
+    ASSERT_NE(GTrickObList, nullptr);
+    GGame = GAME_CAREER;
+    CPelko* s = OnRail(1, {-100, -50, 0}, CVector(20000, 0, 0));
+    s->DoPhysicsOnRail();
+    EXPECT_EQ(GTrickObList->mHit, 1);
+    EXPECT_EQ(s->mNumTrickItems, 1);
+    TrickOb_Cleanup();
+    Trig_FreeCommandPoints();
 }
