@@ -1,15 +1,19 @@
 // One frame step of a skater (CPelko::AI) on the fixture floor: standing,
 // rolling, flying and wallriding along a wall. Each runs the frame around the
 // state's step: the ground probe, the riding step itself, the wall and
-// alignment tests, the collision move and the trigger pass. Built with the
-// tests, whose fixture writers make the level.
+// alignment tests, the collision move and the trigger pass. And the rail
+// search of a skater holding Triangle over a level of 200 rails. Built with
+// the tests, whose fixture writers make the level.
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
 #include "pc/pad.h"
 #include "world/objects/ob.h"
+#include "world/objects/trig.h"
 #include "render/pal.h"
 #include "world/skater/pelko.h"
+#include "world/skater/rail.h"
+#include "support/trigfile.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -112,5 +116,62 @@ BENCHMARK(BM_SkaterFrame)
     ->Arg(FLYING)
     ->Arg(WALLRIDING)
     ->Unit(benchmark::kMicrosecond);
+
+// 200 rails of 10 segments, 20 units apart in a grid over the floor, 50 units
+// up; the skater moves along one of them in the middle with Triangle held.
+void BM_RailSearch(benchmark::State& state)
+{
+    constexpr int U = 4096;
+    TempDir dir;
+    ResetScope reset;
+    {
+        GameHeapScope heap{dir};
+        StartTestLog();
+        FileIO_Init();
+        Pal_Init();
+        Spool_Init();
+        fixture::TrigFile f;
+        f.addRestart("start");
+        for (int r = 0; r < 200; r++) {
+            const int x0 = -350 + (r % 10) * 70, z = -380 + (r / 10) * 40;
+            for (int n = 0; n <= 10; n++) {
+                const int node = f.nodeCount();
+                f.addRail(n < 10 ? std::vector<uint16_t>{uint16_t(node + 1)} : std::vector<uint16_t>{},
+                          {x0 + n * 6, -50, z});
+            }
+        }
+        dir.write("data/level.trg", f.bytes());
+        if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel()) < 0) {
+            state.SkipWithError("the fixture level did not load");
+        } else {
+            Trig_LoadFile("level");
+            Rail_Build();
+            CPelko* skater = new CPelko();
+            skater->mpPad = &Pad[0];
+            skater->mButtonState[12] = 1;
+            skater->mPhysicsState = PHYSICS_IN_AIR;
+            skater->mForward = CVector(-4096, 0, 0);
+            const CVector from(10 * U, -55 * U, -2 * U - 20 * U), to(16 * U, -55 * U, 2 * U - 20 * U);
+            for (auto _ : state) {
+                skater->mOldPos = from;
+                skater->mPos = to;
+                skater->mVel = to - from;
+                skater->mGrindFound = 0;
+                Rail_Grind(skater);
+                benchmark::DoNotOptimize(skater->mGrindCost);
+            }
+            if (!skater->mGrindFound)
+                state.SkipWithError("no rail found");
+            delete skater;
+            MechList = nullptr;
+            Rail_Cleanup();
+            Trig_UnloadFile();
+        }
+        Spool_ClearAll();
+        Spool_FreeSequencerList();
+        Pal_Cleanup();
+    }
+}
+BENCHMARK(BM_RailSearch)->Unit(benchmark::kMicrosecond);
 
 } // namespace
