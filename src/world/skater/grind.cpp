@@ -145,10 +145,9 @@ void CPelko::CheckGrind()
         mGrindFound = 0;
         return;
     }
-    bool request = mGrindFound != 0;
     if (!triangle || mBailing || (mPhysicsState == PHYSICS_ON_INVISIBLE && mVel.vy > 0) || mGrindBlockTime)
-        request = false;
-    if (!request || mGrinding)
+        mGrindFound = 0;
+    if (!mGrindFound || mGrinding)
         return;
     mGrindCooldown = 0;
     if (mPhysicsState == PHYSICS_ON_GROUND)
@@ -181,8 +180,10 @@ void CPelko::CheckGrind()
                         ? 1
                         : 0;
     MatchTricks();
-    if (!mComboOpen)
+    if (!mComboOpen) {
+        mGrindFound = 0;
         return;
+    }
     StartGrind(lip);
 }
 

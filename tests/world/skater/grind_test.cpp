@@ -375,3 +375,26 @@ TEST_F(Grind, GrindingARailLinkedToAGoalObjectCountsIt)
     TrickOb_Cleanup();
     Trig_FreeCommandPoints();
 }
+
+// Links that run a chain into a loop away from its start: the walks back for
+// trick objects and rail gaps end after as many steps as there are nodes.
+TEST_F(Grind, WalksBackOverALoopEnd)
+{
+    // 4 -> 2 closes a loop 2 -> 3 -> 4 -> 2 that does not hold node 1.
+    TrigFile f;
+    f.addRestart("Start");
+    f.addRail({2}, {-200, -50, 0});
+    f.addRail({3}, {-100, -50, 0});
+    f.addRail({4}, {0, -50, 0});
+    f.addRail({2}, {0, -50, 100});
+    dir.write("data/level.trg", f.bytes());
+    Trig_LoadFile("level");
+    Rail_Build();
+    GGame = GAME_GRAFFITI;
+    CPelko* s = OnRail(3, {-50, -50, 0}, CVector(20000, 0, 0));
+    s->mGrindRail = 1;
+    s->HitRailTrickObject(3);
+    s->CheckRailGap();
+    EXPECT_EQ(s->mNumTrickItems, 0);
+    EXPECT_EQ(s->mComboHasTrick, 0);
+}
