@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sfx.h"
 #include "pc/pad.h"
 #include "runtime/globals.h"
 #include "world/m3dutils.h"
@@ -397,4 +398,44 @@ TEST_F(Grind, WalksBackOverALoopEnd)
     s->CheckRailGap();
     EXPECT_EQ(s->mNumTrickItems, 0);
     EXPECT_EQ(s->mComboHasTrick, 0);
+}
+
+namespace {
+
+std::vector<int> gRailSounds;
+
+class RailSoundRecorder : public SFXSink {
+public:
+    int PlayX(int id, short, int) override
+    {
+        gRailSounds.push_back(id);
+        return 1;
+    }
+};
+
+} // namespace
+
+// The grind's start and exit sounds by rail type, sparks or not.
+TEST_F(Grind, RailSoundsByTypeAndSparks)
+{
+    RailSoundRecorder sink;
+    SFX_SetSinkForTest(&sink);
+    struct Case {
+        int type, sparks;
+        std::vector<int> exit;
+    };
+    for (const Case& c : {Case{0, 0, {6}}, Case{1, 1, {16}}, Case{1, 0, {}}, Case{2, 0, {198}}, Case{3, 0, {16}}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " sparks " << c.sparks);
+        CPelko* s = OnRail(1, {0, -50, 0}, CVector());
+        s->mRailTypeFound = c.type;
+        s->mGrindSparks = c.sparks;
+        gRailSounds.clear();
+        s->RailExitSound();
+        EXPECT_EQ(gRailSounds, c.exit);
+    }
+    CPelko* s = OnRail(1, {0, -50, 0}, CVector());
+    s->mRailTypeFound = 7;
+    s->RailExitSound();
+    EXPECT_NE(TestLog().find("Unknown rail type"), std::string::npos);
+    SFX_SetSinkForTest(nullptr);
 }
