@@ -1,8 +1,8 @@
 // One frame step of a skater (CPelko::AI) on the fixture floor: standing,
-// rolling, flying and wallriding along a wall. Each runs the frame around the
+// rolling, flying, wallriding along a wall and grinding a rail. Each runs the frame around the
 // state's step: the ground probe, the riding step itself, the wall and
 // alignment tests, the collision move and the trigger pass. And the rail
-// search of a skater holding Triangle over a level of 200 rails. Built with
+// search of a skater holding Triangle over a level of 180 rails. Built with
 // the tests, whose fixture writers make the level.
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@
 
 namespace {
 
-enum { STANDING, ROLLING, FLYING, WALLRIDING };
+enum { STANDING, ROLLING, FLYING, WALLRIDING, GRINDING };
 
 // A wallridable wall along z = 300, facing -z, 200 units high.
 fixture::PsxModel RideWall()
@@ -68,10 +68,24 @@ void Place(CPelko* p, int what)
         p->mVel.Set(20 * U, 0, 0);
         p->mPhysicsState = PHYSICS_IN_WALLRIDE;
         break;
+    case GRINDING:
+        // 25 units over the middle of the rail from (-300, -50, -10) to
+        // (300, -50, -10), travelling along +x.
+        at.Set(0, -75 * U, -10 * U);
+        p->mVel.Set(20 * U, 0, 0);
+        p->mPhysicsState = PHYSICS_ON_RAIL;
+        p->mGrinding = 1;
+        p->mGrindRail = 1;
+        p->mCurrentRailSegemnt = 1;
+        p->mRailFacing = 1;
+        p->mGrindBalance = 0;
+        p->mGrindBalanceSpeed = 0;
+        break;
     default: break;
     }
     p->MatrixToVectors();
     p->mPos = p->mOldPos = p->mSafePos = at;
+    p->mGrindStartPos = p->mRailTweakPos = at;
 }
 
 void BM_SkaterFrame(benchmark::State& state)
@@ -84,14 +98,22 @@ void BM_SkaterFrame(benchmark::State& state)
         FileIO_Init();
         Pal_Init();
         Spool_Init();
+        fixture::TrigFile rail;
+        rail.addRestart("start");
+        rail.addRail({2}, {-300, -50, -10});
+        rail.addRail({}, {300, -50, -10});
+        dir.write("data/level.trg", rail.bytes());
         if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel({RideWall()})) < 0) {
             state.SkipWithError("the fixture level did not load");
         } else {
+            Trig_LoadFile("level");
+            Rail_Build();
             CPelko* skater = new CPelko();
             skater->mpPad = &Pad[0];
             const int what = int(state.range(0));
             // The case must stay in its state through its frame.
-            const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND, PHYSICS_IN_AIR, PHYSICS_IN_WALLRIDE};
+            const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND, PHYSICS_IN_AIR, PHYSICS_IN_WALLRIDE,
+                                          PHYSICS_ON_RAIL};
             Place(skater, what);
             skater->AI();
             if (skater->mPhysicsState != keep[what])
@@ -103,6 +125,8 @@ void BM_SkaterFrame(benchmark::State& state)
             }
             delete skater;
             MechList = nullptr;
+            Rail_Cleanup();
+            Trig_UnloadFile();
         }
         Spool_ClearAll();
         Spool_FreeSequencerList();
@@ -110,15 +134,17 @@ void BM_SkaterFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SkaterFrame)
-    ->ArgName("standing_rolling_flying_wallriding")
+    ->ArgName("standing_rolling_flying_wallriding_grinding")
     ->Arg(STANDING)
     ->Arg(ROLLING)
     ->Arg(FLYING)
     ->Arg(WALLRIDING)
+    ->Arg(GRINDING)
     ->Unit(benchmark::kMicrosecond);
 
-// 200 rails of 10 segments, 20 units apart in a grid over the floor, 50 units
-// up; the skater moves along one of them in the middle with Triangle held.
+// 180 rails of 10 segments (1980 nodes: as many as the rail node table
+// holds), in a grid over the floor 50 units up; the skater moves along one of
+// them near the middle with Triangle held.
 void BM_RailSearch(benchmark::State& state)
 {
     constexpr int U = 4096;
@@ -132,7 +158,7 @@ void BM_RailSearch(benchmark::State& state)
         Spool_Init();
         fixture::TrigFile f;
         f.addRestart("start");
-        for (int r = 0; r < 200; r++) {
+        for (int r = 0; r < 180; r++) {
             const int x0 = -350 + (r % 10) * 70, z = -380 + (r / 10) * 40;
             for (int n = 0; n <= 10; n++) {
                 const int node = f.nodeCount();
