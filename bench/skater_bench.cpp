@@ -1,16 +1,20 @@
 // One frame step of a skater (CPelko::AI) on the fixture floor: standing,
-// rolling, flying, flying through a kick trick's script and wallriding along
-// a wall. Each runs the frame around the
+// rolling, flying, flying through a kick trick's script, wallriding along a
+// wall and grinding a rail. Each runs the frame around the
 // state's step: the ground probe, the riding step itself, the wall and
-// alignment tests, the collision move and the trigger pass. Built with the
-// tests, whose fixture writers make the level.
+// alignment tests, the collision move and the trigger pass. And the rail
+// search of a skater holding Triangle over a level of 180 rails. Built with
+// the tests, whose fixture writers make the level.
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
 #include "pc/pad.h"
 #include "world/objects/ob.h"
+#include "world/objects/trig.h"
 #include "render/pal.h"
 #include "world/skater/pelko.h"
+#include "world/skater/rail.h"
+#include "support/trigfile.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -23,7 +27,7 @@
 
 namespace {
 
-enum { STANDING, ROLLING, FLYING, KICKING, WALLRIDING };
+enum { STANDING, ROLLING, FLYING, KICKING, WALLRIDING, GRINDING };
 
 // A wallridable wall along z = 300, facing -z, 200 units high.
 fixture::PsxModel RideWall()
@@ -69,10 +73,24 @@ void Place(CPelko* p, int what)
         p->mVel.Set(20 * U, 0, 0);
         p->mPhysicsState = PHYSICS_IN_WALLRIDE;
         break;
+    case GRINDING:
+        // 25 units over the middle of the rail from (-300, -50, -10) to
+        // (300, -50, -10), travelling along +x.
+        at.Set(0, -75 * U, -10 * U);
+        p->mVel.Set(20 * U, 0, 0);
+        p->mPhysicsState = PHYSICS_ON_RAIL;
+        p->mGrinding = 1;
+        p->mGrindRail = 1;
+        p->mCurrentRailSegemnt = 1;
+        p->mRailFacing = 1;
+        p->mGrindBalance = 0;
+        p->mGrindBalanceSpeed = 0;
+        break;
     default: break;
     }
     p->MatrixToVectors();
     p->mPos = p->mOldPos = p->mSafePos = at;
+    p->mGrindStartPos = p->mRailTweakPos = at;
 }
 
 void BM_SkaterFrame(benchmark::State& state)
@@ -85,15 +103,22 @@ void BM_SkaterFrame(benchmark::State& state)
         FileIO_Init();
         Pal_Init();
         Spool_Init();
+        fixture::TrigFile rail;
+        rail.addRestart("start");
+        rail.addRail({2}, {-300, -50, -10});
+        rail.addRail({}, {300, -50, -10});
+        dir.write("data/level.trg", rail.bytes());
         if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel({RideWall()})) < 0) {
             state.SkipWithError("the fixture level did not load");
         } else {
+            Trig_LoadFile("level");
+            Rail_Build();
             CPelko* skater = new CPelko();
             skater->mpPad = &Pad[0];
             const int what = int(state.range(0));
             // The case must stay in its state through its frame.
-            const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND, PHYSICS_IN_AIR, PHYSICS_IN_AIR,
-                                          PHYSICS_IN_WALLRIDE};
+            const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND,   PHYSICS_IN_AIR,
+                                          PHYSICS_IN_AIR,    PHYSICS_IN_WALLRIDE, PHYSICS_ON_RAIL};
             // A kick trick's script: its animation started, it waits for the end.
             fixture::TrickFile tricks;
             tricks.scripts(fixture::TrickAsm()
@@ -124,6 +149,8 @@ void BM_SkaterFrame(benchmark::State& state)
             Trick_ResetForTest();
             delete skater;
             MechList = nullptr;
+            Rail_Cleanup();
+            Trig_UnloadFile();
         }
         Spool_ClearAll();
         Spool_FreeSequencerList();
@@ -131,12 +158,71 @@ void BM_SkaterFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SkaterFrame)
-    ->ArgName("standing_rolling_flying_kicking_wallriding")
+    ->ArgName("standing_rolling_flying_kicking_wallriding_grinding")
     ->Arg(STANDING)
     ->Arg(ROLLING)
     ->Arg(FLYING)
     ->Arg(KICKING)
     ->Arg(WALLRIDING)
+    ->Arg(GRINDING)
     ->Unit(benchmark::kMicrosecond);
+
+// 180 rails of 10 segments (1980 nodes: as many as the rail node table
+// holds), in a grid over the floor 50 units up; the skater moves along one of
+// them near the middle with Triangle held.
+void BM_RailSearch(benchmark::State& state)
+{
+    constexpr int U = 4096;
+    TempDir dir;
+    ResetScope reset;
+    {
+        GameHeapScope heap{dir};
+        StartTestLog();
+        FileIO_Init();
+        Pal_Init();
+        Spool_Init();
+        fixture::TrigFile f;
+        f.addRestart("start");
+        for (int r = 0; r < 180; r++) {
+            const int x0 = -350 + (r % 10) * 70, z = -380 + (r / 10) * 40;
+            for (int n = 0; n <= 10; n++) {
+                const int node = f.nodeCount();
+                f.addRail(n < 10 ? std::vector<uint16_t>{uint16_t(node + 1)} : std::vector<uint16_t>{},
+                          {x0 + n * 6, -50, z});
+            }
+        }
+        dir.write("data/level.trg", f.bytes());
+        if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel()) < 0) {
+            state.SkipWithError("the fixture level did not load");
+        } else {
+            Trig_LoadFile("level");
+            Rail_Build();
+            CPelko* skater = new CPelko();
+            skater->mpPad = &Pad[0];
+            skater->mButtonState[12] = 1;
+            skater->mPhysicsState = PHYSICS_IN_AIR;
+            skater->mForward = CVector(-4096, 0, 0);
+            const CVector from(10 * U, -55 * U, -2 * U - 20 * U), to(16 * U, -55 * U, 2 * U - 20 * U);
+            for (auto _ : state) {
+                skater->mOldPos = from;
+                skater->mPos = to;
+                skater->mVel = to - from;
+                skater->mGrindFound = 0;
+                Rail_Grind(skater);
+                benchmark::DoNotOptimize(skater->mGrindCost);
+            }
+            if (!skater->mGrindFound)
+                state.SkipWithError("no rail found");
+            delete skater;
+            MechList = nullptr;
+            Rail_Cleanup();
+            Trig_UnloadFile();
+        }
+        Spool_ClearAll();
+        Spool_FreeSequencerList();
+        Pal_Cleanup();
+    }
+}
+BENCHMARK(BM_RailSearch)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,9 +1,11 @@
 // Trigger-file harness: every input is a level's trigger file. It is loaded
 // (and refused or kept), every node is read through the walkers, the level is
 // set up from it (AUTOEXEC lists, node parsing, restarts), every command point
-// is touched by two skaters and every node pulsed, and the level is cleared.
+// is touched by two skaters and every node pulsed, the rails are built and
+// their chains walked, and the level is cleared.
 // Every read must stay inside the node it belongs to, a refused file must be
 // gone, and nothing the file made may outlive the clean-up.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +22,7 @@
 #include "world/objects/ob.h"
 #include "world/objects/trig.h"
 #include "world/skater/pelko.h"
+#include "world/skater/rail.h"
 #include "world/skater/trickob.h"
 #include "support.h"
 #include "support/exit_trap.h"
@@ -35,6 +38,7 @@ void ResetWorld()
     Trig_ResetForTest();
     Trig_ResetCommandsForTest();
     TrickOb_ResetForTest();
+    Rail_ResetForTest();
     Ob_ResetForTest();
     Bit_ResetForTest();
     Globals_ResetForTest();
@@ -91,6 +95,32 @@ void WalkNodes()
     FUZZ_CHECK(NumHorsePoints <= MAX_HORSE_POINTS, "too many horse points");
 }
 
+// The rails: every chain walk ends and names nodes of the file; every rail
+// starts at a rail node; every trick object names a node of the file.
+void WalkRails()
+{
+    Rail_Build();
+    const int count = Trig_NodeCount();
+    for (int i = 0; i < count; ++i) {
+        const int next = Rail_GetNextNode(i);
+        FUZZ_CHECK(next >= 0 && next < std::max(count, 1), "node %d's next node is outside the file", i);
+        FUZZ_CHECK(next == 0 || Rail_IsActiveNode(next), "node %d's next node is not an active rail", i);
+        const int prev = Rail_FindPrevInChain(i, 1);
+        FUZZ_CHECK(prev >= 0 && prev < std::max(count, 1), "node %d's previous node is outside the file", i);
+        if (i < 64) {
+            Rail_Deactivate(uint16_t(i));
+            Rail_Activate(uint16_t(i));
+        }
+    }
+    for (CRail* r = RailList; r; r = r->mpNext) {
+        FUZZ_CHECK(r->mStartNode > 0 && r->mStartNode < count, "a rail starts outside the file");
+        const int type = Trig_NodeType(r->mStartNode);
+        FUZZ_CHECK(type == NODE_RAIL || type == NODE_RAIL2, "a rail starts at a node of type %d", type);
+    }
+    for (CTrickOb* t = GTrickObList; t; t = t->mpNext)
+        FUZZ_CHECK(t->mNodeIndex < count, "a trick object names node %d", int(t->mNodeIndex));
+}
+
 // The gap table the command lists see: a plain gap, a rail gap, a manual gap.
 constexpr STrigGap kGaps[] = {{0, 1, 100, "a"}, {8, 2, 200, "b"}, {0x40, 3, 300, "c"}, {0, -1, 0, nullptr}};
 constexpr int kGapCount = int(sizeof kGaps / sizeof kGaps[0]);
@@ -125,6 +155,7 @@ void ClearLevel()
         delete CameraList;
     Trig_FreeCommandPoints();
     TrickOb_DeleteAll();
+    Rail_Cleanup();
     for (CBody** list : {&BaddyList, &EnvironmentalObjectList, &PowerUpList, &SuspendedList})
         while (*list)
             delete *list;
@@ -142,6 +173,7 @@ void RunLevel(int players)
     Trig_SetupRestarts();
     WalkNodes();
     Trig_ParseNodes();
+    WalkRails();
     CPelko* skaters[2] = {};
     for (int p = 0; p < players; ++p) {
         skaters[p] = new CPelko;

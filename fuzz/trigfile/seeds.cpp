@@ -59,6 +59,25 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
 
     seeds.push_back(Of(EveryNode()));
 
+    // Rail chains: open and closed, a chain break, player masks, a rail that
+    // starts off, a node linked from two, trick and goal objects linked from
+    // rail nodes, and a chain that runs into a loop away from its start.
+    TrigFile rails;
+    rails.addRestart("start");
+    rails.addRail({2, 11}, {0, -50, 0}, 1);   // 1
+    rails.addRail({3}, {100, -50, 0});        // 2
+    rails.addRail({}, {200, -50, 0}, 0x8000); // 3: chain break
+    rails.addRail({5}, {0, -50, 100}, 0x10);  // 4: one player only
+    rails.addRail({6}, {100, -50, 100}, 0x20);
+    rails.addRail({4}, {100, -50, 200}, 0x40); // 6: closes 4-5-6, starts off
+    rails.addRail({9}, {0, -50, 300});         // 7 -> 9
+    rails.addRail({9, 12}, {0, -50, 400});     // 8 -> 9: linked from both
+    rails.addRail({10}, {100, -50, 300}, 0xFFFF);
+    rails.addRail({9}, {200, -50, 300}); // 10: back to 9, a loop away from 7
+    rails.addCrate(NODE_TRICKOB, 0x777, {});
+    rails.addCrate(NODE_GOALOB, 0x778, {11});
+    seeds.push_back(Of(rails));
+
     // Command lists with every operand kind: words, strings, 32-bit values,
     // box lists and string lists, inside and outside an if block.
     TrigFile lists;

@@ -24,6 +24,7 @@ bool ReplayPlaying() { return false; }
 void ReplayUpdateRecord(CPelko*) {}
 void ReplayUpdatePlayback(CPelko*) {}
 void ReplayRecordBodyPart(CPelko*, int) {}
+void ReplayRecordTrickObHit(int, int) {}
 int PlayerSkater(int) { return 0; }
 int PlayerCustomSlot(int) { return 0; }
 bool TrickProgress(int, int, STrickProgress*) { return false; }

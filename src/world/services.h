@@ -47,6 +47,7 @@ bool ReplayPlaying();                                // no replay plays
 void ReplayUpdateRecord(CPelko* skater);             // nothing recorded
 void ReplayUpdatePlayback(CPelko* skater);           // nothing played back
 void ReplayRecordBodyPart(CPelko* skater, int part); // nothing recorded
+void ReplayRecordTrickObHit(int player, int index);  // nothing recorded
 // Players, the skater table and options.
 int PlayerSkater(int player);                                           // no player selection: skater 0
 const char* const* const* LogoLists(int* count);                        // no skater table: no sponsor logos (count 0)
@@ -105,6 +106,8 @@ struct SWorldServices {
     void (*replayUpdateRecord)(CPelko* skater) = world_default::ReplayUpdateRecord;
     void (*replayUpdatePlayback)(CPelko* skater) = world_default::ReplayUpdatePlayback;
     void (*replayRecordBodyPart)(CPelko* skater, int part) = world_default::ReplayRecordBodyPart;
+    // A trick object hit by a player (1 or 2), named by its index in the list.
+    void (*replayRecordTrickObHit)(int player, int index) = world_default::ReplayRecordTrickObHit;
 
     // Players, the skater table and options: a player's skater, the sponsor
     // logo lists by skater id (and how many), the texture loader, a skater's

@@ -140,6 +140,18 @@ int TrigFile::addNode(uint16_t type, std::vector<uint16_t> links, Position pos)
     });
 }
 
+int TrigFile::addRail(std::vector<uint16_t> links, Position pos, uint16_t flags, uint16_t type)
+{
+    return push(type, [=](Bytes& f) {
+        putLinks(f, links);
+        pad4(f);
+        putPosition(f, pos);
+        for (int i = 0; i < 3; i++)
+            put16(f, 0);
+        put16(f, flags);
+    });
+}
+
 int TrigFile::addRaw(uint16_t type, const Bytes& body)
 {
     return push(type, [=](Bytes& f) { f += body; });

@@ -66,6 +66,9 @@ public:
     int addScriptPoint(const Script& script, std::vector<uint16_t> links = {}, Position pos = {}, Angles ang = {});
     // A node of any other type: links, then at a 4-byte boundary a position.
     int addNode(uint16_t type, std::vector<uint16_t> links = {}, Position pos = {});
+    // A rail node (type 10 or 11): links, pad to 4, position, three unread
+    // words, flags (bits 0-3 rail type, 4-5 player mask, 6 off, 15 chain break).
+    int addRail(std::vector<uint16_t> links, Position pos, uint16_t flags = 0, uint16_t type = 10);
     // Raw node bytes after the type word, for malformed nodes.
     int addRaw(uint16_t type, const Bytes& body);
     // Odd bytes before the next node, to move it off its usual alignment.

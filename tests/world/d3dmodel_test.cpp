@@ -232,6 +232,7 @@ TEST_F(ModelPath, FaceSelectionBucketsShadowAndMirror)
         {"plain at depth 40", 0, 0, 0, 0, false, false, 1, 11},
         {"neither 0x40 nor 0x80", 1, 0, 0, 0, false, false, 0, 0},
         {"pushback 100", 2, 100, 0, 0, false, false, 1, 36},
+        {"pushback 40 is 10 entries deeper", 2, 40, 0, 0, false, false, 1, 21},
         {"negative pushback", 2, -8, 0, 0, false, false, 1, 4095},
         {"second pushback", 3, 0, -1, 0, false, false, 1, 4095},
         {"first pushback leaves the second's faces", 3, 100, 0, 0, false, false, 1, 11},

@@ -163,16 +163,6 @@ void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait);
 // The item after the one at pointer (its operands stepped over); null at the
 // end word or where the list runs out of its node.
 const uint16_t* SkipCommand(const uint16_t* pointer);
-// The command lists' state as at program start; the offsets are its fields.
-struct STrigCmdState {
-    // Depth offsets the ordering-table placement adds to faces flagged for
-    // offset A or B (commands SetSortOffsetA and SetSortOffsetB).
-    int16_t Trig_SortOffsetA = 0;
-    int16_t Trig_SortOffsetB = 0;
-};
-extern STrigCmdState gTrigCmd;
-extern int16_t& Trig_SortOffsetA;
-extern int16_t& Trig_SortOffsetB;
 // One record of the level's gap table.
 struct STrigGap {
     uint16_t flags; // 8 completes on a rail, 0x40 in a manual

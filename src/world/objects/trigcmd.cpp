@@ -32,10 +32,6 @@
 #include "world/services.h"
 #include "world/events.h"
 
-STrigCmdState gTrigCmd;
-int16_t& Trig_SortOffsetA = gTrigCmd.Trig_SortOffsetA;
-int16_t& Trig_SortOffsetB = gTrigCmd.Trig_SortOffsetB;
-
 namespace {
 
 constexpr int kMaxListDepth = 16;
@@ -952,7 +948,7 @@ void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait)
         case 169: {
             const int16_t v = int16_t(r.word());
             if (r.ok)
-                (code == 166 ? Trig_SortOffsetA : Trig_SortOffsetB) = v;
+                (code == 166 ? M3d_OTPushback : M3d_OTPushback2) = v;
             break;
         }
         case 167: {
@@ -1021,11 +1017,7 @@ void Trig_ExecuteCommandList(const uint16_t* commands, uint16_t node, int wait)
     gState.depth--;
 }
 
-void Trig_ResetCommandsForTest()
-{
-    gTrigCmd = {};
-    gState = {};
-}
+void Trig_ResetCommandsForTest() { gState = {}; }
 CORVEL_RESET("trigcmd", 470, Trig_ResetCommandsForTest)
 
 void Trig_SetListRunnerForTest(TrigListRunner runner) { gState.runner = runner; }

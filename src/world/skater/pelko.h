@@ -453,6 +453,16 @@ public:
     // Grinding.
     void DoPhysicsOnRail();
     void CheckGrind();
+    // lip: the rail was met going up a steep wall.
+    void StartGrind(int lip);
+    // The grind trick of a key (side + 2 along + 4 heading + 8 stance + 16 pad
+    // direction) of the trick file's grind list.
+    void StartGrindTrick(int key);
+    void LeaveRail();
+    void RailSparks();
+    void RailTweak();
+    // The trick or goal object linked from the rail at the node.
+    void HitRailTrickObject(int node);
     void BeginTrick(const char* script);
     void RailExitSound();
     void CheckRailGap();

@@ -51,6 +51,8 @@ enum : int {
     SET_CAMERA_A = 153,
     SET_CAMERA_ZOOM = 167,
     SET_SUSPEND_DISTANCE = 170,
+    SET_SORT_OFFSET_A = 166,
+    SET_SORT_OFFSET_B = 169,
     SET_RESTART_QUIET = 176,
     GAP = 201,
     SET_SKY = 202,
@@ -225,6 +227,15 @@ TEST_F(TrigCmd, ProgramsRunAsTheirWordsSay)
              EXPECT_NE(TestLog().find("Missing Endif"), std::string::npos);
          }},
         {"SetSuspendDistance", {SET_SUSPEND_DISTANCE, 40000}, {}, 1, [] { EXPECT_EQ(SuspendDistance, 40000u); }},
+        // The model path adds them to faces flagged for push A or B.
+        {"SetSortOffsetA and SetSortOffsetB set the pushbacks",
+         {SET_SORT_OFFSET_A, 40, SET_SORT_OFFSET_B, 0xFFFD},
+         {},
+         1,
+         [] {
+             EXPECT_EQ(M3d_OTPushback, 40);
+             EXPECT_EQ(M3d_OTPushback2, -3);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

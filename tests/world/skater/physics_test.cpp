@@ -620,6 +620,8 @@ TEST_F(Physics, GapsCancelByStateAndScoreInManualsAndOnRails)
             EXPECT_EQ(p->mOpenGaps[t] == 0, closed) << c.what << " gap " << t;
         }
     }
+    // A rail step with no rail under it leaves the rail with its exit sound.
+    gSounds.clear();
 
     CPelko* p = NewSkater();
     p->StartCombo();
