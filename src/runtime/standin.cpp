@@ -6,23 +6,18 @@ namespace {
 
 struct State {
     std::vector<std::string>* recorder = nullptr;
-    StandInObserver observer = nullptr;
 };
 State gState;
 
 } // namespace
 
-void StandIn_Note(const char* name, const void* arg)
+void StandIn_Note(const char* name)
 {
     if (gState.recorder != nullptr)
         gState.recorder->emplace_back(name);
-    if (gState.observer != nullptr)
-        gState.observer(name, arg);
 }
 
 void StandIn_SetRecorder(std::vector<std::string>* calls) { gState.recorder = calls; }
-
-void StandIn_SetObserver(StandInObserver observer) { gState.observer = observer; }
 
 void StandIn_ResetForTest() { gState = {}; }
 CORVEL_RESET("standin", 85, StandIn_ResetForTest)

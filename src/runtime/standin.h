@@ -6,18 +6,10 @@
 #include <string>
 #include <vector>
 
-// `arg` is the call's main argument where a test may need it (the script a
-// trick starts with, the skater a script runs for), else null.
-void StandIn_Note(const char* name, const void* arg = nullptr);
+void StandIn_Note(const char* name);
 
 // Tests: every later note is appended to `calls` (null stops recording).
 void StandIn_SetRecorder(std::vector<std::string>* calls);
 
-// Tests: every later note also reaches `observer` with its argument, so a
-// test can read what the game handed to a module not built yet, or stand in
-// for what that module will do (null stops it).
-using StandInObserver = void (*)(const char* name, const void* arg);
-void StandIn_SetObserver(StandInObserver observer);
-
-// Tests: no recorder, no observer, as at program start.
+// Tests: no recorder, as at program start.
 void StandIn_ResetForTest();

@@ -106,7 +106,6 @@ protected:
     void TearDown() override
     {
         StandIn_SetRecorder(nullptr);
-        StandIn_SetObserver(nullptr);
         SFX_SetSinkForTest(nullptr);
         Physics_SetRideStepsForTest(savedSteps);
         Trick_ResetForTest();

@@ -206,7 +206,6 @@ protected:
         MechList = nullptr;
         World_InstallServices({});
         Pelko_SetAnimRecorderForTest(nullptr);
-        StandIn_SetObserver(nullptr);
         SFX_SetSinkForTest(nullptr);
         SkaterTest::TearDown();
     }
