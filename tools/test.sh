@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: checks the formatting, builds the game,
-# the tests and the benchmarks, runs the tests, then builds and runs the same
-# suites under AddressSanitizer and UndefinedBehaviorSanitizer. After each
-# ctest run every test program runs once more, shuffled and repeated.
+# the tests and the benchmarks, runs the tests (one process a test, then every
+# test program once more, shuffled and repeated), then runs the same suites
+# built under AddressSanitizer and UndefinedBehaviorSanitizer (shuffled and
+# repeated, and the fuzz replays).
 #
 #   tools/test.sh                  the whole gate, as CI runs it
 #   tools/test.sh --quick [LAYER]  the normal build only, no repeat: every test,
@@ -15,7 +16,7 @@ if [ "${1:-}" = "--quick" ]; then
   quick=1
   folder="${2:-}"
 elif [ $# -gt 0 ]; then
-  sed -n '2,9s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 if [ -n "$folder" ] && [ ! -d "tests/$folder" ]; then
@@ -58,12 +59,30 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVEL_BUILD_TESTS=ON -DCORVEL_BUILD_BENCH=ON
 cmake --build build -j "$jobs"
+
+# The sanitizer build compiles while the normal build's tests run: those
+# spend much of their time starting processes, which leaves cores idle. Its
+# output is kept and shown if it fails.
+configure build-san -DCMAKE_BUILD_TYPE=Debug -DCORVEL_SANITIZE=ON -DCORVEL_BUILD_TESTS=ON
+san_log=$(mktemp)
+setsid cmake --build build-san -j "$jobs" >"$san_log" 2>&1 &
+san_build=$!
+trap 'kill -- -"$san_build" 2>/dev/null || true; rm -f "$san_log"' EXIT
+
 ctest --test-dir build --output-on-failure -j "$jobs"
 tools/repeat_tests.sh build
 
-configure build-san -DCMAKE_BUILD_TYPE=Debug -DCORVEL_SANITIZE=ON -DCORVEL_BUILD_TESTS=ON
-cmake --build build-san -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-san --output-on-failure -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  tools/repeat_tests.sh build-san
+if ! wait "$san_build"; then
+  cat "$san_log"
+  echo "The sanitizer build failed."
+  exit 1
+fi
+tail -n 1 "$san_log"
+
+# Under the sanitizers every test runs in the shuffled, repeated pass (each
+# test program whole, in shards); ctest runs the fuzz replays, which are not
+# test programs. One process a test, as ctest starts them, is the normal
+# build's pass: under the sanitizers it would cost minutes in start-up alone.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-san --output-on-failure -j "$jobs" -L '^fuzz$'
+tools/repeat_tests.sh build-san
