@@ -93,7 +93,11 @@ void Place(CPelko* p, int what)
     p->mGrindStartPos = p->mRailTweakPos = at;
 }
 
-void BM_SkaterFrame(benchmark::State& state)
+// Loads the floor level (with `extra` models) and `triggers`, builds the
+// rails, and hands `run` a skater on the first pad; clears it all after.
+template <typename Run>
+void OnFloorLevel(benchmark::State& state, const fixture::TrigFile& triggers,
+                  const std::vector<fixture::PsxModel>& extra, Run run)
 {
     TempDir dir;
     ResetScope reset;
@@ -103,50 +107,15 @@ void BM_SkaterFrame(benchmark::State& state)
         FileIO_Init();
         Pal_Init();
         Spool_Init();
-        fixture::TrigFile rail;
-        rail.addRestart("start");
-        rail.addRail({2}, {-300, -50, -10});
-        rail.addRail({}, {300, -50, -10});
-        dir.write("data/level.trg", rail.bytes());
-        if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel({RideWall()})) < 0) {
+        dir.write("data/level.trg", triggers.bytes());
+        if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel(extra)) < 0) {
             state.SkipWithError("the fixture level did not load");
         } else {
             Trig_LoadFile("level");
             Rail_Build();
             CPelko* skater = new CPelko();
             skater->mpPad = &Pad[0];
-            const int what = int(state.range(0));
-            // The case must stay in its state through its frame.
-            const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND,   PHYSICS_IN_AIR,
-                                          PHYSICS_IN_AIR,    PHYSICS_IN_WALLRIDE, PHYSICS_ON_RAIL};
-            // A kick trick's script: its animation started, it waits for the end.
-            fixture::TrickFile tricks;
-            tricks.scripts(fixture::TrickAsm()
-                               .label("kick")
-                               .op(TRICK_SET_NAME, {std::string("Kickflip")})
-                               .op(TRICK_SET_SCORE, {fixture::kFixtureKickPoints})
-                               .op(TRICK_ANIM, {fixture::kFixtureKickAnim})
-                               .op(TRICK_PLAY_FORWARDS)
-                               .op(TRICK_WAIT_FRAME, {kTrickFrameRangeEnd})
-                               .op(TRICK_EXIT));
-            fixture::Bytes image = tricks.bytes();
-            Trick_SetFileForTest(image.data(), int(image.size()));
-            const char* kick = GTricks + tricks.layout().labels.at("kick");
-            auto start = [&] {
-                Place(skater, what);
-                if (what == KICKING)
-                    skater->BeginTrick(kick);
-            };
-            start();
-            skater->AI();
-            if (skater->mPhysicsState != keep[what])
-                state.SkipWithError("the skater left the case's state");
-            for (auto _ : state) {
-                start();
-                skater->AI();
-                benchmark::DoNotOptimize(skater->mPos);
-            }
-            Trick_ResetForTest();
+            run(skater);
             delete skater;
             MechList = nullptr;
             Rail_Cleanup();
@@ -156,6 +125,48 @@ void BM_SkaterFrame(benchmark::State& state)
         Spool_FreeSequencerList();
         Pal_Cleanup();
     }
+}
+
+void BM_SkaterFrame(benchmark::State& state)
+{
+    fixture::TrigFile rail;
+    rail.addRestart("start");
+    rail.addRail({2}, {-300, -50, -10});
+    rail.addRail({}, {300, -50, -10});
+    OnFloorLevel(state, rail, {RideWall()}, [&](CPelko* skater) {
+        const int what = int(state.range(0));
+        // The case must stay in its state through its frame.
+        const EPhysicsState keep[] = {PHYSICS_ON_GROUND, PHYSICS_ON_GROUND,   PHYSICS_IN_AIR,
+                                      PHYSICS_IN_AIR,    PHYSICS_IN_WALLRIDE, PHYSICS_ON_RAIL};
+        // A kick trick's script: its animation started, it waits for the end.
+        fixture::TrickFile tricks;
+        tricks.scripts(fixture::TrickAsm()
+                           .label("kick")
+                           .op(TRICK_SET_NAME, {std::string("Kickflip")})
+                           .op(TRICK_SET_SCORE, {fixture::kFixtureKickPoints})
+                           .op(TRICK_ANIM, {fixture::kFixtureKickAnim})
+                           .op(TRICK_PLAY_FORWARDS)
+                           .op(TRICK_WAIT_FRAME, {kTrickFrameRangeEnd})
+                           .op(TRICK_EXIT));
+        fixture::Bytes image = tricks.bytes();
+        Trick_SetFileForTest(image.data(), int(image.size()));
+        const char* kick = GTricks + tricks.layout().labels.at("kick");
+        auto start = [&] {
+            Place(skater, what);
+            if (what == KICKING)
+                skater->BeginTrick(kick);
+        };
+        start();
+        skater->AI();
+        if (skater->mPhysicsState != keep[what])
+            state.SkipWithError("the skater left the case's state");
+        for (auto _ : state) {
+            start();
+            skater->AI();
+            benchmark::DoNotOptimize(skater->mPos);
+        }
+        Trick_ResetForTest();
+    });
 }
 BENCHMARK(BM_SkaterFrame)
     ->ArgName("standing_rolling_flying_kicking_wallriding_grinding")
@@ -173,55 +184,32 @@ BENCHMARK(BM_SkaterFrame)
 void BM_RailSearch(benchmark::State& state)
 {
     constexpr int U = 4096;
-    TempDir dir;
-    ResetScope reset;
-    {
-        GameHeapScope heap{dir};
-        StartTestLog();
-        FileIO_Init();
-        Pal_Init();
-        Spool_Init();
-        fixture::TrigFile f;
-        f.addRestart("start");
-        for (int r = 0; r < 180; r++) {
-            const int x0 = -350 + (r % 10) * 70, z = -380 + (r / 10) * 40;
-            for (int n = 0; n <= 10; n++) {
-                const int node = f.nodeCount();
-                f.addRail(n < 10 ? std::vector<uint16_t>{uint16_t(node + 1)} : std::vector<uint16_t>{},
-                          {x0 + n * 6, -50, z});
-            }
+    fixture::TrigFile f;
+    f.addRestart("start");
+    for (int r = 0; r < 180; r++) {
+        const int x0 = -350 + (r % 10) * 70, z = -380 + (r / 10) * 40;
+        for (int n = 0; n <= 10; n++) {
+            const int node = f.nodeCount();
+            f.addRail(n < 10 ? std::vector<uint16_t>{uint16_t(node + 1)} : std::vector<uint16_t>{},
+                      {x0 + n * 6, -50, z});
         }
-        dir.write("data/level.trg", f.bytes());
-        if (LoadSkaterLevel(dir, "floor", SkaterFloorLevel()) < 0) {
-            state.SkipWithError("the fixture level did not load");
-        } else {
-            Trig_LoadFile("level");
-            Rail_Build();
-            CPelko* skater = new CPelko();
-            skater->mpPad = &Pad[0];
-            skater->mButtonState[12] = 1;
-            skater->mPhysicsState = PHYSICS_IN_AIR;
-            skater->mForward = CVector(-4096, 0, 0);
-            const CVector from(10 * U, -55 * U, -2 * U - 20 * U), to(16 * U, -55 * U, 2 * U - 20 * U);
-            for (auto _ : state) {
-                skater->mOldPos = from;
-                skater->mPos = to;
-                skater->mVel = to - from;
-                skater->mGrindFound = 0;
-                Rail_Grind(skater);
-                benchmark::DoNotOptimize(skater->mGrindCost);
-            }
-            if (!skater->mGrindFound)
-                state.SkipWithError("no rail found");
-            delete skater;
-            MechList = nullptr;
-            Rail_Cleanup();
-            Trig_UnloadFile();
-        }
-        Spool_ClearAll();
-        Spool_FreeSequencerList();
-        Pal_Cleanup();
     }
+    OnFloorLevel(state, f, {}, [&](CPelko* skater) {
+        skater->mButtonState[12] = 1;
+        skater->mPhysicsState = PHYSICS_IN_AIR;
+        skater->mForward = CVector(-4096, 0, 0);
+        const CVector from(10 * U, -55 * U, -2 * U - 20 * U), to(16 * U, -55 * U, 2 * U - 20 * U);
+        for (auto _ : state) {
+            skater->mOldPos = from;
+            skater->mPos = to;
+            skater->mVel = to - from;
+            skater->mGrindFound = 0;
+            Rail_Grind(skater);
+            benchmark::DoNotOptimize(skater->mGrindCost);
+        }
+        if (!skater->mGrindFound)
+            state.SkipWithError("no rail found");
+    });
 }
 BENCHMARK(BM_RailSearch)->Unit(benchmark::kMicrosecond);
 
