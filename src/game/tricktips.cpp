@@ -128,7 +128,8 @@ void TrickTips_Update()
     if (Competition_IsActive() || ReplayPlaying() || DemoMode || GGame != GAME_CAREER)
         return;
     CTrickTipWatcher& w = W();
-    w.mpSkater = static_cast<CPelko*>(MechList);
+    // Only a skater keeps the counters watched; any other body at the head is none.
+    w.mpSkater = dynamic_cast<CPelko*>(MechList);
     if (w.mpSkater == nullptr)
         return;
     if (w.mFrame == 0)
