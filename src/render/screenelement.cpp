@@ -52,19 +52,19 @@ ScreenElement::ScreenElement(int homeX, int homeY, int startX, int startY)
     : mHomeX(homeX), mHomeY(homeY), mX(startX == -1 ? homeX : startX), mY(startY == -1 ? homeY : startY)
 {}
 
-void ScreenElement::slide()
+void ScreenElement::slide(int shift)
 {
     if (mDelay > 0) {
         --mDelay;
         return;
     }
-    auto step = [](int& pos, int home) {
+    auto step = [shift](int& pos, int home) {
         const int d = home - pos;
         if (d > -2 && d < 2) {
             pos = home;
             return;
         }
-        int s = d >> 2;
+        int s = d >> shift;
         if (s == 0)
             s = d >> 1;
         pos += s;

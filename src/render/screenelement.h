@@ -38,7 +38,9 @@ public:
     int mY = 0;
 
 protected:
-    void slide();
+    // One step toward home, closing the distance >> shift (or >> 1 when that
+    // is 0); a distance of -1, 0 or 1 snaps. A delay only counts down.
+    void slide(int shift = 2);
 };
 
 class ScreenElementList : public ScreenElement {

@@ -15,6 +15,7 @@
 #include "game/front.h"
 #include "game/init.h"
 #include "game/main.h"
+#include "game/tricktips.h"
 #include "base/sfx.h"
 #include "world/objects/bit.h"
 #include "world/objects/camera.h"
@@ -130,8 +131,15 @@ TEST_F(FrameTiming, TheTickCounterWrapsWithoutAJump)
 std::vector<int32_t> gCodes;
 size_t gPass = 0;
 int gUpdates = 0;
+// Resets of the trick-tip watcher seen: each update marks its frame count
+// far below zero, which only a reset brings back (an update counts one on).
+int gWatcherResets = 0;
 void SetEndCodes()
 {
+    CTrickTipWatcher& watcher = gTrickTips.Watcher;
+    if (watcher.mFrame >= 0)
+        gWatcherResets++;
+    watcher.mFrame = INT_MIN / 2;
     if (++gUpdates < 3 || gPass >= gCodes.size())
         return;
     gUpdates = 0;
@@ -146,6 +154,7 @@ protected:
         gCodes = {ENDCODE_TWEAKJUMP, ENDCODE_TWEAKJUMP, ENDCODE_PLAYERQUIT};
         gPass = 0;
         gUpdates = 0;
+        gWatcherResets = 0;
         Main_SetUpdateHookForTest(SetEndCodes);
     }
 };
@@ -168,7 +177,7 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(Occurrences(text, "\nDOING A HARD CLEANUP in Init_Cleanup\n"), 2);
     EXPECT_EQ(count("Rail_Cleanup"), 4);
     // The skaters are created by the load and again before each retry.
-    EXPECT_EQ(count("TrickTips_Reset"), 1 + 2);
+    EXPECT_EQ(gWatcherResets, 1 + 2);
     EXPECT_EQ(
         callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes"}),
         (std::vector<std::string>{"Trig_UnloadFile", "Trig_ParseNodes", "NETGAME_StartLevel", "Trig_ParseNodes",
@@ -189,7 +198,7 @@ TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
     // cleanup deletes the trick objects once more.
     EXPECT_EQ(count("Rail_Cleanup"), 2);
     EXPECT_EQ(count("TrickOb_DeleteAll"), 4 + 2);
-    EXPECT_EQ(count("TrickTips_Reset"), 1 + 2);
+    EXPECT_EQ(gWatcherResets, 1 + 2);
 }
 
 TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)
@@ -246,9 +255,12 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
     // The flash and the effects are real modules: their steps show in their state.
     // The crowd and the panel are real modules too: the panel's debug readout
     // shows its step in the text queue.
+    // The trick tips run always, last: they ask whether a contest runs, and
+    // their watcher takes the (empty) skater list.
     const std::vector<std::string> play = {"Replay_UpdatePause", "TrickOb_UpdateColours", "Shatter_PlaySound",
-                                           "TrickTips_Update"};
-    const std::vector<std::string> held = {"Replay_UpdatePause", "Shatter_PlaySound", "TrickTips_Update"};
+                                           "Competition_IsActive"};
+    const std::vector<std::string> held = {"Replay_UpdatePause", "Shatter_PlaySound", "Competition_IsActive"};
+    CPelko* const notASkater = reinterpret_cast<CPelko*>(&gUpdates);
     DebugReadout = 1;
     struct Case {
         const char* name;
@@ -260,6 +272,7 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
         GPaused.store(c.paused);
         GFrozen.store(c.frozen);
         calls_.clear();
+        gTrickTips.Watcher.mpSkater = notASkater;
         const int32_t frames = GFrameCount;
         Fade_Clear();
         Fade_Flash(255, 0, 0, 10, 1, 0);
@@ -269,6 +282,7 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
         spark->mLife = 0; // dies in its first update
         Main_Update();
         EXPECT_EQ(calls_, c.calls);
+        EXPECT_EQ(gTrickTips.Watcher.mpSkater, nullptr);
         EXPECT_GT(Font_QueuedCount(), 0) << "the panel's readout";
         EXPECT_EQ(GFrameCount, frames + 1);
         Fade_GetColour(&after, &g, &b);

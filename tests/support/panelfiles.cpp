@@ -8,16 +8,12 @@
 
 namespace fixture {
 
-namespace {
-
-void Write(const std::filesystem::path& path, const std::string& bytes)
+void WriteFixtureFile(const std::filesystem::path& path, const std::string& bytes)
 {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
-
-} // namespace
 
 std::string HalvesPicture(int width, int height, std::uint32_t left, std::uint32_t right)
 {
@@ -42,15 +38,15 @@ const std::vector<std::string>& PanelFileNames()
 void WritePanelFiles(const std::filesystem::path& data)
 {
     const std::vector<int> eight(49, 8);
-    Write(data / "time.fnt", Fnt(SimpleFont(49, 12, 10, eight)));
-    Write(data / "score.fnt", Fnt(SimpleFont(49, 12, 10, eight)));
-    Write(data / "r7tricks.fnt", Fnt(SimpleFont(49, 10, 8, eight)));
-    Write(data / "ingame1.fnt", Fnt(SimpleFont(49, 10, 8, eight)));
-    Write(data / "r7switch.bmp", HalvesPicture(32, 16, 0xFF0000, 0x00FF00));
-    Write(data / "r7icon8.bmp", HalvesPicture(32, 16, 0x0000FF, 0xFFFFFF));
-    Write(data / "r7icon9.bmp", HalvesPicture(32, 16, 0xFFFF00, 0x0000FF));
-    Write(data / "r7icon10.bmp", HalvesPicture(32, 32, 0xFF0000, 0x0000FF));
-    Write(data / "r7blood.bmp", HalvesPicture(16, 16, 0xC00000, 0x800000));
+    WriteFixtureFile(data / "time.fnt", Fnt(SimpleFont(49, 12, 10, eight)));
+    WriteFixtureFile(data / "score.fnt", Fnt(SimpleFont(49, 12, 10, eight)));
+    WriteFixtureFile(data / "r7tricks.fnt", Fnt(SimpleFont(49, 10, 8, eight)));
+    WriteFixtureFile(data / "ingame1.fnt", Fnt(SimpleFont(49, 10, 8, eight)));
+    WriteFixtureFile(data / "r7switch.bmp", HalvesPicture(32, 16, 0xFF0000, 0x00FF00));
+    WriteFixtureFile(data / "r7icon8.bmp", HalvesPicture(32, 16, 0x0000FF, 0xFFFFFF));
+    WriteFixtureFile(data / "r7icon9.bmp", HalvesPicture(32, 16, 0xFFFF00, 0x0000FF));
+    WriteFixtureFile(data / "r7icon10.bmp", HalvesPicture(32, 32, 0xFF0000, 0x0000FF));
+    WriteFixtureFile(data / "r7blood.bmp", HalvesPicture(16, 16, 0xC00000, 0x800000));
 }
 
 } // namespace fixture

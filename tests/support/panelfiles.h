@@ -14,6 +14,8 @@ namespace fixture {
 const std::vector<std::string>& PanelFileNames();
 // Writes them into the data folder.
 void WritePanelFiles(const std::filesystem::path& dataFolder);
+// Writes the bytes as a file, making its folders.
+void WriteFixtureFile(const std::filesystem::path& path, const std::string& bytes);
 // The one-colour-a-half picture the sprites are made of.
 std::string HalvesPicture(int width, int height, std::uint32_t left, std::uint32_t right);
 
