@@ -50,43 +50,6 @@ constexpr std::uint16_t Terrain(int t) { return std::uint16_t(t << 9); }
 // skater reads the bit a drawn vert face keeps as a solid one.
 constexpr std::uint16_t kHidden = 0x80;
 
-// A quad through four corners (whole units, y down) in the order the line
-// queries expect, its normal worked out from them: (c2 - c0) x (c1 - c0).
-fixture::ColFace Face(std::array<fixture::PsxVertex, 4> c, std::uint32_t colour, std::uint16_t usage = 0,
-                      std::uint16_t flags = 0)
-{
-    fixture::ColFace f;
-    std::copy(c.begin(), c.end(), f.c);
-    const double a[3] = {double(c[2].x - c[0].x), double(c[2].y - c[0].y), double(c[2].z - c[0].z)};
-    const double b[3] = {double(c[1].x - c[0].x), double(c[1].y - c[0].y), double(c[1].z - c[0].z)};
-    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    f.n = {std::int16_t(std::lround(4096 * n[0] / l)), std::int16_t(std::lround(4096 * n[1] / l)),
-           std::int16_t(std::lround(4096 * n[2] / l)), 0};
-    f.colour = colour;
-    f.usage = usage;
-    f.flags = flags;
-    return f;
-}
-
-fixture::PsxVertex V(int x, int y, int z) { return {std::int16_t(x), std::int16_t(y), std::int16_t(z), 0}; }
-
-// A face running in x from (x0, y0) to (x1, y1), over z0..z1. Its front is
-// on the side of (y1 - y0, x0 - x1): up when x grows, toward -x when the face
-// rises upright.
-fixture::ColFace AlongX(int x0, int y0, int x1, int y1, int z0, int z1, std::uint32_t colour, std::uint16_t usage = 0,
-                        std::uint16_t flags = 0)
-{
-    return Face({V(x0, y0, z1), V(x1, y1, z1), V(x0, y0, z0), V(x1, y1, z0)}, colour, usage, flags);
-}
-
-// The same running in z from (z0, y0) to (z1, y1), over x0..x1.
-fixture::ColFace AlongZ(int z0, int y0, int z1, int y1, int x0, int x1, std::uint32_t colour, std::uint16_t usage = 0,
-                        std::uint16_t flags = 0)
-{
-    return Face({V(x0, y0, z0), V(x0, y1, z1), V(x1, y0, z0), V(x1, y1, z1)}, colour, usage, flags);
-}
-
 // Every part hangs from the first, the root, which is its own parent.
 fixture::PsxChunk EndToEndSkaterHierarchy()
 {
