@@ -24,6 +24,14 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes)
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// The grind run's rail: a chain of two nodes along the top of the bench.
+void AddEndToEndGrindRail(fixture::TrigFile& f)
+{
+    const EndToEndGrind& g = kEndToEndGrind;
+    const int end = f.addRail({}, {g.railX1, -g.railHeight, g.railZ});
+    f.addRail({uint16_t(end)}, {g.railX0, -g.railHeight, g.railZ});
+}
+
 // The level's triggers: the AUTOEXEC loads the level as its environment, sets
 // fog and sky and the restart point "start", 30 units above the floor; a
 // command point answers the floor model's checksum; "RE_2P" places a second
@@ -38,6 +46,7 @@ std::string EndToEndTriggers()
     f.addRestart("start", {1, -30, 2}, {0, 0, 0}, Script{0xFFFF});
     f.addCommandPoint(0x1000, Script{0xFFFF});
     f.addRestart("RE_2P", {1, -30, 6}, {0, 0, 0}, Script{0xFFFF});
+    AddEndToEndGrindRail(f);
     return f.bytes();
 }
 
@@ -101,7 +110,21 @@ std::vector<std::vector<ColFace>> EndToEndSurfaces()
                  AlongX(539, -93, 550, -150, 600, 950, 0x00888888, kVertFace, kHidden),
                  AlongX(550, -150, 550, -450, 600, 950, 0x00888888, kVertFace, kHidden),
                  AlongX(550, -150, 620, -150, 600, 950, 0x00A8A8A8), AlongX(620, -150, 620, 0, 600, 950, 0x00707070)});
+    s.push_back(EndToEndGrindBench());
     return s;
+}
+
+std::vector<ColFace> EndToEndGrindBench()
+{
+    // A box as long as the rail and 16 units across, its top at the rail's
+    // height: the rail runs along the middle of the top.
+    const EndToEndGrind& g = kEndToEndGrind;
+    const int top = -g.railHeight, z0 = g.railZ - 8, z1 = g.railZ + 8;
+    return {AlongX(g.railX0, top, g.railX1, top, z0, z1, 0x00806040),
+            AlongZ(z0, 0, z0, top, g.railX0, g.railX1, 0x00604830),
+            Flip(AlongZ(z1, 0, z1, top, g.railX0, g.railX1, 0x00604830)),
+            AlongX(g.railX0, 0, g.railX0, top, z0, z1, 0x00604830),
+            Flip(AlongX(g.railX1, 0, g.railX1, top, z0, z1, 0x00604830))};
 }
 
 PsxFile EndToEndLevel()
@@ -259,10 +282,37 @@ std::string EndToEndKickEvents()
     return s;
 }
 
+std::string EndToEndGrindEvents()
+{
+    const EndToEndGrind& g = kEndToEndGrind;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
+    s += "# A grind: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=grind.events\n";
+    key(0, "Space", true);
+    key(10, "Down", true);
+    key(20, "Space", false);
+    s += "# Off the brake, and a turn toward the bench\n";
+    key(g.release, "Down", false);
+    key(g.left, "Left", true);
+    key(g.leftEnd, "Left", false);
+    s += "# An ollie holding triangle onto the rail, a grind, a jump off it\n";
+    key(g.triangle, "V", true);
+    key(g.ollie - 2, "Space", true);
+    key(g.ollie, "Space", false);
+    key(g.jump - 2, "Space", true);
+    key(g.jump, "Space", false);
+    key(g.triangleEnd, "V", false);
+    s += "# Stopped by the brake while the combo counts in\n";
+    key(g.brake, "Down", true);
+    key(g.end, "F12", true);
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
     WriteFile(folder / "kick.events", EndToEndKickEvents());
+    WriteFile(folder / "grind.events", EndToEndGrindEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
