@@ -81,9 +81,9 @@ std::string EndToEndKickEvents();
 
 // The grind of the end-to-end run: off the brake without a boneless, Left
 // held to turn toward +x, an ollie holding Triangle (V) onto a rail 40 units
-// up along the top of a bench beside the earlier runs' paths, a grind along
-// it, a jump off it (Space), a landing and the brake; F12 once the landed combo has
-// counted into the score.
+// up along the top of a bench beside the earlier runs' paths (out of their
+// screenshots), a grind along it, a jump off it (Space), a landing and the
+// brake; F12 once the landed combo has counted into the score.
 struct EndToEndGrind {
     int release = 40;                      // Down let go: rolling
     int left = 50, leftEnd = 96;           // Left held: the turn, to head along +x
