@@ -29,6 +29,7 @@ int32_t& ReplayPlaybackMode = gGlobals.ReplayPlaybackMode;
 int32_t& SfxVolume = gGlobals.SfxVolume;
 int32_t& InGameFrontEndOn = gGlobals.InGameFrontEndOn;
 int32_t& GameDebugSwitch = gGlobals.GameDebugSwitch;
+uint8_t& CheatPerfectBalance = gGlobals.CheatPerfectBalance;
 CPelko* (&GSkater)[2] = gGlobals.GSkater;
 
 void Globals_ResetForTest() { gGlobals = {}; }

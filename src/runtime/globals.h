@@ -98,6 +98,8 @@ struct SGlobalsState {
     int32_t InGameFrontEndOn = 0;
     // The game's debug switch (developer aids such as the camera's tweak mode).
     int32_t GameDebugSwitch = 0;
+    // The perfect-balance cheat: grinds and manuals never tip.
+    uint8_t CheatPerfectBalance = 0;
 
     // The skater objects of player 1 and 2 (the second null with one skater).
     CPelko* GSkater[2] = {nullptr, nullptr};
@@ -131,6 +133,7 @@ extern int32_t& ReplayPlaybackMode;
 extern int32_t& SfxVolume;
 extern int32_t& InGameFrontEndOn;
 extern int32_t& GameDebugSwitch;
+extern uint8_t& CheatPerfectBalance;
 extern CPelko* (&GSkater)[2];
 
 // Tests: every global as at program start.

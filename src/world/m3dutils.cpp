@@ -360,6 +360,30 @@ void Side(const V3& n, int k, int64_t nn, const V3& m0, const CVector& start, co
                int32_t(((start.vz >> 12) + ((t * dir.z) >> 12)) << 12));
 }
 
+// The point of a segment nearest to a point (whole units), clamped to the
+// segment; a segment of no length gives its far end.
+void NearestOnSegment(const CVector& start, const CVector& finish, const V3& dir, const CVector& to, CVector* point,
+                      int* param)
+{
+    const int64_t len2 = dir.x * dir.x + dir.y * dir.y + dir.z * dir.z;
+    if (len2 == 0) {
+        *point = finish;
+        *param = 4096;
+        return;
+    }
+    const V3 w = Whole(to, start);
+    const int64_t num = std::clamp<int64_t>(w.x * dir.x + w.y * dir.y + w.z * dir.z, 0, len2);
+    *param = int((num << 12) / len2);
+    // Rounded to the nearest whole unit, so that a point over the segment
+    // projects onto it exactly.
+    const auto along = [&](int64_t d) {
+        const int64_t p = num * d;
+        return (p >= 0 ? p + len2 / 2 : p - len2 / 2) / len2;
+    };
+    point->Set(int32_t(((start.vx >> 12) + along(dir.x)) << 12), int32_t(((start.vy >> 12) + along(dir.y)) << 12),
+               int32_t(((start.vz >> 12) + along(dir.z)) << 12));
+}
+
 } // namespace
 
 int M3dUtils_ClosestApproach(const CVector* p0, const CVector* p1, const CVector* q0, const CVector* q1,
@@ -373,8 +397,17 @@ int M3dUtils_ClosestApproach(const CVector* p0, const CVector* p1, const CVector
         k++;
     }
     const int64_t nn = n.x * n.x + n.y * n.y + n.z * n.z;
-    Side(n, k, nn, Cross(v, w), *p0, *p1, u, pointP, paramP);
-    Side(n, k, nn, Cross(u, w), *q0, *q1, v, pointQ, paramQ);
+    if (nn == 0) {
+        // Parallel (or a segment of no length): the crossing formula has no
+        // answer, and taking both far ends would put the nearest points
+        // wherever the segments end. The point of q nearest to p's far end,
+        // then the point of p nearest to that, are a closest pair.
+        NearestOnSegment(*q0, *q1, v, *p1, pointQ, paramQ);
+        NearestOnSegment(*p0, *p1, u, *pointQ, pointP, paramP);
+    } else {
+        Side(n, k, nn, Cross(v, w), *p0, *p1, u, pointP, paramP);
+        Side(n, k, nn, Cross(u, w), *q0, *q1, v, pointQ, paramQ);
+    }
     const int64_t dx = (pointP->vx - pointQ->vx) >> 12, dy = (pointP->vy - pointQ->vy) >> 12,
                   dz = (pointP->vz - pointQ->vz) >> 12;
     return SquareRoot0(int(std::min<int64_t>(dx * dx + dy * dy + dz * dz, 0x7FFFFFFF)));

@@ -23,6 +23,7 @@
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
+#include "world/skater/panel.h"
 #include "world/spool.h"
 
 namespace {
@@ -535,6 +536,68 @@ TEST_F(EndToEnd, TheKickOfKickEventsScoresInTheAirAndLandsAsACombo)
     EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0}));
     EXPECT_EQ(passes.back().frame, kEndToEndKick.end);
     EXPECT_EQ(passes.back().skaters[5], (250 + fixture::kFixtureKickPoints) * 2);
+}
+
+// grind.events: turned toward the bench, an ollie holding Triangle lands the
+// skater on the rail along its top, where it grinds (state 4) 25 units above
+// the rail; Space jumps it off, it lands and the brake stops it, never
+// bailing. The grind trick of the fixture's grind list shows on the trick
+// line while it grinds; the landed combo of that one trick counts into the
+// score as the panel's rules value it.
+TEST_F(EndToEnd, TheGrindOfGrindEventsGrindsTheBenchRailJumpsOffAndLandsItsCombo)
+{
+    const EndToEndGrind& g = kEndToEndGrind;
+    // On the rail: the trick line under the skater holds "50-50", five of
+    // the fixture font's glyphs.
+    constexpr int kShotFrame = 122;
+    std::filesystem::remove(dir_.path() / "trace.txt");
+    const std::string script = dir_.read("grind.events") + std::to_string(kShotFrame) + " key KP0 down\n" +
+                               std::to_string(kShotFrame + 1) + " key KP0 up\n";
+    const CorvelRun r = RunCorvel(dir_, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const std::vector<TracePass> passes = ReadTrace(dir_.read("trace.txt"));
+    ASSERT_FALSE(passes.empty());
+    for (const TracePass& p : passes) {
+        ASSERT_EQ(p.skaters.size(), 6u) << p.frame;
+        EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
+    }
+    EXPECT_EQ(passes.back().frame, g.end);
+    // Stopped, rolling and turning, the grind (from the ollie's first pass:
+    // the rail is in reach at once), the jump off the rail, the landing,
+    // stopped by the brake.
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 4, 1, 0, 7}));
+
+    size_t onRail = 0;
+    while (onRail < passes.size() && passes[onRail].skaters[0] != 4)
+        onRail++;
+    size_t offRail = onRail;
+    while (offRail < passes.size() && passes[offRail].skaters[0] == 4)
+        offRail++;
+    ASSERT_LT(offRail, passes.size());
+    EXPECT_GT(passes[onRail].frame, g.ollie);
+    EXPECT_EQ(passes[offRail].frame, g.jump + 1) << "off on the pass after Space is let go";
+    long lastX = g.railX0 - 1;
+    for (size_t i = onRail; i < offRail; i++) {
+        SCOPED_TRACE(passes[i].frame);
+        const std::vector<long>& s = passes[i].skaters;
+        EXPECT_GT(s[2], lastX) << "along the rail";
+        EXPECT_LE(s[2], g.railX1);
+        EXPECT_EQ(s[3], -(g.railHeight + 25));
+        EXPECT_EQ(s[4], g.railZ);
+        lastX = s[2];
+    }
+    EXPECT_LT(passes[offRail + 1].skaters[3], passes[offRail - 1].skaters[3]) << "the jump rises";
+
+    // "50-50", the one trick of the combo: scored as (points x (spin factor
+    // + 2) / 2) x combo factor / 2, no spin, nothing before it.
+    const long expected = long(fixture::kFixtureGrindPoints) * (Panel_SpinFactor(0) + 2) / 2 * Panel_ComboFactor(1) / 2;
+    for (size_t i = 0; i < offRail; i++)
+        EXPECT_EQ(passes[i].skaters[5], 0) << passes[i].frame;
+    EXPECT_EQ(passes.back().skaters[5], expected);
+
+    const fixture::Bmp24Read shot = Screenshot(dir_, "grind_trick_line");
+    ASSERT_TRUE(shot.ok);
+    EXPECT_EQ(PictureHash(shot), 0x6911491du) << std::hex << PictureHash(shot);
 }
 
 // The state digest of every pass of the ride: the trace's frame and digest

@@ -24,6 +24,14 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes)
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// The grind run's rail: a chain of two nodes along the top of the bench.
+void AddEndToEndGrindRail(fixture::TrigFile& f)
+{
+    const EndToEndGrind& g = kEndToEndGrind;
+    const int end = f.addRail({}, {g.railX1, -g.railHeight, g.railZ});
+    f.addRail({uint16_t(end)}, {g.railX0, -g.railHeight, g.railZ});
+}
+
 // The level's triggers: the AUTOEXEC loads the level as its environment, sets
 // fog and sky and the restart point "start", 30 units above the floor; a
 // command point answers the floor model's checksum; "RE_2P" places a second
@@ -38,6 +46,7 @@ std::string EndToEndTriggers()
     f.addRestart("start", {1, -30, 2}, {0, 0, 0}, Script{0xFFFF});
     f.addCommandPoint(0x1000, Script{0xFFFF});
     f.addRestart("RE_2P", {1, -30, 6}, {0, 0, 0}, Script{0xFFFF});
+    AddEndToEndGrindRail(f);
     return f.bytes();
 }
 
@@ -49,43 +58,6 @@ constexpr std::uint16_t Terrain(int t) { return std::uint16_t(t << 9); }
 // Written, this face flag hides a face; the level load turns it round, and the
 // skater reads the bit a drawn vert face keeps as a solid one.
 constexpr std::uint16_t kHidden = 0x80;
-
-// A quad through four corners (whole units, y down) in the order the line
-// queries expect, its normal worked out from them: (c2 - c0) x (c1 - c0).
-fixture::ColFace Face(std::array<fixture::PsxVertex, 4> c, std::uint32_t colour, std::uint16_t usage = 0,
-                      std::uint16_t flags = 0)
-{
-    fixture::ColFace f;
-    std::copy(c.begin(), c.end(), f.c);
-    const double a[3] = {double(c[2].x - c[0].x), double(c[2].y - c[0].y), double(c[2].z - c[0].z)};
-    const double b[3] = {double(c[1].x - c[0].x), double(c[1].y - c[0].y), double(c[1].z - c[0].z)};
-    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    f.n = {std::int16_t(std::lround(4096 * n[0] / l)), std::int16_t(std::lround(4096 * n[1] / l)),
-           std::int16_t(std::lround(4096 * n[2] / l)), 0};
-    f.colour = colour;
-    f.usage = usage;
-    f.flags = flags;
-    return f;
-}
-
-fixture::PsxVertex V(int x, int y, int z) { return {std::int16_t(x), std::int16_t(y), std::int16_t(z), 0}; }
-
-// A face running in x from (x0, y0) to (x1, y1), over z0..z1. Its front is
-// on the side of (y1 - y0, x0 - x1): up when x grows, toward -x when the face
-// rises upright.
-fixture::ColFace AlongX(int x0, int y0, int x1, int y1, int z0, int z1, std::uint32_t colour, std::uint16_t usage = 0,
-                        std::uint16_t flags = 0)
-{
-    return Face({V(x0, y0, z1), V(x1, y1, z1), V(x0, y0, z0), V(x1, y1, z0)}, colour, usage, flags);
-}
-
-// The same running in z from (z0, y0) to (z1, y1), over x0..x1.
-fixture::ColFace AlongZ(int z0, int y0, int z1, int y1, int x0, int x1, std::uint32_t colour, std::uint16_t usage = 0,
-                        std::uint16_t flags = 0)
-{
-    return Face({V(x0, y0, z0), V(x0, y1, z1), V(x1, y0, z0), V(x1, y1, z1)}, colour, usage, flags);
-}
 
 // Every part hangs from the first, the root, which is its own parent.
 fixture::PsxChunk EndToEndSkaterHierarchy()
@@ -138,7 +110,21 @@ std::vector<std::vector<ColFace>> EndToEndSurfaces()
                  AlongX(539, -93, 550, -150, 600, 950, 0x00888888, kVertFace, kHidden),
                  AlongX(550, -150, 550, -450, 600, 950, 0x00888888, kVertFace, kHidden),
                  AlongX(550, -150, 620, -150, 600, 950, 0x00A8A8A8), AlongX(620, -150, 620, 0, 600, 950, 0x00707070)});
+    s.push_back(EndToEndGrindBench());
     return s;
+}
+
+std::vector<ColFace> EndToEndGrindBench()
+{
+    // A box as long as the rail and 16 units across, its top at the rail's
+    // height: the rail runs along the middle of the top.
+    const EndToEndGrind& g = kEndToEndGrind;
+    const int top = -g.railHeight, z0 = g.railZ - 8, z1 = g.railZ + 8;
+    return {AlongX(g.railX0, top, g.railX1, top, z0, z1, 0x00806040),
+            AlongZ(z0, 0, z0, top, g.railX0, g.railX1, 0x00604830),
+            Flip(AlongZ(z1, 0, z1, top, g.railX0, g.railX1, 0x00604830)),
+            AlongX(g.railX0, 0, g.railX0, top, z0, z1, 0x00604830),
+            Flip(AlongX(g.railX1, 0, g.railX1, top, z0, z1, 0x00604830))};
 }
 
 PsxFile EndToEndLevel()
@@ -296,10 +282,37 @@ std::string EndToEndKickEvents()
     return s;
 }
 
+std::string EndToEndGrindEvents()
+{
+    const EndToEndGrind& g = kEndToEndGrind;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
+    s += "# A grind: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=grind.events\n";
+    key(0, "Space", true);
+    key(10, "Down", true);
+    key(20, "Space", false);
+    s += "# Off the brake, and a turn toward the bench\n";
+    key(g.release, "Down", false);
+    key(g.left, "Left", true);
+    key(g.leftEnd, "Left", false);
+    s += "# An ollie holding triangle onto the rail, a grind, a jump off it\n";
+    key(g.triangle, "V", true);
+    key(g.ollie - 2, "Space", true);
+    key(g.ollie, "Space", false);
+    key(g.jump - 2, "Space", true);
+    key(g.jump, "Space", false);
+    key(g.triangleEnd, "V", false);
+    s += "# Stopped by the brake while the combo counts in\n";
+    key(g.brake, "Down", true);
+    key(g.end, "F12", true);
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
     WriteFile(folder / "kick.events", EndToEndKickEvents());
+    WriteFile(folder / "grind.events", EndToEndGrindEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);

@@ -30,6 +30,8 @@ constexpr EndToEndWall kEndToEndWallrideWall = {-90, -700, -250, 250};
 // wall, a kerb, a crest, a slope, floors of terrains 3, 5 and 6, a solid vert
 // face and a quarter pipe.
 std::vector<std::vector<ColFace>> EndToEndSurfaces();
+// The bench under the grind run's rail (the last of the surfaces).
+std::vector<ColFace> EndToEndGrindBench();
 // The level: its floor (model 0) at y = 0 under the restart point and the
 // surfaces, in a zone grid.
 PsxFile EndToEndLevel();
@@ -77,8 +79,27 @@ struct EndToEndKick {
 constexpr EndToEndKick kEndToEndKick{};
 std::string EndToEndKickEvents();
 
+// The grind of the end-to-end run: off the brake without a boneless, Left
+// held to turn toward +x, an ollie holding Triangle (V) onto a rail 40 units
+// up along the top of a bench beside the earlier runs' paths (out of their
+// screenshots), a grind along it, a jump off it (Space), a landing and the
+// brake; F12 once the landed combo has counted into the score.
+struct EndToEndGrind {
+    int release = 40;                      // Down let go: rolling
+    int left = 50, leftEnd = 96;           // Left held: the turn, to head along +x
+    int triangle = 112, triangleEnd = 129; // V held
+    int ollie = 117;                       // Space let go (pressed two frames before)
+    int jump = 125;                        // Space let go on the rail (pressed two frames before)
+    int brake = 163;                       // Down held after the landing, before the floor's edge
+    int end = 250;                         // F12, once the landed combo has counted into the score
+    int railX0 = 640, railX1 = 880, railZ = -268, railHeight = 40; // whole units
+};
+constexpr EndToEndGrind kEndToEndGrind{};
+std::string EndToEndGrindEvents();
+
 // Writes the folder's files below `folder` (created when missing), the
-// ride's event script as "ride.events" and the kick's as "kick.events".
+// ride's event script as "ride.events", the kick's as "kick.events" and the
+// grind's as "grind.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

@@ -1,6 +1,8 @@
 #include "support/psxfile.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace fixture {
@@ -419,6 +421,46 @@ ColFace WallSquare(std::int16_t x, std::int16_t h)
     f.c[2] = v(h, h);
     f.c[3] = v(h, -h);
     f.n = {-4096, 0, 0, 0};
+    return f;
+}
+
+namespace {
+PsxVertex V(int x, int y, int z) { return {std::int16_t(x), std::int16_t(y), std::int16_t(z), 0}; }
+} // namespace
+
+ColFace Face(std::array<PsxVertex, 4> c, std::uint32_t colour, std::uint16_t usage, std::uint16_t flags)
+{
+    ColFace f;
+    std::copy(c.begin(), c.end(), f.c);
+    const double a[3] = {double(c[2].x - c[0].x), double(c[2].y - c[0].y), double(c[2].z - c[0].z)};
+    const double b[3] = {double(c[1].x - c[0].x), double(c[1].y - c[0].y), double(c[1].z - c[0].z)};
+    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    f.n = {std::int16_t(std::lround(4096 * n[0] / l)), std::int16_t(std::lround(4096 * n[1] / l)),
+           std::int16_t(std::lround(4096 * n[2] / l)), 0};
+    f.colour = colour;
+    f.usage = usage;
+    f.flags = flags;
+    return f;
+}
+
+ColFace AlongX(int x0, int y0, int x1, int y1, int z0, int z1, std::uint32_t colour, std::uint16_t usage,
+               std::uint16_t flags)
+{
+    return Face({V(x0, y0, z1), V(x1, y1, z1), V(x0, y0, z0), V(x1, y1, z0)}, colour, usage, flags);
+}
+
+ColFace AlongZ(int z0, int y0, int z1, int y1, int x0, int x1, std::uint32_t colour, std::uint16_t usage,
+               std::uint16_t flags)
+{
+    return Face({V(x0, y0, z0), V(x0, y1, z1), V(x1, y0, z0), V(x1, y1, z1)}, colour, usage, flags);
+}
+
+ColFace Flip(ColFace f)
+{
+    std::swap(f.c[0], f.c[1]);
+    std::swap(f.c[2], f.c[3]);
+    f.n = {std::int16_t(-f.n.x), std::int16_t(-f.n.y), std::int16_t(-f.n.z), 0};
     return f;
 }
 

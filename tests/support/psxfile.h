@@ -3,6 +3,7 @@
 // make any of them lie afterwards.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -152,6 +153,19 @@ struct ColFace {
 ColFace FloorSquare(std::int16_t y, std::int16_t h, std::int16_t x = 0, std::int16_t z = 0);
 // A square of half size h in the plane x facing -x (seen by a line running along +x).
 ColFace WallSquare(std::int16_t x, std::int16_t h);
+// A quad through four corners (whole units, y down) in the order the line
+// queries expect, its normal worked out from them: (c2 - c0) x (c1 - c0).
+ColFace Face(std::array<PsxVertex, 4> c, std::uint32_t colour, std::uint16_t usage = 0, std::uint16_t flags = 0);
+// A face running in x from (x0, y0) to (x1, y1), over z0..z1. Its front is
+// on the side of (y1 - y0, x0 - x1): up when x grows, toward -x when the face
+// rises upright.
+ColFace AlongX(int x0, int y0, int x1, int y1, int z0, int z1, std::uint32_t colour = 0, std::uint16_t usage = 0,
+               std::uint16_t flags = 0);
+// The same running in z from (z0, y0) to (z1, y1), over x0..x1.
+ColFace AlongZ(int z0, int y0, int z1, int y1, int x0, int x1, std::uint32_t colour = 0, std::uint16_t usage = 0,
+               std::uint16_t flags = 0);
+// The face seen from its other side.
+ColFace Flip(ColFace f);
 // A model of these faces, each with its own normal; box and radius bound the corners.
 PsxModel CollisionModel(const std::vector<ColFace>& faces);
 

@@ -205,7 +205,7 @@ TrickFile StandardTrickFile()
     }
     s.label("grind")
         .op(TRICK_SET_NAME, {std::string("50-50")})
-        .op(TRICK_SET_SCORE, {100})
+        .op(TRICK_SET_SCORE, {kFixtureGrindPoints})
         .op(TRICK_DISPLAY)
         .op(TRICK_WAITRAIL)
         .op(TRICK_EXIT);

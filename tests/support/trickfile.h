@@ -110,6 +110,8 @@ constexpr int kFixtureKickAnim = 150;
 constexpr int kFixtureGrabAnim = 151;
 constexpr int kFixtureBailAnim = 46;
 constexpr int kFixtureKickPoints = 100;
+// The points of the grind script every grind key starts ("50-50").
+constexpr int kFixtureGrindPoints = 100;
 
 // Scripts that tell the test they started: each plays sound mark + its
 // number, then waits for ever. Bail types 0 to 31 ("bail0" ...), and the

@@ -71,6 +71,48 @@ TEST(ModelUtils, ClosestApproachOfCrossingAndParallelSegments)
     EXPECT_EQ(tq, 4096);
 }
 
+// Segments with no crossing answer: the distance is the true least distance
+// and both points lie on their segments, whatever the segments' overlap.
+TEST(ModelUtils, ClosestApproachOfParallelAndPointSegmentsIsTheLeastDistance)
+{
+    struct Case {
+        const char* name;
+        int p0[3], p1[3], q0[3], q1[3];
+        int distance;
+        int onP[3], onQ[3];
+    };
+    const Case cases[] = {
+        // A move along a rail, 7 above it, ending over its middle.
+        {"along, overlapping", {-20, -7, 0}, {0, -7, 0}, {-100, 0, 0}, {100, 0, 0}, 7, {0, -7, 0}, {0, 0, 0}},
+        // The same the other way along the rail.
+        {"against, overlapping", {20, -7, 0}, {0, -7, 0}, {-100, 0, 0}, {100, 0, 0}, 7, {0, -7, 0}, {0, 0, 0}},
+        // Ending short of the rail's start: its start is nearest.
+        {"short of it", {-140, 0, 6}, {-108, 0, 6}, {-100, 0, 0}, {100, 0, 0}, 10, {-108, 0, 6}, {-100, 0, 0}},
+        // Starting past the rail's end, moving on.
+        {"past it", {106, 0, 8}, {130, 0, 8}, {-100, 0, 0}, {100, 0, 0}, 10, {106, 0, 8}, {100, 0, 0}},
+        // On the same line: touching.
+        {"collinear", {-20, 0, 0}, {0, 0, 0}, {-100, 0, 0}, {100, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}},
+        // Standing still beside the rail.
+        {"no move", {30, -5, 12}, {30, -5, 12}, {-100, 0, 0}, {100, 0, 0}, 13, {30, -5, 12}, {30, 0, 0}},
+        // A rail of no length.
+        {"point rail", {-50, 0, 0}, {50, 0, 0}, {10, 0, 9}, {10, 0, 9}, 9, {10, 0, 0}, {10, 0, 9}},
+    };
+    const auto vec = [](const int c[3]) { return CVector(c[0] * 4096, c[1] * 4096, c[2] * 4096); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CVector p0 = vec(c.p0), p1 = vec(c.p1), q0 = vec(c.q0), q1 = vec(c.q1);
+        CVector pp, pq;
+        int tp = -1, tq = -1;
+        EXPECT_EQ(M3dUtils_ClosestApproach(&p0, &p1, &q0, &q1, &pp, &tp, &pq, &tq), c.distance);
+        EXPECT_EQ(pp, vec(c.onP));
+        EXPECT_EQ(pq, vec(c.onQ));
+        EXPECT_GE(tp, 0);
+        EXPECT_LE(tp, 4096);
+        EXPECT_GE(tq, 0);
+        EXPECT_LE(tq, 4096);
+    }
+}
+
 namespace {
 
 class Hierarchy : public ::testing::Test {

@@ -418,6 +418,8 @@ void CPelko::CheckRailGap()
 void CPelko::DoPhysicsOnRail()
 {
     StandIn_Note("CPelko::DoPhysicsOnRail");
+    // The shadow stays off for a moment after the last rail frame.
+    mLeftRailTime = GClock;
     mBalance = 0;
     Vibrate(2, 0, 1);
     if (mGrindSparks)
@@ -502,6 +504,8 @@ void CPelko::DoPhysicsOnRail()
     mGrindBalance += mGrindBalanceSpeed * f / k2;
     const int speed = std::abs(mGrindBalanceSpeed);
     mGrindBalanceSpeed += (Utils_Random(speed) - speed / 2) / 10;
+    if (CheatPerfectBalance)
+        mGrindBalance = 0;
     const bool left = LeftHeld(this), right = RightHeld(this);
     if (!left && !right)
         mGrindBalanceArmed = 1;

@@ -941,6 +941,8 @@ void CPelko::UpdateManualBalance()
     const int k2 = (s9 * 60 + 2000) * 100 / 10000;
     mBalance += (mBalance / k1) * (mManualFrames + 30) / k2;
     mBalance += mBalanceSpeed * (mManualFrames + 30) / k2;
+    if (CheatPerfectBalance)
+        mBalance = 0;
 
     const bool up = UpHeld(this), down = DownHeld(this);
     if (!up && !down)

@@ -719,9 +719,13 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     WriteEndToEndFolder(dir_.path());
     Trig_LoadFile("SkMar_T");
     ASSERT_NE(Trig_FileData(), nullptr);
-    ASSERT_EQ(Trig_NodeCount(), 5);
+    // The AUTOEXEC, "start", the floor's command point, "RE_2P", the grind
+    // run's two rail nodes and the terminator.
+    ASSERT_EQ(Trig_NodeCount(), 7);
     EXPECT_EQ(Trig_NodeType(0), NODE_AUTOEXEC);
-    EXPECT_EQ(Trig_NodeType(4), NODE_TERMINATOR);
+    EXPECT_EQ(Trig_NodeType(4), NODE_RAIL);
+    EXPECT_EQ(Trig_NodeType(5), NODE_RAIL);
+    EXPECT_EQ(Trig_NodeType(6), NODE_TERMINATOR);
     Trig_SetupRestarts();
     EXPECT_EQ(runNodes(), (std::vector<uint16_t>{0}));
     Trig_ParseNodes();

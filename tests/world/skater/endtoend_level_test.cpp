@@ -39,6 +39,7 @@ struct Probe {
 TEST_F(EndToEndLevelSurfaces, EachSurfaceIsFoundFacingTheLaneWithItsFaceProperties)
 {
     const fixture::EndToEndWall& w = fixture::kEndToEndWallrideWall;
+    const EndToEndGrind& g = kEndToEndGrind;
     const int wallZ = (w.z0 + w.z1) / 2;
     const Probe probes[] = {
         {"floor", {0, -100, 0}, {0, 100, 0}, 0, {0, -4096, 0}, 0, 1, 1, 0x80, 0},
@@ -59,6 +60,17 @@ TEST_F(EndToEndLevelSurfaces, EachSurfaceIsFoundFacingTheLaneWithItsFaceProperti
         // Hidden: a plain vert face, and above it the invisible upward plane.
         {"quarter pipe top", {545, -300, 800}, {545, 100, 800}, -124, {-4022, -776, 0}, 0x40, 1, 1, 0, 0},
         {"upward plane", {400, -300, 800}, {700, -300, 800}, 550, {-4096, 0, 0}, 0x40, 1, 1, 0, 0},
+        // The top of the bench under the grind run's rail, at the rail's height.
+        {"grind bench",
+         {g.railX0 + 50, -100, g.railZ},
+         {g.railX0 + 50, 100, g.railZ},
+         -g.railHeight,
+         {0, -4096, 0},
+         0,
+         1,
+         1,
+         0x80,
+         0},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.surface);

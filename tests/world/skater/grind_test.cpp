@@ -19,6 +19,7 @@
 #include "world/skater/trickob.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
+#include "support/rail_level.h"
 #include "support/skater_env.h"
 #include "support/trigfile.h"
 
@@ -221,6 +222,29 @@ TEST_F(Grind, LostBalanceBailsAndCounts)
     EXPECT_EQ(s->mGrindBailType, 0);
 }
 
+// Each rail frame notes the game clock (the shadow reads when the skater last
+// left a rail); the perfect-balance cheat holds the balance level, so a grind
+// that would tip goes on.
+TEST_F(Grind, RailFrameNotesTheClockAndThePerfectBalanceCheatHoldsTheBalance)
+{
+    Chain({{-200, -50, 0}, {200, -50, 0}});
+    for (int cheat : {0, 1}) {
+        SCOPED_TRACE(cheat);
+        CheatPerfectBalance = uint8_t(cheat);
+        GClock = 1234 + cheat;
+        CPelko* s = OnRail(1, {0, -50, 0}, CVector(80000, 0, 0));
+        s->mGrindBalance = 4500;
+        s->DoPhysicsOnRail();
+        EXPECT_EQ(s->mLeftRailTime, 1234 + cheat);
+        EXPECT_EQ(s->mRailBailCount, cheat ? 0 : 1);
+        if (cheat) {
+            EXPECT_EQ(s->mGrindBalance, 0);
+            EXPECT_EQ(s->mPhysicsState, PHYSICS_ON_RAIL);
+        }
+    }
+    CheatPerfectBalance = 0;
+}
+
 // Falling toward the ledge's wall with a wall 40 units above the feet drops
 // the skater onto the ground beside the ledge.
 TEST_F(Grind, FallTowardTheWallDropsBesideTheLedge)
@@ -302,6 +326,146 @@ TEST_F(Grind, GrindKeyOutsideTheListStartsNothing)
         EXPECT_EQ(s->mTrickScriptRunning, 0);
         EXPECT_NE(TestLog().find("Invalid grind Trick " + std::to_string(key)), std::string::npos);
     }
+}
+
+namespace {
+
+// The same on the grinding test level: a raised rail over a support wall that
+// runs on with nothing under it, a rail with a sharp bend, a ledge against a
+// wall.
+class GrindLevel : public Grind {
+protected:
+    std::vector<PsxModel> ExtraModels() override { return fixture::RailLevelModels(); }
+    void Load()
+    {
+        dir.write("data/level.trg", fixture::RailLevelTriggers().bytes());
+        Trig_LoadFile("level");
+        Rail_Build();
+    }
+    // A skater in the air 7 units above a rail, moving along x by 20 units
+    // from `x` with Triangle held and a combo open: the search and the grind
+    // start of one frame.
+    CPelko* GrabFromAbove(int x, int railY, int railZ)
+    {
+        CPelko* s = OnRail(1, {x, railY, railZ}, CVector(20 * U, 0, 0));
+        s->mGrinding = 0;
+        s->mGrindRail = 0;
+        s->mCurrentRailSegemnt = 0;
+        s->mPhysicsState = PHYSICS_IN_AIR;
+        s->mOldPos = CVector(x * U, (railY - 7) * U, railZ * U);
+        s->mPos = CVector((x + 20) * U, (railY - 7) * U, railZ * U);
+        s->mButtonState[12] = 1;
+        s->mComboOpen = 1;
+        s->CheckGrind();
+        return s;
+    }
+};
+
+} // namespace
+
+// Exactly along each rail: the ledge is found as a ledge, by the side its
+// shelf lies on, the raised rail as a free one; either way the grind starts
+// under the skater.
+TEST_F(GrindLevel, TheSearchTellsTheLedgeFromTheFreeRail)
+{
+    Load();
+    struct Case {
+        const char* name;
+        int y, z, start;
+        bool ledge;
+    };
+    for (const Case& c :
+         {Case{"raised rail", fixture::kRaisedRailY, fixture::kRaisedRailZ, fixture::kRaisedRailStart, false},
+          Case{"ledge", fixture::kLedgeRailY, fixture::kLedgeRailZ, fixture::kLedgeRailStart, true}}) {
+        SCOPED_TRACE(c.name);
+        CPelko* s = GrabFromAbove(-60, c.y, c.z);
+        EXPECT_EQ(s->mGrinding, 1);
+        EXPECT_EQ(s->mPhysicsState, PHYSICS_ON_RAIL);
+        EXPECT_EQ(s->mGrindRail, c.start);
+        EXPECT_EQ(s->mPos, CVector(-40 * U, (c.y - 25) * U, c.z * U));
+        if (c.ledge) {
+            EXPECT_TRUE(s->mLedgeSide == 1 || s->mLedgeSide == 2) << s->mLedgeSide;
+        } else {
+            EXPECT_EQ(s->mLedgeSide, 0);
+        }
+    }
+}
+
+// Grinding over a straight joint goes on to the next segment; at the right
+// angle bend the grind ends in the air.
+TEST_F(GrindLevel, JointsAreFollowedAndTheSharpBendEndsTheGrind)
+{
+    Load();
+    struct Case {
+        const char* name;
+        int start, z, y;
+        bool follows;
+        int segment; // after the frame
+    };
+    for (const Case& c : {Case{"straight joint", fixture::kRaisedRailStart, fixture::kRaisedRailZ,
+                               fixture::kRaisedRailY, true, fixture::kRaisedRailMiddle},
+                          Case{"sharp bend", fixture::kBendRailStart, fixture::kBendRailZ, fixture::kBendRailY, false,
+                               fixture::kBendRailStart}}) {
+        SCOPED_TRACE(c.name);
+        CPelko* s = OnRail(c.start, {-5, c.y, c.z}, CVector(20 * U, 0, 0));
+        s->mGrindRail = c.start;
+        s->DoPhysicsOnRail();
+        EXPECT_EQ(s->mPhysicsState, c.follows ? PHYSICS_ON_RAIL : PHYSICS_IN_AIR);
+        EXPECT_EQ(s->mGrinding, c.follows ? 1 : 0);
+        EXPECT_EQ(s->mCurrentRailSegemnt, c.segment);
+    }
+}
+
+// In an edited park the raised rail's segment with nothing under it is cut
+// off: the grind ends where the support ends. Elsewhere it goes on.
+TEST_F(GrindLevel, InAnEditedParkTheGrindEndsWhereTheSupportEnds)
+{
+    for (int edited : {0, 1}) {
+        SCOPED_TRACE(edited);
+        Rail_Cleanup();
+        Trig_UnloadFile();
+        PlayingEditedPark = uint8_t(edited);
+        Load();
+        EXPECT_EQ(Rail_GetNextNode(fixture::kRaisedRailSupportEnd), edited ? 0 : int(fixture::kRaisedRailEnd));
+        CPelko* s = OnRail(fixture::kRaisedRailMiddle, {145, fixture::kRaisedRailY, fixture::kRaisedRailZ},
+                           CVector(20 * U, 0, 0));
+        s->mGrindRail = fixture::kRaisedRailStart;
+        s->DoPhysicsOnRail();
+        EXPECT_EQ(s->mPhysicsState, edited ? PHYSICS_IN_AIR : PHYSICS_ON_RAIL);
+        if (!edited) {
+            EXPECT_EQ(s->mCurrentRailSegemnt, fixture::kRaisedRailSupportEnd);
+        }
+    }
+    PlayingEditedPark = 0;
+}
+
+// Grabbed from the search, the ledge's grind tips both ways: toward the wall
+// it drops the skater beside the ledge onto the ground, away from it it bails.
+TEST_F(GrindLevel, LosingTheBalanceOnTheLedgeDropsTowardTheWallAndBailsAway)
+{
+    Load();
+    int drops = 0, bails = 0;
+    for (int balance : {4500, -4500}) {
+        SCOPED_TRACE(balance);
+        CPelko* s = GrabFromAbove(-60, fixture::kLedgeRailY, fixture::kLedgeRailZ);
+        ASSERT_EQ(s->mGrinding, 1);
+        ASSERT_NE(s->mLedgeSide, 0);
+        s->mOldPos = s->mPos;
+        s->mGrindBalance = balance;
+        s->DoPhysicsOnRail();
+        if (s->mPhysicsState == PHYSICS_ON_GROUND) {
+            ++drops;
+            EXPECT_EQ(s->mRailBailCount, 0);
+            EXPECT_EQ(s->mGrinding, 0);
+            EXPECT_EQ(s->mBailing, 0);
+            EXPECT_NE(TestLog().find("Hit something above the ledge"), std::string::npos);
+        } else {
+            ++bails;
+            EXPECT_EQ(s->mRailBailCount, 1);
+        }
+    }
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(bails, 1);
 }
 
 namespace {

@@ -319,31 +319,48 @@ TEST_F(Rails, OutsideACustomParkNothingIsCut)
 
 // --- The search ---------------------------------------------------------
 
+// 7 units above the rail, the same distance each time: exactly along it,
+// nearly along it, and straight across it.
 TEST_F(Rails, ParallelApproachCostsLessThanCrossingAtTheSameDistance)
 {
     TrigFile f = File();
     f.addRail({2}, {-100, -40, 0});
     f.addRail({}, {100, -40, 0});
     Build(f);
-    // 7 units above the rail: nearly along it, or straight across it.
-    CPelko* s = Mover({-20, -47, -2}, {0, -47, 2});
+    struct Case {
+        const char* name;
+        Position from, to;
+        int maxCost;
+        int pointX; // where on the rail the move passes nearest
+    };
+    const Case along[] = {
+        {"exactly along", {-20, -47, 0}, {0, -47, 0}, 7 * (4146 - 4096), 0},
+        {"nearly along", {-20, -47, -2}, {0, -47, 2}, 7 * (4146 - 4000), -10},
+    };
+    CPelko* s = Mover({30, -47, -10}, {30, -47, 10});
     Rail_Grind(s);
     ASSERT_EQ(s->mGrindFound, 1);
-    const int parallel = s->mGrindCost;
-    EXPECT_LE(parallel, 7 * (4146 - 4000));
-    EXPECT_EQ(s->mGrindRail, 1);
-    EXPECT_EQ(s->mCurrentRailSegemnt, 1);
-    EXPECT_EQ(s->mGrindDirSign, 1);
-    EXPECT_EQ(s->mGrindDir, CVector(4096, 0, 0));
-    EXPECT_EQ(s->mLedgeSide, 0);
-
-    s = Mover({30, -47, -10}, {30, -47, 10});
-    Rail_Grind(s);
-    ASSERT_EQ(s->mGrindFound, 1);
-    EXPECT_EQ(s->mGrindCost, 7 * 4146);
-    EXPECT_LT(parallel, s->mGrindCost);
+    const int crossing = s->mGrindCost;
+    EXPECT_EQ(crossing, 7 * 4146);
     EXPECT_EQ(s->mGrindPoint.vy, -40 * U);
     EXPECT_EQ(s->mGrindPoint.vz, 0);
+    for (const Case& c : along) {
+        SCOPED_TRACE(c.name);
+        s = Mover(c.from, c.to);
+        Rail_Grind(s);
+        ASSERT_EQ(s->mGrindFound, 1);
+        EXPECT_LE(s->mGrindCost, c.maxCost);
+        EXPECT_LT(s->mGrindCost, crossing);
+        EXPECT_EQ(s->mGrindRail, 1);
+        EXPECT_EQ(s->mCurrentRailSegemnt, 1);
+        EXPECT_EQ(s->mGrindDirSign, 1);
+        EXPECT_EQ(s->mGrindDir, CVector(4096, 0, 0));
+        // Whole units, rounded down where the move crosses the rail.
+        EXPECT_NEAR(s->mGrindPoint.vx, c.pointX * U, U) << "not at the rail's end";
+        EXPECT_EQ(s->mGrindPoint.vy, -40 * U);
+        EXPECT_EQ(s->mGrindPoint.vz, 0);
+        EXPECT_EQ(s->mLedgeSide, 0);
+    }
 }
 
 // Moving across the rail beyond its end: the nearest rail point is the end

@@ -582,6 +582,23 @@ TEST_F(Ride, ManualEndsBeyondFourThousand)
     }
 }
 
+// With the perfect-balance cheat a manual that would tip stays level and goes on.
+TEST_F(Ride, PerfectBalanceCheatKeepsTheManualLevel)
+{
+    CheatPerfectBalance = 1;
+    CPelko* p = Skater(0, -30, 0);
+    p->mVel = Along(p, 50);
+    p->mManual = 1;
+    p->mManualFrames = 9;
+    p->mBalance = 3011;
+    p->mBalanceSpeed = 388;
+    p->UpdateManualBalance();
+    EXPECT_EQ(p->mBalance, 0);
+    EXPECT_EQ(p->mManual, 1);
+    EXPECT_EQ(p->mBailing, 0);
+    CheatPerfectBalance = 0;
+}
+
 // A queued manual starts at touchdown: its script sets mManual; the balance
 // then leans to the manual's side (a nose manual forward), the minimum drift
 // growing with stat 9, and the kick of 4000 is set for the next one.
