@@ -33,9 +33,9 @@ void AddPickUpModels(PsxFile& items)
 {
     while (items.modelChecksums.size() < items.models.size())
         items.modelChecksums.push_back(std::uint32_t(0x1000 + items.modelChecksums.size()));
-    // An upright square drawn from both sides, in sixteenths of a unit, its
-    // centre on the pick-up's position.
-    constexpr std::int16_t h = kPickUpModelHalf * 16;
+    // An upright square drawn from both sides, its centre on the pick-up's
+    // position (an item's vertices are whole units).
+    constexpr std::int16_t h = kPickUpModelHalf;
     const PsxVertex corners[4] = {{-h, -h, 0, 0}, {h, -h, 0, 0}, {-h, h, 0, 0}, {h, h, 0, 0}};
     for (const PickUpModel& p : PickUpModels()) {
         PsxModel m = RenderQuadModel(corners, 0, p.colour, {0, 0, -4096, 0});
