@@ -719,9 +719,10 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     WriteEndToEndFolder(dir_.path());
     Trig_LoadFile("SkMar_T");
     ASSERT_NE(Trig_FileData(), nullptr);
-    ASSERT_EQ(Trig_NodeCount(), 5);
+    ASSERT_EQ(Trig_NodeCount(), 6);
     EXPECT_EQ(Trig_NodeType(0), NODE_AUTOEXEC);
-    EXPECT_EQ(Trig_NodeType(4), NODE_TERMINATOR);
+    EXPECT_EQ(Trig_NodeType(4), NODE_POWERUPPOINT);
+    EXPECT_EQ(Trig_NodeType(5), NODE_TERMINATOR);
     Trig_SetupRestarts();
     EXPECT_EQ(runNodes(), (std::vector<uint16_t>{0}));
     Trig_ParseNodes();
@@ -732,6 +733,10 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     Trig_GetPosition(&pos, CurrentRestart);
     EXPECT_EQ(pos.vy, -30 << 12);
     EXPECT_STREQ(Trig_GetRestartName(3), "RE_2P");
+    // The bonus pick-up, made at level start.
+    ASSERT_NE(PowerUpList, nullptr);
+    EXPECT_EQ(PowerUpList->mNode, 4);
+    EXPECT_EQ(PowerUpList->mType, 21);
     EXPECT_FALSE(logged("ASSERT"));
 }
 
