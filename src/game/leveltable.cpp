@@ -141,5 +141,12 @@ int Level_GoalSlotOfType(int type, int* value, const char** text)
     return slot;
 }
 
+uint32_t Level_GoalPickupModel()
+{
+    int value = 0;
+    const char* text = nullptr;
+    return Level_GoalSlotOfType(5, &value, &text) < 0 ? 0 : uint32_t(value);
+}
+
 void LevelTable_ResetForTest() { gLevelTable = {}; }
 CORVEL_RESET("leveltable", 605, LevelTable_ResetForTest)

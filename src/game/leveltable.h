@@ -68,6 +68,9 @@ const SGapInfo* Level_GapEntry(int index);
 // The running level's first goal slot of a type (the career's choice) with
 // the goal's value and counted-thing text; -1 when there is none.
 int Level_GoalSlotOfType(int type, int* value, const char** text);
+// The model checksum of the running level's goal pick-ups (the value of its
+// goal of type 5); 0, the default model, when it has none.
+uint32_t Level_GoalPickupModel();
 
 // The current level's extra primitive-buffer bytes for the current player
 // count (the render services' levelExtraPolyBytes); 0 for a level outside the table.

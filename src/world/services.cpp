@@ -13,6 +13,11 @@ const uint16_t* LevelGoals() { return nullptr; }
 uint8_t* FirstPlayerLevelFlags() { return nullptr; }
 int FirstPlayerLevelGoals() { return 0; }
 bool GoalOfTypeDone(int) { return false; }
+bool IsMoneyCollected(int) { return false; }
+void CollectMoney(int, int) {}
+void CountGoalPickup() {}
+void AwardGoalOfType(int) {}
+uint32_t GoalPickupModel() { return 0; }
 void ClearTracks() {}
 void AddTrack(const char*) {}
 void DrawGetReady() {}

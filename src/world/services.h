@@ -34,6 +34,12 @@ const uint16_t* LevelGoals();     // no career record: no goal word
 uint8_t* FirstPlayerLevelFlags(); // no career record: no flag byte
 int FirstPlayerLevelGoals();      // no career record: no goals
 bool GoalOfTypeDone(int type);    // no career: no goal done
+// Pick-ups and the career.
+bool IsMoneyCollected(int node);         // no career: no money pick-up taken
+void CollectMoney(int node, int amount); // no career: the money goes nowhere
+void CountGoalPickup();                  // no career: no goal pick-up counted
+void AwardGoalOfType(int type);          // no career: no goal awarded
+uint32_t GoalPickupModel();              // no level table: 0, the default goal pick-up model
 // Contests.
 void ClearTracks();                               // no contest keeps a track list
 void AddTrack(const char* name);                  // no contest keeps a track list
@@ -89,6 +95,16 @@ struct SWorldServices {
     uint8_t* (*firstPlayerLevelFlags)() = world_default::FirstPlayerLevelFlags;
     int (*firstPlayerLevelGoals)() = world_default::FirstPlayerLevelGoals;
     bool (*goalOfTypeDone)(int type) = world_default::GoalOfTypeDone;
+
+    // Pick-ups: whether the current skater already took the money pick-up of
+    // a trigger node on this level, the money of one taken (node, 20, 50 or
+    // 100), one goal pick-up counted, a goal awarded by its type, and the
+    // model checksum of the level's goal pick-ups (0: the default model).
+    bool (*isMoneyCollected)(int node) = world_default::IsMoneyCollected;
+    void (*collectMoney)(int node, int amount) = world_default::CollectMoney;
+    void (*countGoalPickup)() = world_default::CountGoalPickup;
+    void (*awardGoalOfType)(int type) = world_default::AwardGoalOfType;
+    uint32_t (*goalPickupModel)() = world_default::GoalPickupModel;
 
     // Contests: the track list (emptied before the AUTOEXEC lists, added to by
     // SetRegion), the get-ready line, the heat intro and its camera shot.

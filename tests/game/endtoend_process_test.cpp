@@ -597,7 +597,85 @@ TEST_F(EndToEnd, TheGrindOfGrindEventsGrindsTheBenchRailJumpsOffAndLandsItsCombo
 
     const fixture::Bmp24Read shot = Screenshot(dir_, "grind_trick_line");
     ASSERT_TRUE(shot.ok);
-    EXPECT_EQ(PictureHash(shot), 0x6911491du) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0xadcc7825u) << std::hex << PictureHash(shot);
+}
+
+// Pixels of the pick-up's gold model (lit, with the glow over it) left of
+// the skater, and pixels the glow tints (red well above blue) away from the skater.
+int PickUpPixels(const fixture::Bmp24Read& shot)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < 140; x++) {
+            const uint32_t p = shot.at(x, y);
+            n += (p >> 16) > 200 && ((p >> 8) & 0xFF) > 150 && (p & 0xFF) < 100;
+        }
+    return n;
+}
+int GlowTintedPixels(const fixture::Bmp24Read& shot)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++) {
+            const uint32_t p = shot.at(x, y);
+            const bool skater = x >= 140 && y >= 150;
+            n += !skater && int(p >> 16) - int(p & 0xFF) > 30;
+        }
+    return n;
+}
+
+// pickup.events: off the brake the skater rolls, turns round and passes
+// through the "Bonus 100" pick-up behind the start. Before, the pick-up shows
+// gold in its glow, turning from frame to frame; after, it is gone with its
+// glow, and the bonus lands as a one-trick combo worth its 100 points, which
+// do not decay.
+TEST_F(EndToEnd, ThePickUpOfPickupEventsGlowsVanishesWhenRiddenThroughAndScoresItsBonus)
+{
+    const EndToEndPickUp& pickUp = kEndToEndPickUp;
+    struct Shot {
+        const char* name;
+        int frame;
+    } shots[] = {{"pickup_before", 126}, {"pickup_glowing", 128}, {"pickup_taken", 150}};
+    std::string script = dir_.read("pickup.events");
+    for (const Shot& s : shots)
+        script += std::to_string(s.frame) + " key KP0 down\n" + std::to_string(s.frame + 1) + " key KP0 up\n";
+    std::filesystem::remove(dir_.path() / "trace.txt");
+    const CorvelRun r = RunCorvel(dir_, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const std::vector<TracePass> passes = ReadTrace(dir_.read("trace.txt"));
+    ASSERT_FALSE(passes.empty());
+    EXPECT_EQ(passes.back().frame, pickUp.end);
+    for (const TracePass& p : passes) {
+        ASSERT_EQ(p.skaters.size(), 6u);
+        EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
+    }
+    // The skater came within the pick-up's sphere (300 units) on the way round.
+    long nearest = 1L << 30;
+    for (const TracePass& p : passes)
+        nearest = std::min(nearest, std::max(std::abs(p.skaters[2] - pickUp.x), std::abs(p.skaters[4] - pickUp.z)));
+    EXPECT_LT(nearest, 300);
+    // The score: nothing until the bonus, then 100 and no more.
+    std::vector<long> scores;
+    for (const TracePass& p : passes)
+        if (scores.empty() || scores.back() != p.skaters[5])
+            scores.push_back(p.skaters[5]);
+    EXPECT_EQ(scores.front(), 0);
+    EXPECT_EQ(scores.back(), 100);
+    EXPECT_TRUE(std::is_sorted(scores.begin(), scores.end()));
+
+    std::vector<fixture::Bmp24Read> read;
+    for (size_t i = 0; i < std::size(shots); i++) {
+        read.push_back(Screenshot(dir_, shots[i].name, int(i)));
+        ASSERT_TRUE(read.back().ok) << shots[i].name;
+    }
+    EXPECT_GT(PickUpPixels(read[0]), 50);
+    EXPECT_GT(PickUpPixels(read[1]), 50);
+    EXPECT_NE(PickUpPixels(read[0]), PickUpPixels(read[1])) << "turning";
+    EXPECT_GT(GlowTintedPixels(read[1]), 3000);
+    EXPECT_EQ(read[1].at(90, 129), 0xF0D440u) << std::hex << read[1].at(90, 129);
+    EXPECT_EQ(PictureHash(read[1]), 0xb32c14e1u) << std::hex << PictureHash(read[1]);
+    EXPECT_EQ(PickUpPixels(read[2]), 0);
+    EXPECT_LT(GlowTintedPixels(read[2]), 500);
 }
 
 // The state digest of every pass of the ride: the trace's frame and digest

@@ -12,6 +12,7 @@
 #include "support/bmpfile.h"
 #include "support/fntfile.h"
 #include "support/panelfiles.h"
+#include "support/pickupfiles.h"
 #include "support/psxfile.h"
 #include "support/trigfile.h"
 
@@ -36,6 +37,14 @@ void AddEndToEndGrindRail(fixture::TrigFile& f)
 // fog and sky and the restart point "start", 30 units above the floor; a
 // command point answers the floor model's checksum; "RE_2P" places a second
 // player.
+// The "Bonus 100" pick-up that pickup.events rides through, in the air (its
+// ground word 1: no settling) and never expiring.
+void AddEndToEndPickUp(fixture::TrigFile& f)
+{
+    const EndToEndPickUp& p = kEndToEndPickUp;
+    f.addPowerUp(21, {p.x, p.y, p.z}, 1, 1, 0xFFFF);
+}
+
 std::string EndToEndTriggers()
 {
     using fixture::Script;
@@ -47,6 +56,7 @@ std::string EndToEndTriggers()
     f.addCommandPoint(0x1000, Script{0xFFFF});
     f.addRestart("RE_2P", {1, -30, 6}, {0, 0, 0}, Script{0xFFFF});
     AddEndToEndGrindRail(f);
+    AddEndToEndPickUp(f);
     return f.bytes();
 }
 
@@ -313,6 +323,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "ride.events", EndToEndRideEvents());
     WriteFile(folder / "kick.events", EndToEndKickEvents());
     WriteFile(folder / "grind.events", EndToEndGrindEvents());
+    WriteFile(folder / "pickup.events", EndToEndPickUpEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
@@ -333,8 +344,8 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     // The shared skater animations with the same two parts.
     WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
     WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));
-    // The shared item and effect models.
-    WriteFile(data / "items.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
+    // The shared item and effect models; the items hold the pick-ups'.
+    WriteFile(data / "items.psx", fixture::BuildPsx(fixture::PickUpItems()).bytes);
     WriteFile(data / "bits.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
     // The panel's sprites, the loading screen's "press X" and font, and the
     // first board of the first skater as the game loads it ('g' third).
@@ -347,4 +358,23 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     std::string board = SkaterTable[0].Boards[0].BitmapFile;
     board[2] = 'g';
     WriteFile(data / board, fixture::TwoColourPicture(16, 64, 0x00A05020, 0x00205080));
+}
+
+std::string EndToEndPickUpEvents()
+{
+    const EndToEndPickUp& p = kEndToEndPickUp;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
+    s += "# Through the bonus pick-up: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=pickup.events\n";
+    key(0, "Space", true);
+    key(10, "Down", true);
+    key(20, "Space", false);
+    s += "# Off the brake, rolling; a long turn round toward the pick-up\n";
+    key(p.release, "Down", false);
+    key(p.steer, p.steerKey, true);
+    key(p.steerEnd, p.steerKey, false);
+    s += "# Stopped by the brake once the bonus has counted into the score\n";
+    key(p.brake, "Down", true);
+    key(p.end, "F12", true);
+    return s;
 }

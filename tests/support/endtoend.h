@@ -97,9 +97,25 @@ struct EndToEndGrind {
 constexpr EndToEndGrind kEndToEndGrind{};
 std::string EndToEndGrindEvents();
 
-// Writes the folder's files below `folder` (created when missing), the
-// ride's event script as "ride.events", the kick's as "kick.events" and the
-// grind's as "grind.events".
+// The pick-up of the end-to-end run: a "Bonus 100" pick-up (type 21) of the
+// level's triggers, off the paths of ride.events and kick.events, and
+// pickup.events, which rides through it: Space held over the loading screen,
+// the brake let go, a turn held round toward the pick-up, the brake again;
+// F12 once the bonus has counted into the score.
+struct EndToEndPickUp {
+    int x = 900, y = -50, z = 250; // whole units
+    int release = 40;              // Down let go
+    const char* steerKey = "Left";
+    int steer = 52, steerEnd = 200; // the turn held, clear of the grind run's bench
+    int brake = 230;
+    int end = 330;
+};
+constexpr EndToEndPickUp kEndToEndPickUp{};
+std::string EndToEndPickUpEvents();
+
+// Writes the folder's files below `folder` (created when missing) and the
+// runs' event scripts: "ride.events", "kick.events", "grind.events" and
+// "pickup.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

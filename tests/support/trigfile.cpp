@@ -204,6 +204,25 @@ int TrigFile::addPowerUp(int16_t pickUpType, Position pos, uint16_t atStart, uin
     });
 }
 
+TrigFile::PickUpNodes TrigFile::addPickUps(Position first, int32_t step)
+{
+    PickUpNodes nodes;
+    Position at = first;
+    const auto add = [&](int16_t type) {
+        const int node = addPowerUp(type, at, 1, 1, 0xFFFF);
+        at.x += step;
+        return node;
+    };
+    for (int16_t type : {24, 25, 26})
+        nodes.cash.push_back(add(type));
+    for (int k = 0; k < 2; k++)
+        nodes.goal.push_back(add(33));
+    for (int16_t type : {5, 4, 6, 15, 10})
+        nodes.letters.push_back(add(type));
+    nodes.tape = add(16);
+    return nodes;
+}
+
 int TrigFile::addCommandPoint(uint32_t id, const Script& commands, std::vector<uint16_t> links)
 {
     return push(6, [=](Bytes& f) {

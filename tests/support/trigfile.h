@@ -89,6 +89,15 @@ public:
     // ground and life words.
     int addPowerUp(int16_t pickUpType, Position pos, uint16_t atStart, uint16_t ground, uint16_t life,
                    std::vector<uint16_t> links = {});
+    // A level's pick-ups, all made at level start, in the air (ground word 1)
+    // and never expiring, placed `step` whole units apart along x from
+    // `first`: the three money subtypes (24, 25, 26), two goal pick-ups (33),
+    // the five letters in word order and the tape.
+    struct PickUpNodes {
+        std::vector<int> cash, goal, letters;
+        int tape = -1;
+    };
+    PickUpNodes addPickUps(Position first, int32_t step);
     // COMMANDPOINT (6): links, pad to 4, trigger id, pad to 2, command list.
     int addCommandPoint(uint32_t id, const Script& commands, std::vector<uint16_t> links = {});
     // RESTARTPOINT (8): links, pad to 4, position, angles, name, pad to 2,

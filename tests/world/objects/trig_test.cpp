@@ -720,12 +720,13 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     Trig_LoadFile("SkMar_T");
     ASSERT_NE(Trig_FileData(), nullptr);
     // The AUTOEXEC, "start", the floor's command point, "RE_2P", the grind
-    // run's two rail nodes and the terminator.
-    ASSERT_EQ(Trig_NodeCount(), 7);
+    // run's two rail nodes, the pick-up and the terminator.
+    ASSERT_EQ(Trig_NodeCount(), 8);
     EXPECT_EQ(Trig_NodeType(0), NODE_AUTOEXEC);
     EXPECT_EQ(Trig_NodeType(4), NODE_RAIL);
     EXPECT_EQ(Trig_NodeType(5), NODE_RAIL);
-    EXPECT_EQ(Trig_NodeType(6), NODE_TERMINATOR);
+    EXPECT_EQ(Trig_NodeType(6), NODE_POWERUPPOINT);
+    EXPECT_EQ(Trig_NodeType(7), NODE_TERMINATOR);
     Trig_SetupRestarts();
     EXPECT_EQ(runNodes(), (std::vector<uint16_t>{0}));
     Trig_ParseNodes();
@@ -736,6 +737,10 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     Trig_GetPosition(&pos, CurrentRestart);
     EXPECT_EQ(pos.vy, -30 << 12);
     EXPECT_STREQ(Trig_GetRestartName(3), "RE_2P");
+    // The bonus pick-up, made at level start.
+    ASSERT_NE(PowerUpList, nullptr);
+    EXPECT_EQ(PowerUpList->mNode, 6);
+    EXPECT_EQ(PowerUpList->mType, 21);
     EXPECT_FALSE(logged("ASSERT"));
 }
 
