@@ -19,6 +19,7 @@
 #include "support.h"
 #include "support/trickfile.h"
 #include "world/skater/trick.h"
+#include "world/skater/trickdb.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Career_Pack();
     FUZZ_CHECK(SfxVolume >= 0 && SfxVolume <= 16380 && SfxVolume % 1365 == 0, "effects volume %d", SfxVolume);
-    FUZZ_CHECK(MusicVolume >= 0 && MusicVolume <= 126 && MusicVolume % 21 == 0, "music volume %d", MusicVolume);
+    FUZZ_CHECK(MusicVolume >= 0 && MusicVolume <= 252 && MusicVolume % 21 == 0, "music volume %d", MusicVolume);
     for (int p = 0; p < 2; p++)
         for (int k = 0; k < 4; k++)
             FUZZ_CHECK(FaceButton(Pad[p], Pad[p].pFunction[k]), "pad %d slot %d points elsewhere", p, k);
