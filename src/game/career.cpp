@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fileio.h"
 #include "base/redbook.h"
 #include "base/utils.h"
 #include "game/front/mmu.h"
@@ -20,6 +21,7 @@
 #include "runtime/globals.h"
 #include "world/objects/trig.h"
 #include "world/skater/pelko.h"
+#include "world/skater/trick.h"
 #include "world/skater/trickdb.h"
 
 SCareerState gCareer;
@@ -317,14 +319,23 @@ void Career_New()
         std::memcpy(p->Stats, SkaterTable[id].InitialStats, sizeof p->Stats);
         p->BoardsOwned = 1;
     }
-    auto* db = new CTrickDB;
-    for (int i = 0; i < kCareerSkaters; i++) {
-        int id = 0, slot = 0;
-        Career_SplitSkaterIndex(i, &id, &slot);
-        db->SetProfileTricks(id, slot);
-        db->SetDefaultTricks(id, slot);
+    // The trick database ends the program on a missing trick file; a start-up
+    // without one keeps a career without default tricks instead.
+    const bool tricks = GTricks != nullptr || FileIO_Open("tricks.bin") > 0;
+    if (GTricks == nullptr)
+        FileIO_Close();
+    if (tricks) {
+        auto* db = new CTrickDB;
+        for (int i = 0; i < kCareerSkaters; i++) {
+            int id = 0, slot = 0;
+            Career_SplitSkaterIndex(i, &id, &slot);
+            db->SetProfileTricks(id, slot);
+            db->SetDefaultTricks(id, slot);
+        }
+        delete db;
+    } else {
+        DEBUG_printf("No trick file: a career without default tricks\n");
     }
-    delete db;
     Career_Pack();
     std::memcpy(b.Customs, customs, sizeof customs);
 }
