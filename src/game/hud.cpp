@@ -81,7 +81,11 @@ int ReplayMode(CPelko* skater)
 
 bool ComboDisplayOn() { return WorldServices().comboDisplayOn(); }
 
-bool ContestLevel() { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0; }
+bool ContestLevel()
+{
+    const SLevelInfo* info = Level_Info(GLevel);
+    return info != nullptr && info->Competition != 0;
+}
 
 // The texts are shown while the first skater's replay is not playing back.
 bool TextsDrawn() { return ReplayMode(FirstSkater()) != 2; }
@@ -364,6 +368,8 @@ void PlaceRect(T* p, int x, int y, int w, int h, int otIndex)
 }
 
 } // namespace
+
+const SMessageProg* Hud_GoalMessageProgram() { return kGoalMessage; }
 
 void Panel_CountGoalObject()
 {

@@ -14,6 +14,10 @@ struct POLY_F4;
 struct POLY_G4;
 struct POLY_FT4;
 struct SSpriteFrame;
+struct SMessageProg;
+
+// The goal-message program: goal counts, career goals and steals.
+const SMessageProg* Hud_GoalMessageProgram();
 
 // Career games: one more object for the level's goal of type 6.
 void Panel_CountGoalObject();

@@ -306,6 +306,20 @@ bool SkaterRow(int skater, SPelkoSkaterInfo* out)
     return true;
 }
 
+bool CareerLevel() { return GLevel >= 0 && GLevel < kCareerLevels; }
+
+SCharacterProgress* PlayerOneProgress()
+{
+    return Career_GetProgress(Get_Selected_Skater(-1), Player_GetCustomSlot(-1));
+}
+
+// The script flags of the running level in player 1's career record.
+uint8_t* CareerLevelFlags()
+{
+    SCharacterProgress* p = PlayerOneProgress();
+    return p != nullptr && CareerLevel() ? &p->ScriptFlags[GLevel] : nullptr;
+}
+
 } // namespace
 
 void Init_InstallServices()
@@ -333,13 +347,30 @@ void Init_InstallServices()
     render.setPixelAspect = M3d_SetPixelAspect;
     Render_InstallServices(render);
 
-    // The career's records, replays, tag, the options and the contests' track
-    // list keep their defaults until they are built.
+    // Replays, tag and the contests' track list keep their defaults until
+    // they are built.
     SWorldServices world;
     world.contestLevel = LevelIsContest;
     world.endRun = Main_EndRun;
     world.gapRecord = TrigGapRecord;
     world.goalSlotOfType = Level_GoalSlotOfType;
+    world.careerLevelStart = Career_LevelStart;
+    world.levelFlags = CareerLevelFlags;
+    world.levelGoals = [] {
+        const SCharacterProgress* p = PlayerOneProgress();
+        return p != nullptr && CareerLevel() ? reinterpret_cast<const uint16_t*>(&p->Goals[GLevel]) : nullptr;
+    };
+    world.firstPlayerLevelFlags = CareerLevelFlags;
+    world.firstPlayerLevelGoals = [] {
+        const SCharacterProgress* p = PlayerOneProgress();
+        return p != nullptr && CareerLevel() ? int(uint16_t(p->Goals[GLevel])) : 0;
+    };
+    world.goalOfTypeDone = Career_GoalOfTypeDone;
+    world.isMoneyCollected = Career_IsMoneyCollected;
+    world.collectMoney = Career_CollectMoney;
+    world.countGoalPickup = Career_CountGoalPickup;
+    world.awardGoalOfType = Career_AwardGoalOfType;
+    world.goalPickupModel = Level_GoalPickupModel;
     world.drawGetReady = Competition_DrawGetReady;
     world.startHeatIntro = Competition_StartHeatIntro;
     world.introView = Competition_IntroView;
@@ -355,6 +386,10 @@ void Init_InstallServices()
         const SCharacterProgress* p = Career_GetProgress(skater, slot);
         return p ? p->Stats : nullptr;
     };
+    // The career's per-player settings.
+    world.vibrationOn = [](int player) { return CareerSave.Vibration[player == 1 ? 1 : 0] != 0; };
+    world.autokickOn = [](int player) { return CareerSave.ControlOption[player == 1 ? 1 : 0] != 0; };
+    world.comboDisplayOn = [] { return CareerSave.PanelSetting != 0; };
     world.playerCustomSlot = Player_GetCustomSlot;
     world.trickProgress = [](int skater, int slot, STrickProgress* out) {
         SCharacterProgress* p = Career_GetProgress(skater, slot);
@@ -362,6 +397,15 @@ void Init_InstallServices()
             return false;
         *out = {p->AssignedTricks, p->SpecialTricks, p->SpecialKeys};
         return true;
+    };
+    world.giveTrick = [](int skater, int slot, int trick) {
+        Career_GiveTrick(Career_GetProgress(skater, slot), trick);
+    };
+    world.setAssignedTrick = [](int skater, int slot, int s, int trick) {
+        Career_SetAssignedTrick(Career_GetProgress(skater, slot), s, trick);
+    };
+    world.setSpecialTrick = [](int skater, int slot, int key, int trick) {
+        return Career_SetSpecialTrick(Career_GetProgress(skater, slot), key, trick);
     };
     World_InstallServices(world);
 }

@@ -106,12 +106,20 @@ const SGapInfo ParkGapTable[] = {
 SLevelTableState gLevelTable;
 const SGapInfo*& pGapTable = gLevelTable.pGapTable;
 
-bool Level_GapInLevel(const SGapInfo& gap, int level)
+const SLevelInfo* Level_Info(int level)
 {
     if (level < 0 || level >= kNumLevels)
+        return nullptr;
+    return &gLevelTable.pLevels[level];
+}
+
+bool Level_GapInLevel(const SGapInfo& gap, int level)
+{
+    const SLevelInfo* info = Level_Info(level);
+    if (info == nullptr)
         return false;
     const int id = gap.Id % 10000;
-    return id >= LevelTable[level].LowestGap && id <= LevelTable[level].HighestGap;
+    return id >= info->LowestGap && id <= info->HighestGap;
 }
 
 int Level_ExtraPolyBytes()
@@ -134,10 +142,11 @@ const SGapInfo* Level_GapEntry(int index)
 int Level_GoalSlotOfType(int type, int* value, const char** text)
 {
     const int slot = Career_GoalSlotOfType(type);
-    if (slot < 0 || slot >= 10 || GLevel < 0 || GLevel >= kNumLevels)
+    const SLevelInfo* info = Level_Info(GLevel);
+    if (slot < 0 || slot >= 10 || info == nullptr)
         return -1;
-    *value = LevelTable[GLevel].Goals[slot].Value;
-    *text = LevelTable[GLevel].Goals[slot].CountedThing;
+    *value = info->Goals[slot].Value;
+    *text = info->Goals[slot].CountedThing;
     return slot;
 }
 
@@ -149,4 +158,6 @@ uint32_t Level_GoalPickupModel()
 }
 
 void LevelTable_ResetForTest() { gLevelTable = {}; }
+
+void Level_SetTableForTest(const SLevelInfo* levels) { gLevelTable.pLevels = levels ? levels : LevelTable; }
 CORVEL_RESET("leveltable", 605, LevelTable_ResetForTest)

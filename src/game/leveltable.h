@@ -56,9 +56,15 @@ extern const SGapInfo ParkGapTable[];
 struct SLevelTableState {
     // The table the front end made current (the main one at start).
     const SGapInfo* pGapTable = MainGapTable;
+    // The level records the career and the goal look-ups read: the built-in
+    // table, or a test's own records.
+    const SLevelInfo* pLevels = LevelTable;
 };
 extern SLevelTableState gLevelTable;
 extern const SGapInfo*& pGapTable;
+
+// The level's record as the career reads it; null for a level outside the table.
+const SLevelInfo* Level_Info(int level);
 
 // A gap belongs to a level when its id modulo 10000 lies in the level's range.
 bool Level_GapInLevel(const SGapInfo& gap, int level);
@@ -78,3 +84,6 @@ int Level_ExtraPolyBytes();
 
 // Tests: the level table's state as at program start (the main gap table current).
 void LevelTable_ResetForTest();
+// Tests: kNumLevels records read by Level_Info in place of the built-in
+// table (null gives the built-in table back).
+void Level_SetTableForTest(const SLevelInfo* levels);

@@ -171,6 +171,18 @@ void LoadScreen_Draw(const char* picture, const char* const* lines)
     font.mScale = 4096;
     font.mHAlign = 1;
 
+    LoadScreen_TakePictures(picture);
+    LoadScreen_DrawTwice([&](int) {
+        if (loaded != nullptr && lines != nullptr)
+            for (int i = 0; lines[i] != nullptr && lines[i][0] != '\0'; i++)
+                font.print(256, 60 + 20 * i, lines[i], 0);
+    });
+    if (loaded != nullptr)
+        FontManager::UnloadFont(kFontName);
+}
+
+Sprite2* LoadScreen_TakePictures(const char* picture)
+{
     // A picture left by an earlier screen goes first.
     LoadScreen_Free();
     if (picture != nullptr) {
@@ -178,21 +190,21 @@ void LoadScreen_Draw(const char* picture, const char* const* lines)
             gState.picture = new D3DSprite(image, false, false);
     }
     gState.pressX = new Sprite2(const_cast<char*>("r7pressx.bmp"), 1, 64, 64);
+    return gState.pressX;
+}
 
+void LoadScreen_DrawTwice(const std::function<void(int pass)>& draw)
+{
     // Twice, so that both display buffers hold the picture.
     for (int pass = 0; pass < 2; pass++) {
         Tick();
         Db_FlipClear();
         CalcPolyBufferEnd();
-        if (loaded != nullptr && lines != nullptr)
-            for (int i = 0; lines[i] != nullptr && lines[i][0] != '\0'; i++)
-                font.print(256, 60 + 20 * i, lines[i], 0);
+        draw(pass);
         DrawPicture();
         DrawSync(0);
         ShowFrame();
     }
-    if (loaded != nullptr)
-        FontManager::UnloadFont(kFontName);
 }
 
 void LoadScreen_StartBar(int seconds, int y, int width, int height)

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+class Sprite2;
 
 // The loading bar: its time span and where it lies on the screen.
 struct SLoadScreenBar {
@@ -29,6 +32,13 @@ void LoadScreen_Show();
 // empty line) into both display buffers, and keeps the picture and the
 // "press X" sprite for LoadScreen_WaitForButton.
 void LoadScreen_Draw(const char* picture, const char* const* lines);
+// For screens drawn elsewhere (the career's checklist): loads the full-screen
+// picture (null: none) and the "press X" sprite that the wait shows and then
+// frees, freeing an earlier screen's; returns the sprite.
+Sprite2* LoadScreen_TakePictures(const char* picture);
+// Draws a frame into each display buffer: the pass's own drawing (pass 0,
+// then 1) and under it the picture taken.
+void LoadScreen_DrawTwice(const std::function<void(int pass)>& draw);
 void LoadScreen_StartBar(int seconds, int y, int width, int height);
 void LoadScreen_StopBar();
 // One step of the bar; the file channel calls it as a load advances.

@@ -422,11 +422,7 @@ void Main_LoadSkater(int player, CPelko* skater, const char* modelName)
     }
 
     // The board's in-game texture is the shop picture's file with 'g' third.
-    int board = CareerSaveBlock[kCareerChosenBoardOffset + p];
-    if (board > 7) {
-        DEBUG_printf("Bad board %d\n", board);
-        board = 0;
-    }
+    const int board = Career_ChosenBoard(p);
     const char* shop = SkaterTable[skater->mSkater].Boards[board].BitmapFile;
     char file[32];
     if (shop == nullptr || std::strlen(shop) < 3 || std::strlen(shop) >= sizeof file)

@@ -10,8 +10,6 @@
 
 namespace {
 
-// Levels whose progress the career keeps.
-constexpr int kCareerLevels = 1;
 // Goal-word bits of a contest level's medals, best first.
 constexpr int kMedalBits[3] = {5, 6, 7};
 // Medal icons of successive contest levels stand this far apart.

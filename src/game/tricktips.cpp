@@ -45,32 +45,12 @@ namespace {
 
 CTrickTipWatcher& W() { return gTrickTips.Watcher; }
 
-// Where the tips' words lie in the career save block (little-endian int32s).
-constexpr int kShownOnceOffset = 2484;  // two words: 64 bits by tip
-constexpr int kShownTwiceOffset = 2492; // two words
-constexpr int kTipsOnOffset = 2560;     // 0 off
-
 constexpr int kForwardFrames = 150; // held longer than this asks for tip 1
 constexpr int kWeakJumpsForTip = 5;
 constexpr int kRailBailsForTip = 3;
 constexpr int kTipForward = 1;
 constexpr int kTipWeakJump = 2;
 constexpr int kTipRailBail = 5;
-
-uint8_t* Block() { return reinterpret_cast<uint8_t*>(&CareerSaveBlock); }
-
-uint32_t ReadWord(int offset)
-{
-    const uint8_t* p = Block() + offset;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteWord(int offset, uint32_t v)
-{
-    uint8_t* p = Block() + offset;
-    for (int i = 0; i < 4; i++)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 // The word of a 64-bit mask that holds the tip's bit; -1 for a tip past it.
 int MaskWord(int tip)
@@ -80,17 +60,18 @@ int MaskWord(int tip)
     return word <= 1 ? word : -1;
 }
 
-bool MaskBit(int offset, int tip)
+// The save block's 64-bit masks of tips shown once and shown twice.
+bool MaskBit(const int32_t (&mask)[2], int tip)
 {
     const int word = MaskWord(tip);
-    return word >= 0 && (ReadWord(offset + 4 * word) >> (tip % 32) & 1u) != 0;
+    return word >= 0 && (uint32_t(mask[word]) >> (tip % 32) & 1u) != 0;
 }
 
-void SetMaskBit(int offset, int tip)
+void SetMaskBit(int32_t (&mask)[2], int tip)
 {
     const int word = MaskWord(tip);
     if (word >= 0)
-        WriteWord(offset + 4 * word, ReadWord(offset + 4 * word) | 1u << (tip % 32));
+        mask[word] = int32_t(uint32_t(mask[word]) | 1u << (tip % 32));
 }
 
 bool SuppressedOnLevel(int tip)
@@ -162,15 +143,15 @@ void TrickTips_ShowTip(int tip)
     if (w.mFrame > 0 && w.mFrame - w.mLastAttempt < kTrickTipGap)
         return;
     w.mLastAttempt = w.mFrame;
-    if (ReadWord(kTipsOnOffset) == 0 || SuppressedOnLevel(tip))
+    if (CareerSave.TipsOn == 0 || SuppressedOnLevel(tip))
         return;
-    const bool seen = MaskBit(kShownOnceOffset, tip);
-    SetMaskBit(kShownOnceOffset, tip);
-    if (MaskBit(kShownTwiceOffset, tip))
+    const bool seen = MaskBit(CareerSave.TipsShownOnce, tip);
+    SetMaskBit(CareerSave.TipsShownOnce, tip);
+    if (MaskBit(CareerSave.TipsShownTwice, tip))
         return;
     if (seen) {
         w.mpPrefix = "REMEMBER: ";
-        SetMaskBit(kShownTwiceOffset, tip);
+        SetMaskBit(CareerSave.TipsShownTwice, tip);
     } else {
         w.mpPrefix = "TIP: ";
     }
@@ -188,7 +169,7 @@ int TrickTips_FirstUnseenTip(int kind)
         return -1;
     }
     for (int tip = 0; tip < kNumTrickTips; tip++)
-        if (TrickTipTable[tip].Kind == 0 && !MaskBit(kShownOnceOffset, tip))
+        if (TrickTipTable[tip].Kind == 0 && !MaskBit(CareerSave.TipsShownOnce, tip))
             return tip;
     return -1;
 }

@@ -367,10 +367,10 @@ struct RideShot {
 constexpr uint32_t kSkaterBody = 0x60A0D0;
 constexpr uint32_t kScorePlate = 0xC0C4C0;
 constexpr RideShot kRideShots[] = {
-    {"ride_boneless", 62, 158, 186, kSkaterBody, 0x352baca9u},
-    {"ride_boneless_flash", 100, 20, 30, kScorePlate, 0x1f675111u},
-    {"ride_wallride", 145, 130, 206, kSkaterBody, 0xa3bc233du},
-    {"ride_combo_stack", 160, 20, 30, kScorePlate, 0xb2f68fe5u},
+    {"ride_boneless", 62, 158, 186, kSkaterBody, 0xcb855929u},
+    {"ride_boneless_flash", 100, 20, 30, kScorePlate, 0xc47fe311u},
+    {"ride_wallride", 145, 130, 206, kSkaterBody, 0xec750c9du},
+    {"ride_combo_stack", 160, 20, 30, kScorePlate, 0xbfbb2605u},
     {"ride_landed", 225, 160, 173, kSkaterBody, 0x25f22f31u},
     {"ride_score", 310, 20, 30, kScorePlate, 0x56c7f9bdu},
 };
@@ -527,7 +527,7 @@ TEST_F(EndToEnd, TheKickOfKickEventsScoresInTheAirAndLandsAsACombo)
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     const fixture::Bmp24Read shot = Screenshot(dir_, "kick_trick_line");
     ASSERT_TRUE(shot.ok);
-    EXPECT_EQ(PictureHash(shot), 0xb5492ab1u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0xe593bf31u) << std::hex << PictureHash(shot);
     const std::vector<TracePass> passes = ReadTrace(dir_.read("trace.txt"));
     ASSERT_FALSE(passes.empty());
     for (const TracePass& p : passes)
@@ -597,7 +597,7 @@ TEST_F(EndToEnd, TheGrindOfGrindEventsGrindsTheBenchRailJumpsOffAndLandsItsCombo
 
     const fixture::Bmp24Read shot = Screenshot(dir_, "grind_trick_line");
     ASSERT_TRUE(shot.ok);
-    EXPECT_EQ(PictureHash(shot), 0xadcc7825u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0xca3fad7du) << std::hex << PictureHash(shot);
 }
 
 // Pixels of the pick-up's gold model (lit, with the glow over it) left of
@@ -619,7 +619,8 @@ int GlowTintedPixels(const fixture::Bmp24Read& shot)
         for (int x = 0; x < shot.width; x++) {
             const uint32_t p = shot.at(x, y);
             const bool skater = x >= 140 && y >= 150;
-            n += !skater && int(p >> 16) - int(p & 0xFF) > 30;
+            // The trick tip's flat text (no blue) is no glow.
+            n += !skater && int(p >> 16) - int(p & 0xFF) > 30 && (p & 0xFF) != 0;
         }
     return n;
 }
@@ -673,7 +674,7 @@ TEST_F(EndToEnd, ThePickUpOfPickupEventsGlowsVanishesWhenRiddenThroughAndScoresI
     EXPECT_NE(PickUpPixels(read[0]), PickUpPixels(read[1])) << "turning";
     EXPECT_GT(GlowTintedPixels(read[1]), 3000);
     EXPECT_EQ(read[1].at(90, 129), 0xF0D440u) << std::hex << read[1].at(90, 129);
-    EXPECT_EQ(PictureHash(read[1]), 0xb32c14e1u) << std::hex << PictureHash(read[1]);
+    EXPECT_EQ(PictureHash(read[1]), 0xd9b3e34du) << std::hex << PictureHash(read[1]);
     EXPECT_EQ(PickUpPixels(read[2]), 0);
     EXPECT_LT(GlowTintedPixels(read[2]), 500);
 }

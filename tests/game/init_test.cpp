@@ -31,7 +31,7 @@ TEST_F(InitTest, StartUpRunsItsStepsInOrder)
     Init_Startup();
     ASSERT_NE(GameMemoryBlock, nullptr);
     EXPECT_EQ(pCurrentViewport, &LevelViewports[0]);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"MMU_InitCards", "Career_New"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"MMU_InitCards", "MMU_ClearCareerFlags"}));
 }
 
 TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)

@@ -156,11 +156,11 @@ TEST_F(LoadScreenTest, EachGameTypeShowsItsPictureAndBar)
         {"hoops shows none", GAME_HOOPS, 0, 0, 0, nullptr, false, 13},
         {"a demo", GAME_SINGLE, 0, 1, 0, "loadingt.bmp", false, 12},
         {"career on the contest level 0", GAME_CAREER, 0, 0, 0, nullptr, false, 13},
-        {"career on a plain level", GAME_CAREER, 2, 0, 0, nullptr, true, 13},
-        {"career in a generated park", GAME_CAREER, 1, 0, 1, nullptr, true, 17},
+        {"career on a plain level", GAME_CAREER, 2, 0, 0, "r7bgd6.bmp", true, 13},
+        {"career in a generated park", GAME_CAREER, 1, 0, 1, "r7bgd6.bmp", true, 17},
     };
     const char* const pictures[] = {"load_fre.bmp", "load_sin.bmp", "load_tri.bmp", "load_hor.bmp", "loadingg.bmp",
-                                    "load_tag.bmp", "load_con.bmp", "loadingt.bmp", "r7bgd7.bmp"};
+                                    "load_tag.bmp", "load_con.bmp", "loadingt.bmp", "r7bgd7.bmp",   "r7bgd6.bmp"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartTestLog();
@@ -177,8 +177,9 @@ TEST_F(LoadScreenTest, EachGameTypeShowsItsPictureAndBar)
             const bool asked = c.picture != nullptr && std::string(p) == c.picture;
             EXPECT_EQ(log().find(std::string("picture ") + p + " not found") != std::string::npos, asked) << p;
         }
-        EXPECT_EQ(calls_.size() == 1 && calls_[0] == "Career_ChecklistScreen", c.checklist);
-        EXPECT_EQ(plat::FlipCount() - flips, c.checklist ? 0u : 2u) << "both display buffers get the picture";
+        // The career's checklist asks for its tick.
+        EXPECT_EQ(log().find("r7_scrib.bmp") != std::string::npos, c.checklist);
+        EXPECT_EQ(plat::FlipCount() - flips, 2u) << "both display buffers get the picture";
         const SLoadScreenBar& bar = LoadScreenBar;
         EXPECT_EQ(bar.Active, 1);
         // Started after the screen was drawn, whose frames moved the clock on.

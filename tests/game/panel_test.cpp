@@ -26,7 +26,9 @@
 #include "world/objects/trig.h"
 #include "world/services.h"
 #include "runtime/standin.h"
+#include "game/career.h"
 #include "game/game.h"
+#include "game/leveltable.h"
 
 namespace {
 
@@ -453,10 +455,11 @@ TEST_F(Panel, LettersAndGoalObjects)
     EXPECT_EQ(skater->mPanel.mGoalObjects, 2);
     ASSERT_NE(pMessageList, nullptr);
     EXPECT_STREQ(pMessageList->pText, "2 OF 3 CANS");
-    calls.clear();
+    StartTestLog();
     Panel_CountGoalObject();
     EXPECT_EQ(skater->mPanel.mGoalObjects, 99);
-    EXPECT_EQ(calls, std::vector<std::string>{"Career_AwardGoalOfType"});
+    // The career is asked for the level's goal of type 6 (the built-in table has none).
+    EXPECT_NE(TestLog().find("Giving illegal goal type 6"), std::string::npos);
     StandIn_SetRecorder(nullptr);
 
     // A graffiti steal names the thief's team.
@@ -671,15 +674,21 @@ TEST_F(Panel, HighlightsScoreGoalsAndTrickGaps)
     EXPECT_EQ(WorldEventsOf(EVENT_BAIL)[0].value, 75) << "a bail: what was lost (a repeat, 75)";
 
     // Score goals: each frame of a career game on a level without a contest.
-    const auto scoreChecks = [&calls] { return std::count(calls.begin(), calls.end(), "Career_CheckScoreGoals"); };
-    GLevel = 1;
-    GGame = GAME_SINGLE;
-    Panel_Display();
-    EXPECT_EQ(scoreChecks(), 0);
+    SLevelInfo levels[kNumLevels] = {LevelTable[0], LevelTable[1], LevelTable[2]};
+    levels[0].Goals[0].Value = 0; // reached at once
+    Level_SetTableForTest(levels);
+    GLevel = 0;
     GGame = GAME_CAREER;
     Panel_Display();
+    EXPECT_FALSE(Career_GoalDone(0)) << "a contest level";
+    levels[0].Competition = 0;
+    GGame = GAME_SINGLE;
     Panel_Display();
-    EXPECT_EQ(scoreChecks(), 2);
+    EXPECT_FALSE(Career_GoalDone(0));
+    GGame = GAME_CAREER;
+    Panel_Display();
+    EXPECT_TRUE(Career_GoalDone(0));
+    Level_SetTableForTest(nullptr);
     StandIn_SetRecorder(nullptr);
 
     struct Case {

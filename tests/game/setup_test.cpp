@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        CareerSaveBlock[kCareerChosenBoardOffset] = CareerSaveBlock[kCareerChosenBoardOffset + 1] = 0;
+        CareerSave.ChosenBoard[0] = CareerSave.ChosenBoard[1] = 0;
         LevelTest::TearDown();
     }
     // A fresh run within the test (the game heap stays).
@@ -183,7 +183,7 @@ TEST_F(SetupTest, TheBoardTextureComesFromTheShopPicturesInGameFile)
     for (const Case c : {Case{0, "r7gBi01a.bmp"}, Case{3, "r7gBi04a.bmp"}, Case{200, "r7gBi01a.bmp"}}) {
         SCOPED_TRACE(int(c.board));
         StartTestLog();
-        CareerSaveBlock[kCareerChosenBoardOffset] = c.board;
+        CareerSave.ChosenBoard[0] = c.board;
         Init_KillAllObjects();
         Main_CreateSkaters();
         // The in-game file is asked for (and is missing here).

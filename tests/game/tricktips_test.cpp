@@ -32,13 +32,13 @@ constexpr int kParkLevel = 1; // not a contest level
 
 uint32_t BlockWord(int offset)
 {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&CareerSaveBlock) + offset;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&CareerSave) + offset;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 void SetBlockWord(int offset, uint32_t v)
 {
-    uint8_t* p = reinterpret_cast<uint8_t*>(&CareerSaveBlock) + offset;
+    uint8_t* p = reinterpret_cast<uint8_t*>(&CareerSave) + offset;
     for (int i = 0; i < 4; i++)
         p[i] = uint8_t(v >> (8 * i));
 }

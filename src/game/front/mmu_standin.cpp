@@ -14,6 +14,9 @@ void MMU_InitCards() { StandIn_Note("MMU_InitCards"); }
 
 void MMU_StopCards() { StandIn_Note("MMU_StopCards"); }
 
+// No card keeps career flags yet.
+void MMU_ClearCareerFlags() { StandIn_Note("MMU_ClearCareerFlags"); }
+
 // Until the memory-card manager exists, the least of the replay file read: one
 // or two buffer images, each copied only into a buffer that exists.
 int MMU_LoadReplayFromCD(const char* name)

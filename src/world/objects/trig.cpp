@@ -442,6 +442,16 @@ bool Trig_GetNodeSpan(int node, STrigNodeSpan* span)
     return true;
 }
 
+bool Trig_SetSecondWord(int node, uint16_t word)
+{
+    uint32_t start, end;
+    if (!nodeBytes(node, &start, &end) || end - start < 4)
+        return false;
+    gState.file[start + 2] = uint8_t(word);
+    gState.file[start + 3] = uint8_t(word >> 8);
+    return true;
+}
+
 const uint16_t* Trig_GetLinksPointer(int node)
 {
     uint32_t start, end;

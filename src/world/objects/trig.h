@@ -116,6 +116,10 @@ struct STrigNodeSpan {
     uint16_t type;
 };
 bool Trig_GetNodeSpan(int node, STrigNodeSpan* span);
+// Rewrites the word after a node's type (a power-up's subtype, with the money
+// index the career numbers it by in the high byte). False for a node that
+// does not exist or ends before the word.
+bool Trig_SetSecondWord(int node, uint16_t word);
 // The command list of a COMMANDPOINT, RESTARTPOINT, AUTOEXEC or AUTOEXEC2P
 // node (inside the node), or null.
 const uint16_t* Trig_GetCommandList(int node);

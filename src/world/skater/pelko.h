@@ -159,6 +159,8 @@ public:
     // The career's trick gap waiting for its combo to land (a gap-table
     // index, -1 none): the career sets it, the panel reads and clears it.
     int32_t mPendingTrickGap = -1;
+    // Goals the career awarded in this run (the end-of-run screens read it).
+    int32_t mCareerGoals = 0;
     CItem* mTrickItems[kMaxTrickItems]{};
     int32_t mNumTrickItems = 0;
 

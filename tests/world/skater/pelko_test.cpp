@@ -169,13 +169,16 @@ TEST_F(Skater, GetStatOutsideTheTablesAnswersZero)
 TEST_F(Skater, InstalledHooksGiveTheSkaterTablesInitialStats)
 {
     Init_InstallServices();
+    Career_New(); // each record starts with the table's initial stats
     CPelko* s = new CPelko;
     s->mSkater = 0;
     s->mExtraFlags |= EXTRAFLAGS_FLIPANIM; // skater 0's natural stance is the mirrored one
     EXPECT_EQ(s->GetStat(3), 60);
     Career_GetProgress(0, 0)->Stats[3] = 9;
     EXPECT_EQ(s->GetStat(3), 90);
-    s->mSkater = 13; // the custom skater, slot 0
+    s->mSkater = 13; // the custom skater, slot 0: its record outlives a new career
+    EXPECT_EQ(s->GetStat(3), 0);
+    Career_GetProgress(13, 0)->Stats[3] = 5;
     EXPECT_EQ(s->GetStat(3), 50);
 }
 
