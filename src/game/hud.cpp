@@ -25,6 +25,7 @@
 #include "runtime/prim.h"
 #include "world/events.h"
 #include "world/objects/ob.h"
+#include "world/objects/trig.h"
 #include "world/services.h"
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
@@ -438,13 +439,20 @@ void Panel_Update()
 {
     if (!DebugReadout)
         return;
+    if (CurrentRestart != 0xFFFF)
+        if (const char* name = Trig_GetRestartName(CurrentRestart))
+            Font_Print(23, 195, name, 128, 128, 128, false);
     CPelko* first = FirstSkater();
     if (first != nullptr) {
         Font_PrintNumber(23, 205, first->mPos.vx >> 12, 128, 128, 128, false);
         Font_PrintNumber(90, 205, first->mPos.vy >> 12, 128, 128, 128, false);
         Font_PrintNumber(152, 205, first->mPos.vz >> 12, 128, 128, 128, false);
     }
+    // Last frame's share of the primitive area.
+    const int area = Db_PolyBufferSize();
+    Font_PrintNumber(24, 217, area > 0 ? int(int64_t(PolyBufferBytesUsed) * 100 / area) : 0, 128, 128, 128, false);
     Font_PrintNumber(49, 217, Mem_GetFree(1) / 1024, 128, 128, 128, false);
+    Font_PrintNumber(85, 217, GFrameCount, 128, 128, 128, false);
     Font_Print(124, 215, __DATE__, 128, 128, 128, false);
     Font_Print(124, 222, __TIME__, 128, 128, 128, false);
     if (LowMemory) {

@@ -14,6 +14,7 @@
 #include "base/utils.h"
 #include "game/custom/customskater.h"
 #include "game/front/frontend2.h"
+#include "game/front/rfront.h"
 #include "game/front/mmu.h"
 #include "game/career.h"
 #include "game/competition.h"

@@ -15,6 +15,7 @@
 #include "pc/pad.h"
 #include "base/utils.h"
 #include "game/custom/customskater.h"
+#include "game/front/rfront.h"
 #include "game/career.h"
 #include "game/init.h"
 #include "game/main.h"
@@ -488,11 +489,12 @@ protected:
 TEST_F(LoadFailedTest, ASavedReplayShowsLoadFailedUntilCrossAndEndsThePass)
 {
     input_.Arm(); // cross, pressed while the screen waits
+    RFront_SetValue(7);
     const uint32_t flips = plat::FlipCount();
     Main_LevelStart();
     EXPECT_EQ(EndCode, ENDCODE_LOADVIDEOFAILED);
     EXPECT_GE(plat::FlipCount(), flips + 1);
-    EXPECT_EQ(count("RFront_SetValue"), 1);
+    EXPECT_EQ(gRFront.Value, 0);
     EXPECT_EQ(count("Replay_Start"), 0);
     EXPECT_NE(log().find("Mess_SetCurrentFont is no longer used."), std::string::npos);
 
@@ -535,8 +537,9 @@ TEST_F(LoadFailedTest, ACloseRequestEndsTheWaitToo)
 TEST_F(LoadFailedTest, ADemoIsNotASavedReplay)
 {
     DemoMode = 1;
+    RFront_SetValue(7);
     Main_LevelStart();
-    EXPECT_EQ(count("RFront_SetValue"), 0);
+    EXPECT_EQ(gRFront.Value, 7);
     EXPECT_NE(log().find("error loading demo"), std::string::npos);
 }
 

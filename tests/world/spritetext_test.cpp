@@ -12,6 +12,7 @@
 
 #include "runtime/gte.h"
 #include "runtime/vector.h"
+#include "support/sprite_glyphs.h"
 #include "support/twod_env.h"
 #include "render/m3ddefs.h"
 
@@ -22,27 +23,11 @@ protected:
     void SetUp() override
     {
         TwoDTest::SetUp();
-        Spool_InitTextureHash();
-        Font_Reset();
-        for (int i = 0; i < 41; ++i) {
-            Texture* t = Spool_NewTextureNode(0x1000u + uint32_t(i));
-            const int w = i == 30 ? 2 : 6; // '-' is narrow
-            t->u0 = uint8_t(i), t->v0 = 10;
-            t->u1 = uint8_t(i + w), t->v1 = 10;
-            t->u2 = uint8_t(i), t->v2 = 17;
-            t->u3 = uint8_t(i + w), t->v3 = 17;
-            t->clut = uint16_t(i);
-            frames_[i] = SSpriteFrame{0, 0, uint8_t(w), 7, Texture_Ref(t)};
-            nodes_.push_back(t);
-        }
-        Font_SetGlyphsForTest(frames_, 41);
+        glyphs_.start();
     }
     void TearDown() override
     {
-        Font_SetGlyphsForTest(nullptr, 0);
-        for (Texture* t : nodes_)
-            Spool_DeleteTextureNode(t);
-        Spool_InitTextureHash();
+        glyphs_.stop();
         TwoDTest::TearDown();
     }
     std::vector<POLY_FT4*> drawn(P_TAG* entry)
@@ -52,8 +37,8 @@ protected:
             out.insert(out.begin(), reinterpret_cast<POLY_FT4*>(p));
         return out;
     }
-    SSpriteFrame frames_[41]{};
-    std::vector<Texture*> nodes_;
+    SpriteGlyphs glyphs_;
+    const std::vector<Texture*>& nodes_ = glyphs_.nodes();
 };
 
 TEST(SpriteTextNumbers, DecimalText)

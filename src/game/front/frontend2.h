@@ -2,5 +2,3 @@
 #pragma once
 
 int FrontEnd2_Main();
-// Sets a value the front end keeps across a level.
-void RFront_SetValue(int value);

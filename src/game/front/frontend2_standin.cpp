@@ -106,6 +106,3 @@ int FrontEnd2_Main()
     }
     return 0;
 }
-
-// The front end keeps no values yet.
-void RFront_SetValue(int) { StandIn_Note("RFront_SetValue"); }
