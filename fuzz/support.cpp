@@ -20,6 +20,7 @@
 #include "platform/window.h"
 #include "render/db.h"
 #include "support/exit_trap.h"
+#include "world/skater/trick.h"
 
 // Present in the sanitizer runtimes: where their reports go.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
@@ -168,6 +169,16 @@ void Fail(const char* file, int line, const char* format, ...)
         (void)written;
     }
     std::abort();
+}
+
+void CheckRunTimeTable(const char* table)
+{
+    int words = 0;
+    for (int n; (n = Trick_Read16(table + 2 * words)) != 0;) {
+        FUZZ_CHECK(n >= 1 && n <= 3, "a run-time entry of %d buttons", n);
+        words += n + 3;
+        FUZZ_CHECK(words < kTrickTableWords, "a run-time table past its room");
+    }
 }
 
 int OpenDescriptorCount()

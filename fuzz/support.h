@@ -42,6 +42,10 @@ public:
 // Reports a failed check and ends the process abnormally.
 [[noreturn]] void Fail(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+// A trick database's run-time table ends within its room, each entry of one
+// to three buttons.
+void CheckRunTimeTable(const char* table);
+
 // Open file descriptors of the process.
 int OpenDescriptorCount();
 

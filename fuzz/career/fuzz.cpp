@@ -29,16 +29,6 @@ bool FaceButton(const SControl& pad, const SButton* b)
     return b == &pad.Triangle || b == &pad.Square || b == &pad.Circle || b == &pad.Cross;
 }
 
-void CheckRunTimeTable(const char* table)
-{
-    int words = 0;
-    for (int n; (n = Trick_Read16(table + 2 * words)) != 0;) {
-        FUZZ_CHECK(n >= 1 && n <= 3, "a run-time entry of %d buttons", n);
-        words += n + 3;
-        FUZZ_CHECK(words < kTrickTableWords, "a run-time table past its room");
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -120,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PlayerSkater[1] = 13;
         PlayerCustomSlot[1] = 1;
         Trick_BuildTables();
-        CheckRunTimeTable(GTrickTable1);
+        fuzz::CheckRunTimeTable(GTrickTable1);
         if (players == 2)
-            CheckRunTimeTable(GTrickTable2);
+            fuzz::CheckRunTimeTable(GTrickTable2);
     }
     GTricks_Unload();
     GNumberOfPlayers = 1;

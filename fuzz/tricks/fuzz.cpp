@@ -60,17 +60,6 @@ void WalkTable(const char* table)
     FUZZ_CHECK(Trick_Inside(p, 2), "a key table runs past the end");
 }
 
-// A run-time table ends within its 512 words.
-void CheckRunTimeTable(const char* table)
-{
-    int words = 0;
-    for (int n; (n = Trick_Read16(table + 2 * words)) != 0;) {
-        FUZZ_CHECK(n >= 1 && n <= 3, "a run-time entry of %d buttons", n);
-        words += n + 3;
-        FUZZ_CHECK(words < kTrickTableWords, "a run-time table past its room");
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -109,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int players = 1; players <= 2; players++) {
             GNumberOfPlayers = players;
             Trick_BuildTables();
-            CheckRunTimeTable(GTrickTable1);
+            fuzz::CheckRunTimeTable(GTrickTable1);
             if (players == 2)
-                CheckRunTimeTable(GTrickTable2);
+                fuzz::CheckRunTimeTable(GTrickTable2);
             for (int s = 0; s < kTrickDirectorySize; s++)
                 WalkTable(Trick_KeyTable(s));
             Trick_PrepareSkaterTricks();
