@@ -171,6 +171,12 @@ void Fail(const char* file, int line, const char* format, ...)
     std::abort();
 }
 
+void TakeGameBlock()
+{
+    static const bool block = Init_TakeGameBlock();
+    FUZZ_CHECK(block, "no game block");
+}
+
 void CheckRunTimeTable(const char* table)
 {
     int words = 0;

@@ -24,6 +24,10 @@ void ClearWorkDir();
 // the primitive renderer, the texture manager and the display buffers.
 void StartTwoD();
 
+// Takes the game's memory block, once a process; a harness that cannot have
+// it fails.
+void TakeGameBlock();
+
 // Writes a file below the working folder, making its folders.
 void WriteFile(const std::string& relative, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);

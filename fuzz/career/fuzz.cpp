@@ -34,8 +34,7 @@ bool FaceButton(const SControl& pad, const SButton* b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
-    static const bool block = Init_TakeGameBlock();
-    FUZZ_CHECK(block, "no game block");
+    fuzz::TakeGameBlock();
     Init_SetupHeaps(16);
     Init_InstallServices();
     FileIO_Init();

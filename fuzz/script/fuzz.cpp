@@ -104,8 +104,7 @@ void RunObject()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
-    static const bool block = Init_TakeGameBlock();
-    FUZZ_CHECK(block, "no game block");
+    fuzz::TakeGameBlock();
     if (size > kMaxInput)
         return 0;
     ResetWorld();

@@ -65,8 +65,7 @@ void WalkTable(const char* table)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
-    static const bool block = Init_TakeGameBlock();
-    FUZZ_CHECK(block, "no game block");
+    fuzz::TakeGameBlock();
     if (size > kMaxInput)
         return 0;
     Init_SetupHeaps(16);

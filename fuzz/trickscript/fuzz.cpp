@@ -30,8 +30,7 @@ bool InsideOrNull(const char* p) { return p == nullptr || Trick_Inside(p, 1); }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
-    static const bool block = Init_TakeGameBlock();
-    FUZZ_CHECK(block, "no game block");
+    fuzz::TakeGameBlock();
     if (size == 0 || size > kMaxInput)
         return 0;
     Init_SetupHeaps(16);

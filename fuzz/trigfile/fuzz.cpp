@@ -229,8 +229,7 @@ void RunLevel(int players)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
-    static const bool block = Init_TakeGameBlock();
-    FUZZ_CHECK(block, "no game block");
+    fuzz::TakeGameBlock();
     if (size > kMaxInput)
         return 0;
     const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -52,8 +52,6 @@ int Player(int p) { return p == 1 ? 1 : 0; }
 
 bool CareerLevel() { return GLevel >= 0 && GLevel < kCareerLevels; }
 
-SCharacterProgress* Current() { return Career_GetProgress(Get_Selected_Skater(-1), Player_GetCustomSlot(-1)); }
-
 const SLevelGoal* Goal(int slot)
 {
     const SLevelInfo* info = Level_Info(GLevel);
@@ -211,7 +209,7 @@ bool TrickOk(int trick)
 bool LevelOpen(int level)
 {
     const SLevelInfo* info = Level_Info(level);
-    const SCharacterProgress* p = Current();
+    const SCharacterProgress* p = Career_CurrentProgress();
     if (info == nullptr || p == nullptr)
         return false;
     if (info->MedalsRequired != 0)
@@ -373,6 +371,23 @@ SCharacterProgress* Career_GetProgress(int skaterId, int customSlot)
     return &CareerSave.Pros[skaterId];
 }
 
+SCharacterProgress* Career_CurrentProgress()
+{
+    return Career_GetProgress(Get_Selected_Skater(-1), Player_GetCustomSlot(-1));
+}
+
+uint8_t* Career_LevelFlags()
+{
+    SCharacterProgress* p = Career_CurrentProgress();
+    return p != nullptr && CareerLevel() ? &p->ScriptFlags[GLevel] : nullptr;
+}
+
+const uint16_t* Career_LevelGoals()
+{
+    const SCharacterProgress* p = Career_CurrentProgress();
+    return p != nullptr && CareerLevel() ? reinterpret_cast<const uint16_t*>(&p->Goals[GLevel]) : nullptr;
+}
+
 SCharacterProgress* Career_GetSkaterProgress(int index)
 {
     int id = 0, slot = 0;
@@ -434,7 +449,7 @@ int Career_HighestOpenAtStart() { return gCareer.HighestOpenAtStart; }
 
 bool Career_GoalDone(int goal)
 {
-    const SCharacterProgress* p = Current();
+    const SCharacterProgress* p = Career_CurrentProgress();
     if (goal < 0 || goal >= kGoals || !CareerLevel() || p == nullptr)
         return false;
     return (p->Goals[GLevel] >> goal) & 1;
@@ -464,7 +479,7 @@ void Career_AwardGoal(int goal)
     ASSERT_HERE(GGame == GAME_CAREER, "Awarding tapes when not in career mode");
     ASSERT_HERE(goal >= 0 && goal < kGoals, "Invalid Goal number");
     ASSERT_HERE(CareerLevel(), "Invalid Level Number");
-    SCharacterProgress* p = Current();
+    SCharacterProgress* p = Career_CurrentProgress();
     if (goal < 0 || goal >= kGoals || !CareerLevel() || p == nullptr)
         return;
     ASSERT_HERE(!Career_GoalDone(goal), "Giving tape we've already got");
@@ -505,7 +520,7 @@ bool Career_GoalOfTypeDone(int type)
 
 void Career_CheckAllGoals()
 {
-    const SCharacterProgress* p = Current();
+    const SCharacterProgress* p = Career_CurrentProgress();
     if (p == nullptr || !CareerLevel() || Career_GoalOfTypeDone(9))
         return;
     const int money = Bits(p->MoneyTaken[0]) + Bits(p->MoneyTaken[1]);
@@ -524,7 +539,7 @@ void Career_AwardMedal(int level, int bit)
     const bool careerLevel = level >= 0 && level < kCareerLevels;
     ASSERT_HERE(careerLevel, "Invalid Level Number");
     ASSERT_HERE(bit >= 5 && bit <= 7, "Invalid medal bit %d", bit);
-    SCharacterProgress* p = Current();
+    SCharacterProgress* p = Career_CurrentProgress();
     if (!careerLevel || bit < 5 || bit > 7 || p == nullptr)
         return;
     p->Goals[level] = int16_t(p->Goals[level] | (1 << bit));
@@ -537,7 +552,7 @@ bool Career_IsGapInLevel(const SGapInfo* gap) { return gap != nullptr && Level_G
 
 bool Career_SkaterHasGap(const SGapInfo* gap)
 {
-    const SCharacterProgress* p = Current();
+    const SCharacterProgress* p = Career_CurrentProgress();
     if (gap == nullptr || p == nullptr || !CareerLevel())
         return false;
     const int bit = GapPosition(gap, -1);
@@ -567,7 +582,7 @@ void Career_GapAchieved(const SGapInfo* gap)
     ASSERT_HERE(bit >= 0, "Gap %s not found ???", Text(gap->Name));
     if (bit < 0)
         return;
-    SCharacterProgress* p = Current();
+    SCharacterProgress* p = Career_CurrentProgress();
     if ((GGame == GAME_CAREER || GGame == GAME_PRACTICE || GGame == GAME_SINGLE) && p != nullptr && CareerLevel() &&
         bit < kMaxLevelGaps)
         p->GapsLanded[bit / 32] |= 1u << (bit % 32);
@@ -631,7 +646,7 @@ void Career_TrickGapAchieved(const SGapInfo* gap)
 bool Career_IsMoneyCollected(int node)
 {
     const int index = MoneyIndex(node);
-    const SCharacterProgress* p = Current();
+    const SCharacterProgress* p = Career_CurrentProgress();
     if (index < 0 || index >= kMaxMoney || p == nullptr || !CareerLevel())
         return false;
     return (p->MoneyTaken[index / 32] >> (index % 32)) & 1u;
@@ -640,7 +655,7 @@ bool Career_IsMoneyCollected(int node)
 void Career_CollectMoney(int node, int amount)
 {
     const int index = MoneyIndex(node);
-    SCharacterProgress* p = Current();
+    SCharacterProgress* p = Career_CurrentProgress();
     if (index < 0 || p == nullptr)
         return;
     if (index < kMaxMoney && CareerLevel())
@@ -706,7 +721,7 @@ void Career_LevelStart()
 
 int Career_GetStatPointCost()
 {
-    const SCharacterProgress* p = Current();
+    const SCharacterProgress* p = Career_CurrentProgress();
     if (p == nullptr)
         return 0;
     int sum = 0;
@@ -718,7 +733,7 @@ int Career_GetStatPointCost()
 bool Career_BuyStatPoint(int stat, int price)
 {
     ASSERT_HERE(stat >= 0 && stat < 10, "Stat index out of range");
-    SCharacterProgress* p = Current();
+    SCharacterProgress* p = Career_CurrentProgress();
     if (stat < 0 || stat >= 10 || p == nullptr || p->Cash < price || p->Stats[stat] >= 10)
         return false;
     p->Stats[stat]++;
@@ -729,7 +744,7 @@ bool Career_BuyStatPoint(int stat, int price)
 bool Career_SellStatPoint(int stat)
 {
     ASSERT_HERE(stat >= 0 && stat < 10, "Stat index out of range");
-    SCharacterProgress* p = Current();
+    SCharacterProgress* p = Career_CurrentProgress();
     if (stat < 0 || stat >= 10 || p == nullptr || p->Stats[stat] <= 0)
         return false;
     p->Stats[stat]--;
@@ -741,7 +756,7 @@ bool Career_SellStatPoint(int stat)
 
 int Career_CountMedalLevels()
 {
-    const SCharacterProgress* p = Current();
+    const SCharacterProgress* p = Career_CurrentProgress();
     int count = 0;
     for (int l = 0; l < kCareerLevels && p != nullptr; l++) {
         const SLevelInfo* info = Level_Info(l);

@@ -182,6 +182,12 @@ bool Career_SplitSkaterIndex(int index, int* skaterId, int* customSlot);
 // any other id 0..12 the professional record; null for an id outside 0..13.
 SCharacterProgress* Career_GetProgress(int skaterId, int customSlot);
 SCharacterProgress* Career_GetSkaterProgress(int index);
+// The record of player 1's current skater (null when there is none).
+SCharacterProgress* Career_CurrentProgress();
+// That record's script-flag byte and goal word of the running level; null
+// outside the levels the career keeps.
+uint8_t* Career_LevelFlags();
+const uint16_t* Career_LevelGoals();
 
 // Goals of the current level for the current skater (player 1's).
 bool Career_GoalDone(int goal);

@@ -58,7 +58,7 @@ void Apply(int cheat)
             first->ScaleModel(kNarrowPercent);
         break;
     case CHEAT_MONEY:
-        if (SCharacterProgress* p = Career_GetProgress(Get_Selected_Skater(-1), Player_GetCustomSlot(-1))) {
+        if (SCharacterProgress* p = Career_CurrentProgress()) {
             AddMoney(p->CareerTotal);
             AddMoney(p->Cash);
         }

@@ -25,7 +25,7 @@ struct State {
 };
 State gState;
 
-const SLevelInfo* Level() { return GLevel >= 0 && GLevel < kNumLevels ? &LevelTable[GLevel] : nullptr; }
+const SLevelInfo* Level() { return Level_Info(GLevel); }
 
 bool CrowdLevel()
 {
@@ -33,11 +33,7 @@ bool CrowdLevel()
     return l != nullptr && l->Crowd != 0;
 }
 
-bool ContestLevel()
-{
-    const SLevelInfo* l = Level();
-    return l != nullptr && l->Competition != 0;
-}
+bool ContestLevel() { return Level_IsContest(GLevel); }
 
 // Start, stop, update, falls and grumbles: a crowd level in a career.
 bool CareerCrowd() { return CrowdLevel() && GGame == GAME_CAREER; }

@@ -82,11 +82,7 @@ int ReplayMode(CPelko* skater)
 
 bool ComboDisplayOn() { return WorldServices().comboDisplayOn(); }
 
-bool ContestLevel()
-{
-    const SLevelInfo* info = Level_Info(GLevel);
-    return info != nullptr && info->Competition != 0;
-}
+bool ContestLevel() { return Level_IsContest(GLevel); }
 
 // The texts are shown while the first skater's replay is not playing back.
 bool TextsDrawn() { return ReplayMode(FirstSkater()) != 2; }

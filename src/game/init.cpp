@@ -281,7 +281,6 @@ void Init_AtEnd()
 }
 
 namespace {
-bool LevelIsContest() { return GLevel >= 0 && GLevel < kNumLevels && LevelTable[GLevel].Competition != 0; }
 
 // The command lists read the current gap table through this.
 bool TrigGapRecord(int index, STrigGap* out)
@@ -304,20 +303,6 @@ bool SkaterRow(int skater, SPelkoSkaterInfo* out)
         out->BoardParts[i] = r.BoardTextures[i];
     out->Stance = r.Stance;
     return true;
-}
-
-bool CareerLevel() { return GLevel >= 0 && GLevel < kCareerLevels; }
-
-SCharacterProgress* PlayerOneProgress()
-{
-    return Career_GetProgress(Get_Selected_Skater(-1), Player_GetCustomSlot(-1));
-}
-
-// The script flags of the running level in player 1's career record.
-uint8_t* CareerLevelFlags()
-{
-    SCharacterProgress* p = PlayerOneProgress();
-    return p != nullptr && CareerLevel() ? &p->ScriptFlags[GLevel] : nullptr;
 }
 
 } // namespace
@@ -350,20 +335,17 @@ void Init_InstallServices()
     // Replays, tag and the contests' track list keep their defaults until
     // they are built.
     SWorldServices world;
-    world.contestLevel = LevelIsContest;
+    world.contestLevel = [] { return Level_IsContest(GLevel); };
     world.endRun = Main_EndRun;
     world.gapRecord = TrigGapRecord;
     world.goalSlotOfType = Level_GoalSlotOfType;
     world.careerLevelStart = Career_LevelStart;
-    world.levelFlags = CareerLevelFlags;
-    world.levelGoals = [] {
-        const SCharacterProgress* p = PlayerOneProgress();
-        return p != nullptr && CareerLevel() ? reinterpret_cast<const uint16_t*>(&p->Goals[GLevel]) : nullptr;
-    };
-    world.firstPlayerLevelFlags = CareerLevelFlags;
+    world.levelFlags = Career_LevelFlags;
+    world.levelGoals = Career_LevelGoals;
+    world.firstPlayerLevelFlags = Career_LevelFlags;
     world.firstPlayerLevelGoals = [] {
-        const SCharacterProgress* p = PlayerOneProgress();
-        return p != nullptr && CareerLevel() ? int(uint16_t(p->Goals[GLevel])) : 0;
+        const uint16_t* goals = Career_LevelGoals();
+        return goals != nullptr ? int(*goals) : 0;
     };
     world.goalOfTypeDone = Career_GoalOfTypeDone;
     world.isMoneyCollected = Career_IsMoneyCollected;

@@ -113,6 +113,12 @@ const SLevelInfo* Level_Info(int level)
     return &gLevelTable.pLevels[level];
 }
 
+bool Level_IsContest(int level)
+{
+    const SLevelInfo* info = Level_Info(level);
+    return info != nullptr && info->Competition != 0;
+}
+
 bool Level_GapInLevel(const SGapInfo& gap, int level)
 {
     const SLevelInfo* info = Level_Info(level);

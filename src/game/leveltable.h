@@ -65,6 +65,8 @@ extern const SGapInfo*& pGapTable;
 
 // The level's record as the career reads it; null for a level outside the table.
 const SLevelInfo* Level_Info(int level);
+// True when that level is a contest level (its competition flag is set).
+bool Level_IsContest(int level);
 
 // A gap belongs to a level when its id modulo 10000 lies in the level's range.
 bool Level_GapInLevel(const SGapInfo& gap, int level);

@@ -129,8 +129,7 @@ void LoadScreen_Show()
         LoadScreen_StartBar(12, kBarY, kBarWidth, kBarHeight);
         return;
     }
-    const bool known = GLevel >= 0 && GLevel < kNumLevels;
-    const bool contestLevel = known && LevelTable[GLevel].Competition != 0;
+    const bool contestLevel = Level_IsContest(GLevel);
     if (GGame == GAME_CAREER && !contestLevel) {
         Career_ChecklistScreen();
         LoadScreen_StartBar(PlayingEditedPark ? 17 : 13, kBarY, kBarWidth, kBarHeight);

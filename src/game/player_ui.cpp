@@ -15,8 +15,6 @@ constexpr int kMedalBits[3] = {5, 6, 7};
 // Medal icons of successive contest levels stand this far apart.
 constexpr int kMedalStep = 68;
 
-SCharacterProgress* CurrentProgress() { return Career_GetProgress(Get_Selected_Skater(-1), Player_GetCustomSlot(-1)); }
-
 } // namespace
 
 // ---- MoneyElement ----
@@ -88,7 +86,7 @@ MedalPanel::~MedalPanel()
 
 void MedalPanel::update()
 {
-    if (const SCharacterProgress* p = CurrentProgress()) {
+    if (const SCharacterProgress* p = Career_CurrentProgress()) {
         mpTotal->SetValue(p->CareerTotal);
         mpCash->SetValue(p->Cash);
     }
@@ -97,10 +95,10 @@ void MedalPanel::update()
 
 void MedalPanel::draw(int x, int y)
 {
-    const SCharacterProgress* p = CurrentProgress();
+    const SCharacterProgress* p = Career_CurrentProgress();
     int k = 0;
     for (int level = 0; level < kCareerLevels && p != nullptr; level++) {
-        if (!LevelTable[level].Competition)
+        if (!Level_IsContest(level))
             continue;
         const int goals = p->Goals[level];
         for (int m = 0; m < 3; m++) {

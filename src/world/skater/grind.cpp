@@ -25,6 +25,7 @@
 #include "world/skater/pelko.h"
 #include "world/skater/physics.h"
 #include "world/skater/rail.h"
+#include "world/skater/ride.h"
 #include "world/skater/skateranims.h"
 #include "world/skater/skatersounds.h"
 #include "world/skater/trick.h"
@@ -65,17 +66,6 @@ CVector NodePos(int node)
     CVector p;
     Trig_GetPosition(&p, uint16_t(node));
     return p;
-}
-
-// mPos += ((mAcc x TimeScaleSquared) >> 8) / 2 + ((mVel x TimeScale) >> 8).
-void Integrate(CPelko* p)
-{
-    auto step = [](int32_t acc, int32_t vel) {
-        return int32_t(((int64_t(acc) * TimeScaleSquared) >> 8) / 2 + ((int64_t(vel) * TimeScale) >> 8));
-    };
-    p->mPos.vx += step(p->mAcc.vx, p->mVel.vx);
-    p->mPos.vy += step(p->mAcc.vy, p->mVel.vy);
-    p->mPos.vz += step(p->mAcc.vz, p->mVel.vz);
 }
 
 bool LeftHeld(const CPelko* p) { return p->mpPad && (p->mpPad->Left.IsDown || p->mStickX < -40); }
@@ -473,7 +463,7 @@ void CPelko::DoPhysicsOnRail()
         const int64_t length = lw * 4096 / ld;
         const int64_t t = tw * 4096 / td + v;
         if (t >= 0 && t <= length) {
-            Integrate(this);
+            Ride_Integrate(this);
             break;
         }
         const int from = t < 0 ? Rail_FindPrevInChain(mCurrentRailSegemnt, mGrindRail) : Rail_GetNextNode(nextNode);

@@ -132,17 +132,6 @@ void AddSpin(CPelko* p, int turn)
 
 void ClearSpinCounts(CPelko* p) { p->mSpinAngle = p->mHalfTurns = 0; }
 
-// mPos += ((mAcc x TimeScaleSquared) >> 8) / 2 + ((mVel x TimeScale) >> 8).
-void Integrate(CPelko* p)
-{
-    auto step = [](int32_t acc, int32_t vel) {
-        return int32_t(((int64_t(acc) * TimeScaleSquared) >> 8) / 2 + ((int64_t(vel) * TimeScale) >> 8));
-    };
-    p->mPos.vx += step(p->mAcc.vx, p->mVel.vx);
-    p->mPos.vy += step(p->mAcc.vy, p->mVel.vy);
-    p->mPos.vz += step(p->mAcc.vz, p->mVel.vz);
-}
-
 // The point 70 units up the skater's body, as the matrix places it.
 CVector BodyPoint(MATRIX* m)
 {
@@ -232,6 +221,16 @@ void HitWall(CPelko* p, const CVector& n, bool needSpeed)
 }
 
 } // namespace
+
+void Ride_Integrate(CPelko* p)
+{
+    auto step = [](int32_t acc, int32_t vel) {
+        return int32_t(((int64_t(acc) * TimeScaleSquared) >> 8) / 2 + ((int64_t(vel) * TimeScale) >> 8));
+    };
+    p->mPos.vx += step(p->mAcc.vx, p->mVel.vx);
+    p->mPos.vy += step(p->mAcc.vy, p->mVel.vy);
+    p->mPos.vz += step(p->mAcc.vz, p->mVel.vz);
+}
 
 int Ride_FullCharge(int stat0, int stat2) { return std::max(1, 15 - (stat2 + stat0) / 20); }
 
@@ -495,7 +494,7 @@ void CPelko::DoPhysicsOnGround()
     GroundSparks();
     ASSERT_HERE(mPos == mOldPos, "mOldPos incorrect?");
 
-    Integrate(this);
+    Ride_Integrate(this);
     Platform_CheckBouncy(this);
 
     if (!invisible && !mBailing && TurnAround()) {
@@ -985,7 +984,7 @@ void CPelko::DoPhysicsInAir()
 {
     ASSERT_HERE(mPhysicsState != PHYSICS_ON_INVISIBLE, "P_O_I in DoPhysicsInAir");
     ASSERT_HERE(mPos == mOldPos, "mOldPos wrong at start of DoInAirPhysics");
-    Integrate(this);
+    Ride_Integrate(this);
     Platform_CheckBouncy(this);
 
     if (mFlipRate != 0) {
@@ -1528,7 +1527,7 @@ void CPelko::DoPhysicsWallride()
     if (mAnimFinished && (mAnim == kAnimWallrideRight || mAnim == kAnimWallrideLeft))
         mFrame = int16_t(Physics_PingPong(7, 9, 15));
     ASSERT_HERE(mPos == mOldPos, "mOldPos incorrect?");
-    Integrate(this);
+    Ride_Integrate(this);
     if (!mFlipTurns && !mPendingSpins) {
         FallLineTurn(4);
         Turn(mFallLineTurn * TimeScale >> 8, 1, 0);

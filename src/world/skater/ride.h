@@ -4,6 +4,12 @@
 // CPelko members (skater/pelko.h); the arithmetic of a jump is here.
 #pragma once
 
+class CPelko;
+
+// One frame's move: mPos += ((mAcc x TimeScaleSquared) >> 8) / 2 +
+// ((mVel x TimeScale) >> 8), by the frame scale.
+void Ride_Integrate(CPelko* p);
+
 // Frames of jump charge that make a full jump, for the jump stats 0 and 2
 // (at least 1).
 int Ride_FullCharge(int stat0, int stat2);
