@@ -324,6 +324,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "kick.events", EndToEndKickEvents());
     WriteFile(folder / "grind.events", EndToEndGrindEvents());
     WriteFile(folder / "pickup.events", EndToEndPickUpEvents());
+    WriteFile(folder / "pause.events", EndToEndPauseEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
@@ -346,13 +347,20 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));
     // The shared item and effect models; the items hold the pick-ups'.
     WriteFile(data / "items.psx", fixture::BuildPsx(fixture::PickUpItems()).bytes);
-    WriteFile(data / "bits.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
+    // The effects hold the prompts' button icons: cross and triangle, 16 x 16.
+    fixture::PsxFile bits = fixture::MinimalPsx();
+    fixture::AddTwoSmallTextures(bits);
+    const uint32_t icon = 0xF8u | 0xF8u << 8 | 16u << 16 | 16u << 24;
+    bits.chunks.push_back(fixture::SequencerChunk({{"Buttons", {{icon, 0}, {icon, 1}}}}));
+    WriteFile(data / "bits.psx", fixture::BuildPsx(bits).bytes);
     // The panel's sprites, the loading screen's "press X" and font, and the
     // first board of the first skater as the game loads it ('g' third).
     WriteFile(data / "scorep.bmp", fixture::TwoColourPicture(64, 32, 0x00C0C0C0, 0x00404040));
     WriteFile(data / "special.bmp", fixture::TwoColourPicture(32, 16, 0x00FF8000, 0x00800000));
     WriteFile(data / "spec_bar.bmp", fixture::TwoColourPicture(64, 8, 0x0000FF00, 0x00008000));
     WriteFile(data / "paused.bmp", fixture::TwoColourPicture(64, 16, 0x00FFFFFF, 0x00000000));
+    // The first picture the game shows.
+    WriteFile(data / "r7bgd0.bmp", fixture::TwoColourPicture(128, 64, 0x00208040, 0x00E0C020));
     WriteFile(data / "r7pressx.bmp", fixture::TwoColourPicture(64, 16, 0x002020FF, 0x00FFFFFF));
     WriteFile(data / "r7font1.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     std::string board = SkaterTable[0].Boards[0].BitmapFile;
@@ -376,5 +384,34 @@ std::string EndToEndPickUpEvents()
     s += "# Stopped by the brake once the bonus has counted into the score\n";
     key(p.brake, "Down", true);
     key(p.end, "F12", true);
+    return s;
+}
+
+std::string EndToEndPauseEvents()
+{
+    const EndToEndPause& p = kEndToEndPause;
+    std::string s;
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 1, name, false);
+    };
+    s += "# Pausing: corvel -L1 -A0 with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events\n";
+    KeyLine(s, 0, "Space", true);
+    KeyLine(s, 10, "Down", true);
+    KeyLine(s, 20, "Space", false);
+    KeyLine(s, p.release, "Down", false);
+    s += "# Paused, and resumed on \"Continue\"\n";
+    tap(p.pause, "P");
+    tap(p.resume, "Return");
+    s += "# Paused again, and the second entry: a retry\n";
+    tap(p.pauseAgain, "P");
+    tap(p.down, "Down");
+    tap(p.retry, "Return");
+    s += "# Select and start held: the level ends\n";
+    KeyLine(s, p.quit, "O", true);
+    KeyLine(s, p.quit, "P", true);
+    KeyLine(s, p.quitEnd, "O", false);
+    KeyLine(s, p.quitEnd, "P", false);
+    KeyLine(s, p.end, "F12", true);
     return s;
 }
