@@ -199,10 +199,10 @@ void BuildPausedMenu()
     // A menu left from an earlier pause goes rather than being lost.
     ASSERTER(FrontMenuPaused == nullptr, "Already got a paused menu?");
     DeleteMenu(FrontMenuPaused);
-    FrontMenuPaused =
-        NewMenu({"Continue", RetryLabel(), "Sound Levels", GGame == GAME_HORSE ? "End Game" : "End Run"});
+    const char* retry = RetryLabel();
+    FrontMenuPaused = NewMenu({"Continue", retry, "Sound Levels", GGame == GAME_HORSE ? "End Game" : "End Run"});
     if (gNetGame.inSession) {
-        FrontMenuPaused->Disable(RetryLabel());
+        FrontMenuPaused->Disable(retry);
         FrontMenuPaused->Disable("Sound Levels");
     }
     FrontMenuPaused->Centre();
@@ -876,11 +876,12 @@ void Front_InitMenus()
 {
     Front_FreeMenus();
     FrontMenuYesNo = NewMenu({"yes", "no"});
-    FrontMenuEndRun = NewMenu({RetryLabel(), "Level Goals", "Back to Editor", "Save Career", "Quit"});
+    const char* retry = RetryLabel();
+    FrontMenuEndRun = NewMenu({retry, "Level Goals", "Back to Editor", "Save Career", "Quit"});
     FrontMenu* end = FrontMenuEndRun;
     if (GGame != GAME_CAREER)
         end->Disable("Save Career");
-    if (GGame != GAME_CAREER || Competition_IsActive())
+    if (GGame != GAME_CAREER || retry == kRestartCompetition)
         end->Disable("Level Goals");
     // In a network game on a park every other entry goes: "Quit" stays, so
     // the menu keeps an entry to choose.
@@ -889,12 +890,12 @@ void Front_InitMenus()
     if (!PlayingEditedPark)
         end->Disable("Back to Editor");
     if (gNetGame.inSession) {
-        end->Disable(RetryLabel());
+        end->Disable(retry);
         end->Disable("Back to Editor");
         end->Disable("Save Career");
     }
     end->Centre();
-    end->Select(end->Find(RetryLabel()));
+    end->Select(end->Find(retry));
     FrontMenuReplayLoaded = NewMenu({"Full Replay", "Highlights", "Exit"});
     FrontMenuReplayContest =
         NewMenu({"Full Replay", "Highlights", "Save Replay", "Save Video To Disk", "Return to competition"});

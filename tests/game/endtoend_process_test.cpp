@@ -741,6 +741,22 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
     EXPECT_EQ(PictureHash(paused), 0x18afa9cdu) << std::hex << PictureHash(paused);
 }
 
+// The first picture of the program ("r7bgd0.bmp", 128 x 64: green then
+// yellow, as the 16-bit display shows them) fills the top left of the screen
+// from design (0, 0) before the front end starts; the rest is black.
+TEST_F(EndToEnd, TheFirstPictureIsShownBeforeTheFrontEnd)
+{
+    const CorvelRun r = RunCorvel(dir_, "1 key KP0 down\n2 key KP0 up\n3 key F12 down\n", "-L1 -R320,240");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const fixture::Bmp24Read shot = Screenshot(dir_, "first_picture");
+    ASSERT_TRUE(shot.ok);
+    EXPECT_EQ(shot.at(20, 30), 0x208440u) << std::hex << shot.at(20, 30);
+    EXPECT_EQ(shot.at(60, 30), 0xE0C420u) << std::hex << shot.at(60, 30);
+    EXPECT_EQ(shot.at(100, 30), 0u);
+    EXPECT_EQ(shot.at(20, 100), 0u);
+    EXPECT_EQ(PictureHash(shot), 0xa70b1dc5u) << std::hex << PictureHash(shot);
+}
+
 // The state digest of every pass of the ride: the trace's frame and digest
 // ("#" and sixteen hex digits, last on the line).
 std::vector<std::pair<long, std::string>> RideDigests(const TempDir& dir, const std::string& script)
