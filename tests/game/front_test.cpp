@@ -172,7 +172,7 @@ protected:
             if (found == glyphs_.end())
                 continue;
             const bool follows =
-                last != nullptr && q->y0 == last->y0 && q->x0 >= last->x1 && q->x0 - last->x1 < (last->x1 - last->x0) * 2;
+                last != nullptr && q->y0 == last->y0 && q->x0 >= last->x1 && q->x0 - last->x1 < (last->x1 - last->x0) * 3;
             if (!follows)
                 out.emplace_back();
             out.back() += found->second;
@@ -454,4 +454,416 @@ TEST_F(Front, TheCheatEntryHasThePauseMenuWhileL1IsHeld)
     EXPECT_FALSE(Drew("go back")) << "only the select prompt with the readout on";
     Tap(&SControl::Cross);
     EXPECT_EQ(FrontState, 0);
+}
+
+// ---- the end of a run --------------------------------------------------------------
+
+TEST_F(Front, TheEndOfARunOpensTheFirstResultScreenOfItsGame)
+{
+    struct Case {
+        const char* name;
+        int players, game, goals;
+        bool newLevel;
+        int state;
+        bool levelSound;
+    };
+    const Case cases[] = {
+        {"goals this run", 1, GAME_CAREER, 1, true, 11, true},
+        {"goals, two players", 2, GAME_CAREER, 1, false, 13, false},
+        {"a new career level", 1, GAME_CAREER, 0, true, 49, false},
+        {"a new level outside a career", 1, GAME_SINGLE, 0, true, 13, false},
+        {"free skating", 1, GAME_PRACTICE, 0, false, 14, false},
+        {"single session", 1, GAME_SINGLE, 0, false, 13, false},
+        {"career, nothing new", 1, GAME_CAREER, 0, false, 13, false},
+    };
+    CPelko* skater = NewSkater();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Front_SetState(0);
+        GPaused = 0;
+        GEndOfRun = 1;
+        GNumberOfPlayers = c.players;
+        GGame = c.game;
+        skater->mCareerGoals = c.goals;
+        gCareer.HighestOpenAtStart = Career_GetHighestOpenLevel() + (c.newLevel ? 1 : 0);
+        sounds_.played.clear();
+        Front_SwitchOnEndRun();
+        EXPECT_EQ(FrontState, c.state);
+        EXPECT_EQ(GEndOfRun, 0);
+        EXPECT_EQ(GPaused.load(), 1);
+        EXPECT_EQ(FrontStateFrames, 0);
+        EXPECT_EQ(std::count(sounds_.played.begin(), sounds_.played.end(), std::pair<int, int>{19, 8192}),
+                  c.levelSound ? 1 : 0);
+        // The new level offers "yes"; every other screen starts on "no".
+        EXPECT_STREQ(FrontMenuYesNo->GetCurrentText(), c.state == 49 ? "yes" : "no");
+        EXPECT_EQ(gFront.SlideLeft[0], -220);
+        EXPECT_EQ(gFront.SlideRight[7], 522);
+    }
+    // Already on the goals or the statistics: the entry does nothing more.
+    for (const int state : {11, 13}) {
+        Front_SetState(state);
+        GEndOfRun = 1;
+        GGame = GAME_PRACTICE;
+        Front_SwitchOnEndRun();
+        EXPECT_EQ(FrontState, state);
+        EXPECT_EQ(GEndOfRun, 0);
+    }
+}
+
+TEST_F(Front, ARunScoreTakesItsPlaceInTheHighScoresAndIsNamed)
+{
+    SHighScore* table = CareerSave.HighScores[0];
+    const auto fill = [&] {
+        for (int i = 0; i < kHighScoreEntries; i++) {
+            table[i] = {};
+            table[i].Name[0] = table[i].Name[1] = table[i].Name[2] = char('A' + i);
+            table[i].Score = 800 - 100 * i;
+        }
+    };
+    std::memcpy(CareerSave.HighScoreName, "ZED", 4);
+    CPelko* skater = NewSkater();
+    skater->mSkater = 3;
+    GGame = GAME_SINGLE;
+
+    // Below every entry: the table stays, and the statistics go on to the menu.
+    fill();
+    skater->mPanel.mScore = 50;
+    Front_SwitchOnEndRun();
+    EXPECT_EQ(FrontHighScoreEntry, -1);
+    EXPECT_EQ(table[7].Score, 100);
+    Frames(11);
+    Tap(&SControl::Cross);
+    EXPECT_EQ(FrontState, 14);
+
+    // Equal to the fifth: the new fifth; the old fifth to seventh move down,
+    // the eighth drops out.
+    fill();
+    Front_SetState(0);
+    skater->mPanel.mScore = 400;
+    Front_SwitchOnEndRun();
+    ASSERT_EQ(FrontHighScoreEntry, 4);
+    EXPECT_STREQ(table[4].Name, "ZED");
+    EXPECT_EQ(table[4].Skater, 3);
+    EXPECT_EQ(table[4].Score, 400);
+    EXPECT_STREQ(table[5].Name, "EEE");
+    EXPECT_EQ((std::vector<int>{table[5].Score, table[6].Score, table[7].Score}), (std::vector<int>{400, 300, 200}));
+    Tap(&SControl::Cross);
+    EXPECT_EQ(FrontState, 13) << "the statistics wait 10 frames";
+    Frames(10);
+    Tap(&SControl::Cross);
+    ASSERT_EQ(FrontState, 46);
+
+    // The letter: up from Z is a blank, then A; down from A a blank, then Z.
+    std::string seen;
+    for (PadButton b : {&SControl::Up, &SControl::Up, &SControl::Down, &SControl::Down}) {
+        Step(b);
+        seen += table[4].Name[0];
+    }
+    EXPECT_EQ(seen, " A Z");
+    EXPECT_EQ(gFront.FrontPulse, 16 - 2 * kHighScoreEntries) << "each row drawn runs the pulse down";
+    // The cursor wraps both ways.
+    std::vector<int> cursor;
+    for (PadButton b : {&SControl::Right, &SControl::Right, &SControl::Right, &SControl::Left}) {
+        Tap(b);
+        cursor.push_back(FrontHighScoreCursor);
+    }
+    EXPECT_EQ(cursor, (std::vector<int>{1, 2, 0, 2}));
+    Step(&SControl::Down);
+    sounds_.played.clear();
+    Tap(&SControl::Cross);
+    EXPECT_EQ(FrontState, 14);
+    EXPECT_EQ(FrontHighScoreEntry, -1);
+    EXPECT_STREQ(CareerSave.HighScoreName, "ZEC") << "the name becomes the next entry's default";
+    EXPECT_STREQ(gCareer.Settings.HighScoreName, "ZEC");
+    EXPECT_EQ(sounds_.played.front(), (std::pair<int, int>{18, 8192}));
+
+    // A career run on a contest level keeps no high score.
+    fill();
+    Front_SetState(0);
+    GGame = GAME_CAREER;
+    levels_[0].Competition = 1;
+    Front_SwitchOnEndRun();
+    EXPECT_EQ(FrontHighScoreEntry, -1);
+    EXPECT_EQ(table[4].Score, 400);
+}
+
+TEST_F(Front, TheStatisticsNameTheBestCombo)
+{
+    CPelko* skater = NewSkater();
+    GGame = GAME_SINGLE;
+    struct Case {
+        int tricks, points;
+        const char* line;
+    };
+    for (const Case c : {Case{1, 500, "Best Combo - 1 Trick - 500 Points"},
+                         Case{3, 900, "Best Combo - 3 Tricks - 900 Points"}, Case{0, 0, "None"}}) {
+        SCOPED_TRACE(c.line);
+        Front_SetState(0);
+        skater->mPanel.mBestComboTricks = uint16_t(c.tricks);
+        skater->mPanel.mBestCombo = uint32_t(c.points);
+        std::memset(skater->mPanel.mBestComboText, 0, sizeof skater->mPanel.mBestComboText);
+        std::strcpy(skater->mPanel.mBestComboText[0], "KICKFLIP");
+        Front_SwitchOnEndRun();
+        Frame();
+        EXPECT_FALSE(Drew(c.line)) << "not before the labels have slid in";
+        Frames(10);
+        EXPECT_TRUE(Drew(c.line));
+        EXPECT_EQ(Drew("KICKFLIP"), c.points != 0);
+        EXPECT_TRUE(Drew("Statistics"));
+    }
+}
+
+TEST_F(Front, TheEndOfRunMenuShowsTheEntriesOfTheGame)
+{
+    struct Case {
+        const char* name;
+        int game;
+        uint8_t park;
+        bool network;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"career", GAME_CAREER, 0, false, {"Retry", "Level Goals", "Save Career", "Quit"}},
+        {"single session", GAME_SINGLE, 0, false, {"Retry", "Quit"}},
+        {"on a park", GAME_SINGLE, 1, false, {"Retry", "Back to Editor"}},
+        {"network", GAME_SINGLE, 0, true, {"Quit"}},
+        // Every entry would go: "Quit" stays.
+        {"network on a park", GAME_SINGLE, 1, true, {"Quit"}},
+        {"contest", GAME_CONTEST, 0, false, {"Restart Competition", "Quit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GGame = c.game;
+        PlayingEditedPark = c.park;
+        gNetGame.inSession = c.network;
+        Front_InitMenus();
+        EXPECT_EQ(Shown(FrontMenuEndRun), c.shown);
+        // The menu lands on a shown entry.
+        Front_SetState(14);
+        FrontStateFrames = 11;
+        Frame();
+        EXPECT_TRUE(FrontMenuEndRun->mEntries[FrontMenuEndRun->mSelection].shown);
+    }
+}
+
+TEST_F(Front, TheEndOfRunMenusChoices)
+{
+    struct Case {
+        const char* entry;
+        int game;
+        uint8_t contestLevel;
+        int state;
+        const char* yesNo; // the answer then selected, or null
+    };
+    const Case cases[] = {
+        {"Quit", GAME_CAREER, 0, 6, "yes"},   {"Quit", GAME_CAREER, 1, 17, nullptr},
+        {"Quit", GAME_SINGLE, 0, 17, nullptr}, {"Save Career", GAME_CAREER, 0, 5, "yes"},
+        {"Level Goals", GAME_CAREER, 0, 8, nullptr}, {"Retry", GAME_SINGLE, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        GGame = c.game;
+        levels_[0].Competition = c.contestLevel;
+        Front_InitMenus();
+        FrontNextScreen = 0;
+        EndCode = ENDCODE_NONE;
+        Front_SetState(14);
+        FrontStateFrames = 0;
+        FrontMenuEndRun->Select(FrontMenuEndRun->Find(c.entry));
+        Frames(10);
+        Tap(&SControl::Cross);
+        EXPECT_EQ(FrontState, 14) << "10 frames before the menu takes a press";
+        Tap(&SControl::Cross);
+        EXPECT_EQ(FrontState, c.state);
+        if (c.yesNo != nullptr) {
+            EXPECT_STREQ(FrontMenuYesNo->GetCurrentText(), c.yesNo);
+        }
+        EXPECT_EQ(FrontNextScreen, c.state == 8 ? 6 : 0);
+        EXPECT_EQ(EndCode, c.state == 0 ? ENDCODE_TWEAKJUMP : ENDCODE_NONE);
+    }
+}
+
+TEST_F(Front, TheYesNoPromptsTransitions)
+{
+    struct Case {
+        int state;
+        const char* answer; // "yes", "no" or "back"
+        int game;
+        int next;
+        int sound;
+    };
+    const Case cases[] = {
+        {5, "yes", GAME_CAREER, 18, 5},  {5, "no", GAME_CAREER, 14, 5},   {5, "back", GAME_CAREER, 14, 2},
+        {6, "yes", GAME_CAREER, 18, 5},  {6, "no", GAME_CAREER, 8, 2},    {6, "back", GAME_CAREER, 14, 2},
+        {7, "yes", GAME_CAREER, 18, 5},  {7, "no", GAME_CAREER, 14, 5},   {7, "back", GAME_CAREER, 11, 2},
+        {12, "yes", GAME_CAREER, 18, 5}, {12, "no", GAME_CAREER, 13, 5},  {12, "back", GAME_CAREER, 11, 2},
+        {17, "yes", GAME_CAREER, 8, 5},  {17, "no", GAME_CAREER, 14, 2},  {17, "back", GAME_CAREER, 14, 2},
+        {17, "no", GAME_CONTEST, 25, 2}, {17, "back", GAME_CONTEST, 25, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + c.answer + " " + std::to_string(c.game));
+        GGame = c.game;
+        Front_SetState(c.state);
+        FrontMenuYesNo->Select(FrontMenuYesNo->Find(std::strcmp(c.answer, "yes") == 0 ? "yes" : "no"));
+        if (FrontMenuHeat != nullptr)
+            FrontMenuHeat->Select(3);
+        sounds_.played.clear();
+        calls_.clear();
+        Tap(std::strcmp(c.answer, "back") == 0 ? &SControl::Triangle : &SControl::Cross);
+        EXPECT_EQ(FrontState, c.next);
+        ASSERT_FALSE(sounds_.played.empty());
+        EXPECT_EQ(sounds_.played.front().first, c.sound);
+        if (c.next == 25) {
+            EXPECT_STREQ(FrontMenuHeat->GetCurrentText(), "Next Heat");
+        }
+        if (c.next == 18) {
+            // The card screen (backed out at once until it exists) returns to
+            // the prompt.
+            EXPECT_EQ(count("MMU_InitSaveCareerScreen"), 1);
+            Frame();
+            EXPECT_EQ(FrontState, c.state);
+        }
+    }
+}
+
+// ---- level goals and a new level ---------------------------------------------------
+
+class Goals : public Front {
+protected:
+    void SetUp() override
+    {
+        Front::SetUp();
+        record_ = Career_CurrentProgress();
+        ASSERT_NE(record_, nullptr);
+        // Goal 3 (worth 400) done in this run, counted in already; goal 1 done before.
+        record_->Goals[0] = int16_t(1 << 3 | 1 << 1);
+        record_->CareerTotal = 5000;
+        gCareer.RunGoals = 1u << 3;
+        gCareer.HighestOpenAtStart = Career_GetHighestOpenLevel();
+        Front_SetState(11);
+        start_ = Vblanks.load();
+    }
+    // The screen's frame at `elapsed` ticks from its first.
+    void At(int elapsed)
+    {
+        Vblanks.store(start_ + uint32_t(elapsed));
+        Db_FlipClear();
+        Front_Update();
+        Front_Draw();
+    }
+
+    SCharacterProgress* record_ = nullptr;
+    uint32_t start_ = 0;
+};
+
+TEST_F(Goals, TheRunsPrizeRollsIntoTheTotalRowByRow)
+{
+    At(0);
+    EXPECT_TRUE(Drew("TESTLAND LEVEL GOALS"));
+    EXPECT_FALSE(Drew("GOAL A")) << "no row yet";
+    struct Case {
+        int elapsed;
+        const char* row3; // null: not shown yet
+        const char* total;
+        int rows;
+    };
+    const Case cases[] = {
+        {20, nullptr, "$4600", 1}, {21, nullptr, "$4600", 2}, {61, "$0", "$4600", 4},
+        {80, "$0", "$4600", 4},    {81, "$3", "$4603", 5},    {140, "$200", "$4800", 7},
+        {200, "$400", "$5000", 10}, {320, "$400", "$5000", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        At(c.elapsed);
+        int rows = 0;
+        for (const char* name : kGoalNames)
+            rows += Drew(name) ? 1 : 0;
+        EXPECT_EQ(rows, c.rows);
+        if (c.row3 != nullptr) {
+            EXPECT_TRUE(Drew(c.row3));
+        }
+        EXPECT_TRUE(Drew(c.total));
+        EXPECT_FALSE(Drew("Continue"));
+    }
+    // Done before: "DONE"; not done: its prize.
+    EXPECT_TRUE(Drew("DONE"));
+    EXPECT_TRUE(Drew("$100"));
+    At(321);
+    EXPECT_TRUE(Drew("Continue"));
+    EXPECT_EQ(record_->CareerTotal, 5000) << "the screen only shows the total";
+}
+
+TEST_F(Goals, CrossShowsEverythingAtOnceThenGoesOnAfterTheGuard)
+{
+    At(0);
+    At(2);
+    Tap(&SControl::Cross);
+    Frame();
+    EXPECT_TRUE(Drew("Continue"));
+    EXPECT_TRUE(Drew("$400"));
+    EXPECT_TRUE(Drew("$5000"));
+    Tap(&SControl::Cross);
+    EXPECT_EQ(FrontState, 11) << "30 frames before a press goes on";
+    Frames(30);
+    Tap(&SControl::Cross);
+    EXPECT_EQ(FrontState, 12);
+    EXPECT_STREQ(FrontMenuYesNo->GetCurrentText(), "yes");
+
+    // A level opened in the run: the new-level screen next.
+    Front_SetState(11);
+    gCareer.HighestOpenAtStart = Career_GetHighestOpenLevel() - 1;
+    Frames(32);
+    Tap(&SControl::Cross);
+    Tap(&SControl::Cross);
+    EXPECT_EQ(FrontState, 49);
+}
+
+TEST_F(Goals, ALongLevelNameIsReportedAndTheTitleKeptWhole)
+{
+    levels_[0].Name = "AVERYVERYLONGNAME";
+    At(0);
+    EXPECT_NE(log().find("Level name too big for goal string"), std::string::npos);
+    EXPECT_TRUE(Drew("AVERYVERYLONGNAME LEVEL GOALS"));
+    EXPECT_EQ(gFront.GoalsTitle, "AVERYVERYLONGNAME LEVEL GOALS");
+}
+
+TEST_F(Goals, YesOnTheNewLevelScreenChoosesTheLevelAndLeaves)
+{
+    struct Case {
+        const char* answer;
+        int game;
+        int next;
+    };
+    for (const Case c : {Case{"yes", GAME_CAREER, 8}, Case{"no", GAME_CAREER, 12}, Case{"no", GAME_CONTEST, 7},
+                         Case{"back", GAME_CAREER, 11}}) {
+        SCOPED_TRACE(std::string(c.answer) + " " + std::to_string(c.game));
+        GGame = c.game;
+        FrontEnd2_Level = LevelSel_CurrentLevel = 7;
+        FrontNextScreen = 0;
+        Front_SetState(49);
+        start_ = Vblanks.load();
+        At(0);
+        At(1);
+        EXPECT_TRUE(Drew("CONGRATULATIONS"));
+        EXPECT_FALSE(Drew("GO THERE NOW?"));
+        FrontMenuYesNo->Select(FrontMenuYesNo->Find(c.answer[0] == 'y' ? "yes" : "no"));
+        if (c.answer[0] != 'b') {
+            // Before 80 ticks a press only shows everything.
+            Press(&SControl::Cross);
+            At(10);
+            EXPECT_EQ(FrontState, 49);
+            At(12);
+            EXPECT_TRUE(Drew("GO THERE NOW?"));
+            EXPECT_TRUE(Drew("TESTLAND, NOWHERE"));
+            EXPECT_TRUE(Drew("Continue"));
+            Press(&SControl::Cross);
+        } else {
+            Press(&SControl::Triangle);
+        }
+        At(14);
+        EXPECT_EQ(FrontState, c.next);
+        EXPECT_EQ(FrontEnd2_Level, c.next == 8 ? 0 : 7);
+        EXPECT_EQ(LevelSel_CurrentLevel, c.next == 8 ? 0 : 7);
+        EXPECT_EQ(FrontNextScreen, c.next == 8 ? 1 : 0);
+    }
 }
