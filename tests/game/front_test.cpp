@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -32,6 +33,8 @@
 #include "runtime/standin.h"
 #include "support/fntfile.h"
 #include "support/logfile.h"
+#include "support/pngdump.h"
+#include "support/surface_pixels.h"
 #include "support/twod_env.h"
 #include "world/services.h"
 #include "world/skater/pelko.h"
@@ -866,4 +869,74 @@ TEST_F(Goals, YesOnTheNewLevelScreenChoosesTheLevelAndLeaves)
         EXPECT_EQ(LevelSel_CurrentLevel, c.next == 8 ? 0 : 7);
         EXPECT_EQ(FrontNextScreen, c.next == 8 ? 1 : 0);
     }
+}
+
+// ---- golden frames -----------------------------------------------------------------
+
+namespace {
+
+// Lit pixels of the shown frame in a screen rectangle.
+int Lit(int x0, int y0, int x1, int y1)
+{
+    int lit = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            lit += SurfacePixel(lpPrimaryBuffer, x, y) != 0 ? 1 : 0;
+    return lit;
+}
+
+void Dump(const std::string& name)
+{
+    if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+        DumpSurfacePng(lpPrimaryBuffer, 640, 480, std::string(folder) + "/" + name + ".png");
+}
+
+} // namespace
+
+// The statistics of a single session, the high-score table with the new
+// entry being named, and the level goals halfway through the roll of goal
+// 3's prize (the screen doubles design y and scales x by 1.25).
+TEST_F(Goals, GoldenFramesOfTheResultScreens)
+{
+    At(0);
+    At(140);
+    showFrame();
+    Dump("front_goals");
+    EXPECT_GT(Lit(200, 30, 440, 55), 100) << "the title at design y 25";
+    EXPECT_GT(Lit(20, 165, 200, 185), 50) << "row 3 at design y 90";
+    EXPECT_EQ(Lit(20, 290, 200, 320), 0) << "row 7 (design y 150) not yet";
+    EXPECT_EQ(frameHash(), 0x78e87a5u) << std::hex << frameHash();
+
+    CPelko* skater = NewSkater();
+    GGame = GAME_SINGLE;
+    skater->mPanel.mScore = 450;
+    skater->mPanel.mTricksLanded = 7;
+    skater->mPanel.mBestComboTricks = 2;
+    skater->mPanel.mBestCombo = 320;
+    std::strcpy(skater->mPanel.mBestComboText[0], "KICKFLIP + OLLIE");
+    for (int i = 0; i < kHighScoreEntries; i++) {
+        SHighScore& e = CareerSave.HighScores[0][i];
+        std::memcpy(e.Name, "ABC", 4);
+        e.Score = 800 - 100 * i;
+    }
+    std::memcpy(CareerSave.HighScoreName, "ZED", 4);
+    Front_SetState(0);
+    Front_SwitchOnEndRun();
+    ASSERT_EQ(FrontState, 13);
+    Frames(12);
+    Frame();
+    showFrame();
+    Dump("front_statistics");
+    EXPECT_GT(Lit(250, 60, 390, 85), 100) << "the title at design y 40";
+    EXPECT_GT(Lit(100, 100, 250, 125), 100) << "the first label, slid in to design x 90";
+    EXPECT_EQ(frameHash(), 0x81284c15u) << std::hex << frameHash();
+
+    Tap(&SControl::Cross);
+    ASSERT_EQ(FrontState, 46);
+    Frames(12);
+    Frame();
+    showFrame();
+    Dump("front_high_scores");
+    EXPECT_GT(Lit(110, 250, 180, 272), 20) << "the new entry's letters on row 4 (design y 135)";
+    EXPECT_EQ(frameHash(), 0x596b88c5u) << std::hex << frameHash();
 }
