@@ -281,6 +281,81 @@ TEST_F(Front, StartPausesWithTheMenuAndContinueResumes)
     EXPECT_EQ(GPadHoldRequest[1], 0) << "nobody is held in HORSE";
 }
 
+TEST_F(Front, APauseHoldsTheSkatersButtonsUntilAfterIt)
+{
+    CPelko* skater = NewSkater();
+    GClock = 777;
+    Tap(&SControl::Start);
+    EXPECT_EQ(skater->mJumpBlockTime, 777);
+    EXPECT_EQ(skater->mGrindBlockTime, 777);
+}
+
+TEST_F(Front, TheDemoCaptionBlinks)
+{
+    FrontFont = Mess_Font();
+    for (const int players : {1, 2}) {
+        SCOPED_TRACE(players);
+        GNumberOfPlayers = players;
+        gFront.DemoCountdown = 48;
+        std::vector<int> shown;
+        for (int call = 0; call < 96; call++) {
+            Db_FlipClear();
+            Front_PrintDemoMode();
+            int captions = 0;
+            for (const std::string& t : Texts())
+                captions += t == Read("demo mode") ? 1 : 0;
+            shown.push_back(captions);
+        }
+        // 35 calls shown, 12 not, then again from the reload.
+        EXPECT_EQ(std::count(shown.begin(), shown.begin() + 35, players), 35);
+        EXPECT_EQ(std::count(shown.begin() + 35, shown.begin() + 47, 0), 12);
+        EXPECT_EQ(shown[47], players);
+        EXPECT_EQ(shown[48 + 34], players);
+        EXPECT_EQ(shown[48 + 35], 0);
+    }
+}
+
+TEST_F(Front, TwoPlayersResultsByGame)
+{
+    CPelko* a = NewSkater();
+    auto* b = new CPelko;
+    GSkater[1] = b;
+    GNumberOfPlayers = 2;
+    struct Case {
+        const char* name;
+        int game;
+        int graffitiA, graffitiB, scoreA, scoreB;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"graffiti tie", GAME_GRAFFITI, 4, 4, 0, 0, {"GAME OVER", "TIE", "TAGS", "STEALS", "LOSSES"}},
+        {"graffiti, player two", GAME_GRAFFITI, 2, 5, 0, 0, {"PLAYER TWO WINS"}},
+        {"graffiti, player one", GAME_GRAFFITI, 5, 2, 0, 0, {"PLAYER ONE WINS"}},
+        {"scores, player one", GAME_SINGLE, 0, 0, 900, 300, {"PLAYER ONE 900", "PLAYER TWO 300", "PLAYER ONE WINS"}},
+        {"scores, a draw", GAME_SINGLE, 0, 0, 400, 400, {"DRAW"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GGame = c.game;
+        a->mGraffiti = c.graffitiA;
+        b->mGraffiti = c.graffitiB;
+        a->mPanel.mScore = uint32_t(c.scoreA);
+        b->mPanel.mScore = uint32_t(c.scoreB);
+        Front_SetState(0);
+        Front_SwitchOnEndRun();
+        ASSERT_EQ(FrontState, 13);
+        Frame();
+        for (const std::string& t : c.texts)
+            EXPECT_TRUE(Drew(t)) << t;
+    }
+    GGame = GAME_TAG;
+    Front_SetState(0);
+    calls_.clear();
+    Front_SwitchOnEndRun();
+    Frame();
+    EXPECT_EQ(count("Tag_ShowResults"), 1);
+}
+
 TEST_F(Front, StartDoesNothingInADemoOrTheEndOfARun)
 {
     struct Case {
