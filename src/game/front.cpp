@@ -927,9 +927,8 @@ void Front_CheckButtons(int* select, int* back, int* any, int* start)
     *back = a.Triangle.Triggered || b.Triangle.Triggered;
     a.Triangle.Triggered = b.Triangle.Triggered = 0;
     *any = *select || *back;
-    for (SButton SControl::*button :
-         {&SControl::Square, &SControl::Circle, &SControl::Select, &SControl::L1, &SControl::L2, &SControl::R1,
-          &SControl::R2}) {
+    for (SButton SControl::*button : {&SControl::Square, &SControl::Circle, &SControl::Select, &SControl::L1,
+                                      &SControl::L2, &SControl::R1, &SControl::R2}) {
         if ((a.*button).Triggered || (b.*button).Triggered)
             *any = 1;
         (a.*button).Triggered = (b.*button).Triggered = 0;

@@ -113,8 +113,7 @@ void Front_SwitchOn();
 void Front_SwitchOnEndRun();
 void Front_ResetSlideIns();
 // One player's block of the graffiti results.
-void Front_DrawTagStats(CPelko* skater, int x, int y, int r, int g, int b, int wins, int losses, int streak,
-                        int best);
+void Front_DrawTagStats(CPelko* skater, int x, int y, int r, int g, int b, int wins, int losses, int streak, int best);
 // The pause screen's "paused.bmp" sprite.
 void Front_DrawPausedSprite();
 // Shows a full-screen picture from the data folder for two frames.

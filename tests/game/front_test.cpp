@@ -174,8 +174,8 @@ protected:
             const auto found = glyphs_.find(Key(q));
             if (found == glyphs_.end())
                 continue;
-            const bool follows =
-                last != nullptr && q->y0 == last->y0 && q->x0 >= last->x1 && q->x0 - last->x1 < (last->x1 - last->x0) * 3;
+            const bool follows = last != nullptr && q->y0 == last->y0 && q->x0 >= last->x1 &&
+                                 q->x0 - last->x1 < (last->x1 - last->x0) * 3;
             if (!follows)
                 out.emplace_back();
             out.back() += found->second;
@@ -734,8 +734,8 @@ TEST_F(Front, TheEndOfRunMenusChoices)
         const char* yesNo; // the answer then selected, or null
     };
     const Case cases[] = {
-        {"Quit", GAME_CAREER, 0, 6, "yes"},   {"Quit", GAME_CAREER, 1, 17, nullptr},
-        {"Quit", GAME_SINGLE, 0, 17, nullptr}, {"Save Career", GAME_CAREER, 0, 5, "yes"},
+        {"Quit", GAME_CAREER, 0, 6, "yes"},          {"Quit", GAME_CAREER, 1, 17, nullptr},
+        {"Quit", GAME_SINGLE, 0, 17, nullptr},       {"Save Career", GAME_CAREER, 0, 5, "yes"},
         {"Level Goals", GAME_CAREER, 0, 8, nullptr}, {"Retry", GAME_SINGLE, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -771,11 +771,11 @@ TEST_F(Front, TheYesNoPromptsTransitions)
         int sound;
     };
     const Case cases[] = {
-        {5, "yes", GAME_CAREER, 18, 5},  {5, "no", GAME_CAREER, 14, 5},   {5, "back", GAME_CAREER, 14, 2},
-        {6, "yes", GAME_CAREER, 18, 5},  {6, "no", GAME_CAREER, 8, 2},    {6, "back", GAME_CAREER, 14, 2},
-        {7, "yes", GAME_CAREER, 18, 5},  {7, "no", GAME_CAREER, 14, 5},   {7, "back", GAME_CAREER, 11, 2},
-        {12, "yes", GAME_CAREER, 18, 5}, {12, "no", GAME_CAREER, 13, 5},  {12, "back", GAME_CAREER, 11, 2},
-        {17, "yes", GAME_CAREER, 8, 5},  {17, "no", GAME_CAREER, 14, 2},  {17, "back", GAME_CAREER, 14, 2},
+        {5, "yes", GAME_CAREER, 18, 5},  {5, "no", GAME_CAREER, 14, 5},     {5, "back", GAME_CAREER, 14, 2},
+        {6, "yes", GAME_CAREER, 18, 5},  {6, "no", GAME_CAREER, 8, 2},      {6, "back", GAME_CAREER, 14, 2},
+        {7, "yes", GAME_CAREER, 18, 5},  {7, "no", GAME_CAREER, 14, 5},     {7, "back", GAME_CAREER, 11, 2},
+        {12, "yes", GAME_CAREER, 18, 5}, {12, "no", GAME_CAREER, 13, 5},    {12, "back", GAME_CAREER, 11, 2},
+        {17, "yes", GAME_CAREER, 8, 5},  {17, "no", GAME_CAREER, 14, 2},    {17, "back", GAME_CAREER, 14, 2},
         {17, "no", GAME_CONTEST, 25, 2}, {17, "back", GAME_CONTEST, 25, 2},
     };
     for (const Case& c : cases) {
@@ -846,9 +846,8 @@ TEST_F(Goals, TheRunsPrizeRollsIntoTheTotalRowByRow)
         int rows;
     };
     const Case cases[] = {
-        {20, nullptr, "$4600", 1}, {21, nullptr, "$4600", 2}, {61, "$0", "$4600", 4},
-        {80, "$0", "$4600", 4},    {81, "$3", "$4603", 5},    {140, "$200", "$4800", 7},
-        {200, "$400", "$5000", 10}, {320, "$400", "$5000", 10},
+        {20, nullptr, "$4600", 1}, {21, nullptr, "$4600", 2}, {61, "$0", "$4600", 4},     {80, "$0", "$4600", 4},
+        {81, "$3", "$4603", 5},    {140, "$200", "$4800", 7}, {200, "$400", "$5000", 10}, {320, "$400", "$5000", 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.elapsed);

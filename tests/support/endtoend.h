@@ -119,15 +119,15 @@ std::string EndToEndPickUpEvents();
 // on "Continue" resumes; P, Down and Return on the second entry retry; O and
 // P held together for more than two seconds leave the level.
 struct EndToEndPause {
-    int release = 50;         // Down let go
-    int pause = 70;           // P pressed
-    int resume = 90;          // Return on "Continue"
-    int pauseAgain = 110;     // P pressed
-    int down = 116;           // Down pressed: the second entry
-    int retry = 122;          // Return on it
-    int quit = 160;           // O and P held together
-    int quitEnd = 300;        // ... and let go (more than 120 ticks on)
-    int end = 500;            // F12, should the level not have ended
+    int release = 50;     // Down let go
+    int pause = 70;       // P pressed
+    int resume = 90;      // Return on "Continue"
+    int pauseAgain = 110; // P pressed
+    int down = 116;       // Down pressed: the second entry
+    int retry = 122;      // Return on it
+    int quit = 160;       // O and P held together
+    int quitEnd = 300;    // ... and let go (more than 120 ticks on)
+    int end = 500;        // F12, should the level not have ended
 };
 constexpr EndToEndPause kEndToEndPause{};
 std::string EndToEndPauseEvents();
