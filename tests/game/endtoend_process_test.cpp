@@ -686,13 +686,14 @@ TEST_F(EndToEnd, ThePickUpOfPickupEventsGlowsVanishesWhenRiddenThroughAndScoresI
 // while paused and runs on after "Continue"; the second entry restarts the
 // run with its clock from 0; select and start held for more than 120 ticks
 // end the level and the program. The pause menu over the darkened level is
-// a golden frame.
+// a golden frame, and stays the same while paused.
 TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
 {
     const EndToEndPause& p = kEndToEndPause;
-    const int shot = p.pause + 6;
+    const int shot = p.pause + 12, later = p.pause + 18; // once the screen is fully darkened
     std::string script = dir_.read("pause.events");
-    script += std::to_string(shot) + " key KP0 down\n" + std::to_string(shot + 1) + " key KP0 up\n";
+    for (const int frame : {shot, later})
+        script += std::to_string(frame) + " key KP0 down\n" + std::to_string(frame + 1) + " key KP0 up\n";
     std::filesystem::remove(dir_.path() / "trace.txt");
     const CorvelRun r = RunCorvel(dir_, script, "-L1 -A0 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -738,7 +739,9 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
     EXPECT_EQ(paused.at(145, 45), 0xF8FCF8u) << std::hex << paused.at(145, 45);
     const uint32_t sky = paused.at(20, 20);
     EXPECT_LT(sky & 0xFF, kSky & 0xFF) << std::hex << sky;
-    EXPECT_EQ(PictureHash(paused), 0x18afa9cdu) << std::hex << PictureHash(paused);
+    EXPECT_EQ(PictureHash(paused), 0xe16fa355u) << std::hex << PictureHash(paused);
+    // Paused, the world and the camera hold still under the menu.
+    EXPECT_EQ(PictureHash(Screenshot(dir_, "pause_menu_later", 1)), PictureHash(paused));
 }
 
 // The first picture of the program ("r7bgd0.bmp", 128 x 64: green then
