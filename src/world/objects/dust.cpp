@@ -24,7 +24,7 @@ struct STerrainDust {
 };
 
 constexpr STerrainDust kTerrainDust[] = {
-    {DUST_LAND, 3, 256, 64, 1, 8, 8, 16},   {DUST_LAND, 14, 256, 64, 1, 8, 8, 16},
+    {DUST_LAND, 3, 256, 64, 1, 8, 8, 16},    {DUST_LAND, 14, 256, 64, 1, 8, 8, 16},
     {DUST_LAND, 6, 1024, 64, 8, 64, 12, 32}, {DUST_BAIL, 2, 64, 64, 2, 8, 10, 0},
     {DUST_BAIL, 5, 64, 64, 2, 8, 10, 0},     {DUST_BAIL, 8, 64, 64, 2, 8, 10, 0},
     {DUST_BAIL, 13, 64, 64, 2, 8, 10, 0},    {DUST_BAIL, 3, 128, 64, 2, 8, 10, 4},

@@ -119,11 +119,11 @@ TEST_F(DustTest, TerrainTableGivesEachTypeItsRowsAndZerosElsewhere)
         int type, terrain;
         Params want;
     } cases[] = {
-        {DUST_LAND, 3, land},       {DUST_LAND, 14, land},       {DUST_LAND, 6, sand},      {DUST_LAND, 2, none},
-        {DUST_LAND, 8, none},       {DUST_BAIL, 2, bail},        {DUST_BAIL, 5, bail},      {DUST_BAIL, 8, bail},
-        {DUST_BAIL, 13, bail},      {DUST_BAIL, 3, bailDirt},    {DUST_BAIL, 14, bailDirt}, {DUST_BAIL, 4, none},
-        {DUST_BAIL, 6, none},       {DUST_BRAKE, 3, brake},      {DUST_BRAKE, 14, brake},   {DUST_BRAKE, 8, brakeGrass},
-        {DUST_BRAKE, 13, brakeGrass}, {DUST_BRAKE, 6, none},     {DUST_BRAKE, 0, none},     {DUST_LAND, -1, none},
+        {DUST_LAND, 3, land},         {DUST_LAND, 14, land},    {DUST_LAND, 6, sand},      {DUST_LAND, 2, none},
+        {DUST_LAND, 8, none},         {DUST_BAIL, 2, bail},     {DUST_BAIL, 5, bail},      {DUST_BAIL, 8, bail},
+        {DUST_BAIL, 13, bail},        {DUST_BAIL, 3, bailDirt}, {DUST_BAIL, 14, bailDirt}, {DUST_BAIL, 4, none},
+        {DUST_BAIL, 6, none},         {DUST_BRAKE, 3, brake},   {DUST_BRAKE, 14, brake},   {DUST_BRAKE, 8, brakeGrass},
+        {DUST_BRAKE, 13, brakeGrass}, {DUST_BRAKE, 6, none},    {DUST_BRAKE, 0, none},     {DUST_LAND, -1, none},
     };
     for (const Case& c : cases) {
         dust().mType = c.type;
@@ -328,7 +328,8 @@ TEST_F(DustTest, CloudsGrowWhileBelow512)
 {
     struct Case {
         int size, step, after1, after2;
-    } cases[] = {{100, 8, 108, 116}, {448, 64, 512, 512}, {500, 64, 564, 564}, {511, 1, 512, 512}, {1024, 64, 1024, 1024}};
+    } cases[] = {
+        {100, 8, 108, 116}, {448, 64, 512, 512}, {500, 64, 564, 564}, {511, 1, 512, 512}, {1024, 64, 1024, 1024}};
     for (const Case& c : cases) {
         dust().InsertCloud(Cloud(255, c.size, c.step, 1));
         dust().Update(skater);
