@@ -37,9 +37,9 @@ const char* const kTypeNames[] = {"DUST_LAND", "DUST_BAIL", "DUST_BRAKE"};
 const char* const kFunctionNames[] = {"get_land_terrain_parameters", "get_bail_terrain_parameters",
                                       "get_brake_terrain_parameters"};
 
-// The table's row for a type, or all six values 0; false when an out-pointer
-// is missing or the dust is of another type (nothing is written then).
-bool FillFromTable(int dustType, int ownType, int terrain, int16_t* scale, uint8_t* tint, int16_t* fadeDecay,
+// The table's row for a type, or all six values 0; nothing is written when an
+// out-pointer is missing or the dust is of another type.
+void FillFromTable(int dustType, int ownType, int terrain, int16_t* scale, uint8_t* tint, int16_t* fadeDecay,
                    int16_t* scaleDecay, int* numClouds, int* randomOffset)
 {
     ASSERT_HERE(scale, "No pointer to return scale");
@@ -51,7 +51,7 @@ bool FillFromTable(int dustType, int ownType, int terrain, int16_t* scale, uint8
     ASSERT_HERE(dustType == ownType, "Dust type (%d) is not %s in %s", dustType, kTypeNames[ownType],
                 kFunctionNames[ownType]);
     if (!scale || !tint || !fadeDecay || !scaleDecay || !numClouds || !randomOffset || dustType != ownType)
-        return false;
+        return;
     STerrainDust row{};
     for (const STerrainDust& r : kTerrainDust)
         if (r.type == ownType && r.terrain == terrain)
@@ -63,7 +63,6 @@ bool FillFromTable(int dustType, int ownType, int terrain, int16_t* scale, uint8
     *numClouds = row.numClouds;
     *randomOffset = row.randomOffset;
     ASSERT_HERE(*numClouds <= Dust::MAX_CLOUDS, "Too many clouds");
-    return true;
 }
 
 bool Black(const CFlatBit* cloud) { return cloud->GetRGB() == 0; }
