@@ -655,6 +655,18 @@ TEST_F(Front, ARunScoreTakesItsPlaceInTheHighScoresAndIsNamed)
     EXPECT_STREQ(gCareer.Settings.HighScoreName, "ZEC");
     EXPECT_EQ(sounds_.played.front(), (std::pair<int, int>{18, 8192}));
 
+    // A level the save block keeps no table for: no entry, and nothing
+    // written past the two tables.
+    fill();
+    Front_SetState(0);
+    GLevel = kHighScoreTables;
+    const SCareerSave before = CareerSave;
+    Front_SwitchOnEndRun();
+    EXPECT_EQ(FrontHighScoreEntry, -1);
+    EXPECT_EQ(std::memcmp(&before, &CareerSave, sizeof before), 0);
+    Frame();
+    GLevel = 0;
+
     // A career run on a contest level keeps no high score.
     fill();
     Front_SetState(0);
