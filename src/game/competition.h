@@ -13,6 +13,8 @@ public:
     static void Reset();
     // Loads the current competitor's skater model with those animations.
     static void LoadCompetitorModel(int animRegion);
+    // The contest has run its last heat.
+    static bool IsOver();
 };
 
 // The heat intro's captions, drawn every frame of the intro shot.
@@ -25,5 +27,7 @@ void Competition_StartHeatIntro();
 bool Competition_IntroView(CVector* point, CSVector* angles);
 
 int Competition_IsActive();
+// Starts the contest again from its first heat when one is active.
+void Competition_Init();
 // Loads the skater of the competitor the contest asked for.
 void LoadNewSkater();

@@ -7,6 +7,7 @@
 // level holds contest values and the intro draws nothing.
 void Competition::Reset() {}
 void Competition::LoadCompetitorModel(int) { StandIn_Note("Competition::LoadCompetitorModel"); }
+bool Competition::IsOver() { return false; }
 void Competition_DrawGetReady() {}
 void Competition_StartHeatIntro() {}
 bool Competition_IntroView(CVector*, CSVector*) { return false; }
@@ -19,3 +20,5 @@ int Competition_IsActive()
 }
 
 void LoadNewSkater() { StandIn_Note("LoadNewSkater"); }
+
+void Competition_Init() { StandIn_Note("Competition_Init"); }

@@ -62,6 +62,8 @@ extern uint8_t& GReplayGoalFlags;
 // Begins recording (mode 1) or playback (mode 2) for the skater; last is
 // 0x7FFFFFFF to run to the end.
 void Replay_Start(CPelko* skater, int mode, int firstFrame, int lastFrame);
+// Ends the skater's recording or playback.
+void Replay_Stop(CPelko* skater);
 
 // The first state's buffer always, the second's with two players.
 void Replay_Init();

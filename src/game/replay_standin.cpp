@@ -14,6 +14,7 @@ uint8_t& GReplayGoalFlags = gReplay.GReplayGoalFlags;
 
 // The replay recorder arrives with its own module; until then nothing records.
 void Replay_Start(CPelko*, int, int, int) { StandIn_Note("Replay_Start"); }
+void Replay_Stop(CPelko*) { StandIn_Note("Replay_Stop"); }
 
 // The buffers exist so that a replay file can be loaded into them; nothing is
 // recorded into them or played from them yet.

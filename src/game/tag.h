@@ -18,3 +18,5 @@ void Tag_Init();
 void Tag_StartSequence();
 // The panel dims the run clock of a skater who is not 'it' once the chase runs.
 bool Tag_ClockDimmed(const CPelko* skater);
+// The two-player TAG results on the statistics screen.
+void Tag_ShowResults();

@@ -13,3 +13,6 @@ void Tag_StartSequence() { StandIn_Note("Tag_StartSequence"); }
 
 // No chase, so no skater's clock is dimmed.
 bool Tag_ClockDimmed(const CPelko*) { return false; }
+
+// No chase, so no results to show.
+void Tag_ShowResults() { StandIn_Note("Tag_ShowResults"); }

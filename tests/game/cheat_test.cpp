@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/career.h"
+#include "game/front.h"
 #include "game/hud.h"
 #include "game/main.h"
 #include "game/player.h"
@@ -54,20 +55,26 @@ protected:
         Spool_FreeSequencerList();
         TwoDTest::TearDown();
     }
-    // One frame of the pause menu's cheat entry as the menu runs it: with L1
-    // up the sequence is void; with it held the frame's presses go to the
-    // cheats, and all presses are cleared after.
+    // One frame of the pause menu (its state entered, both pads present): with
+    // L1 up the sequence is void; with it held the frame's presses go to the
+    // cheats, and all presses are cleared after. 1 when the menu shakes: a
+    // cheat was applied.
     static int Frame(std::initializer_list<SButton*> pressed, bool l1 = true)
     {
+        if (FrontState != 1) {
+            Front_SetState(1);
+            GPaused = 1;
+            Pad[0].TerminalType = Pad[1].TerminalType = CTRL_STANDARD;
+        }
         for (SButton* b : pressed)
             b->Triggered = 1;
-        int applied = 0;
-        if (!l1)
-            CheatHash = 0;
-        else
-            applied = Cheat_CheckInput();
-        Pad_ClearTriggers(&Pad[0]);
-        return applied;
+        Pad[0].L1.IsDown = l1 ? 1 : 0;
+        gFront.FrontMenuWobble[0] = 0;
+        Front_Update();
+        EXPECT_EQ(FrontState, 1);
+        for (const SControl& p : Pad)
+            EXPECT_EQ(p.Cross.Triggered + p.Up.Triggered + p.Square.Triggered, 0) << "presses cleared";
+        return gFront.FrontMenuWobble[0] == 32 ? 1 : 0;
     }
     // Enters a cheat's sequence; the frames on which a cheat was applied.
     static std::vector<int> Enter(int cheat)

@@ -755,6 +755,87 @@ TEST_F(EndToEnd, TheBonelessOfDustEventsLandsOnTheFloorOfTerrain6InAPuffOfDust)
     EXPECT_LT(DustPixels(none), 20);
 }
 
+// ---- The pause ----------------------------------------------------------------
+
+// pause.events, played as a player plays a level (-A0 after -L1: no automatic
+// run, which would leave the level at the retry): the game clock stands still
+// while paused and runs on after "Continue"; the second entry restarts the
+// run with its clock from 0; select and start held for more than 120 ticks
+// end the level and the program. The pause menu over the darkened level is
+// a golden frame, and stays the same while paused.
+TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
+{
+    const EndToEndPause& p = kEndToEndPause;
+    const int shot = p.pause + 12, later = p.pause + 18; // once the screen is fully darkened
+    std::string script = dir_.read("pause.events");
+    for (const int frame : {shot, later})
+        script += std::to_string(frame) + " key KP0 down\n" + std::to_string(frame + 1) + " key KP0 up\n";
+    std::filesystem::remove(dir_.path() / "trace.txt");
+    const CorvelRun r = RunCorvel(dir_, script, "-L1 -A0 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"ENDCODE_TWEAKJUMP\n", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n",
+                          "No memory leaks detected.\r\n"});
+    EXPECT_EQ(r.log.find("ENDCODE_TWEAKJUMP\n"), r.log.rfind("ENDCODE_TWEAKJUMP\n")) << "one retry";
+
+    const std::vector<TracePass> passes = ReadTrace(dir_.read("trace.txt"));
+    ASSERT_FALSE(passes.empty());
+    const auto clockAt = [&](int frame) {
+        for (const TracePass& t : passes)
+            if (t.frame == frame)
+                return t.clock;
+        ADD_FAILURE() << "no pass at frame " << frame;
+        return -1L;
+    };
+    // Paused from the frame after P until "Continue": the clock stands still.
+    const long held = clockAt(p.pause + 2);
+    EXPECT_GT(held, 0);
+    for (int f = p.pause + 2; f <= p.resume; f++)
+        EXPECT_EQ(clockAt(f), held) << f;
+    EXPECT_GT(clockAt(p.resume + 4), held);
+    // The retry: the clock starts again from the start of a run.
+    const long beforeRetry = clockAt(p.retry);
+    long restarted = -1, restartFrame = 0;
+    for (const TracePass& t : passes)
+        if (t.frame > p.retry && t.clock < beforeRetry && restarted < 0)
+            restarted = t.clock, restartFrame = t.frame;
+    EXPECT_GT(beforeRetry, 50);
+    EXPECT_GE(restarted, 0);
+    EXPECT_LE(restarted, 2);
+    EXPECT_LE(restartFrame, p.retry + 4);
+    // Select and start held: paused by the start, then the level ends by itself
+    // before the script's F12, once the hold has lasted its 120 ticks.
+    EXPECT_EQ(clockAt(p.quit + 10), clockAt(p.quit + 100));
+    EXPECT_GT(passes.back().frame, p.quit + 100);
+    EXPECT_LT(passes.back().frame, p.quitEnd);
+
+    const fixture::Bmp24Read paused = Screenshot(dir_, "pause_menu");
+    ASSERT_TRUE(paused.ok);
+    // The paused sprite's white half at design (224..256, 40..56), and the sky
+    // darkened below its colour.
+    EXPECT_EQ(paused.at(145, 45), 0xF8FCF8u) << std::hex << paused.at(145, 45);
+    const uint32_t sky = paused.at(20, 20);
+    EXPECT_LT(sky & 0xFF, kSky & 0xFF) << std::hex << sky;
+    EXPECT_EQ(PictureHash(paused), 0xca986ed5u) << std::hex << PictureHash(paused);
+    // Paused, the world and the camera hold still under the menu.
+    EXPECT_EQ(PictureHash(Screenshot(dir_, "pause_menu_later", 1)), PictureHash(paused));
+}
+
+// The first picture of the program ("r7bgd0.bmp", 128 x 64: green then
+// yellow, as the 16-bit display shows them) fills the top left of the screen
+// from design (0, 0) before the front end starts; the rest is black.
+TEST_F(EndToEnd, TheFirstPictureIsShownBeforeTheFrontEnd)
+{
+    const CorvelRun r = RunCorvel(dir_, "1 key KP0 down\n2 key KP0 up\n3 key F12 down\n", "-L1 -R320,240");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const fixture::Bmp24Read shot = Screenshot(dir_, "first_picture");
+    ASSERT_TRUE(shot.ok);
+    EXPECT_EQ(shot.at(20, 30), 0x208440u) << std::hex << shot.at(20, 30);
+    EXPECT_EQ(shot.at(60, 30), 0xE0C420u) << std::hex << shot.at(60, 30);
+    EXPECT_EQ(shot.at(100, 30), 0u);
+    EXPECT_EQ(shot.at(20, 100), 0u);
+    EXPECT_EQ(PictureHash(shot), 0xa70b1dc5u) << std::hex << PictureHash(shot);
+}
+
 // The state digest of every pass of the ride: the trace's frame and digest
 // ("#" and sixteen hex digits, last on the line).
 std::vector<std::pair<long, std::string>> RideDigests(const TempDir& dir, const std::string& script)

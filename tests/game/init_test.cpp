@@ -11,6 +11,7 @@
 
 #include "runtime/globals.h"
 #include "base/utils.h"
+#include "game/front.h"
 #include "game/gamefmv.h"
 #include "game/init.h"
 #include "game/main.h"
@@ -36,12 +37,12 @@ TEST_F(InitTest, StartUpRunsItsStepsInOrder)
 
 TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
 {
-    // Effects, the flash, the in-level movie and the trick file are real
-    // modules: the cleanup shows in their state.
+    // Effects, the flash, the in-level movie, the trick file and the menus
+    // are real modules: the cleanup shows in their state.
     const std::vector<std::string> start = {"TrickOb_DeleteAll", "Rail_DeleteAll", "Trig_FreeCommandPoints",
                                             "CamPt_Init"};
     const std::vector<std::string> hard = {"CustomSkater_Delete", "CustomSkater_Delete", "Trig_UnloadFile",
-                                           "Replay_Free", "Front_FreeMenus"};
+                                           "Replay_Free"};
     const std::vector<std::string> end = {"Trig_ClearRestartPoints"};
     struct Case {
         int mode;
@@ -67,6 +68,7 @@ TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         StartTestLog();
+        Front_InitMenus();
         calls_.clear();
         new CPixel();
         Fade_Flash(255, 0, 0, 10, 1, 0);
@@ -74,6 +76,7 @@ TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
         fixture::Bytes tricks = fixture::StandardTrickFile().bytes();
         Trick_SetFileForTest(tricks.data(), int(tricks.size()));
         Init_Cleanup(c.mode);
+        EXPECT_EQ(FrontMenuYesNo == nullptr, c.mode == 0) << "the hard cleanup frees the menus";
         EXPECT_EQ(calls_, c.calls);
         EXPECT_EQ(GTricks == nullptr, c.mode == 0) << "the hard cleanup unloads the trick file";
         Trick_ResetForTest();

@@ -169,7 +169,7 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     // Three a pass, and one while the loading screen waits for cross to be let go.
     EXPECT_EQ(count("NETGAME_Update"), 3 * 3 + 1);
     // The frame whose update set the code is never drawn.
-    EXPECT_EQ(count("Front_Update"), 6);
+    EXPECT_EQ(count("LevelEditor_ToggleFlaggedItems"), 6);
     const std::string text = log();
     EXPECT_EQ(Occurrences(text, "ENDCODE_TWEAKJUMP\n"), 2);
     EXPECT_EQ(Occurrences(text, "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n"), 1);
@@ -412,14 +412,18 @@ TEST_F(UpdateTest, WithOnePlayerTheSecondPadIsClearedButItsSelectState)
 
 TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
 {
+    // A run's results open the statistics (state 13); a contest's heat goes
+    // to the contest screens.
     struct Case {
         int game;
         const char* results;
+        int state;
     };
-    for (const Case c : {Case{GAME_SINGLE, "Front_SwitchOnEndRun"}, Case{GAME_CONTEST, "Front_SwitchOnEndHeat"}}) {
-        SCOPED_TRACE(c.results);
+    for (const Case c : {Case{GAME_SINGLE, nullptr, 13}, Case{GAME_CONTEST, "Front_SwitchOnEndHeat", 0}}) {
+        SCOPED_TRACE(c.game);
         GGame = c.game;
         calls_.clear();
+        Front_SetState(0);
         Main_EndRun();
         EXPECT_EQ(GEndOfRun, 1);
         EXPECT_EQ(GEndRunSpin, 64);
@@ -431,10 +435,16 @@ TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
         for (int i = 0; i < 69; i++)
             Main_CheckEndOfRun();
         EXPECT_EQ(GEndOfRun, 1);
-        EXPECT_EQ(count(c.results), 0);
+        EXPECT_EQ(FrontState, 0);
+        if (c.results != nullptr) {
+            EXPECT_EQ(count(c.results), 0);
+        }
         Main_CheckEndOfRun();
         EXPECT_EQ(GEndOfRun, 0);
-        EXPECT_EQ(count(c.results), 1);
+        EXPECT_EQ(FrontState, c.state);
+        if (c.results != nullptr) {
+            EXPECT_EQ(count(c.results), 1);
+        }
         EXPECT_EQ(count("NETGAME_EndOfRun"), 2);
     }
 }
@@ -524,7 +534,8 @@ TEST_F(SkaterUpdateTest, TheCountdownWaitsForSettledSkatersAndForLandedPointsToB
     Main_CheckEndOfRun();
     EXPECT_EQ(GEndOfRun, 0);
     EXPECT_EQ(GSkater[0]->mGrindSound, 0);
-    EXPECT_EQ(count("Front_SwitchOnEndRun"), 1);
+    EXPECT_NE(FrontState, 0) << "the results";
+    EXPECT_EQ(GPaused.load(), 1);
 }
 
 // Both skaters' grind and roll sounds end with a two-player run.

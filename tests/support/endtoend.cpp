@@ -71,12 +71,13 @@ constexpr std::uint16_t Terrain(int t) { return std::uint16_t(t << 9); }
 constexpr std::uint16_t kHidden = 0x80;
 
 // The shared effect sprites: a frame set holding "smoke", two frames of a
-// round grey puff.
+// round grey puff, and "Buttons", the prompts' cross and triangle icons (a
+// square of their own).
 fixture::PsxFile EndToEndBits()
 {
     constexpr int kSide = 16;
     fixture::PsxFile f;
-    f.textureChecksums = {0x5A0E0001};
+    f.textureChecksums = {0x5A0E0001, 0x5A0E0002};
     f.palettes16.push_back(
         fixture::PaletteRecord(0x5A0E, {0x0000, 0x7FFF, 0x5EF7, 0x3DEF, 0x2108, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     fixture::TextureRecordLayout t;
@@ -89,8 +90,13 @@ fixture::PsxFile EndToEndBits()
             t.pixels.push_back(std::uint8_t(r2 >= 220 ? 0 : 1 + r2 / 64));
         }
     f.textures.push_back(t);
+    fixture::TextureRecordLayout icon = t;
+    icon.index = 1;
+    icon.pixels.assign(size_t(kSide * kSide), 2);
+    f.textures.push_back(icon);
     const std::uint32_t frame = 0xF8u | 0xF8u << 8 | std::uint32_t(kSide) << 16 | std::uint32_t(kSide) << 24;
-    f.chunks.push_back(fixture::SequencerChunk({{"smoke", {{frame, 0}, {frame, 0}}}}));
+    f.chunks.push_back(
+        fixture::SequencerChunk({{"smoke", {{frame, 0}, {frame, 0}}}, {"Buttons", {{frame, 1}, {frame, 1}}}}));
     return f;
 }
 
@@ -350,6 +356,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "grind.events", EndToEndGrindEvents());
     WriteFile(folder / "pickup.events", EndToEndPickUpEvents());
     WriteFile(folder / "dust.events", EndToEndDustEvents());
+    WriteFile(folder / "pause.events", EndToEndPauseEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
@@ -379,6 +386,8 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "special.bmp", fixture::TwoColourPicture(32, 16, 0x00FF8000, 0x00800000));
     WriteFile(data / "spec_bar.bmp", fixture::TwoColourPicture(64, 8, 0x0000FF00, 0x00008000));
     WriteFile(data / "paused.bmp", fixture::TwoColourPicture(64, 16, 0x00FFFFFF, 0x00000000));
+    // The first picture the game shows.
+    WriteFile(data / "r7bgd0.bmp", fixture::TwoColourPicture(128, 64, 0x00208040, 0x00E0C020));
     WriteFile(data / "r7pressx.bmp", fixture::TwoColourPicture(64, 16, 0x002020FF, 0x00FFFFFF));
     WriteFile(data / "r7font1.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     std::string board = SkaterTable[0].Boards[0].BitmapFile;
@@ -427,5 +436,34 @@ std::string EndToEndDustEvents()
     s += "# Stopped by the brake\n";
     key(d.brake, "Down", true);
     key(d.end, "F12", true);
+    return s;
+}
+
+std::string EndToEndPauseEvents()
+{
+    const EndToEndPause& p = kEndToEndPause;
+    std::string s;
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 1, name, false);
+    };
+    s += "# Pausing: corvel -L1 -A0 with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events\n";
+    KeyLine(s, 0, "Space", true);
+    KeyLine(s, 10, "Down", true);
+    KeyLine(s, 20, "Space", false);
+    KeyLine(s, p.release, "Down", false);
+    s += "# Paused, and resumed on \"Continue\"\n";
+    tap(p.pause, "P");
+    tap(p.resume, "Return");
+    s += "# Paused again, and the second entry: a retry\n";
+    tap(p.pauseAgain, "P");
+    tap(p.down, "Down");
+    tap(p.retry, "Return");
+    s += "# Select and start held: the level ends\n";
+    KeyLine(s, p.quit, "O", true);
+    KeyLine(s, p.quit, "P", true);
+    KeyLine(s, p.quitEnd, "O", false);
+    KeyLine(s, p.quitEnd, "P", false);
+    KeyLine(s, p.end, "F12", true);
     return s;
 }

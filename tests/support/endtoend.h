@@ -127,9 +127,28 @@ struct EndToEndDust {
 constexpr EndToEndDust kEndToEndDust{};
 std::string EndToEndDustEvents();
 
+// The pause of the end-to-end run (corvel -L1 -A0: a level of the command
+// line played as a player plays it, so that a retry restarts the run):
+// Space held over the loading screen and the brake let go; P pauses, Return
+// on "Continue" resumes; P, Down and Return on the second entry retry; O and
+// P held together for more than two seconds leave the level.
+struct EndToEndPause {
+    int release = 50;     // Down let go
+    int pause = 70;       // P pressed
+    int resume = 90;      // Return on "Continue"
+    int pauseAgain = 110; // P pressed
+    int down = 116;       // Down pressed: the second entry
+    int retry = 122;      // Return on it
+    int quit = 160;       // O and P held together
+    int quitEnd = 300;    // ... and let go (more than 120 ticks on)
+    int end = 500;        // F12, should the level not have ended
+};
+constexpr EndToEndPause kEndToEndPause{};
+std::string EndToEndPauseEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
-// "pickup.events" and "dust.events".
+// "pickup.events", "dust.events" and "pause.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

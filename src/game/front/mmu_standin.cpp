@@ -8,6 +8,7 @@
 #include "base/mem.h"
 #include "runtime/standin.h"
 #include "game/replay.h"
+#include "platform/reset.h"
 
 // The memory cards are never started yet.
 void MMU_InitCards() { StandIn_Note("MMU_InitCards"); }
@@ -43,4 +44,43 @@ int MMU_LoadReplayFromCD(const char* name)
     }
     Mem_Delete(file);
     return 1;
+}
+
+namespace {
+// The codes the card screen hands back, kept from its opening.
+struct IngameScreen {
+    int cancelCode = 0;
+    int doneCode = 0;
+};
+IngameScreen gIngame;
+void ResetIngame() { gIngame = {}; }
+} // namespace
+CORVEL_RESET("mmu", 626, ResetIngame)
+
+// No card screen yet: the opening keeps its codes, and the player backs out
+// of it at once.
+void MMU_InitSaveCareerScreen(int cancelCode, int doneCode, int)
+{
+    StandIn_Note("MMU_InitSaveCareerScreen");
+    gIngame = {cancelCode, doneCode};
+}
+
+void MMU_InitSaveReplayScreen(int cancelCode, int doneCode, int, int)
+{
+    StandIn_Note("MMU_InitSaveReplayScreen");
+    gIngame = {cancelCode, doneCode};
+}
+
+int MMU_UpdateIngameScreen()
+{
+    StandIn_Note("MMU_UpdateIngameScreen");
+    return 2;
+}
+
+void MMU_DrawIngameScreen() { StandIn_Note("MMU_DrawIngameScreen"); }
+
+int MMU_FreeIngameScreen(int result)
+{
+    StandIn_Note("MMU_FreeIngameScreen");
+    return result == 1 ? gIngame.doneCode : gIngame.cancelCode;
 }
