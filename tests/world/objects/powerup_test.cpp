@@ -243,8 +243,9 @@ TEST_F(PowerUps, PickUpsTheCareerCountsAsTakenVanishInTheirFirstFrame)
         Frame(p, 1);
         EXPECT_EQ(p->IsDead(), c.vanishes);
         EXPECT_EQ(Shown(p), !c.vanishes);
-        if (c.vanishes)
+        if (c.vanishes) {
             EXPECT_EQ(p->mpGlow, nullptr);
+        }
         Frame(p, 2);
         EXPECT_EQ(p->IsDead(), c.vanishes);
         delete p;
@@ -518,8 +519,9 @@ TEST_F(PowerUps, ABailingSkaterLeavesABonusAndOneInTheAirTakesItWithoutACombo)
         EXPECT_EQ(WorldEventsOf(EVENT_COMBO_STARTED).size(), c.started ? 1u : 0u);
         EXPECT_EQ(WorldEventsOf(EVENT_COMBO_LANDED).size(), c.started ? 1u : 0u);
         EXPECT_EQ(WorldEventsOf(EVENT_TRICK_SCORED).size(), c.scored ? 1u : 0u);
-        if (c.state == PHYSICS_IN_AIR && !c.bailing)
+        if (c.state == PHYSICS_IN_AIR && !c.bailing) {
             EXPECT_EQ(s->mComboOpen, c.comboOpen) << "the combo stays as it was";
+        }
         delete p;
     }
 }
