@@ -512,6 +512,10 @@ void Replay_Start(CPelko* skater, int vmode, int first, int last)
         std::memset(s.pBuffer, 0, kReplayBufferSize);
     } else {
         s.BitsLeft = 0;
+        // The stream codes the state against 0 from its first frame: the
+        // skater starts there, or an unchanged first state would show
+        // whatever state it was left in.
+        skater->mPhysicsState = PHYSICS_ON_GROUND;
     }
     s.WordPos = 0;
     s.BitBuffer = 0;
