@@ -22,6 +22,7 @@
 #include "world/skater/pelko.h"
 #include "world/skater/trickob.h"
 #include "support/logfile.h"
+#include "support/replaystream.h"
 #include "support/skater_env.h"
 
 namespace {
@@ -307,6 +308,186 @@ TEST_F(ReplayRun, FrameStepsBackOrOfFourAndMoreAreCodedInFull)
     const int same = frameBits(10);
     for (const Case& c : cases)
         EXPECT_EQ(frameBits(c.to) - same, c.bits - 3) << c.to;
+}
+
+TEST_F(ReplayRun, ResidualsOfSeventeenToTwentyBitsTakeIndexSixAndTwentyBitValues)
+{
+    struct Case {
+        int x;             // whole units: the first frame predicts 0
+        const char* code;  // the position width code
+        int width;
+    };
+    const Case cases[] = {{3, "0", 3},       {-4, "0", 3},           {60, "1110", 7},
+                          {127, "11110", 8}, {200, "111110", 16},    {65535, "111111", 20},
+                          {65536, "111111", 20}, {-524288, "111111", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Replay_Start(skater, 1, 1, INT_MAX);
+        skater->mPos = CVector(c.x * U, 0, 0);
+        Replay_RecordFrame(skater);
+        Replay_FlushBits(&ReplayStates[0]);
+        Stream read;
+        std::memcpy(read.bytes, ReplayStates[0].pStream, 64);
+        std::string code;
+        for (char bit : read.Bits(int(std::strlen(c.code))))
+            code += bit;
+        EXPECT_EQ(code, c.code);
+        read.Rewind();
+        Replay_ReadBits(&read.s, int(std::strlen(c.code)));
+        EXPECT_EQ(Replay_ReadSignedBits(&read.s, c.width), c.x);
+    }
+}
+
+// A stream written by hand: the frames, and the frame count of the header.
+class ReplayStream : public ReplayRun {
+protected:
+    void Load(const fixture::ReplayBits& bits, int frames)
+    {
+        std::vector<uint8_t> bytes = bits.bytes();
+        std::memcpy(ReplayStates[0].pStream, bytes.data(), bytes.size());
+        ReplayStates[0].FrameCount = frames;
+        Replay_Start(skater, 2, 1, INT_MAX);
+    }
+    // A region whose animation 1 has four frames, of three animations.
+    void AnimatedModel()
+    {
+        fixture::PsxFile f;
+        std::vector<fixture::RawAnim> anims(3);
+        for (fixture::RawAnim& a : anims)
+            a.poses = {fixture::Pose{}};
+        anims[1].frames = 4;
+        anims[1].poses.assign(4, fixture::Pose{});
+        f.chunks.push_back(fixture::RawAnimChunk(anims));
+        f.chunks.push_back(fixture::HierChunk({0}));
+        dir.write("data/anims.psx", fixture::BuildPsx(f).bytes);
+        const int r = Spool_PSX("anims", 0, 0, 1);
+        SpoolSync();
+        ASSERT_GE(r, 0);
+        ASSERT_EQ(Ob_AnimFrames(r, 1), 4);
+        skater->mRegion = uint8_t(r);
+    }
+};
+
+TEST_F(ReplayStream, HandWrittenFramesPlayAsCoded)
+{
+    fixture::ReplayBits b;
+    fixture::ReplayFrame f;
+    f.posIndex = 6;
+    f.pos[0] = 100000;
+    f.pos[1] = -70;
+    f.pos[2] = 5;
+    f.angleIndex = 6;
+    f.angle[1] = 1024;
+    f.state = PHYSICS_IN_AIR;
+    fixture::PutReplayFrame(b, f);
+    fixture::ReplayFrame g; // constant velocity, one frame step, a flip of 20
+    g.frameStep = 1;
+    g.flipIndex = 1;
+    g.flipResidual = 20;
+    g.flip = 1;
+    fixture::PutReplayFrame(b, g);
+    Load(b, 2);
+    skater->AI();
+    EXPECT_EQ(skater->mPos, CVector(100000 * U, -70 * U, 5 * U));
+    EXPECT_EQ(ReplayStates[0].Angle[1], 1024);
+    EXPECT_EQ(skater->mPhysicsState, PHYSICS_IN_AIR);
+    skater->AI();
+    EXPECT_EQ(skater->mPos, CVector(200000 * U, -140 * U, 10 * U)) << "twice current less previous";
+    EXPECT_EQ(skater->mFrame, 1);
+    EXPECT_EQ(skater->mFlipAngle, 20);
+    EXPECT_EQ(skater->mFlipTurns, 1000);
+    EXPECT_TRUE(skater->mExtraFlags & EXTRAFLAGS_FLIPANIM);
+}
+
+TEST_F(ReplayStream, DecodedValuesOutOfRangeKeepThePreviousFramesOrDoNothing)
+{
+    AnimatedModel();
+    new CTrickOb(0, 0); // inert objects of a level without trigger file
+    new CTrickOb(0, 0);
+    fixture::ReplayBits b;
+    fixture::ReplayFrame good;
+    good.state = PHYSICS_ON_RAIL;
+    good.anim = 1;
+    good.frame = 3;
+    good.trickOb = 1;
+    fixture::PutReplayFrame(b, good);
+    fixture::ReplayFrame bad;
+    bad.state = 12;
+    bad.anim = 3;
+    bad.frame = 4;
+    bad.trickOb = 2;
+    fixture::PutReplayFrame(b, bad);
+    fixture::ReplayFrame step; // a step past the animation's end
+    step.frameStep = 2;
+    fixture::PutReplayFrame(b, step);
+    Load(b, 3);
+    skater->AI();
+    EXPECT_EQ((std::vector<int>{skater->mPhysicsState, skater->mAnim, skater->mFrame}), (std::vector<int>{4, 1, 3}));
+    EXPECT_EQ(GTrickObList->mHit, 0) << "index 0 is the newest";
+    EXPECT_EQ(GTrickObList->mpNext->mHit, 1);
+    EXPECT_EQ(GLastTrickObPlayer, 1);
+    GTrickObList->mpNext->mHit = 0;
+    GLastTrickObPlayer = 0;
+    skater->AI();
+    EXPECT_EQ((std::vector<int>{skater->mPhysicsState, skater->mAnim, skater->mFrame}), (std::vector<int>{4, 1, 3}));
+    EXPECT_EQ(GLastTrickObPlayer, 0) << "no object at index 2";
+    skater->AI();
+    EXPECT_EQ(skater->mFrame, 3);
+    TrickOb_DeleteAll();
+}
+
+TEST_F(ReplayStream, PlaybackEndsAtTheStreamsEndWhateverTheFrameCount)
+{
+    // A zero stream reads as frames of 28 bits: 24000 bytes hold 6857 of them,
+    // and the player stops before a frame that may not fit.
+    ReplayStates[0].FrameCount = 100000;
+    Replay_Start(skater, 2, 1, INT_MAX);
+    int frames = 0;
+    while (ReplayStates[0].VMode == 2 && frames < 10000) {
+        skater->AI();
+        frames++;
+    }
+    EXPECT_EQ(ReplayStates[0].VMode, 0);
+    EXPECT_EQ(ReplayStates[0].Overrun, 0) << "nothing read past the stream";
+    EXPECT_LE(frames, 24000 * 8 / 28 + 2);
+    EXPECT_GT(frames, 6800);
+}
+
+TEST_F(ReplayRun, EventsOfAFrameAreRecordedForTheirSkaterAndPlayedBack)
+{
+    new CTrickOb(0, 0);
+    Replay_Start(skater, 1, 1, INT_MAX);
+    Replay_RecordBodyPart(skater, 2);
+    Replay_RecordTrickObHit(1, 0);
+    EXPECT_EQ(gReplay.PendingBodyPart[0], 2);
+    Replay_RecordFrame(skater);
+    EXPECT_EQ(gReplay.PendingBodyPart[0], -1) << "cleared once written";
+    EXPECT_EQ(gReplay.PendingTrickOb[0], -1);
+    // Refused: an index past nine bits, another skater number.
+    Replay_RecordTrickObHit(1, 512);
+    Replay_RecordTrickObHit(3, 4);
+    EXPECT_EQ(gReplay.PendingTrickOb[0], -1);
+    EXPECT_NE(ReadTestLog().find("TrickObIndex > 8 bits"), std::string::npos);
+    EXPECT_NE(ReadTestLog().find("wrong skater no"), std::string::npos);
+    Replay_Stop(skater);
+    Replay_Start(skater, 2, 1, INT_MAX);
+    skater->mSplatPending = 0;
+    skater->AI();
+    EXPECT_EQ(skater->mSplatPending, 1);
+    EXPECT_EQ(skater->mSplatType, 2);
+    EXPECT_EQ(skater->mSplatAmount, 50);
+    EXPECT_EQ(GTrickObList->mHit, 1);
+    TrickOb_DeleteAll();
+}
+
+TEST_F(ReplayRun, EventsAreNotKeptWhileNotRecording)
+{
+    Replay_RecordBodyPart(skater, 1);
+    Replay_RecordTrickObHit(1, 3);
+    Replay_RecordSoundStart(40);
+    EXPECT_EQ(gReplay.PendingBodyPart[0], -1);
+    EXPECT_EQ(gReplay.PendingTrickOb[0], -1);
+    EXPECT_EQ(gReplay.SoundWrite, 0);
 }
 
 // ---- highlights -------------------------------------------------------------------
