@@ -674,7 +674,7 @@ bool Replay_PlayFrame(CPelko* p, int mode)
     s.LastAnim = p->mAnim;
     const int frame = Replay_ReadBit(&s) == 0 ? s.LastFrame + int(Replay_ReadBits(&s, 2)) : int(Replay_ReadBits(&s, 8));
     const int frames = Ob_AnimFrames(p->mRegion, p->mAnim);
-    if (frames == 0 || frame < frames)
+    if (frame < 256 && (frames == 0 || frame < frames))
         p->mFrame = int16_t(frame);
     s.LastFrame = p->mFrame;
     if (Replay_ReadBit(&s))

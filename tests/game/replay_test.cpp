@@ -436,6 +436,21 @@ TEST_F(ReplayStream, DecodedValuesOutOfRangeKeepThePreviousFramesOrDoNothing)
     TrickOb_DeleteAll();
 }
 
+TEST_F(ReplayStream, WithoutAnAnimationTableFramesStayInTheStreamsRange)
+{
+    fixture::ReplayBits b;
+    fixture::ReplayFrame last;
+    last.frame = 255;
+    fixture::PutReplayFrame(b, last);
+    fixture::ReplayFrame past; // 255 + 2
+    past.frameStep = 2;
+    fixture::PutReplayFrame(b, past);
+    Load(b, 2);
+    skater->AI();
+    skater->AI();
+    EXPECT_EQ(skater->mFrame, 255);
+}
+
 TEST_F(ReplayStream, PlaybackEndsAtTheStreamsEndWhateverTheFrameCount)
 {
     // A zero stream reads as frames of 28 bits: 24000 bytes hold 6857 of them,

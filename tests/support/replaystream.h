@@ -2,6 +2,7 @@
 // player reads them, independent of the game's recorder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,11 +27,11 @@ public:
     std::vector<uint8_t> bytes() const
     {
         std::vector<uint8_t> out((bits_.size() + 31) / 32 * 4, 0);
-        for (size_t i = 0; i < bits_.size(); i++)
+        for (std::size_t i = 0; i < bits_.size(); i++)
             out[i / 8] = uint8_t(out[i / 8] | bits_[i] << (i % 8));
         return out;
     }
-    size_t size() const { return bits_.size(); }
+    std::size_t size() const { return bits_.size(); }
 
 private:
     std::vector<uint8_t> bits_;
