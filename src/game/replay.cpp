@@ -792,8 +792,8 @@ void Replay_UpdatePause()
 {
     if (DemoMode) {
         for (SControl& pad : Pad) {
-            SButton* keys[] = {&pad.Triangle, &pad.Square, &pad.Circle, &pad.L1,   &pad.L2,   &pad.R1,
-                               &pad.R2,       &pad.Left,   &pad.Right,  &pad.Up,   &pad.Down, &pad.Select};
+            SButton* keys[] = {&pad.Triangle, &pad.Square, &pad.Circle, &pad.L1, &pad.L2,   &pad.R1,
+                               &pad.R2,       &pad.Left,   &pad.Right,  &pad.Up, &pad.Down, &pad.Select};
             for (SButton* b : keys)
                 if (b->Triggered)
                     pad.Cross.Triggered = 1;

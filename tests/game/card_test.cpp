@@ -85,8 +85,10 @@ TEST_F(CardImages, ACareerImageCarriesTheCareerAndItsChecksum)
     EXPECT_EQ(image[3], 1);
     // Title: full-width Z, then CAREER after a full-width space; the name at 32.
     EXPECT_EQ((std::vector<int>{image[4], image[5]}), (std::vector<int>{0x82, 0x60 + 25}));
-    EXPECT_EQ((std::vector<int>{image[12], image[13], image[14], image[15]}), (std::vector<int>{0x81, 0x40, 0x82, 0x62}));
-    EXPECT_EQ((std::vector<int>{image[28], image[29], image[30], image[31]}), (std::vector<int>{0x81, 0x5B, 0x81, 0x40}));
+    EXPECT_EQ((std::vector<int>{image[12], image[13], image[14], image[15]}),
+              (std::vector<int>{0x81, 0x40, 0x82, 0x62}));
+    EXPECT_EQ((std::vector<int>{image[28], image[29], image[30], image[31]}),
+              (std::vector<int>{0x81, 0x5B, 0x81, 0x40}));
     EXPECT_NE(image[32], 0);
     SReplayHeader h{};
     Replay_ReadHeader(image.data() + kCardHeaderBytes, &h);

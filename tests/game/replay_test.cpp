@@ -98,9 +98,9 @@ TEST(ReplayBits, AValueSpanningTwoWordsContinuesAtTheBottomOfTheNext)
 
 TEST(ReplayBits, BitsNeededIsTheTwosComplementWidthAtLeastTwo)
 {
-    const std::pair<int, int> cases[] = {{0, 2},  {1, 2},  {2, 3},       {3, 3},        {4, 4},       {-1, 2},
-                                         {-2, 2}, {-3, 3}, {-4, 3},      {-5, 4},       {65535, 17},  {-524288, 20},
-                                         {524287, 20}, {INT_MAX, 32}, {INT_MIN, 32}};
+    const std::pair<int, int> cases[] = {{0, 2},      {1, 2},        {2, 3},       {3, 3},        {4, 4},
+                                         {-1, 2},     {-2, 2},       {-3, 3},      {-4, 3},       {-5, 4},
+                                         {65535, 17}, {-524288, 20}, {524287, 20}, {INT_MAX, 32}, {INT_MIN, 32}};
     for (const auto& [value, bits] : cases)
         EXPECT_EQ(Replay_BitsNeeded(value), bits) << value;
 }
@@ -125,10 +125,7 @@ struct Shown {
     int pos[3];
     int angle[3];
     int state, anim, frame;
-    std::vector<int> All() const
-    {
-        return {pos[0], pos[1], pos[2], angle[0], angle[1], angle[2], state, anim, frame};
-    }
+    std::vector<int> All() const { return {pos[0], pos[1], pos[2], angle[0], angle[1], angle[2], state, anim, frame}; }
 };
 
 std::vector<uint32_t> gTouched;
@@ -313,13 +310,12 @@ TEST_F(ReplayRun, FrameStepsBackOrOfFourAndMoreAreCodedInFull)
 TEST_F(ReplayRun, ResidualsOfSeventeenToTwentyBitsTakeIndexSixAndTwentyBitValues)
 {
     struct Case {
-        int x;             // whole units: the first frame predicts 0
-        const char* code;  // the position width code
+        int x;            // whole units: the first frame predicts 0
+        const char* code; // the position width code
         int width;
     };
-    const Case cases[] = {{3, "0", 3},       {-4, "0", 3},           {60, "1110", 7},
-                          {127, "11110", 8}, {200, "111110", 16},    {65535, "111111", 20},
-                          {65536, "111111", 20}, {-524288, "111111", 20}};
+    const Case cases[] = {{3, "0", 3},         {-4, "0", 3},          {60, "1110", 7},       {127, "11110", 8},
+                          {200, "111110", 16}, {65535, "111111", 20}, {65536, "111111", 20}, {-524288, "111111", 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         Replay_Start(skater, 1, 1, INT_MAX);
@@ -667,7 +663,7 @@ TEST_F(ReplayPause, SquarePausesAndCircleHeldPlaysOneFrameInSeven)
     EXPECT_EQ(GFrozen.load(), 1);
     struct Case {
         const char* held;
-        SButton SControl::* button;
+        SButton SControl::*button;
         std::string runs; // 1: the frame plays
     };
     const Case cases[] = {
@@ -709,12 +705,11 @@ TEST_F(ReplayPause, TheSecondPadCountsOnlyWithTwoPlayers)
 TEST_F(ReplayPause, InADemoAnyListedButtonEndsItLikeCross)
 {
     DemoMode = 1;
-    SButton SControl::* const buttons[] = {&SControl::Triangle, &SControl::Square, &SControl::Circle,
-                                           &SControl::L1,       &SControl::L2,     &SControl::R1,
-                                           &SControl::R2,       &SControl::Left,   &SControl::Right,
-                                           &SControl::Up,       &SControl::Down,   &SControl::Select};
+    SButton SControl::*const buttons[] = {&SControl::Triangle, &SControl::Square, &SControl::Circle, &SControl::L1,
+                                          &SControl::L2,       &SControl::R1,     &SControl::R2,     &SControl::Left,
+                                          &SControl::Right,    &SControl::Up,     &SControl::Down,   &SControl::Select};
     for (int pad : {0, 1})
-        for (SButton SControl::* b : buttons) {
+        for (SButton SControl::*b : buttons) {
             Pad_Clear(&Pad[pad]);
             (Pad[pad].*b).Triggered = 1;
             Replay_UpdatePause();

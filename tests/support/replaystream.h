@@ -39,21 +39,21 @@ private:
 
 // One frame; -1 leaves a field unchanged (or absent for the events).
 struct ReplayFrame {
-    int posIndex = 0;           // widths 3, 4, 5, 7, 8, 16, 20
-    int pos[3] = {0, 0, 0};     // residuals
-    int angleIndex = 0;         // widths 2, 4, 5, 6, 7, 9, 12
-    int angle[3] = {0, 0, 0};   // differences
-    int state = -1;             // 4 bits
-    int anim = -1;              // 8 bits
-    int frameStep = 0;          // 0..3 from the last frame, or
-    int frame = -1;             // a whole frame number (8 bits)
-    int flip = 0;               // display flag
-    int flipIndex = -1;         // a flip: widths 0, 6, 7, 8, 12
+    int posIndex = 0;         // widths 3, 4, 5, 7, 8, 16, 20
+    int pos[3] = {0, 0, 0};   // residuals
+    int angleIndex = 0;       // widths 2, 4, 5, 6, 7, 9, 12
+    int angle[3] = {0, 0, 0}; // differences
+    int state = -1;           // 4 bits
+    int anim = -1;            // 8 bits
+    int frameStep = 0;        // 0..3 from the last frame, or
+    int frame = -1;           // a whole frame number (8 bits)
+    int flip = 0;             // display flag
+    int flipIndex = -1;       // a flip: widths 0, 6, 7, 8, 12
     int flipResidual = 0;
-    int time = 0;               // ticks - 2
-    int sound = -1;             // 9 bits, started
-    int bodyPart = -1;          // 2 bits
-    int trickOb = -1;           // 9 bits
+    int time = 0;      // ticks - 2
+    int sound = -1;    // 9 bits, started
+    int bodyPart = -1; // 2 bits
+    int trickOb = -1;  // 9 bits
 };
 
 inline void PutReplayFrame(ReplayBits& b, const ReplayFrame& f)

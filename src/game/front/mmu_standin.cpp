@@ -6,4 +6,3 @@
 void MMU_InitCards() { StandIn_Note("MMU_InitCards"); }
 
 void MMU_StopCards() { StandIn_Note("MMU_StopCards"); }
-

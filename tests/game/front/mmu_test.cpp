@@ -127,8 +127,11 @@ TEST_F(ReplayFiles, AFileOfAnotherSizeOrNoneIsRefusedCopyingNothing)
         const char* what;
         int size; // -1: no file
     };
-    const Case cases[] = {{"missing", -1}, {"empty", 0},     {"short", kReplayImageSize - 4},
-                          {"long", kReplayImageSize + 4}, {"three images", 3 * kReplayImageSize}};
+    const Case cases[] = {{"missing", -1},
+                          {"empty", 0},
+                          {"short", kReplayImageSize - 4},
+                          {"long", kReplayImageSize + 4},
+                          {"three images", 3 * kReplayImageSize}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir.path() / "data" / "DemoB.rec");
