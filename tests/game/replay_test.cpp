@@ -447,6 +447,45 @@ TEST_F(ReplayStream, WithoutAnAnimationTableFramesStayInTheStreamsRange)
     EXPECT_EQ(skater->mFrame, 255);
 }
 
+// A pick-up's stand-in: counts the vanishings the player asks of it.
+class PickUp : public CBody {
+public:
+    PickUp(const CVector& at, int radius)
+    {
+        AttachTo(&PowerUpList);
+        mPos = at;
+        mRMinor = int16_t(radius);
+    }
+    ~PickUp() override { DeleteFrom(&PowerUpList); }
+    void Die() override { dies++; }
+    int dies = 0;
+};
+
+TEST_F(ReplayStream, APickUpOnTheReplayedPathVanishesAgain)
+{
+    auto* on = new PickUp(CVector(50 * U, -30 * U, 0), 10);
+    auto* off = new PickUp(CVector(50 * U, -30 * U, 200 * U), 10);
+    fixture::ReplayBits b;
+    fixture::ReplayFrame start; // to (0, -30, 0): nothing before it to collide
+    start.posIndex = 6;
+    start.pos[1] = -30;
+    fixture::PutReplayFrame(b, start);
+    fixture::ReplayFrame along; // to (100, -30, 0), through the first pick-up
+    along.posIndex = 6;
+    along.pos[0] = 100;
+    along.pos[1] = 30;
+    fixture::PutReplayFrame(b, along);
+    Load(b, 2);
+    skater->AI();
+    EXPECT_EQ(on->dies, 0);
+    skater->AI();
+    EXPECT_EQ(skater->mPos, CVector(100 * U, -30 * U, 0));
+    EXPECT_EQ(on->dies, 1);
+    EXPECT_EQ(off->dies, 0);
+    delete on;
+    delete off;
+}
+
 TEST_F(ReplayStream, PlaybackEndsAtTheStreamsEndWhateverTheFrameCount)
 {
     // A zero stream reads as frames of 28 bits: 24000 bytes hold 6857 of them,
