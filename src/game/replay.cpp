@@ -434,15 +434,44 @@ int Replay_BitsNeeded(int value)
     return n;
 }
 
+namespace {
+// The rotation of `a` about one axis (4096 a turn), as the library builds it.
+MATRIX Rotation(char axis, int a)
+{
+    MATRIX r{};
+    r.m[0][0] = r.m[1][1] = r.m[2][2] = 4096;
+    if (axis == 'X')
+        RotMatrixX(a, &r);
+    else
+        RotMatrixY(a, &r);
+    return r;
+}
+// r transposed (its inverse) times m, 3 x 3.
+MATRIX InverseTimes(const MATRIX& r, const MATRIX& m)
+{
+    MATRIX out{};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) {
+            int sum = 0;
+            for (int k = 0; k < 3; k++)
+                sum += r.m[k][i] * m.m[k][j];
+            out.m[i][j] = int16_t(sum >> 12);
+        }
+    return out;
+}
+} // namespace
+
 void Replay_MatrixToEuler(const MATRIX* matrix, int* x, int* y, int* z)
 {
     MATRIX m = *matrix;
     for (auto& row : m.m)
         row[1] = int16_t(-row[1]);
+    // The matrix is Ry Rx Rz: each angle is read once the rotations before it
+    // are taken off from the left.
     *y = ratan2(m.m[0][2], m.m[2][2]) & 4095;
-    RotMatrixY(-*y, &m);
+    m = InverseTimes(Rotation('Y', *y), m);
     *x = ratan2(-m.m[1][2], m.m[2][2]) & 4095;
-    RotMatrixY(-*x, &m);
+    m = InverseTimes(Rotation('X', *x), m);
     *z = ratan2(m.m[1][0], m.m[1][1]) & 4095;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "pc/d3dtimer.h"
 #include "pc/pad.h"
 #include "runtime/globals.h"
+#include "runtime/matrix.h"
 #include "world/objects/ob.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
@@ -116,6 +118,40 @@ TEST(ReplayBits, WidthsOutsideTheirRangesAssertAndMoveNothing)
     w.Rewind();
     EXPECT_EQ(Replay_ReadBits(&w.s, 0), 0u);
     EXPECT_NE(ReadTestLog().find("Bits must be 1..32"), std::string::npos);
+}
+
+// The skater's matrix: columns right, up (negated), forward.
+MATRIX SkaterMatrix(int x, int y, int z)
+{
+    SVECTOR r{int16_t(x & 4095), int16_t(y & 4095), int16_t(z & 4095), 0};
+    MATRIX m{};
+    RotMatrixYXZ(&r, &m);
+    for (auto& row : m.m)
+        row[1] = int16_t(-row[1]);
+    return m;
+}
+
+TEST(ReplayAngles, TheAnglesRebuildTheSkatersMatrixTurnedAndTilted)
+{
+    for (int x : {0, 100, 300, -200, 900})
+        for (int y : {0, 700, 1500, 3000})
+            for (int z : {0, 150, -250}) {
+                SCOPED_TRACE(testing::Message() << x << " " << y << " " << z);
+                const MATRIX m = SkaterMatrix(x, y, z);
+                int a[3];
+                Replay_MatrixToEuler(&m, &a[0], &a[1], &a[2]);
+                for (int v : a) {
+                    EXPECT_GE(v, 0);
+                    EXPECT_LT(v, 4096);
+                }
+                const MATRIX back = SkaterMatrix(a[0], a[1], a[2]);
+                int worst = 0;
+                for (int i = 0; i < 3; i++)
+                    for (int j = 0; j < 3; j++)
+                        worst = std::max(worst, std::abs(back.m[i][j] - m.m[i][j]));
+                // Within the rounding of the angles and the rotations.
+                EXPECT_LE(worst, 12);
+            }
 }
 
 // ---- the recorder and player on a fixture run ---------------------------------------
