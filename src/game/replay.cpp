@@ -47,6 +47,9 @@ constexpr int kIndexLength[7] = {1, 2, 3, 4, 5, 6, 6};
 constexpr int kReplayFlipTurns = 1000;
 // The largest physics state the skater has.
 constexpr int kMaxPhysicsState = PHYSICS_MANUAL;
+// Whole units a position may lie from the origin on each axis: far beyond any
+// level, with room left in 20.12 for the probes the skater sends from it.
+constexpr int32_t kWorldUnits = 262143;
 
 uint32_t LowMask(int n) { return n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u; }
 
@@ -270,10 +273,20 @@ void ReplayTrickObHit(const CPelko* p, int index)
     Trig_PulseLinks(Trig_GetLinksPointer(ob->mNodeIndex));
 }
 
+bool InWorld(const int32_t* units)
+{
+    for (int i = 0; i < 3; i++)
+        if (units[i] < -kWorldUnits || units[i] > kWorldUnits)
+            return false;
+    return true;
+}
+
 // Triggers and pick-ups along the replayed path, as the run touched them.
 void CollideAlongPath(CPelko* p, const SReplayState& s)
 {
     if (s.PrevPos[0] == 0 && s.PrevPos[1] == 0 && s.PrevPos[2] == 0)
+        return;
+    if (!InWorld(s.PrevPos) || !InWorld(s.Pos))
         return;
     const CVector from(Wrap(int64_t(s.PrevPos[0]) * 4096), Wrap(int64_t(s.PrevPos[1]) * 4096),
                        Wrap(int64_t(s.PrevPos[2]) * 4096));
@@ -669,7 +682,10 @@ bool Replay_PlayFrame(CPelko* p, int mode)
         s.PrevPos[i] = s.Pos[i];
         s.Pos[i] = now;
     }
-    p->mPos = CVector(Wrap(int64_t(s.Pos[0]) * 4096), Wrap(int64_t(s.Pos[1]) * 4096), Wrap(int64_t(s.Pos[2]) * 4096));
+    // A position no level reaches leaves the skater where it was; the stream
+    // goes on from the decoded one.
+    if (InWorld(s.Pos))
+        p->mPos = CVector(s.Pos[0] * 4096, s.Pos[1] * 4096, s.Pos[2] * 4096);
     p->mVel = CVector(Wrap(int64_t(p->mPos.vx) - p->mOldPos.vx), Wrap(int64_t(p->mPos.vy) - p->mOldPos.vy),
                       Wrap(int64_t(p->mPos.vz) - p->mOldPos.vz));
 

@@ -483,6 +483,27 @@ TEST_F(ReplayStream, WithoutAnAnimationTableFramesStayInTheStreamsRange)
     EXPECT_EQ(skater->mFrame, 255);
 }
 
+TEST_F(ReplayStream, APositionNoLevelReachesLeavesTheSkaterWhereItWas)
+{
+    fixture::ReplayBits b;
+    fixture::ReplayFrame near;
+    near.posIndex = 6;
+    near.pos[0] = 100;
+    near.pos[1] = -30;
+    fixture::PutReplayFrame(b, near);
+    fixture::ReplayFrame far; // to x = 400000 units: past 20.12 with room for a probe
+    far.posIndex = 6;
+    far.pos[0] = 400000 - 200;
+    far.pos[1] = 30;
+    fixture::PutReplayFrame(b, far);
+    Load(b, 2);
+    skater->AI();
+    skater->AI();
+    EXPECT_EQ(skater->mPos, CVector(100 * U, -30 * U, 0));
+    EXPECT_EQ(skater->mVel, CVector());
+    EXPECT_EQ(ReplayStates[0].Pos[0], 400000) << "the stream goes on from the decoded position";
+}
+
 // A pick-up's stand-in: counts the vanishings the player asks of it.
 class PickUp : public CBody {
 public:
