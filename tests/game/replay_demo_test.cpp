@@ -3,19 +3,26 @@
 // "DemoA.rec" and launched in demo mode, where the skater goes where it went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "game/career.h"
 #include "game/front/mmu.h"
 #include "game/init.h"
 #include "game/main.h"
 #include "game/replay.h"
 #include "platform/input_events.h"
 #include "runtime/globals.h"
+#include "world/objects/campt.h"
 #include "world/services.h"
 #include "world/skater/pelko.h"
 #include "support/endtoend.h"
+#include "support/pngdump.h"
+#include "support/surface_pixels.h"
+#include "pc/d3dinit.h"
 #include "support/level_env.h"
 #include "support/panelfiles.h"
 
@@ -27,6 +34,10 @@ constexpr int kFrames = 90;
 std::vector<std::vector<int>> gPasses;
 bool gPlayback = false;
 std::vector<int> gModes;
+// The camera point of each playback pass, and hashes of frames it drew.
+std::vector<int> gPoints;
+std::vector<uint32_t> gHashes;
+constexpr int kShots[] = {10, 45, 85};
 
 void Key(plat::Key key, bool down)
 {
@@ -56,6 +67,15 @@ void Watch()
     if (gPlayback) {
         // The demo plays its frames, then the replay ends and asks for its menu.
         gModes.push_back(ReplayStates[0].VMode);
+        gPoints.push_back(gCamPt.Choosers[0].Current);
+        // The frame the pass before drew.
+        for (int shot : kShots)
+            if (n == shot + 1) {
+                gHashes.push_back(SurfaceHash(lpPrimaryBuffer, 640, 480));
+                if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+                    DumpSurfacePng(lpPrimaryBuffer, 640, 480,
+                                   std::string(folder) + "/replay_demo_" + std::to_string(shot) + ".png");
+            }
         if (n == kFrames + 2)
             EndCode = ENDCODE_PLAYERQUIT;
         return;
@@ -81,6 +101,8 @@ protected:
         fixture::WritePanelFiles(dir_.path() / "data");
         GLevel = 0;
         Init_InstallServices();
+        // The skater rides off on the Autokick.
+        CareerSave.ControlOption[0] = 1;
         Main_SetUpdateHookForTest(Watch);
     }
     void TearDown() override
@@ -88,6 +110,8 @@ protected:
         Main_SetUpdateHookForTest(nullptr);
         gPasses.clear();
         gModes.clear();
+        gPoints.clear();
+        gHashes.clear();
         gPlayback = false;
         Init_Reset(0, 16);
         World_InstallServices(SWorldServices{});
@@ -121,6 +145,13 @@ TEST_F(ReplayDemo, ARecordedRunSavedAndPlayedAsADemoGoesWhereItWent)
     modes.push_back(0);
     modes.push_back(0);
     EXPECT_EQ(gModes, modes);
+    // The replay camera takes the level's camera points: the fixed one by the
+    // start, then the follow point down the lane. Golden frames: the skater
+    // seen from the fixed point, turning; then from behind at the follow point.
+    EXPECT_EQ(gPoints.front(), 0);
+    EXPECT_NE(std::find(gPoints.begin(), gPoints.end(), 1), gPoints.end());
+    const std::vector<uint32_t> golden = {0xb199043cu, 0xd032a10au, 0x0d9e3621u};
+    EXPECT_EQ(gHashes, golden) << std::hex << gHashes[0] << " " << gHashes[1] << " " << gHashes[2];
     EXPECT_EQ(count("Front_SwitchOnVideoScreen"), 1);
     EXPECT_EQ(std::string(DemoFileName), "DemoB.rec");
 }
