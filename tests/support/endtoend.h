@@ -113,6 +113,20 @@ struct EndToEndPickUp {
 constexpr EndToEndPickUp kEndToEndPickUp{};
 std::string EndToEndPickUpEvents();
 
+// The dust of the end-to-end run: off the brake, a turn held round toward the
+// floor of terrain 6 behind the start, a boneless (Up, Up, Space) that lands
+// on it, where a puff of dust rises; the brake once off the floor again; F12.
+struct EndToEndDust {
+    int release = 40;                // Down let go
+    int steer = 115, steerEnd = 227; // Right held
+    int jump = 279;                  // Space let go (Up, Up and Space before it)
+    int brake = 340;
+    int end = 400;
+    int floorX = -200, floorZ = 900, floorHalf = 50; // the floor of terrain 6, whole units
+};
+constexpr EndToEndDust kEndToEndDust{};
+std::string EndToEndDustEvents();
+
 // The level's camera points for replays, last of its trigger nodes: a fixed
 // point beside the start and a follow point with framing profile 2 further
 // along the lane.
@@ -124,8 +138,8 @@ struct EndToEndCameraPoint {
 constexpr EndToEndCameraPoint kEndToEndCameraPoints[] = {{150, -120, -100, 1, 0}, {-60, -80, -900, 2, 2}};
 
 // Writes the folder's files below `folder` (created when missing) and the
-// runs' event scripts: "ride.events", "kick.events", "grind.events" and
-// "pickup.events".
+// runs' event scripts: "ride.events", "kick.events", "grind.events",
+// "pickup.events" and "dust.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();
