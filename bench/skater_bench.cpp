@@ -3,7 +3,8 @@
 // wall and grinding a rail. Each runs the frame around the
 // state's step: the ground probe, the riding step itself, the wall and
 // alignment tests, the collision move and the trigger pass. And the rail
-// search of a skater holding Triangle over a level of 180 rails. Built with
+// search of a skater holding Triangle over a level of 180 rails. And one
+// frame of the replay stream, recorded or played back. Built with
 // the tests, whose fixture writers make the level.
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,9 @@
 #include "world/skater/trick.h"
 #include "world/skater/trickscript.h"
 #include "world/spool.h"
+#include "game/replay.h"
+#include "runtime/globals.h"
+#include "runtime/matrix.h"
 
 namespace {
 
@@ -177,6 +181,51 @@ BENCHMARK(BM_SkaterFrame)
     ->Arg(WALLRIDING)
     ->Arg(GRINDING)
     ->Unit(benchmark::kMicrosecond);
+
+// One frame of a rolling, steering skater recorded into its replay stream,
+// or played back from it (the matrix rebuilt, the path's collisions run).
+void BM_ReplayFrame(benchmark::State& state)
+{
+    fixture::TrigFile none;
+    none.addRestart("start");
+    OnFloorLevel(state, none, {}, [&](CPelko* skater) {
+        constexpr int U = 4096;
+        GNumberOfPlayers = 1;
+        Replay_Init();
+        const auto roll = [&](int i) {
+            skater->mPos = CVector((i % 600) * U, -30 * U, (i % 37) * U);
+            skater->mPhysicsState = (i / 50) % 2 ? PHYSICS_IN_AIR : PHYSICS_ON_GROUND;
+            skater->mFrame = int16_t(i % 40);
+            skater->mMatrix = MATRIX{};
+            RotMatrixY((i * 17) & 4095, &skater->mMatrix);
+        };
+        Replay_Start(skater, 1, 1, 0x7FFFFFFF);
+        for (int i = 0; ReplayStates[0].VMode == 1; i++) {
+            roll(i);
+            Replay_RecordFrame(skater);
+        }
+        const bool record = state.range(0) == 0;
+        int i = 0;
+        Replay_Start(skater, record ? 1 : 2, 1, 0x7FFFFFFF);
+        for (auto _ : state) {
+            if (record) {
+                roll(i++);
+                Replay_RecordFrame(skater);
+            } else if (!Replay_PlayFrame(skater, 1)) {
+                state.SkipWithError("the stream ran out");
+                break;
+            }
+            if (ReplayStates[0].VMode == 0 || ReplayStates[0].WordPos + 64 >= kReplayStreamBytes) {
+                state.PauseTiming();
+                Replay_Start(skater, record ? 1 : 2, 1, 0x7FFFFFFF);
+                state.ResumeTiming();
+            }
+            benchmark::DoNotOptimize(skater->mPos);
+        }
+        Replay_Free();
+    });
+}
+BENCHMARK(BM_ReplayFrame)->ArgName("recording_playing")->Arg(0)->Arg(1);
 
 // 180 rails of 10 segments (1980 nodes: as many as the rail node table
 // holds), in a grid over the floor 50 units up; the skater moves along one of

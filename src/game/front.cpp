@@ -25,6 +25,7 @@
 #include "game/main.h"
 #include "game/player.h"
 #include "game/replay.h"
+#include "game/replaymenu.h"
 #include "game/tag.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"

@@ -122,18 +122,14 @@ void Front_ShowPicture(const char* fileName);
 void Front_PrintDemoMode();
 void Front_ResetHorseState();
 
-// The contest and HORSE entries, the replay menu's entry and the screens of
-// those states.
+// The contest and HORSE entries and the screens of those states.
 void Front_PrintHorseLetters();
 void Front_SwitchOnEndLevelMenu();
 void Front_SwitchOnEndHeat();
-void Front_SwitchOnVideoScreen();
 // HORSE: the turn result prepared at the end of a run.
 void Front_StartHorseResult();
-// The steps and drawings of the replay menus (states 16, 26), the contest
-// screens (19, 20, 22 to 25) and the HORSE screens (42, 43, and 13 in HORSE).
-void Front_UpdateReplayMenus();
-void Front_DrawReplayMenus();
+// The steps and drawings of the contest screens (19, 20, 22 to 25) and the
+// HORSE screens (42, 43, and 13 in HORSE).
 void Front_UpdateContestScreens();
 void Front_DrawContestScreens();
 void Front_UpdateHorseScreens();

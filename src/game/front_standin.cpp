@@ -11,15 +11,12 @@ int& GHorseMode = gHorse.GHorseMode;
 int& GHorseScore = gHorse.GHorseScore;
 int& GHorseCursorPos = gHorse.GHorseCursorPos;
 
-// No contest, HORSE or replay screens yet: their entries open nothing and
+// No contest or HORSE screens yet: their entries open nothing and
 // their states do nothing and draw nothing.
 void Front_PrintHorseLetters() { StandIn_Note("Front_PrintHorseLetters"); }
 void Front_SwitchOnEndLevelMenu() { StandIn_Note("Front_SwitchOnEndLevelMenu"); }
 void Front_SwitchOnEndHeat() { StandIn_Note("Front_SwitchOnEndHeat"); }
-void Front_SwitchOnVideoScreen() { StandIn_Note("Front_SwitchOnVideoScreen"); }
 void Front_StartHorseResult() { StandIn_Note("Front_StartHorseResult"); }
-void Front_UpdateReplayMenus() { StandIn_Note("Front_UpdateReplayMenus"); }
-void Front_DrawReplayMenus() {}
 void Front_UpdateContestScreens() { StandIn_Note("Front_UpdateContestScreens"); }
 void Front_DrawContestScreens() {}
 void Front_UpdateHorseScreens() { StandIn_Note("Front_UpdateHorseScreens"); }

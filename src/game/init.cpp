@@ -332,8 +332,7 @@ void Init_InstallServices()
     render.setPixelAspect = M3d_SetPixelAspect;
     Render_InstallServices(render);
 
-    // Replays, tag and the contests' track list keep their defaults until
-    // they are built.
+    // Tag and the contests' track list keep their defaults until they are built.
     SWorldServices world;
     world.contestLevel = [] { return Level_IsContest(GLevel); };
     world.endRun = Main_EndRun;
@@ -357,6 +356,12 @@ void Init_InstallServices()
     world.startHeatIntro = Competition_StartHeatIntro;
     world.introView = Competition_IntroView;
     world.replayStart = Replay_Start;
+    world.replayMode = Replay_Mode;
+    world.replayPlaying = Replay_Playing;
+    world.replayUpdateRecord = Replay_UpdateRecord;
+    world.replayUpdatePlayback = Replay_UpdatePlayback;
+    world.replayRecordBodyPart = Replay_RecordBodyPart;
+    world.replayRecordTrickObHit = Replay_RecordTrickObHit;
     world.playerSkater = Player_GetSkater;
     world.logoLists = [](int* count) -> const char* const* const* {
         *count = kNumSkaters;

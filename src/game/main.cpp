@@ -516,26 +516,20 @@ bool StartDemo()
 {
     char name[sizeof DemoFileName];
     std::memcpy(name, DemoFileName, sizeof name);
-    const int loaded = MMU_LoadReplayFromCD(name);
+    const int failed = MMU_LoadReplayFromCD(ReplayStates[0].pBuffer, ReplayStates[1].pBuffer, name);
     DemoFileName[4] = DemoFileName[4] >= 'J' ? 'A' : char(DemoFileName[4] + 1);
-    if (!loaded) {
+    if (failed != 0) {
         ASSERT_HERE(false, "fuck me -- error loading demo");
         return false;
     }
-    // The header is outside data: every value that indexes a table is checked.
     const uint8_t* header = ReplayStates[0].pBuffer;
+    if (!Main_CheckReplayHeader(header, name))
+        return false;
     const int players = ReadInt16(header + 44);
     const int skater = ReadInt16(header + 46);
     const int other = ReadInt16(header + 48);
     const int level = ReadInt16(header + 50);
     const int game = ReadInt16(header + 52);
-    const auto skaterId = [](int id) { return id >= 0 && id < kNumSkaters; };
-    if ((players != 1 && players != 2) || !skaterId(skater) || (players == 2 && !skaterId(other)) || level < 0 ||
-        level >= kNumLevels || game < GAME_NONE || game > GAME_CONTEST) {
-        DEBUG_printf("Bad replay header in %s: players %d, skaters %d %d, level %d, game %d\n", name, players, skater,
-                     other, level, game);
-        return false;
-    }
     // A one-player header's second id is whatever the buffer held.
     GReplayInfo = {players, {skater, players == 2 ? other : -1}, level, game};
     TakeFrames(ReplayStates[0], header);
@@ -557,6 +551,24 @@ bool StartDemo()
 }
 
 } // namespace
+
+bool Main_CheckReplayHeader(const uint8_t* header, const char* name)
+{
+    // The header is outside data: every value that indexes a table is checked.
+    const int players = ReadInt16(header + 44);
+    const int skater = ReadInt16(header + 46);
+    const int other = ReadInt16(header + 48);
+    const int level = ReadInt16(header + 50);
+    const int game = ReadInt16(header + 52);
+    const auto skaterId = [](int id) { return id >= 0 && id < kNumSkaters; };
+    if ((players != 1 && players != 2) || !skaterId(skater) || (players == 2 && !skaterId(other)) || level < 0 ||
+        level >= kNumLevels || game < GAME_NONE || game > GAME_CONTEST) {
+        DEBUG_printf("Bad replay header in %s: players %d, skaters %d %d, level %d, game %d\n", name, players, skater,
+                     other, level, game);
+        return false;
+    }
+    return true;
+}
 
 void Main_LevelStart()
 {

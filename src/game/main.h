@@ -125,6 +125,10 @@ extern SContestTally& ContestTally;
 extern SReplayInfo& GReplayInfo;
 extern char (&DemoFileName)[10];
 
+// A replay header's players, skater ids, level and game type can be played;
+// logs the file's name and the values when not.
+bool Main_CheckReplayHeader(const uint8_t* header, const char* name);
+
 // Tests: called at the end of every frame update (e.g. to set an end code).
 void Main_SetUpdateHookForTest(void (*hook)());
 // Tests: every global of the module as at program start.

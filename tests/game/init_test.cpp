@@ -11,10 +11,14 @@
 
 #include "runtime/globals.h"
 #include "base/utils.h"
+#include "game/card.h"
 #include "game/front.h"
 #include "game/gamefmv.h"
 #include "game/init.h"
 #include "game/main.h"
+#include "game/replay.h"
+#include "world/objects/camera.h"
+#include "world/objects/campt.h"
 #include "world/objects/bit.h"
 #include "world/objects/ob.h"
 #include "render/fade.h"
@@ -29,20 +33,23 @@ TEST_F(InitTest, StartUpRunsItsStepsInOrder)
 {
     Init_ReleaseGameBlock();
     Pad_ResetForTest();
+    gCard.CareerFromCard = gCard.CareerFlag2 = 1;
     Init_Startup();
     ASSERT_NE(GameMemoryBlock, nullptr);
     EXPECT_EQ(pCurrentViewport, &LevelViewports[0]);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"MMU_InitCards", "MMU_ClearCareerFlags"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"MMU_InitCards"}));
+    // The new career clears the card's career flags.
+    EXPECT_EQ(gCard.CareerFromCard, 0);
+    EXPECT_EQ(gCard.CareerFlag2, 0);
 }
 
 TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
 {
-    // Effects, the flash, the in-level movie, the trick file and the menus
-    // are real modules: the cleanup shows in their state.
-    const std::vector<std::string> start = {"TrickOb_DeleteAll", "Rail_DeleteAll", "Trig_FreeCommandPoints",
-                                            "CamPt_Init"};
-    const std::vector<std::string> hard = {"CustomSkater_Delete", "CustomSkater_Delete", "Trig_UnloadFile",
-                                           "Replay_Free"};
+    // Effects, the flash, the in-level movie, the trick file, the menus, the
+    // camera points and the replays are real modules: the cleanup shows in
+    // their state.
+    const std::vector<std::string> start = {"TrickOb_DeleteAll", "Rail_DeleteAll", "Trig_FreeCommandPoints"};
+    const std::vector<std::string> hard = {"CustomSkater_Delete", "CustomSkater_Delete", "Trig_UnloadFile"};
     const std::vector<std::string> end = {"Trig_ClearRestartPoints"};
     struct Case {
         int mode;
@@ -75,9 +82,16 @@ TEST_F(InitTest, EachCleanupModeRunsItsStepsInOrder)
         InLevelMoviePlaying = 1;
         fixture::Bytes tricks = fixture::StandardTrickFile().bytes();
         Trick_SetFileForTest(tricks.data(), int(tricks.size()));
+        Replay_Init();
+        gCamPt.Count = 3;
+        CameraDistance = 100;
         Init_Cleanup(c.mode);
         EXPECT_EQ(FrontMenuYesNo == nullptr, c.mode == 0) << "the hard cleanup frees the menus";
         EXPECT_EQ(calls_, c.calls);
+        EXPECT_EQ(gCamPt.Count, 0);
+        EXPECT_EQ(CameraDistance, 290);
+        EXPECT_EQ(ReplayStates[0].pBuffer == nullptr, c.mode == 0) << "only the hard cleanup frees the replays";
+        Replay_Free();
         EXPECT_EQ(GTricks == nullptr, c.mode == 0) << "the hard cleanup unloads the trick file";
         Trick_ResetForTest();
         EXPECT_EQ(InLevelMoviePlaying, 0);

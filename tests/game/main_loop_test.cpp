@@ -15,6 +15,7 @@
 #include "game/front.h"
 #include "game/init.h"
 #include "game/main.h"
+#include "game/replay.h"
 #include "game/tricktips.h"
 #include "base/sfx.h"
 #include "world/objects/bit.h"
@@ -257,9 +258,8 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
     // shows its step in the text queue.
     // The trick tips run always, last: they ask whether a contest runs, and
     // their watcher takes the (empty) skater list.
-    const std::vector<std::string> play = {"Replay_UpdatePause", "TrickOb_UpdateColours", "Shatter_PlaySound",
-                                           "Competition_IsActive"};
-    const std::vector<std::string> held = {"Replay_UpdatePause", "Shatter_PlaySound", "Competition_IsActive"};
+    const std::vector<std::string> play = {"TrickOb_UpdateColours", "Shatter_PlaySound", "Competition_IsActive"};
+    const std::vector<std::string> held = {"Shatter_PlaySound", "Competition_IsActive"};
     CPelko* const notASkater = reinterpret_cast<CPelko*>(&gUpdates);
     DebugReadout = 1;
     struct Case {
@@ -291,6 +291,19 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
         EXPECT_EQ(BitCount, play ? 0 : 1);
         Bit_KillAll();
     }
+}
+
+TEST_F(UpdateTest, TheReplayPauseIsReadEvenWhileTheGameIsPaused)
+{
+    // Square during playback toggles the replay's pause, which freezes the game.
+    GPaused.store(1);
+    ReplayStates[0].VMode = 2;
+    Pad[0].Square.Triggered = 1;
+    Main_Update();
+    EXPECT_EQ(GReplayPaused, 1);
+    EXPECT_EQ(GFrozen.load(), 1);
+    EXPECT_EQ(Pad[0].Square.Triggered, 0);
+    ReplayStates[0].VMode = 0;
 }
 
 namespace {

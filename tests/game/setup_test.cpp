@@ -256,6 +256,7 @@ TEST_F(SetupTest, EveryPassStartsFromZeroedClocksFreshProjectionsAndTheRunSeed)
 
 TEST_F(SetupTest, TheCamerasSettleOverTenStepsWithTheFirstSkaterMovingThenStill)
 {
+    Replay_Init();
     Main_CreateSkaters();
     auto* probe = new VelocityProbe(GSkater[0]);
     CPelko* s = GSkater[0];
@@ -269,11 +270,13 @@ TEST_F(SetupTest, TheCamerasSettleOverTenStepsWithTheFirstSkaterMovingThenStill)
         EXPECT_EQ((std::vector<int>{v.vx, v.vy, v.vz}), (std::vector<int>{0, 0, -20 * 4096}));
     EXPECT_EQ((std::vector<int>{s->mVel.vx, s->mVel.vy, s->mVel.vz}), (std::vector<int>{0, 0, 0}));
     // A recording starts for the skater; the goal flags go into the buffer.
-    EXPECT_EQ(count("Replay_Start"), 1);
+    EXPECT_EQ(ReplayStates[0].VMode, 1);
+    EXPECT_EQ(ReplayStates[1].VMode, 0);
     // The crowd's loop starts once (this career level has an audience).
     EXPECT_EQ(Occurrences(log(), "Pitch = "), 1);
     probe->DeleteFrom(&CameraList);
     delete probe;
+    Replay_Free();
 }
 
 TEST_F(SetupTest, TheGoalFlagsOfARecordingAreStoredInTheFirstBuffer)
@@ -495,7 +498,8 @@ TEST_F(LoadFailedTest, ASavedReplayShowsLoadFailedUntilCrossAndEndsThePass)
     EXPECT_EQ(EndCode, ENDCODE_LOADVIDEOFAILED);
     EXPECT_GE(plat::FlipCount(), flips + 1);
     EXPECT_EQ(gRFront.Value, 0);
-    EXPECT_EQ(count("Replay_Start"), 0);
+    EXPECT_EQ(ReplayStates[0].VMode, 0);
+    EXPECT_EQ(ReplayStates[1].VMode, 0);
     EXPECT_NE(log().find("Mess_SetCurrentFont is no longer used."), std::string::npos);
 
     // Black, with the two lines centred at design y 110 and 130 (screen 220

@@ -46,6 +46,17 @@ void AddEndToEndPickUp(fixture::TrigFile& f)
     f.addPowerUp(21, {p.x, p.y, p.z}, 1, 1, 0xFFFF);
 }
 
+void AddEndToEndCameraPoints(fixture::TrigFile& f)
+{
+    for (const EndToEndCameraPoint& c : kEndToEndCameraPoints) {
+        f.addNode(13, {}, {c.x, c.y, c.z});
+        fixture::Bytes words;
+        fixture::put16(words, std::uint16_t(c.kind));
+        fixture::put16(words, std::uint16_t(c.profile));
+        f.appendToLast(words);
+    }
+}
+
 std::string EndToEndTriggers()
 {
     using fixture::Script;
@@ -58,6 +69,7 @@ std::string EndToEndTriggers()
     f.addRestart("RE_2P", {1, -30, 6}, {0, 0, 0}, Script{0xFFFF});
     AddEndToEndGrindRail(f);
     AddEndToEndPickUp(f);
+    AddEndToEndCameraPoints(f);
     return f.bytes();
 }
 

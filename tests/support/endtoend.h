@@ -146,6 +146,16 @@ struct EndToEndPause {
 constexpr EndToEndPause kEndToEndPause{};
 std::string EndToEndPauseEvents();
 
+// The level's camera points for replays, last of its trigger nodes: a fixed
+// point beside the start and a follow point with framing profile 2 further
+// along the lane.
+struct EndToEndCameraPoint {
+    int x, y, z; // whole units
+    int kind;    // 1 fixed, else follow
+    int profile;
+};
+constexpr EndToEndCameraPoint kEndToEndCameraPoints[] = {{150, -120, -100, 1, 0}, {-60, -80, -900, 2, 2}};
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events" and "pause.events".

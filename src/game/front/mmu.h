@@ -7,10 +7,21 @@ void MMU_StopCards();
 // card, and the one the in-game menu reads.
 void MMU_ClearCareerFlags();
 
-// Reads a replay file (a demo) from the data folder into the replay buffers:
-// its first image into the first state's buffer, a second image into the
-// second state's when that has one. 1 when read, 0 when not.
-int MMU_LoadReplayFromCD(const char* name);
+// Replay files: one image of kReplayImageSize bytes per player, each starting
+// with its replay header.
+// Writes the replay buffers (the second when it exists) to the named file in
+// the working folder, headers built first. 0 when written; -1 when there is
+// no first buffer or the file cannot be created, written or closed (logged).
+int MMU_SaveReplayToDisk(const char* name);
+// Reads the named replay file from the data folder and takes its first
+// header's players, skater ids, level and game type for the level start, and
+// its frame count and highlights into the first replay state. Returns the
+// players, 0 when the file is not a replay file or its header cannot be played.
+int MMU_LoadReplayHeaderFromCD(const char* name);
+// Reads the named replay file from the data folder into the given buffers
+// (player2 may be null): 0 when read, -1 (nothing copied) when the file is
+// missing or not one or two images long.
+int MMU_LoadReplayFromCD(void* player1, void* player2, const char* name);
 
 // The card screen over a level: opened to save the career or the replay of
 // one or two players with the state codes to return to when backed out

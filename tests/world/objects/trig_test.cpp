@@ -3,6 +3,7 @@
 // the nodes create. The command lists are recorded, not run: the trigger
 // layer's list runner hands them to recordList.
 #include "world/objects/trig.h"
+#include "world/objects/campt.h"
 
 #include <gtest/gtest.h>
 
@@ -720,13 +721,15 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     Trig_LoadFile("SkMar_T");
     ASSERT_NE(Trig_FileData(), nullptr);
     // The AUTOEXEC, "start", the floor's command point, "RE_2P", the grind
-    // run's two rail nodes, the pick-up and the terminator.
-    ASSERT_EQ(Trig_NodeCount(), 8);
+    // run's two rail nodes, the pick-up, two camera points and the terminator.
+    ASSERT_EQ(Trig_NodeCount(), 10);
     EXPECT_EQ(Trig_NodeType(0), NODE_AUTOEXEC);
     EXPECT_EQ(Trig_NodeType(4), NODE_RAIL);
     EXPECT_EQ(Trig_NodeType(5), NODE_RAIL);
     EXPECT_EQ(Trig_NodeType(6), NODE_POWERUPPOINT);
-    EXPECT_EQ(Trig_NodeType(7), NODE_TERMINATOR);
+    EXPECT_EQ(Trig_NodeType(7), NODE_CAMERAPOINT);
+    EXPECT_EQ(Trig_NodeType(8), NODE_CAMERAPOINT);
+    EXPECT_EQ(Trig_NodeType(9), NODE_TERMINATOR);
     Trig_SetupRestarts();
     EXPECT_EQ(runNodes(), (std::vector<uint16_t>{0}));
     Trig_ParseNodes();
@@ -741,6 +744,8 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     ASSERT_NE(PowerUpList, nullptr);
     EXPECT_EQ(PowerUpList->mNode, 6);
     EXPECT_EQ(PowerUpList->mType, 21);
+    EXPECT_EQ(gCamPt.Count, 2);
+    EXPECT_EQ(gCamPt.Points[1].Node, 8);
     EXPECT_FALSE(logged("ASSERT"));
 }
 
