@@ -26,6 +26,7 @@ int32_t& CurrentWaterLevel2 = gGlobals.CurrentWaterLevel2;
 int32_t& CurrentWaterDamage = gGlobals.CurrentWaterDamage;
 uint32_t*& ButtonIconAnim = gGlobals.ButtonIconAnim;
 int32_t& ReplayPlaybackMode = gGlobals.ReplayPlaybackMode;
+int32_t& GReplaySkipping = gGlobals.GReplaySkipping;
 int32_t& SfxVolume = gGlobals.SfxVolume;
 int32_t& InGameFrontEndOn = gGlobals.InGameFrontEndOn;
 int32_t& GameDebugSwitch = gGlobals.GameDebugSwitch;

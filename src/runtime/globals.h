@@ -92,6 +92,7 @@ struct SGlobalsState {
     uint32_t* ButtonIconAnim = nullptr;
     // 2 while a replay is being played back.
     int32_t ReplayPlaybackMode = 0;
+    int32_t GReplaySkipping = 0;
     // The effect volume the sound layer applies.
     int32_t SfxVolume = 0;
     // Set while the in-game menus and results are up.
@@ -130,6 +131,7 @@ extern int32_t& CurrentWaterLevel2;
 extern int32_t& CurrentWaterDamage;
 extern uint32_t*& ButtonIconAnim;
 extern int32_t& ReplayPlaybackMode;
+extern int32_t& GReplaySkipping;
 extern int32_t& SfxVolume;
 extern int32_t& InGameFrontEndOn;
 extern int32_t& GameDebugSwitch;
