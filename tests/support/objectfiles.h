@@ -12,9 +12,10 @@ namespace fixture {
 
 // The car models' file names by object type 213 to 219.
 const std::vector<std::string>& CarModelNames();
-// A car model file: one box-shaped model, halfX across, `height` tall above
-// its base at y = 0, halfZ long (whole units); `extra` adds a thinner model
-// after it (a smaller footprint: the box must stay the first's).
+// A car model file: a one-part animated model (one still animation), a box
+// halfX across, `height` tall above its base at y = 0, halfZ long (whole
+// units); `extra` adds a thinner model after it (a smaller footprint: the
+// collision box must stay the first's).
 PsxFile CarModelFile(int halfX = 40, int height = 150, int halfZ = 100, bool extra = true);
 
 // The cone prop: a four-sided orange pyramid kConeHalf across and kConeHeight

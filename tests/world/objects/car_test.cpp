@@ -247,6 +247,7 @@ TEST_F(Cars, EachKindHasItsEngineHornAndCrashSounds)
         EXPECT_EQ(gVolumeCalls, c.engine ? 1 : 0) << "the engine sound is turned down at the start";
         EXPECT_EQ(car->mSoundPeriod, c.engine ? 1 : 0);
         EXPECT_EQ(car->mHealth, 60);
+        EXPECT_EQ(car->mRegion, Spool_FindRegion(fixture::CarModelNames()[size_t(c.type - 213)].c_str()));
         CPelko* skater = Skater();
         gPlayed.clear();
         Place(skater, car, 1000, 0, 0);
