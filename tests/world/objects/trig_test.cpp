@@ -720,13 +720,14 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     Trig_LoadFile("SkMar_T");
     ASSERT_NE(Trig_FileData(), nullptr);
     // The AUTOEXEC, "start", the floor's command point, "RE_2P", the grind
-    // run's two rail nodes, the pick-up and the terminator.
-    ASSERT_EQ(Trig_NodeCount(), 8);
+    // run's two rail nodes, the pick-up, the cone and the terminator.
+    ASSERT_EQ(Trig_NodeCount(), 9);
     EXPECT_EQ(Trig_NodeType(0), NODE_AUTOEXEC);
     EXPECT_EQ(Trig_NodeType(4), NODE_RAIL);
     EXPECT_EQ(Trig_NodeType(5), NODE_RAIL);
     EXPECT_EQ(Trig_NodeType(6), NODE_POWERUPPOINT);
-    EXPECT_EQ(Trig_NodeType(7), NODE_TERMINATOR);
+    EXPECT_EQ(Trig_NodeType(7), NODE_OBJECTPOINT);
+    EXPECT_EQ(Trig_NodeType(8), NODE_TERMINATOR);
     Trig_SetupRestarts();
     EXPECT_EQ(runNodes(), (std::vector<uint16_t>{0}));
     Trig_ParseNodes();
@@ -741,6 +742,10 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     ASSERT_NE(PowerUpList, nullptr);
     EXPECT_EQ(PowerUpList->mNode, 6);
     EXPECT_EQ(PowerUpList->mType, 21);
+    // The cone, made at level start.
+    ASSERT_NE(EnvironmentalObjectList, nullptr);
+    EXPECT_EQ(EnvironmentalObjectList->mNode, 7);
+    EXPECT_EQ(EnvironmentalObjectList->mType, 402);
     EXPECT_FALSE(logged("ASSERT"));
 }
 
