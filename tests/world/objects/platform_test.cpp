@@ -204,6 +204,11 @@ TEST_F(Platforms, TheOpcodesAndVariablesRunAsPrograms)
         {"model by index, one past the table refused",
          Script{V_PLATFORM_MODEL_INDEX, 0, V_PLATFORM_MODEL_INDEX, 1, C_END}, 1,
          [](CPlatform* p) { EXPECT_EQ(p->mModel, 0); }},
+        {"model by a checksum its region lacks", Script{} << V_MODEL << Long{0xBAD0BAD0u} << C_END, 1,
+         [](CPlatform* p) {
+             EXPECT_EQ(p->mModel, 0);
+             EXPECT_NE(p->mFlags & ITEMFLAGS_INACTIVE, 0) << "still hidden";
+         }},
         {"the frame counter", Script{C_WAIT, 2, V_REGISTER, 0, V_PLATFORM_FRAMES, C_END}, 4,
          [](CPlatform* p) { EXPECT_EQ(p->GetRegister(0), 4); }},
         {"dying", Script{C_DIE, C_PLATFORM_WATER, 1, C_END}, 1,
