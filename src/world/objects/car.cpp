@@ -195,8 +195,9 @@ CCar::CCar(const void* data, uint16_t node, int type)
     AttachTo(&BaddyList);
     SetAnimSpeed(0x10000);
     CycleAnim(0, FORWARDS);
-    mAttributes[0] = 52;
-    mAttributes[1] = 32;
+    // The two script values beside the attributes: eye height and parameter.
+    mEyeHeight = 52;
+    mScriptParam = 32;
     mHealth = 60;
     SquirtAngles(SquirtPos(data));
     mNode = node;

@@ -94,8 +94,9 @@ protected:
     {
         auto* car = dynamic_cast<CCar*>(Trig_CreateObject(uint16_t(node)));
         EXPECT_NE(car, nullptr);
-        if (car)
+        if (car) {
             EXPECT_EQ(car->mType, type);
+        }
         return car;
     }
     CPelko* Skater(int player = 0)
@@ -247,6 +248,8 @@ TEST_F(Cars, EachKindHasItsEngineHornAndCrashSounds)
         EXPECT_EQ(gVolumeCalls, c.engine ? 1 : 0) << "the engine sound is turned down at the start";
         EXPECT_EQ(car->mSoundPeriod, c.engine ? 1 : 0);
         EXPECT_EQ(car->mHealth, 60);
+        EXPECT_EQ(car->mEyeHeight, 52);
+        EXPECT_EQ(car->mScriptParam, 32);
         EXPECT_EQ(car->mRegion, Spool_FindRegion(fixture::CarModelNames()[size_t(c.type - 213)].c_str()));
         CPelko* skater = Skater();
         gPlayed.clear();
@@ -346,6 +349,35 @@ TEST_F(Cars, TheBullTossesTheSkaterBackAgainstItsWay)
     EXPECT_EQ(skater->mBailing, 1);
     EXPECT_EQ(skater->mVel.vx, -10 * U);
     EXPECT_EQ(skater->mVel.vz, 2 * U);
+}
+
+TEST_F(Cars, OtherCarsThrowTheSkaterAheadAndToASideByAPartOfTheirSpeed)
+{
+    // 60 units along the way (one and a half times the car's 40), and a
+    // quarter to three quarters of that to one side, either way: far beyond
+    // the generator's own ranges.
+    LoadRoad({kCable});
+    CCar* car = Make(kCable);
+    ASSERT_NE(car, nullptr);
+    CPelko* skater = Skater();
+    bool left = false, right = false;
+    for (int i = 0; i < 40; i++) {
+        SCOPED_TRACE(i);
+        skater->mpLastCarHit = nullptr;
+        skater->mBailing = 0;
+        skater->mPhysicsState = PHYSICS_ON_GROUND;
+        Place(skater, car, 0, -30, 0);
+        car->mVel = CVector(40 * U, 0, 0);
+        Check(car);
+        ASSERT_EQ(skater->mpLastCarHit, car);
+        EXPECT_EQ(skater->mVel.vx, 60 * U);
+        EXPECT_EQ(skater->mVel.vy, -92160);
+        const int32_t side = skater->mVel.vz;
+        EXPECT_GE(std::abs(side), 15 * U);
+        EXPECT_LT(std::abs(side), 45 * U);
+        (side < 0 ? left : right) = true;
+    }
+    EXPECT_TRUE(left && right);
 }
 
 TEST_F(Cars, ASkaterHitOnceIsLeftAloneWhileInTheAirAndCanBeHitAgainAfterAFrameInAnotherState)
@@ -469,8 +501,9 @@ TEST_F(Cars, ABrokenRoadChainStopsTheCarAndALoopOfNoLengthEndsTheFrame)
         car->mVel = CVector(50 * U, 0, 0);
         for (int frame = 0; frame < 5; frame++)
             car->AI();
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(TestLog().find(c.message), std::string::npos);
+        }
         EXPECT_EQ(car->mRoadBroken != 0, c.stops);
         if (c.stops) {
             const CVector at = car->mPos;

@@ -209,6 +209,9 @@ TEST_F(Platforms, TheOpcodesAndVariablesRunAsPrograms)
              EXPECT_EQ(p->mModel, 0);
              EXPECT_NE(p->mFlags & ITEMFLAGS_INACTIVE, 0) << "still hidden";
          }},
+        // An interval of 0 from the level's data: the sound never follows.
+        {"a positional sound of interval 0", Script{C_POSITIONAL_SOUND_ON, 56, 0, C_END}, 3,
+         [](CPlatform* p) { EXPECT_EQ(p->mSoundPeriod, 0); }},
         {"the frame counter", Script{C_WAIT, 2, V_REGISTER, 0, V_PLATFORM_FRAMES, C_END}, 4,
          [](CPlatform* p) { EXPECT_EQ(p->GetRegister(0), 4); }},
         {"dying", Script{C_DIE, C_PLATFORM_WATER, 1, C_END}, 1,
