@@ -112,9 +112,9 @@ int axisOf(const CVector& d)
 
 int32_t component(const CVector& v, int axis) { return axis == 0 ? v.vx : axis == 1 ? v.vy : v.vz; }
 
-int32_t scaled(int32_t v, int32_t s) { return int32_t(int64_t(v) * s / 4096); }
+int32_t scaled(int32_t v, int64_t s) { return int32_t(int64_t(v) * s / 4096); }
 
-CVector along(const CVector& d, int32_t s) { return CVector(scaled(d.vx, s), scaled(d.vy, s), scaled(d.vz, s)); }
+CVector along(const CVector& d, int64_t s) { return CVector(scaled(d.vx, s), scaled(d.vy, s), scaled(d.vz, s)); }
 
 int wrapAngle(int a)
 {
@@ -144,7 +144,8 @@ bool boxOf(int region, int model, SCarBox* box, int* footprint)
 // The skater's position in the car's frame, whole units.
 void toCarFrame(const MATRIX* inverse, const CVector& carPos, const CVector& p, int32_t out[3])
 {
-    const int32_t rel[3] = {(p.vx - carPos.vx) >> 12, (p.vy - carPos.vy) >> 12, (p.vz - carPos.vz) >> 12};
+    const CVector d = p - carPos;
+    const int32_t rel[3] = {d.vx >> 12, d.vy >> 12, d.vz >> 12};
     for (int r = 0; r < 3; r++)
         out[r] = int32_t((int64_t(inverse->m[r][0]) * rel[0] + int64_t(inverse->m[r][1]) * rel[1] +
                           int64_t(inverse->m[r][2]) * rel[2]) >>
@@ -235,7 +236,9 @@ void CCar::AI()
 CVector CCar::FollowRoad()
 {
     CVector d;
-    int32_t s = 0, s0 = 0;
+    // Lengths and progress in 64 bits: road nodes come from level data and
+    // may lie as far apart as a position can.
+    int64_t s = 0, s0 = 0;
     // Each pass crosses one node; a loop of zero-length segments would
     // otherwise never use up its overshoot.
     const int passes = Trig_NodeCount() > 0 ? Trig_NodeCount() : 1;
@@ -251,7 +254,7 @@ CVector CCar::FollowRoad()
         d = b - a;
         M3dUtils_Normalize(&d);
         if (pass == 0) {
-            s = int32_t((int64_t(mVel.vx) * d.vx + int64_t(mVel.vy) * d.vy + int64_t(mVel.vz) * d.vz) / 4096);
+            s = (int64_t(mVel.vx) * d.vx + int64_t(mVel.vy) * d.vy + int64_t(mVel.vz) * d.vz) / 4096;
             s0 = s;
             if (s < 0)
                 s = 0;
@@ -263,9 +266,9 @@ CVector CCar::FollowRoad()
         }
         const int axis = axisOf(d);
         const int32_t dAxis = component(d, axis);
-        const int32_t length = int32_t(int64_t(component(b - a, axis) / dAxis) * 4096);
-        int32_t progress = int32_t(int64_t(component(mPos - a, axis) / dAxis) * 4096);
-        s = TruncToInt32(double(s) * SystemSpeed);
+        const int64_t length = int64_t(component(b - a, axis) / dAxis) * 4096;
+        int64_t progress = int64_t(component(mPos - a, axis) / dAxis) * 4096;
+        s = int64_t(double(s) * SystemSpeed);
         if (progress > length - (length >> 4)) {
             s -= s / 16;
             mVel -= mVel / 16;
@@ -391,7 +394,8 @@ void CCar::Horn(CCar* car, const CVector& d)
     for (CPelko* skater : GSkater) {
         if (!skater || Utils_ApproxDist(&car->mPos, &skater->mPos) >= kCarHornRadius)
             continue;
-        const int32_t rx = skater->mPos.vx - car->mPos.vx, rz = skater->mPos.vz - car->mPos.vz;
+        const CVector r = skater->mPos - car->mPos;
+        const int32_t rx = r.vx, rz = r.vz;
         if (ZKSTUB_DotSign(d.vx - d.vz, rx, d.vx + d.vz, rz) > 0 &&
             ZKSTUB_DotSign(d.vx + d.vz, rx, d.vz - d.vx, rz) > 0) {
             ahead = true;

@@ -37,15 +37,18 @@ int16_t quarterTurn(int a) { return int16_t((a + 512) & 0xC00); }
 int32_t whole(int v) { return int32_t(uint32_t(v) << 12); }
 
 // The model's box placed at pos without rotation, 12 fractional bits.
-bool placedBox(const CPlatform* p, CVector* lo, CVector* hi)
+bool placedBox(const CPlatform* p, int64_t lo[3], int64_t hi[3])
 {
     const SModel* m = Spool_Model(p->mRegion, p->mModel);
     if (!m)
         return false;
     int16_t mn[3], mx[3];
     Model_GetBox(m, mn, mx);
-    *lo = p->mPos + CVector(whole(mn[0]), whole(mn[1]), whole(mn[2]));
-    *hi = p->mPos + CVector(whole(mx[0]), whole(mx[1]), whole(mx[2]));
+    const int32_t pos[3] = {p->mPos.vx, p->mPos.vy, p->mPos.vz};
+    for (int a = 0; a < 3; a++) {
+        lo[a] = int64_t(pos[a]) + int64_t(mn[a]) * 4096;
+        hi[a] = int64_t(pos[a]) + int64_t(mx[a]) * 4096;
+    }
     return true;
 }
 
@@ -333,7 +336,7 @@ void CPlatform::AI()
     }
     StepMotion();
     if (mGravity)
-        mAcc.vy += kPropGravity;
+        mAcc += CVector(0, kPropGravity, 0);
     Integrate();
     if (mSoundPeriod > 0 && mSoundHandle != 0 && GFrameCount % mSoundPeriod == 0)
         SFX_UpdatePositional(mSoundHandle, &mPos, 0);
@@ -453,7 +456,7 @@ void CPlatform::KickedStep()
                          2;
 
     // Fly.
-    mVel.vy += kPropGravity;
+    mVel += CVector(0, kPropGravity, 0);
     mVel %= CFriction(6, 6, 6);
     mVel.KillSmall();
     CVector goal = mPos + mVel;
@@ -462,8 +465,7 @@ void CPlatform::KickedStep()
         SLineHit hit;
         bool hitSomething = lineHits(mPos, goal, &hit);
         if (!hitSomething && mVel.vy > 0)
-            hitSomething =
-                lineHits(CVector(goal.vx, goal.vy - half, goal.vz), CVector(goal.vx, goal.vy + half, goal.vz), &hit);
+            hitSomething = lineHits(goal - CVector(0, half, 0), goal + CVector(0, half, 0), &hit);
         if (!hitSomething) {
             mPos = goal;
             break;
@@ -550,7 +552,7 @@ void Platform_Bounce(CPlatform* platform, CPelko* skater, const CVector& velocit
             SFX_PlayX(82, 8192, 0);
         }
         skater->Vibrate(2, 1, 180);
-        platform->mVel.Set(velocity.vx + velocity.vx / 2, -327680, velocity.vz + velocity.vz / 2);
+        platform->mVel.Set(int32_t(int64_t(velocity.vx) * 3 / 2), -327680, int32_t(int64_t(velocity.vz) * 3 / 2));
         if (std::abs(target.vx) == 2048 && target.vz == 0)
             target.vz = platform->mAngles.vz;
         if (target.vx == 0 && std::abs(target.vz) == 2048)
@@ -565,13 +567,13 @@ void Platform_Bounce(CPlatform* platform, CPelko* skater, const CVector& velocit
 
 void Platform_CheckBouncy(CPelko* skater)
 {
-    const int32_t margin = whole(20);
-    const CVector lo(std::min(skater->mOldPos.vx, skater->mPos.vx) - margin,
-                     std::min(skater->mOldPos.vy, skater->mPos.vy) - margin,
-                     std::min(skater->mOldPos.vz, skater->mPos.vz) - margin);
-    const CVector hi(std::max(skater->mOldPos.vx, skater->mPos.vx) + margin,
-                     std::max(skater->mOldPos.vy, skater->mPos.vy) + margin,
-                     std::max(skater->mOldPos.vz, skater->mPos.vz) + margin);
+    // Boxes compare in 64 bits: positions near the ends of the range stay ordered.
+    const int64_t margin = whole(20);
+    const CVector &a = skater->mOldPos, &b = skater->mPos;
+    const int64_t lo[3] = {int64_t(std::min(a.vx, b.vx)) - margin, int64_t(std::min(a.vy, b.vy)) - margin,
+                           int64_t(std::min(a.vz, b.vz)) - margin};
+    const int64_t hi[3] = {int64_t(std::max(a.vx, b.vx)) + margin, int64_t(std::max(a.vy, b.vy)) + margin,
+                           int64_t(std::max(a.vz, b.vz)) + margin};
     for (CBody* b = EnvironmentalObjectList; b; b = static_cast<CBody*>(b->mNextItem)) {
         if (!(b->mFlags & ITEMFLAGS_ISPLATFORM))
             continue;
@@ -581,10 +583,13 @@ void Platform_CheckBouncy(CPelko* skater)
         p->mFlags |= ITEMFLAGS_NONCOLLIDABLE;
         if (p->mScriptFlags & PLATFORM_KICKED)
             continue;
-        CVector plo, phi;
-        if (!placedBox(p, &plo, &phi))
+        int64_t plo[3], phi[3];
+        if (!placedBox(p, plo, phi))
             continue;
-        if (hi.vx < plo.vx || lo.vx > phi.vx || hi.vy < plo.vy || lo.vy > phi.vy || hi.vz < plo.vz || lo.vz > phi.vz)
+        bool overlap = true;
+        for (int i = 0; i < 3; i++)
+            overlap = overlap && hi[i] >= plo[i] && lo[i] <= phi[i];
+        if (!overlap)
             continue;
         Platform_Bounce(p, skater, skater->mVel);
     }

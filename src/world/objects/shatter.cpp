@@ -325,7 +325,7 @@ void CShardBit::Launch()
     mVel = CVector(int32_t(int64_t(d.vx) * k / length), int32_t(int64_t(d.vy) * k / length),
                    int32_t(int64_t(d.vz) * k / length));
     mVel += scaledBy(gState.normal, Utils_Random(45));
-    mVel.vy -= whole(Utils_Random(175));
+    mVel -= CVector(0, whole(Utils_Random(175)), 0);
     if (Utils_Random(20) == 0)
         mVel <<= 1;
     if (mVel.vy > 0)
@@ -337,7 +337,7 @@ void CShardBit::Launch()
 void CShardBit::Update()
 {
     mPos += mVel;
-    mVel.vy += 20500;
+    mVel += CVector(0, 20500, 0);
     mAngles += mSpin;
     if (mpTrail)
         mpTrail->AddPoint(mPos);
