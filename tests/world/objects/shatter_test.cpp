@@ -176,6 +176,26 @@ TEST_F(Shatter, AShardAtTheFaceCentreDiesAtOnce)
     }
 }
 
+TEST_F(Shatter, ShardsFallUntilTheirLifeEndsAndTakeTheirTrailsWithThem)
+{
+    // Both textured faces of several panes: some shards trail a ribbon.
+    for (int i = 0; i < 4; i++)
+        for (int face : {fixture::kPaneTexturedQuad, fixture::kPaneTexturedTriangle})
+            Shatter_Face(Item(0), FaceOf(Item(0), face), 1, 0, 0, 0, 1);
+    int trails = 0;
+    for (CBit* b = ChunkBitList; b; b = b->mpNext)
+        trails += static_cast<CShardBit*>(b)->mpTrail != nullptr;
+    EXPECT_GT(trails, 0);
+    EXPECT_EQ(CountBits(NonRenderedBitList), trails);
+    for (int frame = 0; frame < 80; frame++) {
+        Bit_UpdateAll();
+        Bit_DeleteDead();
+    }
+    EXPECT_EQ(ChunkBitList, nullptr) << "every shard's life ran out";
+    EXPECT_EQ(NonRenderedBitList, nullptr) << "and its trail went with it";
+    EXPECT_EQ(Linked2EndedBitList, nullptr);
+}
+
 TEST_F(Shatter, UnderLowMemoryOrWhileReplayFramesAreSkippedFacesBreakWithoutPieces)
 {
     struct Case {
