@@ -679,6 +679,82 @@ TEST_F(EndToEnd, ThePickUpOfPickupEventsGlowsVanishesWhenRiddenThroughAndScoresI
     EXPECT_LT(GlowTintedPixels(read[2]), 500);
 }
 
+// Pixels of the dust: whitish grey, brighter than the level's floor.
+int DustPixels(const fixture::Bmp24Read& shot)
+{
+    int n = 0;
+    for (const uint32_t p : shot.pixels)
+        n += Grey(p) && (p & 0xFF) > 0xD0;
+    return n;
+}
+
+// dust.events: off the brake the skater turns round toward the floor of
+// terrain 6 behind the start and lands a boneless on it; a puff of dust rises
+// round it. The same run with that floor of terrain 5, which rides alike but
+// raises no dust on landing, has the same trace: the puff changes nothing the
+// trace shows.
+TEST_F(EndToEnd, TheBonelessOfDustEventsLandsOnTheFloorOfTerrain6InAPuffOfDust)
+{
+    const EndToEndDust& d = kEndToEndDust;
+    constexpr int kShotFrame = 321;
+    const std::string script = dir_.read("dust.events") + std::to_string(kShotFrame) + " key KP0 down\n" +
+                               std::to_string(kShotFrame + 1) + " key KP0 up\n";
+    const auto ride = [&](const char* name, std::string* trace) {
+        std::filesystem::remove(dir_.path() / "trace.txt");
+        const CorvelRun r = RunCorvel(dir_, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        *trace = dir_.read("trace.txt");
+        const fixture::Bmp24Read shot = Screenshot(dir_, name);
+        std::filesystem::remove(dir_.path() / "SCR00000.bmp");
+        return shot;
+    };
+    std::string dusty;
+    const fixture::Bmp24Read puff = ride("dust_puff", &dusty);
+    const std::vector<TracePass> passes = ReadTrace(dusty);
+    ASSERT_FALSE(passes.empty());
+    EXPECT_EQ(passes.back().frame, d.end);
+    for (const TracePass& p : passes) {
+        ASSERT_EQ(p.skaters.size(), 6u);
+        EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
+    }
+    // Stopped, rolling and turning, the boneless, landed, stopped by the brake.
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0, 7}));
+    size_t landed = 0;
+    while (landed < passes.size() && passes[landed].skaters[0] != 1)
+        landed++;
+    while (landed < passes.size() && passes[landed].skaters[0] == 1)
+        landed++;
+    ASSERT_LT(landed, passes.size());
+    EXPECT_EQ(passes[landed].frame, kShotFrame - 3);
+    // On the floor, which stands 2 units above the level's.
+    const std::vector<long>& at = passes[landed].skaters;
+    EXPECT_LT(std::abs(at[2] - d.floorX), d.floorHalf - 5);
+    EXPECT_LT(std::abs(at[4] - d.floorZ), d.floorHalf - 5);
+    EXPECT_EQ(at[3], -32);
+    EXPECT_EQ(passes.back().skaters[5], 250) << "the boneless";
+
+    ASSERT_TRUE(puff.ok);
+    EXPECT_GT(DustPixels(puff), 200);
+    EXPECT_EQ(PictureHash(puff), 0xd9341c7du) << std::hex << PictureHash(puff);
+
+    // The floor of terrain 5 instead.
+    fixture::PsxFile level = fixture::EndToEndLevel();
+    int changed = 0;
+    for (fixture::PsxModel& m : level.models)
+        for (fixture::PsxFace& f : m.faces)
+            if (f.usage == 6 << 9) {
+                f.usage = 5 << 9;
+                changed++;
+            }
+    ASSERT_EQ(changed, 1);
+    dir_.write("data/SkMar_T.psx", fixture::BuildPsx(level).bytes);
+    std::string plain;
+    const fixture::Bmp24Read none = ride("dust_none", &plain);
+    EXPECT_EQ(plain, dusty);
+    ASSERT_TRUE(none.ok);
+    EXPECT_LT(DustPixels(none), 20);
+}
+
 // Pixels of the orange cone.
 int ConePixels(const fixture::Bmp24Read& shot)
 {

@@ -14,6 +14,7 @@
 #include "support/bmpfile.h"
 #include "support/fntfile.h"
 #include "support/objectfiles.h"
+#include "support/paletted.h"
 #include "support/panelfiles.h"
 #include "support/pickupfiles.h"
 #include "support/psxfile.h"
@@ -83,6 +84,30 @@ constexpr std::uint16_t Terrain(int t) { return std::uint16_t(t << 9); }
 // Written, this face flag hides a face; the level load turns it round, and the
 // skater reads the bit a drawn vert face keeps as a solid one.
 constexpr std::uint16_t kHidden = 0x80;
+
+// The shared effect sprites: a frame set holding "smoke", two frames of a
+// round grey puff.
+fixture::PsxFile EndToEndBits()
+{
+    constexpr int kSide = 16;
+    fixture::PsxFile f;
+    f.textureChecksums = {0x5A0E0001};
+    f.palettes16.push_back(
+        fixture::PaletteRecord(0x5A0E, {0x0000, 0x7FFF, 0x5EF7, 0x3DEF, 0x2108, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    fixture::TextureRecordLayout t;
+    t.colours = 16;
+    t.paletteChecksum = 0x5A0E;
+    t.width = t.height = kSide;
+    for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++) {
+            const int dx = 2 * x - kSide + 1, dy = 2 * y - kSide + 1, r2 = dx * dx + dy * dy;
+            t.pixels.push_back(std::uint8_t(r2 >= 220 ? 0 : 1 + r2 / 64));
+        }
+    f.textures.push_back(t);
+    const std::uint32_t frame = 0xF8u | 0xF8u << 8 | std::uint32_t(kSide) << 16 | std::uint32_t(kSide) << 24;
+    f.chunks.push_back(fixture::SequencerChunk({{"smoke", {{frame, 0}, {frame, 0}}}}));
+    return f;
+}
 
 // Every part hangs from the first, the root, which is its own parent.
 fixture::PsxChunk EndToEndSkaterHierarchy()
@@ -339,6 +364,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "kick.events", EndToEndKickEvents());
     WriteFile(folder / "grind.events", EndToEndGrindEvents());
     WriteFile(folder / "pickup.events", EndToEndPickUpEvents());
+    WriteFile(folder / "dust.events", EndToEndDustEvents());
     WriteFile(folder / "cone.events", EndToEndConeEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
@@ -365,7 +391,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     items.models.push_back(fixture::ConeModel());
     items.modelChecksums.push_back(fixture::kConeChecksum);
     WriteFile(data / "items.psx", fixture::BuildPsx(items).bytes);
-    WriteFile(data / "bits.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
+    WriteFile(data / "bits.psx", fixture::BuildPsx(EndToEndBits()).bytes);
     // The panel's sprites, the loading screen's "press X" and font, and the
     // first board of the first skater as the game loads it ('g' third).
     WriteFile(data / "scorep.bmp", fixture::TwoColourPicture(64, 32, 0x00C0C0C0, 0x00404040));
@@ -395,6 +421,31 @@ std::string EndToEndPickUpEvents()
     s += "# Stopped by the brake once the bonus has counted into the score\n";
     key(p.brake, "Down", true);
     key(p.end, "F12", true);
+    return s;
+}
+
+std::string EndToEndDustEvents()
+{
+    const EndToEndDust& d = kEndToEndDust;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
+    s += "# A boneless onto the floor of terrain 6: corvel -L1 with CORVEL_PLATFORM=headless "
+         "CORVEL_EVENTS=dust.events\n";
+    key(0, "Space", true);
+    key(10, "Down", true);
+    key(20, "Space", false);
+    s += "# Off the brake, rolling; a turn round toward the floor\n";
+    key(d.release, "Down", false);
+    key(d.steer, "Right", true);
+    key(d.steerEnd, "Right", false);
+    s += "# A boneless that lands on the floor\n";
+    for (int i = 5; i >= 2; i--)
+        key(d.jump - i, "Up", i % 2 == 1);
+    key(d.jump - 1, "Space", true);
+    key(d.jump, "Space", false);
+    s += "# Stopped by the brake\n";
+    key(d.brake, "Down", true);
+    key(d.end, "F12", true);
     return s;
 }
 

@@ -113,6 +113,20 @@ struct EndToEndPickUp {
 constexpr EndToEndPickUp kEndToEndPickUp{};
 std::string EndToEndPickUpEvents();
 
+// The dust of the end-to-end run: off the brake, a turn held round toward the
+// floor of terrain 6 behind the start, a boneless (Up, Up, Space) that lands
+// on it, where a puff of dust rises; the brake once off the floor again; F12.
+struct EndToEndDust {
+    int release = 40;                // Down let go
+    int steer = 115, steerEnd = 227; // Right held
+    int jump = 279;                  // Space let go (Up, Up and Space before it)
+    int brake = 340;
+    int end = 400;
+    int floorX = -200, floorZ = 900, floorHalf = 50; // the floor of terrain 6, whole units
+};
+constexpr EndToEndDust kEndToEndDust{};
+std::string EndToEndDustEvents();
+
 // The cone of the end-to-end run: a kickable cone prop (bouncy type 1) of the
 // level's triggers, made at level start in the items file's region, west of
 // the start, off the paths of the earlier runs and out of their screenshots;
@@ -132,7 +146,7 @@ std::string EndToEndConeEvents();
 
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
-// "pickup.events" and "cone.events".
+// "pickup.events", "dust.events" and "cone.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

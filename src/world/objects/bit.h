@@ -434,6 +434,7 @@ public:
     int mWobblePhase[8]{};
     int mWobbleAmp{};
     int mBaseRadius{};
+    uint16_t mDistance{}; // set by its owner: how far the viewer is
 };
 
 class CPixel : public CBit {

@@ -1,5 +1,4 @@
-// Exploding items and rings: only what the trigger commands and the skater in
-// water use so far.
+// Exploding items and the rings that spread on water.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +11,19 @@ struct SFace;
 // Breaks an environment item, or one face of it (null: the whole item).
 void Exp_ExplodeEnvItem(CItem* item, SFace* face, int damage);
 
-// A ring of `segments` points growing from its centre up to maxRadius.
+// A flat circle of `segments` line segments round its centre, growing by
+// `growth` units a frame up to maxRadius (at least 1) while it fades to black;
+// it dies on reaching the full radius.
 class CRingBit : public CPolyLine {
 public:
     CRingBit(const CVector& centre, int maxRadius, uint8_t r, uint8_t g, uint8_t b, int segments, int growth);
     void Update() override;
+
+    uint8_t mR{};
+    uint8_t mG{};
+    uint8_t mB{};
+    int mMaxRadius{}; // whole units
+    int mRadius{};    // whole units
+    int mGrowth{};    // whole units a frame
+    int mStartAngle{};
 };

@@ -18,9 +18,16 @@
 #include "runtime/matrix.h"
 #include "base/mem.h"
 #include "base/utils.h"
+#include "world/objects/beam.h"
 #include "world/objects/bit.h"
 #include "world/objects/bitdraw.h"
+#include "world/objects/dust.h"
+#include "world/objects/exp.h"
+#include "world/objects/ob.h"
 #include "world/objects/ribbon.h"
+#include "world/skater/pelko.h"
+#include "world/spool.h"
+#include "support/psxfile.h"
 #include "pc/d3dtex.h"
 #include "world/zkstub.h"
 #include "support/twod_env.h"
@@ -792,6 +799,90 @@ TEST_F(BitDraw, GoldenFrames)
         const uint32_t h = drawFrame(f.name);
         EXPECT_EQ(h, f.hash) << std::hex << h;
     }
+}
+
+// The effects of the skater and the level, each grown for some frames from
+// a seeded generator: a dust puff on landing, rings spreading on water, a jet
+// beam and a proximity glow, the last two with a body at the head of MechList
+// standing for the first skater.
+TEST_F(BitDraw, EffectGoldenFrames)
+{
+    // The "smoke" animation, one frame of the 16 x 16 sprite.
+    const uint32_t frame16 = 0xF8u | 0xF8u << 8 | 16u << 16 | 16u << 24;
+    fixture::Bytes seq = fixture::SequencerChunk({{"smoke", {{frame16, Texture_Ref(spriteTex_)}}}}).data;
+    SSequencerNode smoke{};
+    smoke.pData = reinterpret_cast<uint8_t*>(seq.data());
+    smoke.pNext = SequencerList;
+    SequencerList = &smoke;
+    auto* first = new CBody();
+    first->mPos = at(0, 0, 350);
+    first->AttachTo(&MechList);
+
+    struct Frame {
+        const char* name;
+        void (*build)(BitDraw&);
+        uint32_t hash;
+    };
+    const Frame frames[] = {
+        {"dust_puff",
+         [](BitDraw&) {
+             auto* skater = new CPelko();
+             skater->mPos = at(0, 40, 380);
+             skater->mVel = at(1, 0, 0);
+             skater->mTerrain = 6;
+             skater->mDust.Start(6, DUST_LAND);
+             for (int i = 0; i < 8; ++i)
+                 skater->mDust.Update(skater);
+             // The clouds are drawn without their skater, which would take them along.
+             for (CFlatBit*& c : skater->mDust.mpClouds)
+                 c = nullptr;
+             skater->mDust.mCount = 0;
+             delete skater;
+         },
+         792474929u},
+        {"rings_on_water",
+         [](BitDraw&) {
+             for (int i = 0; i < 5; ++i) {
+                 auto* ring = new CRingBit(at(-120 + 60 * i, 60, 300 + 20 * i), 40 + 5 * i, 221, 238, 255, 12, 4);
+                 for (int n = 0; n <= i; ++n)
+                     ring->Update();
+             }
+         },
+         2357095192u},
+        {"beam",
+         [](BitDraw&) {
+             auto* beam = new CBeamRibbon(at(-150, 20, 400), CSVector(0, 3072, 0), 300, 0xFFFF, 0, 255, 160, 60, 5,
+                                          kRibbonTexture);
+             for (int n = 0; n < 6; ++n) {
+                 ++GFrameCount;
+                 beam->Update();
+             }
+         },
+         3436490579u},
+        {"proximity_glow",
+         [](BitDraw&) {
+             auto* emitter = new CProximityBit(at(0, 0, 350), 500, 100, 40, 15, 64, 255, 240, 160, 200, 90, 30);
+             for (int n = 0; n < 3; ++n) {
+                 ++GFrameCount;
+                 Bit_UpdateAll();
+             }
+             EXPECT_NE(emitter->mpGlow, nullptr);
+         },
+         4168704671u},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        Bit_KillAll();
+        Utils_SeedRandom(312921176);
+        GFrameCount = 40;
+        f.build(*this);
+        const uint32_t h = drawFrame(f.name);
+        EXPECT_EQ(h, f.hash) << std::hex << h;
+    }
+    Bit_KillAll();
+    first->DeleteFrom(&MechList);
+    delete first;
+    SequencerList = smoke.pNext;
 }
 
 } // namespace
