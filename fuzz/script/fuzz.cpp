@@ -1,7 +1,8 @@
-// Script harness: every input is the script of a script object and of a script
-// point in a trigger file. The object runs a few frames with a skater, a camera
-// and signals about; every read must stay inside the node it runs in, no write
-// may leave its array, and the object must go cleanly.
+// Script harness: every input is the script of a script object, of a script
+// point and of a platform in a trigger file. The object and then the platform
+// run a few frames with a skater, a camera and signals about; every read must
+// stay inside the node it runs in, no write may leave its array, and each must
+// go cleanly.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "world/objects/baddy.h"
 #include "world/objects/bit.h"
 #include "world/objects/camera.h"
+#include "world/objects/platform.h"
 #include "world/objects/scriptob.h"
 #include "world/objects/trig.h"
 #include "render/fade.h"
@@ -36,6 +38,7 @@ fixture::Bytes BuildFile(const uint8_t* data, size_t size)
     file.addScriptPoint(script, {0, 3});
     file.addNode(NODE_WAYPOINT, {0, 1});
     file.addScriptObject(fixture::Script{C_END}, {});
+    file.addObjectPoint(NODE_OBJECTPOINT, 402, {2}, {}, fixture::TrigFile::scriptObjectData(script));
     return file.bytes();
 }
 
@@ -51,6 +54,8 @@ void ResetWorld()
     Utils_SeedRandom(312921176);
     pCurrentPelko = nullptr;
 }
+
+constexpr uint16_t kPlatformNode = 4;
 
 bool ScriptInsideItsNode(const CBaddy* o)
 {
@@ -84,7 +89,8 @@ void RunObject()
     // once (their flag lists are empty); nothing else may appear.
     while (SuspendedList) {
         CBody* made = SuspendedList;
-        FUZZ_CHECK(made != o && (made->mNode == 0 || made->mNode == 3), "a pulse made something else");
+        FUZZ_CHECK(made != o && (made->mNode == 0 || made->mNode == 3 || made->mNode == kPlatformNode),
+                   "a pulse made something else");
         delete made;
     }
     // The object may have signalled or killed nothing else: only it is in the list.
@@ -95,6 +101,46 @@ void RunObject()
     FUZZ_CHECK(NumBaddies == 0 && BaddyList == nullptr, "the object did not go");
     FUZZ_CHECK(BitCount == bitsBefore - owned, "owned bits left behind");
     delete CameraList;
+    skater->DeleteFrom(&MechList);
+    delete skater;
+}
+
+// The platform runs the same script with its own opcodes and variables first,
+// then whatever it turned into (a mover, a kicked prop, a broken platform).
+void RunPlatform()
+{
+    auto* skater = new CPelko;
+    skater->mPos = CVector(100 << 12, 0, 100 << 12);
+    // Made asleep, as a pulse makes it, then woken.
+    auto* p = dynamic_cast<CPlatform*>(Trig_CreateObject(kPlatformNode));
+    FUZZ_CHECK(p != nullptr && SuspendedList == p, "the platform is made");
+    p->UnSuspend();
+    FUZZ_CHECK(EnvironmentalObjectList == p, "the platform joins its list");
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame & 1)
+            p->mInputFlags |= INPUT_SIGNAL;
+        if (frame == 3) {
+            skater->mOldPos = p->mPos - CVector(30 << 12, 0, 0);
+            skater->mPos = p->mPos;
+            skater->mVel = CVector(30 << 12, 0, 0);
+            Platform_CheckBouncy(skater);
+        }
+        ++GFrameCount;
+        p->AI();
+        FUZZ_CHECK(ScriptInsideItsNode(p), "platform script position outside its node");
+        FUZZ_CHECK(p->mEyeHeight == 0 && p->mWait <= 0xFFFF, "a write left its array");
+    }
+    p->Hit(0, ZeroVector, 1000);
+    while (SuspendedList) {
+        CBody* made = SuspendedList;
+        FUZZ_CHECK(made->mNode == 0 || made->mNode == 3 || made->mNode == kPlatformNode, "a pulse made something else");
+        delete made;
+    }
+    while (BaddyList)
+        delete BaddyList;
+    delete p;
+    FUZZ_CHECK(EnvironmentalObjectList == nullptr && NumBaddies == 0, "the platform did not go");
+    Bit_KillAll();
     skater->DeleteFrom(&MechList);
     delete skater;
 }
@@ -113,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Trig_LoadFile("level");
     try {
         RunObject();
+        RunPlatform();
     } catch (const ExitCalled&) {
         // Only an allocation the level's rain cannot get ends the program.
     }

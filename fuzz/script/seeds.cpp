@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "world/objects/baddy.h"
+#include "world/objects/platform.h"
 #include "support/trigfile.h"
 
 using namespace fixture;
@@ -102,5 +103,45 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
                C_COUNT_GOAL_OBJECT,
                1,
                C_DIE}),
+        // The platform's own opcodes and variables (a script object reports them unknown).
+        Words(Script{C_PLATFORM_MOVE_TO_POINT}
+              << Long{100} << Long{0} << Long{0} << C_PLATFORM_MOVE_TO_NODE << 2 << C_PLATFORM_MOVE_BY << Long{0}
+              << Long{0xFFFFFFCE} << Long{0} << C_PLATFORM_SCALE << 100 << 4 << C_PLATFORM_SCALE_X << 0xFF9C << 0
+              << C_PLATFORM_SCALE_Y << 10 << 2 << C_PLATFORM_SCALE_Z << 5 << 1 << C_WAIT_FRAME << C_END),
+        Words(Script{V_PLATFORM_GRAVITY,
+                     1,
+                     V_PLATFORM_MODEL_INDEX,
+                     3,
+                     V_PLATFORM_ANGVEL,
+                     1,
+                     2,
+                     3,
+                     V_PLATFORM_ANGACC,
+                     V_RANDOM,
+                     8,
+                     0,
+                     0,
+                     V_PLATFORM_VELOCITY,
+                     4,
+                     0,
+                     0,
+                     V_PLATFORM_ANGLES,
+                     0,
+                     1024,
+                     0,
+                     V_REGISTER,
+                     0,
+                     V_PLATFORM_FRAMES,
+                     V_ATTRIBUTE,
+                     2,
+                     1,
+                     C_PLATFORM_MOVE_TO_NODE,
+                     0x2120,
+                     0}
+              << V_MODEL << Long{0x1234} << C_WAIT_FRAME << V_ATTRIBUTE << 2 << 2 << C_WAIT_FRAME << C_END),
+        Words({C_PLATFORM_VECTOR, 1, 2, 3, C_PLATFORM_VALUE, 4, C_PLATFORM_WATER, 1, C_SOUND_ON, 5,
+               C_POSITIONAL_SOUND_ON, 6, 0, C_SOUND_OFF, C_PLATFORM_BOUNCY, 1, C_WAIT_FRAME, C_END}),
+        Words({C_PLATFORM_BOUNCY, 9, C_PLATFORM_HOLD, C_PLATFORM_SHATTER}),
+        Words({V_ATTRIBUTE, 1, 1, V_HEALTH, 5, C_WAIT, 3, C_PLATFORM_SHATTER, C_DIE}),
     };
 }

@@ -836,6 +836,70 @@ TEST_F(EndToEnd, TheFirstPictureIsShownBeforeTheFrontEnd)
     EXPECT_EQ(PictureHash(shot), 0xa70b1dc5u) << std::hex << PictureHash(shot);
 }
 
+// Pixels of the orange cone.
+int ConePixels(const fixture::Bmp24Read& shot)
+{
+    int n = 0;
+    for (const uint32_t p : shot.pixels) {
+        const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        n += r > 200 && g > 80 && g < 190 && b < 90;
+    }
+    return n;
+}
+
+// cone.events: off the brake the skater turns west and rolls into the cone,
+// which flies up ahead of it, tumbles, lands on its side and settles, then
+// goes; the skater rides on without a bail until the brake stops it.
+TEST_F(EndToEnd, TheConeOfConeEventsFliesWhenRiddenIntoTumblesAndSettlesWhileTheSkaterRidesOn)
+{
+    const EndToEndCone& cone = kEndToEndCone;
+    struct Shot {
+        const char* name;
+        int frame;
+        uint32_t hash;
+    } shots[] = {{"cone_standing", 120, 0x68e987f5u},
+                 {"cone_flying", 145, 0xc684bf35u},
+                 {"cone_tumbling", 156, 0x9c213545u},
+                 {"cone_settled", 166, 0x783aa1edu},
+                 {"cone_gone", 185, 0xaf6fa4a5u}};
+    std::string script = dir_.read("cone.events");
+    for (const Shot& s : shots)
+        script += std::to_string(s.frame) + " key KP0 down\n" + std::to_string(s.frame + 1) + " key KP0 up\n";
+    std::filesystem::remove(dir_.path() / "trace.txt");
+    const CorvelRun r = RunCorvel(dir_, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const std::vector<TracePass> passes = ReadTrace(dir_.read("trace.txt"));
+    ASSERT_FALSE(passes.empty());
+    EXPECT_EQ(passes.back().frame, cone.end);
+    // Through the cone's place without a bail, and on past it.
+    long nearest = 1L << 30;
+    for (const TracePass& p : passes) {
+        ASSERT_EQ(p.skaters.size(), 6u);
+        EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
+        nearest = std::min(nearest, std::max(std::abs(p.skaters[2] - cone.x), std::abs(p.skaters[4] - cone.z)));
+    }
+    EXPECT_LT(nearest, 40);
+    long atKick = 0, later = 0;
+    for (const TracePass& p : passes) {
+        if (p.frame == cone.kick)
+            atKick = p.skaters[2];
+        if (p.frame == cone.kick + 20)
+            later = p.skaters[2];
+    }
+    EXPECT_LT(later, atKick - 100) << "riding on west";
+
+    std::vector<fixture::Bmp24Read> read;
+    for (size_t i = 0; i < std::size(shots); i++) {
+        read.push_back(Screenshot(dir_, shots[i].name, int(i)));
+        ASSERT_TRUE(read.back().ok) << shots[i].name;
+    }
+    for (size_t i = 0; i + 1 < std::size(shots); i++)
+        EXPECT_GT(ConePixels(read[i]), 20) << shots[i].name;
+    EXPECT_EQ(ConePixels(read.back()), 0) << "gone ten frames after it settled";
+    for (size_t i = 0; i < std::size(shots); i++)
+        EXPECT_EQ(PictureHash(read[i]), shots[i].hash) << shots[i].name << " " << std::hex << PictureHash(read[i]);
+}
+
 // The state digest of every pass of the ride: the trace's frame and digest
 // ("#" and sixteen hex digits, last on the line).
 std::vector<std::pair<long, std::string>> RideDigests(const TempDir& dir, const std::string& script)

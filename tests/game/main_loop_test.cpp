@@ -258,8 +258,9 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
     // shows its step in the text queue.
     // The trick tips run always, last: they ask whether a contest runs, and
     // their watcher takes the (empty) skater list.
-    const std::vector<std::string> play = {"TrickOb_UpdateColours", "Shatter_PlaySound", "Competition_IsActive"};
-    const std::vector<std::string> held = {"Shatter_PlaySound", "Competition_IsActive"};
+    // The shatter sound is a real module too: with no glass broken it plays nothing.
+    const std::vector<std::string> play = {"TrickOb_UpdateColours", "Competition_IsActive"};
+    const std::vector<std::string> held = {"Competition_IsActive"};
     CPelko* const notASkater = reinterpret_cast<CPelko*>(&gUpdates);
     DebugReadout = 1;
     struct Case {

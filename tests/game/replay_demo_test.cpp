@@ -148,10 +148,10 @@ TEST_F(ReplayDemo, ARecordedRunSavedAndPlayedAsADemoGoesWhereItWent)
     // The replay camera takes the level's camera points: the fixed one by the
     // start, then the follow point down the lane. Golden frames: the skater
     // seen from the fixed point under the demo caption, turning; then from behind
-    // at the follow point (the caption blinked off).
+    // at the follow point (the caption blinked off), the level's cone far off.
     EXPECT_EQ(gPoints.front(), 0);
     EXPECT_NE(std::find(gPoints.begin(), gPoints.end(), 1), gPoints.end());
-    const std::vector<uint32_t> golden = {0xbb2fc97cu, 0xd032a10au, 0x0d9e3621u};
+    const std::vector<uint32_t> golden = {0x693a7a2eu, 0x5f0a9a2eu, 0x0d9e3621u};
     EXPECT_EQ(gHashes, golden) << std::hex << gHashes[0] << " " << gHashes[1] << " " << gHashes[2];
     EXPECT_EQ(count("Front_SwitchOnVideoScreen"), 1);
     EXPECT_EQ(std::string(DemoFileName), "DemoB.rec");

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "game/player.h"
+#include "world/objects/platform.h"
+#include "world/objects/trig.h"
 #include "support/bmpfile.h"
 #include "support/fntfile.h"
+#include "support/objectfiles.h"
 #include "support/paletted.h"
 #include "support/panelfiles.h"
 #include "support/pickupfiles.h"
@@ -57,19 +60,31 @@ void AddEndToEndCameraPoints(fixture::TrigFile& f)
     }
 }
 
+// The cone that cone.events rides into: a platform made at level start,
+// its model the cone of the items file, kickable as bouncy type 1.
+void AddEndToEndCone(fixture::TrigFile& f)
+{
+    const EndToEndCone& c = kEndToEndCone;
+    const fixture::Script script = fixture::Script{} << V_MODEL << fixture::Long{fixture::kConeChecksum}
+                                                     << C_PLATFORM_BOUNCY << 1 << C_END;
+    f.addObjectPoint(NODE_OBJECTPOINT, 402, {}, {NODEFLAG_CREATE_AT_START, NODEFLAG_AWAKE},
+                     fixture::TrigFile::scriptObjectData(script, {c.x, 0, c.z}));
+}
+
 std::string EndToEndTriggers()
 {
     using fixture::Script;
     using fixture::Str;
     fixture::TrigFile f;
     f.addAutoexec(Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh << EndToEndSkyLow
-                              << 140 << Str{"start"} << 0xFFFF);
+                              << 140 << Str{"start"} << 142 << Str{"items"} << 0xFFFF);
     f.addRestart("start", {1, -30, 2}, {0, 0, 0}, Script{0xFFFF});
     f.addCommandPoint(0x1000, Script{0xFFFF});
     f.addRestart("RE_2P", {1, -30, 6}, {0, 0, 0}, Script{0xFFFF});
     AddEndToEndGrindRail(f);
     AddEndToEndPickUp(f);
     AddEndToEndCameraPoints(f);
+    AddEndToEndCone(f);
     return f.bytes();
 }
 
@@ -369,6 +384,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "pickup.events", EndToEndPickUpEvents());
     WriteFile(folder / "dust.events", EndToEndDustEvents());
     WriteFile(folder / "pause.events", EndToEndPauseEvents());
+    WriteFile(folder / "cone.events", EndToEndConeEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
@@ -389,8 +405,11 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     // The shared skater animations with the same two parts.
     WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
     WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));
-    // The shared item and effect models; the items hold the pick-ups'.
-    WriteFile(data / "items.psx", fixture::BuildPsx(fixture::PickUpItems()).bytes);
+    // The shared item and effect models; the items hold the pick-ups' and the cone's.
+    fixture::PsxFile items = fixture::PickUpItems();
+    items.models.push_back(fixture::ConeModel());
+    items.modelChecksums.push_back(fixture::kConeChecksum);
+    WriteFile(data / "items.psx", fixture::BuildPsx(items).bytes);
     WriteFile(data / "bits.psx", fixture::BuildPsx(EndToEndBits()).bytes);
     // The panel's sprites, the loading screen's "press X" and font, and the
     // first board of the first skater as the game loads it ('g' third).
@@ -477,5 +496,24 @@ std::string EndToEndPauseEvents()
     KeyLine(s, p.quitEnd, "O", false);
     KeyLine(s, p.quitEnd, "P", false);
     KeyLine(s, p.end, "F12", true);
+    return s;
+}
+
+std::string EndToEndConeEvents()
+{
+    const EndToEndCone& c = kEndToEndCone;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
+    s += "# Into the cone: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=cone.events\n";
+    key(0, "Space", true);
+    key(10, "Down", true);
+    key(20, "Space", false);
+    s += "# Off the brake, rolling; a turn to head west, into the cone\n";
+    key(c.release, "Down", false);
+    key(c.steer, "Right", true);
+    key(c.steerEnd, "Right", false);
+    s += "# The brake as the cone flies, while it tumbles and settles\n";
+    key(c.brake, "Down", true);
+    key(c.end, "F12", true);
     return s;
 }

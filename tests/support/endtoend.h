@@ -159,6 +159,27 @@ constexpr EndToEndCameraPoint kEndToEndCameraPoints[] = {{150, -120, -100, 1, 0}
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events" and "pause.events".
+
+// The cone of the end-to-end run: a kickable cone prop (bouncy type 1) of the
+// level's triggers, made at level start in the items file's region, west of
+// the start, off the paths of the earlier runs and out of their screenshots;
+// and cone.events, which rides into it: Space held over the loading screen,
+// the brake let go, Right held to turn west, the brake as the cone flies (so
+// that it lands ahead, in view); F12 once it has settled and gone.
+struct EndToEndCone {
+    int x = -1000, z = -60;         // whole units, standing on the floor
+    int release = 40;               // Down let go
+    int steer = 50, steerEnd = 110; // Right held: the turn to head west
+    int kick = 142;                 // about when the skater meets the cone
+    int brake = 143;                // Down held
+    int end = 200;                  // F12
+};
+constexpr EndToEndCone kEndToEndCone{};
+std::string EndToEndConeEvents();
+
+// Writes the folder's files below `folder` (created when missing) and the
+// runs' event scripts: "ride.events", "kick.events", "grind.events",
+// "pickup.events", "dust.events" and "cone.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

@@ -475,7 +475,7 @@ void sendKillFromNode(uint16_t node, int explode)
             }
             if (!kicked) {
                 if (explode)
-                    forBodiesOfNode(target, [](CBody* b) { b->Hit(b->mHealth, ZeroVector, 0); });
+                    forBodiesOfNode(target, [](CBody* b) { b->Hit(0, ZeroVector, b->mHealth); });
                 else
                     forBodiesOfNode(target, [](CBody* b) { b->Die(); });
             }

@@ -721,15 +721,17 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     Trig_LoadFile("SkMar_T");
     ASSERT_NE(Trig_FileData(), nullptr);
     // The AUTOEXEC, "start", the floor's command point, "RE_2P", the grind
-    // run's two rail nodes, the pick-up, two camera points and the terminator.
-    ASSERT_EQ(Trig_NodeCount(), 10);
+    // run's two rail nodes, the pick-up, two camera points, the cone and the
+    // terminator.
+    ASSERT_EQ(Trig_NodeCount(), 11);
     EXPECT_EQ(Trig_NodeType(0), NODE_AUTOEXEC);
     EXPECT_EQ(Trig_NodeType(4), NODE_RAIL);
     EXPECT_EQ(Trig_NodeType(5), NODE_RAIL);
     EXPECT_EQ(Trig_NodeType(6), NODE_POWERUPPOINT);
     EXPECT_EQ(Trig_NodeType(7), NODE_CAMERAPOINT);
     EXPECT_EQ(Trig_NodeType(8), NODE_CAMERAPOINT);
-    EXPECT_EQ(Trig_NodeType(9), NODE_TERMINATOR);
+    EXPECT_EQ(Trig_NodeType(9), NODE_OBJECTPOINT);
+    EXPECT_EQ(Trig_NodeType(10), NODE_TERMINATOR);
     Trig_SetupRestarts();
     EXPECT_EQ(runNodes(), (std::vector<uint16_t>{0}));
     Trig_ParseNodes();
@@ -746,6 +748,10 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     EXPECT_EQ(PowerUpList->mType, 21);
     EXPECT_EQ(gCamPt.Count, 2);
     EXPECT_EQ(gCamPt.Points[1].Node, 8);
+    // The cone, made at level start.
+    ASSERT_NE(EnvironmentalObjectList, nullptr);
+    EXPECT_EQ(EnvironmentalObjectList->mNode, 9);
+    EXPECT_EQ(EnvironmentalObjectList->mType, 402);
     EXPECT_FALSE(logged("ASSERT"));
 }
 

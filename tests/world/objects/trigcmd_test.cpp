@@ -400,7 +400,8 @@ TEST_F(TrigCmd, SkaterCommandsWithoutASkaterSkip)
     Trig_SendPulseToNode(1);
     EXPECT_NE(TestLog().find("No skater to kick the platform"), std::string::npos);
     EXPECT_EQ(platform->mScriptFlags & PLATFORM_KICKED, 0u);
-    EXPECT_EQ(Trig_FindCommandPoint(4)->mPulseCount, 0);
+    // Not kicked, it was killed instead: its death pulsed its node's links once.
+    EXPECT_EQ(Trig_FindCommandPoint(4)->mPulseCount, 1);
 
     // With the skater's pass running the platform is kicked, broken, and its
     // node's links are pulsed.
@@ -411,7 +412,7 @@ TEST_F(TrigCmd, SkaterCommandsWithoutASkaterSkip)
     EXPECT_EQ(platform->mBroken, 1);
     EXPECT_FALSE(platform->IsDead());
     EXPECT_NE(platform->mFlags & ITEMFLAGS_NONCOLLIDABLE, 0);
-    EXPECT_EQ(Trig_FindCommandPoint(4)->mPulseCount, 1);
+    EXPECT_EQ(Trig_FindCommandPoint(4)->mPulseCount, 2);
 }
 
 TEST_F(TrigCmd, KillPelkoPutsTheSkaterAboveTheRestartPoint)
