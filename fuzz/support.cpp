@@ -187,6 +187,32 @@ void CheckRunTimeTable(const char* table)
     }
 }
 
+namespace {
+bool Filled(const uint8_t* b, size_t n, uint8_t fill)
+{
+    for (size_t i = 0; i < n; i++)
+        if (b[i] != fill)
+            return false;
+    return true;
+}
+} // namespace
+
+void CheckImagesRead(int result, const std::string& file, size_t image, const uint8_t* first, const uint8_t* second,
+                     bool secondGiven, size_t bufferBytes, uint8_t fill)
+{
+    const bool replay = file.size() == image || file.size() == 2 * image;
+    FUZZ_CHECK((result == 0) == replay, "result %d for a file of %zu bytes", result, file.size());
+    if (!replay) {
+        FUZZ_CHECK(Filled(first, bufferBytes, fill) && Filled(second, bufferBytes, fill), "a refused file was copied");
+        return;
+    }
+    FUZZ_CHECK(std::memcmp(first, file.data(), image) == 0, "the first image differs");
+    if (secondGiven && file.size() == 2 * image)
+        FUZZ_CHECK(std::memcmp(second, file.data() + image, image) == 0, "the second image differs");
+    else
+        FUZZ_CHECK(Filled(second, bufferBytes, fill), "the second buffer was written");
+}
+
 int OpenDescriptorCount()
 {
     int n = 0;

@@ -50,6 +50,14 @@ public:
 // to three buttons.
 void CheckRunTimeTable(const char* table);
 
+// A replay file read into two buffers of `bufferBytes`, each first filled
+// with `fill`: accepted (result 0) exactly when the file is one or two images
+// long; then the first image in the first buffer, the second image in the
+// second buffer only when one was given and the file holds it; a refused
+// file, or a buffer left out, writes nothing.
+void CheckImagesRead(int result, const std::string& file, size_t image, const uint8_t* first, const uint8_t* second,
+                     bool secondGiven, size_t bufferBytes, uint8_t fill);
+
 // Open file descriptors of the process.
 int OpenDescriptorCount();
 

@@ -32,20 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const size_t image = kCardReplayImageBytes;
     std::vector<uint8_t> a(image, 0x5A), b(image, 0x5A);
-    const std::vector<uint8_t> fill(image, 0x5A);
     const bool second = (flags & 1) != 0;
     const int result = Card_LoadReplayFromCD(a.data(), second ? b.data() : nullptr, "card.rec");
+    fuzz::CheckImagesRead(result, file, image, a.data(), b.data(), second, image, 0x5A);
+
     const bool replay = file.size() == image || file.size() == 2 * image;
-    FUZZ_CHECK((result == 0) == replay, "result %d for %zu bytes", result, file.size());
-    if (!replay) {
-        FUZZ_CHECK(a == fill && b == fill, "a refused file was copied");
-    } else {
-        FUZZ_CHECK(std::memcmp(a.data(), file.data(), image) == 0, "the first image differs");
-        if (second && file.size() == 2 * image)
-            FUZZ_CHECK(std::memcmp(b.data(), file.data() + image, image) == 0, "the second image differs");
-        else
-            FUZZ_CHECK(b == fill, "the second buffer was written");
-    }
     const int players = Card_LoadReplayHeaderFromCD("card.rec");
     FUZZ_CHECK(players >= 0 && players <= 2 && (replay || players == 0), "players %d", players);
 

@@ -33,22 +33,14 @@ Bytes Image(int players, int skater, int level, size_t size = kImage)
     return b;
 }
 
-std::vector<uint8_t> Input(uint8_t flags, const std::vector<Bytes>& images)
-{
-    std::vector<uint8_t> in{flags};
-    for (const Bytes& i : images)
-        in.insert(in.end(), i.begin(), i.end());
-    return in;
-}
-
 } // namespace
 
 std::vector<std::vector<uint8_t>> FuzzSeeds()
 {
     return {
-        Input(0, {Image(1, 2, 0)}),
-        Input(1, {Image(2, 5, 1), Image(2, 7, 1)}),
-        Input(3, {Image(1, 2, 0, 3712)}),
-        Input(0, {Image(1, 40, 77)}),
+        fixture::FlagsThen(0, {Image(1, 2, 0)}),
+        fixture::FlagsThen(1, {Image(2, 5, 1), Image(2, 7, 1)}),
+        fixture::FlagsThen(3, {Image(1, 2, 0, 3712)}),
+        fixture::FlagsThen(0, {Image(1, 40, 77)}),
     };
 }

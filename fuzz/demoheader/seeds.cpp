@@ -27,14 +27,6 @@ Bytes Image(int players, int skater, int other, int level, int game)
     return b;
 }
 
-std::vector<uint8_t> Input(uint8_t flags, const std::vector<Bytes>& images)
-{
-    std::vector<uint8_t> in{flags};
-    for (const Bytes& i : images)
-        in.insert(in.end(), i.begin(), i.end());
-    return in;
-}
-
 } // namespace
 
 std::vector<std::vector<uint8_t>> FuzzSeeds()
@@ -42,11 +34,11 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     Bytes headerOnly = Image(1, 3, 0, 0, 3);
     headerOnly.resize(56);
     return {
-        Input(0, {Image(1, 0, 0, 0, 3)}),
-        Input(2, {Image(1, 12, 0, 2, 10)}),
-        Input(3, {Image(2, 4, 13, 0, 9), Image(2, 13, 4, 0, 9)}),
-        Input(2, {Image(2, 4, 7, 1, 7), Image(2, 7, 4, 1, 7)}),
-        Input(0, {headerOnly}),
-        Input(1, {Image(3, 14, -1, 5, 11)}),
+        fixture::FlagsThen(0, {Image(1, 0, 0, 0, 3)}),
+        fixture::FlagsThen(2, {Image(1, 12, 0, 2, 10)}),
+        fixture::FlagsThen(3, {Image(2, 4, 13, 0, 9), Image(2, 13, 4, 0, 9)}),
+        fixture::FlagsThen(2, {Image(2, 4, 7, 1, 7), Image(2, 7, 4, 1, 7)}),
+        fixture::FlagsThen(0, {headerOnly}),
+        fixture::FlagsThen(1, {Image(3, 14, -1, 5, 11)}),
     };
 }

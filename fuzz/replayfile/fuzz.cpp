@@ -19,17 +19,7 @@
 #include "support.h"
 
 namespace {
-
 constexpr uint8_t kFill = 0x5A;
-
-bool Untouched(const uint8_t* b)
-{
-    for (int i = 0; i < kReplayBufferSize; i++)
-        if (b[i] != kFill)
-            return false;
-    return true;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -54,17 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool second = (flags & 1) != 0;
     const int result = MMU_LoadReplayFromCD(a, second ? b : nullptr, "DemoA.rec");
     const size_t image = kReplayImageSize;
+    fuzz::CheckImagesRead(result, file, image, a, b, second, kReplayBufferSize, kFill);
     const bool replay = file.size() == image || file.size() == 2 * image;
-    FUZZ_CHECK((result == 0) == replay, "result %d for a file of %zu bytes", result, file.size());
-    if (!replay) {
-        FUZZ_CHECK(Untouched(a) && Untouched(b), "a refused file was copied");
-    } else {
-        FUZZ_CHECK(std::memcmp(a, file.data(), image) == 0, "the first image differs");
-        if (second && file.size() == 2 * image)
-            FUZZ_CHECK(std::memcmp(b, file.data() + image, image) == 0, "the second image differs");
-        else
-            FUZZ_CHECK(Untouched(b), "the second buffer was written");
-    }
 
     const int players = MMU_LoadReplayHeaderFromCD("DemoA.rec");
     const SReplayInfo& r = GReplayInfo;

@@ -30,23 +30,15 @@ Bytes Image(int players, int skater, int other, int level, int game, size_t size
     return b;
 }
 
-std::vector<uint8_t> Input(uint8_t flags, const std::vector<Bytes>& images)
-{
-    std::vector<uint8_t> in{flags};
-    for (const Bytes& i : images)
-        in.insert(in.end(), i.begin(), i.end());
-    return in;
-}
-
 } // namespace
 
 std::vector<std::vector<uint8_t>> FuzzSeeds()
 {
     return {
-        Input(0, {Image(1, 0, 0, 0, 3)}),
-        Input(1, {Image(2, 4, 7, 1, 7), Image(2, 7, 4, 1, 7)}),
-        Input(0, {Image(2, 4, 7, 1, 7), Image(2, 7, 4, 1, 7)}),
-        Input(1, {Image(1, 3, 0, 2, 3, 1000)}),
-        Input(0, {Image(3, 14, -1, 99, 11)}),
+        fixture::FlagsThen(0, {Image(1, 0, 0, 0, 3)}),
+        fixture::FlagsThen(1, {Image(2, 4, 7, 1, 7), Image(2, 7, 4, 1, 7)}),
+        fixture::FlagsThen(0, {Image(2, 4, 7, 1, 7), Image(2, 7, 4, 1, 7)}),
+        fixture::FlagsThen(1, {Image(1, 3, 0, 2, 3, 1000)}),
+        fixture::FlagsThen(0, {Image(3, 14, -1, 99, 11)}),
     };
 }

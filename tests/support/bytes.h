@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fixture {
 
@@ -23,6 +24,15 @@ inline void pad4(Bytes& b)
 {
     while (b.size() % 4 != 0)
         put8(b, 0);
+}
+
+// A harness input: a flags byte, then the given blocks one after another.
+inline std::vector<std::uint8_t> FlagsThen(std::uint8_t flags, const std::vector<Bytes>& blocks)
+{
+    std::vector<std::uint8_t> in{flags};
+    for (const Bytes& b : blocks)
+        in.insert(in.end(), b.begin(), b.end());
+    return in;
 }
 
 } // namespace fixture

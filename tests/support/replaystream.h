@@ -61,24 +61,23 @@ inline void PutReplayFrame(ReplayBits& b, const ReplayFrame& f)
     static const int kPos[7] = {3, 4, 5, 7, 8, 16, 20};
     static const int kAngle[7] = {2, 4, 5, 6, 7, 9, 12};
     static const int kFlip[5] = {0, 6, 7, 8, 12};
+    // A field that may be absent: a 0 bit, or a 1 bit and the value.
+    const auto optional = [&b](int v, int width) {
+        if (v < 0) {
+            b.put(0, 1);
+        } else {
+            b.put(1, 1);
+            b.put(v, width);
+        }
+    };
     b.index(f.posIndex);
     for (int v : f.pos)
         b.put(v, kPos[f.posIndex]);
     b.index(f.angleIndex);
     for (int v : f.angle)
         b.put(v, kAngle[f.angleIndex]);
-    if (f.state < 0) {
-        b.put(0, 1);
-    } else {
-        b.put(1, 1);
-        b.put(f.state, 4);
-    }
-    if (f.anim < 0) {
-        b.put(0, 1);
-    } else {
-        b.put(1, 1);
-        b.put(f.anim, 8);
-    }
+    optional(f.state, 4);
+    optional(f.anim, 8);
     if (f.frame < 0) {
         b.put(0, 1);
         b.put(f.frameStep, 2);
@@ -107,18 +106,8 @@ inline void PutReplayFrame(ReplayBits& b, const ReplayFrame& f)
         return;
     }
     b.put(1, 1);
-    if (f.bodyPart < 0) {
-        b.put(0, 1);
-    } else {
-        b.put(1, 1);
-        b.put(f.bodyPart, 2);
-    }
-    if (f.trickOb < 0) {
-        b.put(0, 1);
-    } else {
-        b.put(1, 1);
-        b.put(f.trickOb, 9);
-    }
+    optional(f.bodyPart, 2);
+    optional(f.trickOb, 9);
 }
 
 } // namespace fixture
