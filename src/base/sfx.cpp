@@ -115,8 +115,23 @@ void SFX_Stop(int handle)
 }
 
 void SFX_StopAll() { SOUNDLIB_StopAll(); }
-void SFX_PauseAll() { SOUNDLIB_PauseAll(); }
-void SFX_ResumeAll() { SOUNDLIB_ResumeAll(); }
+void SFX_PauseAll()
+{
+    if (gState.sink) {
+        gState.sink->PauseAll();
+        return;
+    }
+    SOUNDLIB_PauseAll();
+}
+
+void SFX_ResumeAll()
+{
+    if (gState.sink) {
+        gState.sink->ResumeAll();
+        return;
+    }
+    SOUNDLIB_ResumeAll();
+}
 
 void SFX_Shutdown()
 {

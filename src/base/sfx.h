@@ -57,6 +57,8 @@ public:
     virtual void SetVolume(int /*handle*/, int /*leftVolume*/, int /*rightVolume*/) {}
     virtual void SetPitch(int /*handle*/, int /*pitch*/) {}
     virtual void Stop(int /*handle*/) {}
+    virtual void PauseAll() {}
+    virtual void ResumeAll() {}
 };
 // Null puts the sound library back; the reset does too.
 void SFX_SetSinkForTest(SFXSink* sink);

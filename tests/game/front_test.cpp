@@ -48,7 +48,10 @@ struct Sounds : SFXSink {
         played.push_back({id, volume});
         return -1;
     }
+    void PauseAll() override { paused++; }
+    void ResumeAll() override { resumed++; }
     std::vector<std::pair<int, int>> played;
+    int paused = 0, resumed = 0;
 };
 
 // A level of the test's own: ten goals worth 100 x (goal + 1).
@@ -251,6 +254,8 @@ TEST_F(Front, StartPausesWithTheMenuAndContinueResumes)
     EXPECT_EQ(FrontMenuPaused->mTop, (240 - 22 * 3) / 2 + 13);
     ASSERT_FALSE(sounds_.played.empty());
     EXPECT_EQ(sounds_.played.front(), (std::pair<int, int>{2, 4096}));
+    EXPECT_EQ(sounds_.paused, 1) << "the sounds pause with the game";
+    EXPECT_EQ(sounds_.resumed, 0);
     // Paused by pad 1: pad 2's player is held.
     EXPECT_EQ(GPadHoldRequest[0], 0);
     EXPECT_EQ(GPadHoldRequest[1], 1);
@@ -266,6 +271,7 @@ TEST_F(Front, StartPausesWithTheMenuAndContinueResumes)
     EXPECT_EQ(FrontMenuPaused, nullptr);
     EXPECT_EQ(GPadHoldRequest[1], 0);
     EXPECT_EQ(sounds_.played, (std::vector<std::pair<int, int>>{{5, 8192}}));
+    EXPECT_EQ(sounds_.resumed, 1) << "and go on with it";
 
     // In a network game the retry and the sound levels are hidden; in HORSE
     // the last entry ends the game.
