@@ -43,6 +43,7 @@ constexpr int kMaxStitchedVerts = 2048;
 // Model flags.
 enum : uint16_t {
     MODELFLAGS_REFLECTIONMAPPED = 0x0001,
+    MODELFLAGS_BREAKSWHOLE = 0x0002, // an explosion bursts all its breakable faces
     MODELFLAGS_LIT = 0x0004,
     MODELFLAGS_NEWBOX = 0x0008,
     MODELFLAGS_NONCOLLIDABLE = 0x0010,

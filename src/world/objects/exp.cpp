@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "base/utils.h"
+#include "runtime/debug.h"
 #include "runtime/matrix.h"
+#include "world/objects/ob.h"
+#include "world/objects/obutils.h"
+#include "world/objects/shatter.h"
+#include "world/spool.h"
 
 namespace {
 
@@ -16,6 +21,35 @@ CVector RingPoint(const CVector& centre, int angle, int radius)
 }
 
 } // namespace
+
+void Exp_ExplodeEnvItem(CItem* item, SFace* face, int damage)
+{
+    // An item no longer in the chain went with its unloaded region.
+    if (!Utils_InEnviroItemList(item))
+        return;
+    const int region = item->mRegion;
+    const bool loaded = region < MAXPSXS && PSXRegions[region].State != 0 && PSXRegions[region].pModelTable;
+    ASSERT_HERE(loaded, "Eh? Env item spooled out??");
+    if (!loaded)
+        return;
+    const SModel* model = Spool_GetItemModel(item);
+    if (!model)
+        return;
+    if (model->Flags & MODELFLAGS_BREAKSWHOLE) {
+        // Such a model holds no hit count, so only a full blow breaks it.
+        if (damage == 0xFFFF)
+            Shatter_AtPoint(item, 1, 1);
+        return;
+    }
+    if (face)
+        Shatter_Face(item, face, 1, 1, 1, 1, 1);
+}
+
+void Exp_ExplodeEnvItemByIndex(uint32_t modelChecksum, int damage)
+{
+    if (CItem* item = Spool_FindEnvItemByModel(modelChecksum))
+        Exp_ExplodeEnvItem(item, nullptr, damage);
+}
 
 CRingBit::CRingBit(const CVector& centre, int maxRadius, uint8_t r, uint8_t g, uint8_t b, int segments, int growth)
     : CPolyLine(segments)

@@ -1,3 +1,5 @@
+// Rings spreading and fading on water, and environment items exploding
+// through the shatter code, directly and by the trigger command lists.
 #include "world/objects/exp.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,15 @@
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
 #include "world/objects/bit.h"
+#include "world/objects/ob.h"
+#include "world/objects/shatter.h"
+#include "world/objects/trig.h"
 #include "world/skater/pelko.h"
+#include "world/spool.h"
 #include "support/logfile.h"
+#include "support/objectfiles.h"
 #include "support/spool_env.h"
+#include "support/trigfile.h"
 
 namespace {
 
@@ -35,6 +43,75 @@ protected:
     static double Reach(const CVector& p, const CVector& centre)
     {
         return std::hypot(double(p.vx - centre.vx) / U, double(p.vz - centre.vz) / U);
+    }
+};
+
+constexpr uint32_t kPaneChecksum = 0x1000;  // the pane file's model 0, item 0
+constexpr uint32_t kPlainChecksum = 0x1001; // its model 1, item 1: nothing breakable
+constexpr uint16_t kBroken = FACEUSAGE_BROKEN;
+constexpr uint16_t kBreakable = FACEUSAGE_BREAKABLE;
+
+// The pane file of the shatter tests loaded as the level's environment, its
+// items in the environment chain.
+class Explode : public SpoolTest {
+protected:
+    void SetUp() override
+    {
+        SpoolTest::SetUp();
+        Utils_SeedRandom(312921176);
+    }
+    void TearDown() override
+    {
+        Bit_KillAll();
+        Trig_FreeCommandPoints();
+        Trig_UnloadFile();
+        SpoolTest::TearDown();
+    }
+    // type 1 an environment, 0 a plain model file; breaksWhole false clears
+    // model 0's flag 0x2.
+    int Load(const std::string& name, int type, bool breaksWhole = true)
+    {
+        fixture::PsxFile f = fixture::PaneItemFile();
+        if (!breaksWhole)
+            f.models[0].flags &= uint16_t(~MODELFLAGS_BREAKSWHOLE);
+        // The level's zone grid, one cell round both items, for the shards' floor.
+        if (type == 1)
+            f.chunks.push_back(fixture::ZoneChunk(-2000 * U, -2000 * U, 2000 * U, 2000 * U, 1, 1, {{{0, 1}}}));
+        dir.write("data/" + name + ".psx", fixture::BuildPsx(f).bytes);
+        const int r = Spool_PSX(name.c_str(), type, 0, 1);
+        SpoolSync();
+        return r;
+    }
+    static CItem* Pane(int region) { return &PSXRegions[region].pItems[0]; }
+    static SFace* FaceOf(CItem* item, int index)
+    {
+        SFace* f = Model_FirstFace(Spool_GetItemModel(item));
+        for (int i = 0; i < index; i++)
+            f = Face_Next(f);
+        return f;
+    }
+    // The breakable and broken bits of the pane's faces, in order.
+    static std::vector<uint16_t> Usages(CItem* item)
+    {
+        std::vector<uint16_t> v;
+        for (int i = 0; i < fixture::kPaneFaces; i++)
+            v.push_back(FaceOf(item, i)->Usage & (kBreakable | kBroken));
+        return v;
+    }
+    static const std::vector<uint16_t>& Whole()
+    {
+        static const std::vector<uint16_t> v = {kBreakable, kBreakable, kBreakable, kBreakable, 0};
+        return v;
+    }
+    static int Glass() { return CountOf(GlassList); }
+    static int Chunks() { return CountOf(ChunkBitList); }
+    // Bits made, dead ones too.
+    static int CountOf(CBit* list)
+    {
+        int n = 0;
+        for (CBit* b = list; b; b = b->mpNext)
+            n++;
+        return n;
     }
 };
 
@@ -173,4 +250,144 @@ TEST_F(Ring, ASkaterInWaterStartsARingEveryFourthFrame)
         EXPECT_EQ(r->mB, 255);
     }
     delete skater;
+}
+
+// Items the environment chain does not hold are never touched: not even a copy
+// of a chained item, which shares its model.
+TEST_F(Explode, ItemsOutsideTheEnvironmentChainAreLeftAloneWithoutAnAssertion)
+{
+    const int env = Load("pane", 1);
+    const int plain = Load("plainpn", 0);
+    ASSERT_GE(env, 0);
+    ASSERT_GE(plain, 0);
+    CItem copy = *Pane(env);
+    struct Case {
+        const char* what;
+        CItem* item;
+        SFace* face;
+    } cases[] = {{"null", nullptr, nullptr},
+                 {"a plain model file's", Pane(plain), FaceOf(Pane(plain), fixture::kPaneGlassQuad)},
+                 {"a copy of a chained item", &copy, FaceOf(Pane(env), fixture::kPaneGlassQuad)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exp_ExplodeEnvItem(c.item, c.face, 0xFFFF);
+        Exp_ExplodeEnvItem(c.item, nullptr, 0xFFFF);
+        EXPECT_EQ(BitCount, 0);
+    }
+    EXPECT_EQ(Usages(Pane(env)), Whole());
+    EXPECT_EQ(Usages(Pane(plain)), Whole());
+    EXPECT_EQ(Pane(env)->mFlags & ITEMFLAGS_INACTIVE, 0);
+    EXPECT_EQ(TestLog().find("ASSERT"), std::string::npos) << TestLog();
+
+    // A chained item whose file no longer holds its models is reported and
+    // left alone.
+    PSXRegions[env].State = 0;
+    Exp_ExplodeEnvItem(Pane(env), nullptr, 0xFFFF);
+    PSXRegions[env].State = 1;
+    EXPECT_NE(TestLog().find("Eh? Env item spooled out??"), std::string::npos);
+    EXPECT_EQ(BitCount, 0);
+    EXPECT_EQ(Usages(Pane(env)), Whole());
+}
+
+// A model that does not break as a whole breaks the face given, once, split
+// one level deep; with no face, or an unbreakable one, nothing happens.
+TEST_F(Explode, WithoutTheWholeModelFlagOnlyTheFaceGivenBreaks)
+{
+    const int env = Load("pane", 1, false);
+    ASSERT_GE(env, 0);
+    CItem* pane = Pane(env);
+    struct Case {
+        const char* what;
+        int face; // -1 none
+        int damage;
+        int glass, chunks;
+    } cases[] = {
+        {"no face", -1, 0xFFFF, 0, 0},
+        {"no face, low damage", -1, 1, 0, 0},
+        {"unbreakable face", fixture::kPaneUnbreakable, 0xFFFF, 0, 0},
+        // Two triangles, each split once.
+        {"textured quad", fixture::kPaneTexturedQuad, 0xFFFF, 0, 4},
+        {"glass quad", fixture::kPaneGlassQuad, 0xFFFF, 30, 0},
+        {"glass quad again", fixture::kPaneGlassQuad, 0xFFFF, 0, 0},
+    };
+    std::vector<uint16_t> want = Whole();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bit_KillAll();
+        Exp_ExplodeEnvItem(pane, c.face < 0 ? nullptr : FaceOf(pane, c.face), c.damage);
+        EXPECT_EQ(Glass(), c.glass);
+        EXPECT_EQ(Chunks(), c.chunks);
+        if (c.glass + c.chunks > 0)
+            want[size_t(c.face)] = kBroken;
+        EXPECT_EQ(Usages(pane), want);
+        EXPECT_EQ(pane->mFlags & ITEMFLAGS_INACTIVE, 0) << "a face breaks, the item stays";
+    }
+}
+
+// A model that breaks as a whole bursts every breakable face at 0xFFFF (a face
+// given or not) and ignores any lower blow; a second blow finds none left.
+TEST_F(Explode, AWholeModelBurstsEveryBreakableFaceOnceAtFullDamageOnly)
+{
+    const int env = Load("pane", 1);
+    ASSERT_GE(env, 0);
+    CItem* pane = Pane(env);
+    for (int damage : {0, 1, 0xFFFE, 0x1FFFF}) {
+        SCOPED_TRACE(damage);
+        Exp_ExplodeEnvItem(pane, nullptr, damage);
+        Exp_ExplodeEnvItem(pane, FaceOf(pane, fixture::kPaneGlassQuad), damage);
+        EXPECT_EQ(BitCount, 0);
+        EXPECT_EQ(Usages(pane), Whole());
+    }
+
+    Exp_ExplodeEnvItem(pane, FaceOf(pane, fixture::kPaneUnbreakable), 0xFFFF);
+    EXPECT_EQ(Glass(), 15 + 30);
+    EXPECT_GE(Chunks(), 3) << "a quad's two triangles and the triangle";
+    EXPECT_EQ(Usages(pane), (std::vector<uint16_t>{kBroken, kBroken, kBroken, kBroken, 0}));
+    EXPECT_NE(pane->mFlags & ITEMFLAGS_INACTIVE, 0);
+    EXPECT_NE(Spool_GetItemModel(pane)->Flags & MODELFLAGS_BREAKSWHOLE, 0) << "the model's flags stay";
+
+    Bit_KillAll();
+    Exp_ExplodeEnvItem(pane, nullptr, 0xFFFF);
+    EXPECT_EQ(BitCount, 0);
+}
+
+TEST_F(Explode, ByModelChecksumTheFirstChainedItemOfThatModelExplodes)
+{
+    const int env = Load("pane", 1);
+    ASSERT_GE(env, 0);
+    for (uint32_t checksum : {0xDEADu, kPlainChecksum}) {
+        Exp_ExplodeEnvItemByIndex(checksum, 0xFFFF);
+        EXPECT_EQ(BitCount, 0) << checksum;
+    }
+    Exp_ExplodeEnvItemByIndex(kPaneChecksum, 0xFFFF);
+    EXPECT_EQ(Glass(), 15 + 30);
+    EXPECT_NE(Pane(env)->mFlags & ITEMFLAGS_INACTIVE, 0);
+}
+
+// The trigger command list's explode on a crate node bursts the crate's item;
+// its kill only hides it.
+TEST_F(Explode, TheCommandListExplodesACrateNodesItem)
+{
+    const int env = Load("pane", 1);
+    ASSERT_GE(env, 0);
+    enum : int { SEND_KILL = 11, SEND_EXPLODE = 12, END = 0xFFFF };
+    fixture::TrigFile f;
+    f.addCommandPoint(0x4400, fixture::Script{SEND_EXPLODE, END}, {1});
+    f.addCrate(NODE_CRATE, kPaneChecksum);
+    f.addCommandPoint(0x4401, fixture::Script{SEND_KILL, END}, {3});
+    f.addCrate(NODE_CRATE, kPlainChecksum);
+    dir.write("data/lev.trg", f.bytes());
+    Trig_LoadFile("lev");
+    Trig_ParseNodes();
+
+    Trig_SendPulseToNode(0);
+    EXPECT_EQ(Glass(), 15 + 30);
+    EXPECT_EQ(Usages(Pane(env)), (std::vector<uint16_t>{kBroken, kBroken, kBroken, kBroken, 0}));
+    EXPECT_NE(Pane(env)->mFlags & ITEMFLAGS_INACTIVE, 0);
+
+    Bit_KillAll();
+    Trig_SendPulseToNode(2);
+    EXPECT_EQ(BitCount, 0);
+    EXPECT_EQ(PSXRegions[env].pItems[1].mFlags & (ITEMFLAGS_INACTIVE | ITEMFLAGS_INACTIVE2),
+              ITEMFLAGS_INACTIVE | ITEMFLAGS_INACTIVE2);
 }
