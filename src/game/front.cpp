@@ -242,6 +242,7 @@ void PauseGame()
 void StatePlaying(int select, int start)
 {
     if (ReplayStates[0].VMode == 2 && select) {
+        GReplayPaused = 0;
         GFrozen = 0;
         for (CPelko* s : GSkater)
             if (s != nullptr)
@@ -991,7 +992,7 @@ void Front_Update()
         break;
     }
     if (ReplayMenuState(FrontState))
-        Front_UpdateReplayMenus();
+        Front_UpdateReplayMenus(select, back);
     else if (ContestState(FrontState))
         Front_UpdateContestScreens();
     else if (HorseState(FrontState))
@@ -1056,6 +1057,8 @@ void Front_Draw()
     else if (HorseState(FrontState))
         Front_DrawHorseScreens();
 }
+
+void Front_Resume() { Resume(); }
 
 void Front_SwitchOn()
 {

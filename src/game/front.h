@@ -108,6 +108,9 @@ void Front_CheckButtons(int* select, int* back, int* any, int* start);
 // The common part of entering a result screen: paused, presses cleared, "no"
 // selected in the yes/no menu.
 void Front_SwitchOn();
+// Back to play: unpaused, nobody held, state 0, the pause menu gone, and the
+// sounds going again unless the level is being left.
+void Front_Resume();
 // The end of a run: the first result screen of the game type, and a high
 // score in a career or single session.
 void Front_SwitchOnEndRun();

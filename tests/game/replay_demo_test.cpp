@@ -1,6 +1,8 @@
 // A demo through the real level loop: a run of the end-to-end level is
 // recorded, saved as "Save Video To Disk" saves it, put in the data folder as
-// "DemoA.rec" and launched in demo mode, where the skater goes where it went.
+// "DemoA.rec" and launched in demo mode, where the skater goes where it went
+// and the demo ends by itself or at a button. And the replay menu over a
+// replay of the run, watched again from the menu.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +12,13 @@
 #include <vector>
 
 #include "game/career.h"
+#include "game/front.h"
 #include "game/front/mmu.h"
+#include "game/frontmenu.h"
 #include "game/init.h"
 #include "game/main.h"
 #include "game/replay.h"
+#include "game/replaymenu.h"
 #include "platform/input_events.h"
 #include "runtime/globals.h"
 #include "world/objects/campt.h"
@@ -38,6 +43,13 @@ std::vector<int> gModes;
 std::vector<int> gPoints;
 std::vector<uint32_t> gHashes;
 constexpr int kShots[] = {10, 45, 85};
+// The in-game menus' state after each playback pass's update.
+std::vector<int> gStates;
+// A key pressed at a playback pass and let go at the next; none when unknown.
+plat::Key gPressKey = plat::KEY_UNKNOWN;
+int gPressAt = 0;
+// Passes after which a demo that never ended is stopped, failing the test.
+constexpr int kPassCap = kFrames + 30;
 
 void Key(plat::Key key, bool down)
 {
@@ -65,8 +77,12 @@ void Watch()
     gPasses.push_back({s->mPos.vx >> 12, s->mPos.vy >> 12, s->mPos.vz >> 12, a[0], a[1], a[2]});
     const int n = int(gPasses.size());
     if (gPlayback) {
-        // The demo plays its frames, then the replay ends and asks for its menu.
+        // The demo plays its frames, then the replay ends in its menu, which
+        // leaves the level.
         gModes.push_back(ReplayStates[0].VMode);
+        gStates.push_back(FrontState);
+        if (gPressKey != plat::KEY_UNKNOWN && (n == gPressAt || n == gPressAt + 1))
+            Key(gPressKey, n == gPressAt);
         gPoints.push_back(gCamPt.Choosers[0].Current);
         // The frame the pass before drew.
         for (int shot : kShots)
@@ -76,7 +92,7 @@ void Watch()
                     DumpSurfacePng(lpPrimaryBuffer, 640, 480,
                                    std::string(folder) + "/replay_demo_" + std::to_string(shot) + ".png");
             }
-        if (n == kFrames + 2)
+        if (n == kPassCap)
             EndCode = ENDCODE_PLAYERQUIT;
         return;
     }
@@ -90,6 +106,61 @@ void Watch()
     Replay_Stop(GSkater[0]);
     EXPECT_EQ(MMU_SaveReplayToDisk("demo.rec"), 0);
     EndCode = ENDCODE_PLAYERQUIT;
+}
+
+// The replay menu over a replay of the run: opened at the run's end (no
+// contest runs and nothing was loaded, so it is the loaded replay's menu),
+// "Full Replay" watched from it, then the menu again over the replay's last
+// frame, where down twice reaches "Exit".
+struct MenuPress {
+    int opening; // the menu's first or second opening
+    int after;   // passes after it
+    plat::Key key;
+    bool down;
+};
+constexpr MenuPress kMenuScript[] = {
+    {1, 15, plat::KEY_Space, true}, {1, 16, plat::KEY_Space, false}, {2, 16, plat::KEY_Down, true},
+    {2, 17, plat::KEY_Down, false}, {2, 18, plat::KEY_Down, true},   {2, 19, plat::KEY_Down, false},
+    {2, 20, plat::KEY_Space, true}, {2, 21, plat::KEY_Space, false},
+};
+// Of each opening: the frame the pass before drew, the menu up.
+constexpr int kMenuShot = 15;
+constexpr int kMenuPassCap = 400;
+int gOpenings = 0;
+int gOpenedAt = 0;
+bool gHighlightsShown = false;
+
+void WatchMenu()
+{
+    const CPelko* s = GSkater[0];
+    if (s == nullptr)
+        return;
+    gPasses.push_back({s->mPos.vx >> 12, s->mPos.vy >> 12, s->mPos.vz >> 12});
+    const int n = int(gPasses.size());
+    if (n == 20 || n == 40)
+        Key(plat::KEY_Right, n == 20);
+    if (n == kFrames) {
+        Replay_Stop(GSkater[0]);
+        Front_SwitchOnVideoScreen();
+    }
+    const bool opened = FrontState == 16 && (gStates.empty() || gStates.back() != 16);
+    gStates.push_back(FrontState);
+    if (opened) {
+        gOpenings++;
+        gOpenedAt = n;
+    }
+    for (const MenuPress& p : kMenuScript)
+        if (p.opening == gOpenings && n == gOpenedAt + p.after)
+            Key(p.key, p.down);
+    if (gOpenings > 0 && n == gOpenedAt + kMenuShot) {
+        gHashes.push_back(SurfaceHash(lpPrimaryBuffer, 640, 480));
+        gHighlightsShown = FrontMenuReplayLoaded != nullptr && FrontMenuReplayLoaded->IsShown("Highlights");
+        if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+            DumpSurfacePng(lpPrimaryBuffer, 640, 480,
+                           std::string(folder) + "/replay_menu_" + std::to_string(gOpenings) + ".png");
+    }
+    if (n == kMenuPassCap)
+        EndCode = ENDCODE_PLAYERQUIT;
 }
 
 class ReplayDemo : public LevelTest {
@@ -112,31 +183,51 @@ protected:
         gModes.clear();
         gPoints.clear();
         gHashes.clear();
+        gStates.clear();
+        gPressKey = plat::KEY_UNKNOWN;
         gPlayback = false;
+        gOpenings = gOpenedAt = 0;
+        gHighlightsShown = false;
         Init_Reset(0, 16);
         World_InstallServices(SWorldServices{});
         LevelTest::TearDown();
+    }
+
+    // The scripted run recorded and saved: what each pass showed. The file
+    // goes to the data folder as "DemoA.rec".
+    std::vector<std::vector<int>> RecordDemo()
+    {
+        Main_LaunchLevel(0);
+        const std::vector<std::vector<int>> recorded = gPasses;
+        gPasses.clear();
+        dir_.write("data/DemoA.rec", dir_.read("demo.rec"));
+        return recorded;
+    }
+    // A demo launch that plays "DemoA.rec".
+    void PlayDemo()
+    {
+        gPasses.clear();
+        gModes.clear();
+        gStates.clear();
+        gPlayback = true;
+        DemoMode = 1;
+        DemoFileName[4] = 'A';
+        input_.Arm();
+        Main_LaunchLevel(0);
+        DemoMode = 0;
     }
 };
 
 TEST_F(ReplayDemo, ARecordedRunSavedAndPlayedAsADemoGoesWhereItWent)
 {
-    Main_LaunchLevel(0);
-    const std::vector<std::vector<int>> recorded = gPasses;
+    const std::vector<std::vector<int>> recorded = RecordDemo();
     ASSERT_EQ(recorded.size(), size_t(kFrames));
     EXPECT_EQ(ReplayStates[0].FrameCount, kFrames);
     EXPECT_NE(recorded.front(), recorded.back()) << "the skater rides";
     EXPECT_NE(recorded[19][4], recorded[45][4]) << "and turns";
-    const std::string file = dir_.read("demo.rec");
-    ASSERT_EQ(file.size(), size_t(kReplayImageSize));
-    dir_.write("data/DemoA.rec", file);
+    ASSERT_EQ(dir_.read("demo.rec").size(), size_t(kReplayImageSize));
 
-    gPasses.clear();
-    gPlayback = true;
-    DemoMode = 1;
-    input_.Arm();
-    Main_LaunchLevel(0);
-    DemoMode = 0;
+    PlayDemo();
     ASSERT_EQ(gPasses.size(), size_t(kFrames + 2));
     // A pass plays the frame the run showed as it began: one pass behind.
     for (size_t i = 0; i + 1 < kFrames; i++)
@@ -153,8 +244,65 @@ TEST_F(ReplayDemo, ARecordedRunSavedAndPlayedAsADemoGoesWhereItWent)
     EXPECT_NE(std::find(gPoints.begin(), gPoints.end(), 1), gPoints.end());
     const std::vector<uint32_t> golden = {0x693a7a2eu, 0x5f0a9a2eu, 0x0d9e3621u};
     EXPECT_EQ(gHashes, golden) << std::hex << gHashes[0] << " " << gHashes[1] << " " << gHashes[2];
-    EXPECT_EQ(count("Front_SwitchOnVideoScreen"), 1);
+    // The replay's end opens the loaded replay's menu, which a demo leaves at
+    // once: the level ends on the next pass.
+    EXPECT_EQ(gStates[kFrames - 1], 0);
+    EXPECT_EQ(gStates[kFrames], 16);
+    EXPECT_EQ(gStates[kFrames + 1], 8);
+    EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
     EXPECT_EQ(std::string(DemoFileName), "DemoB.rec");
 }
 
 } // namespace
+
+TEST_F(ReplayDemo, AnyButtonOfTheListEndsTheDemoLikeCross)
+{
+    const std::vector<std::vector<int>> recorded = RecordDemo();
+    ASSERT_EQ(recorded.size(), size_t(kFrames));
+    constexpr int kPress = 10;
+    const std::pair<const char*, plat::Key> buttons[] = {
+        {"cross", plat::KEY_Space}, {"triangle", plat::KEY_V},  {"square", plat::KEY_C}, {"circle", plat::KEY_B},
+        {"L1", plat::KEY_KP7},      {"L2", plat::KEY_KP1},      {"R1", plat::KEY_KP9},   {"R2", plat::KEY_KP3},
+        {"left", plat::KEY_Left},   {"right", plat::KEY_Right}, {"up", plat::KEY_Up},    {"down", plat::KEY_Down},
+        {"select", plat::KEY_O},
+    };
+    for (const auto& [name, key] : buttons) {
+        SCOPED_TRACE(name);
+        gPressKey = key;
+        gPressAt = kPress;
+        PlayDemo();
+        // The next pass reads the press and still plays its frame; its menu
+        // (the loaded replay's, which a demo leaves at once) ends the level
+        // on the pass after.
+        ASSERT_EQ(gPasses.size(), size_t(kPress + 2));
+        EXPECT_EQ(gPasses[kPress], recorded[kPress - 1]);
+        EXPECT_EQ(gModes[kPress], 2);
+        EXPECT_EQ(gModes[kPress + 1], 0);
+        EXPECT_EQ(gStates[kPress + 1], 8);
+        EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+    }
+}
+
+TEST_F(ReplayDemo, TheReplayMenuOverTheReplayWatchesItAgainAndExits)
+{
+    Main_SetUpdateHookForTest(WatchMenu);
+    Main_LaunchLevel(0);
+    ASSERT_EQ(gOpenings, 2);
+    // The run, the menu over it, then the replay from the level start.
+    const int restart = kFrames + 16;
+    ASSERT_GT(gPasses.size(), size_t(restart + kFrames));
+    for (int i = 0; i + 1 < kFrames; i++)
+        EXPECT_EQ(gPasses[size_t(restart + 1 + i)], gPasses[size_t(i)]) << "pass " << i;
+    EXPECT_EQ(gOpenedAt, restart + kFrames + 1) << "the replay's end opens it again";
+    EXPECT_TRUE(gHighlightsShown);
+    // Golden frames: the menu ("Full Replay" selected, both prompts) over
+    // the run's last frame darkened, then over the replay's. The second shows
+    // the level's world missing, as after every restart of a run in place.
+    ASSERT_EQ(gHashes.size(), 2u);
+    const std::vector<uint32_t> golden = {0xe0441c99u, 0x5f2be07bu};
+    EXPECT_EQ(gHashes, golden) << std::hex << gHashes[0] << " " << gHashes[1];
+    // "Exit": the fade to black over 32 passes, then the level is left.
+    EXPECT_EQ(std::count(gStates.begin(), gStates.end(), 8), 32);
+    EXPECT_EQ(gStates.back(), 8);
+    EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+}
