@@ -296,10 +296,10 @@ TEST_F(ReplayDemo, TheReplayMenuOverTheReplayWatchesItAgainAndExits)
     EXPECT_EQ(gOpenedAt, restart + kFrames + 1) << "the replay's end opens it again";
     EXPECT_TRUE(gHighlightsShown);
     // Golden frames: the menu ("Full Replay" selected, both prompts) over
-    // the run's last frame darkened, then over the replay's. The second shows
-    // the level's world missing, as after every restart of a run in place.
+    // the run's last frame darkened, then over the replay's, the world and
+    // sky set up again by the restart point.
     ASSERT_EQ(gHashes.size(), 2u);
-    const std::vector<uint32_t> golden = {0xe0441c99u, 0x5f2be07bu};
+    const std::vector<uint32_t> golden = {0xe0441c99u, 0xc3a50550u};
     EXPECT_EQ(gHashes, golden) << std::hex << gHashes[0] << " " << gHashes[1];
     // "Exit": the fade to black over 32 passes, then the level is left.
     EXPECT_EQ(std::count(gStates.begin(), gStates.end(), 8), 32);

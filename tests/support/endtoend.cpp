@@ -78,7 +78,13 @@ std::string EndToEndTriggers()
     fixture::TrigFile f;
     f.addAutoexec(Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh << EndToEndSkyLow
                               << 140 << Str{"start"} << 142 << Str{"items"} << 0xFFFF);
-    f.addRestart("start", {1, -30, 2}, {0, 0, 0}, Script{0xFFFF});
+    // The restart point loads the environment it stands in and sets its fog
+    // and sky: a restart in place comes after the soft cleanup, which drops
+    // the environments, and after the display buffers' reset, which clears
+    // the sky.
+    f.addRestart("start", {1, -30, 2}, {0, 0, 0},
+                 Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh << EndToEndSkyLow
+                             << 0xFFFF);
     f.addCommandPoint(0x1000, Script{0xFFFF});
     f.addRestart("RE_2P", {1, -30, 6}, {0, 0, 0}, Script{0xFFFF});
     AddEndToEndGrindRail(f);
