@@ -44,7 +44,7 @@ configure() {
 }
 
 if [ "$quick" = 1 ]; then
-  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVEL_BUILD_TESTS=ON -DCORVEL_BUILD_BENCH=ON
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVEL_BUILD_TESTS=ON -DCORVEL_BUILD_BENCH=ON -DCORVEL_WERROR=ON
   if [ -n "$folder" ]; then
     cmake --build build -j "$jobs" --target "quick_$folder"
     ctest --test-dir build --output-on-failure -j "$jobs" -L "^$folder\$"
@@ -57,13 +57,13 @@ fi
 
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVEL_BUILD_TESTS=ON -DCORVEL_BUILD_BENCH=ON
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVEL_BUILD_TESTS=ON -DCORVEL_BUILD_BENCH=ON -DCORVEL_WERROR=ON
 cmake --build build -j "$jobs"
 
 # The sanitizer build compiles while the normal build's tests run: those
 # spend much of their time starting processes, which leaves cores idle. Its
 # output is kept and shown if it fails.
-configure build-san -DCMAKE_BUILD_TYPE=Debug -DCORVEL_SANITIZE=ON -DCORVEL_BUILD_TESTS=ON
+configure build-san -DCMAKE_BUILD_TYPE=Debug -DCORVEL_SANITIZE=ON -DCORVEL_BUILD_TESTS=ON -DCORVEL_WERROR=ON
 san_log=$(mktemp)
 setsid cmake --build build-san -j "$jobs" >"$san_log" 2>&1 &
 san_build=$!
