@@ -993,9 +993,9 @@ void Front_Update()
     if (ReplayMenuState(FrontState))
         Front_UpdateReplayMenus();
     else if (ContestState(FrontState))
-        Front_UpdateContestScreens();
+        Front_UpdateContestScreens(select);
     else if (HorseState(FrontState))
-        Front_UpdateHorseScreens();
+        Front_UpdateHorseScreens(select);
 
     if (quit) {
         EndCode = ENDCODE_PLAYERQUIT;
@@ -1184,6 +1184,8 @@ void Front_PrintDemoMode()
         FrontFont.print(256, 20, "demo mode", 0);
     }
 }
+
+void Front_Resume() { Resume(); }
 
 void Front_ResetHorseState()
 {

@@ -2,6 +2,7 @@
 // menu, the sound levels, the quit shortcut, the end of a run with its high
 // score, statistics and end-of-run menu, the yes/no prompts, the level goals
 // and the new-level screen, with golden frames of the result screens.
+#include "game/competition.h"
 #include "game/front.h"
 
 #include <gtest/gtest.h>
@@ -353,7 +354,7 @@ TEST_F(Front, TwoPlayersResultsByGame)
     calls_.clear();
     Front_SwitchOnEndRun();
     Frame();
-    EXPECT_EQ(count("Tag_ShowResults"), 1);
+    EXPECT_TRUE(Drew("PLAYER ONE WINS")) << "the TAG results, equal end times";
 }
 
 TEST_F(Front, StartDoesNothingInADemoOrTheEndOfARun)
@@ -442,13 +443,16 @@ TEST_F(Front, SelectAndStartHeldOverTwoSecondsLeaveTheLevelFromAnyState)
 TEST_F(Front, ThePauseMenusEntriesRetryEndTheRunAndOpenTheSoundLevels)
 {
     // Retry: the pass ends for a restart, the contest starts again; no sound.
+    gCompetition.StandAlone = 1;
+    gCompetition.CurrentHeat = 2;
     Tap(&SControl::Start);
     Step(&SControl::Down);
     sounds_.played.clear();
     Tap(&SControl::Cross);
     EXPECT_EQ(EndCode, ENDCODE_TWEAKJUMP);
     EXPECT_EQ(FrontState, 0);
-    EXPECT_EQ(count("Competition_Init"), 1);
+    EXPECT_EQ(gCompetition.CurrentHeat, 0) << "the contest starts again";
+    gCompetition.StandAlone = 0;
     EXPECT_TRUE(sounds_.played.empty());
     EXPECT_EQ(GHorseClearInput2, 1) << "the HORSE state is reset";
 

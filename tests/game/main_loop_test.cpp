@@ -369,13 +369,15 @@ TEST_F(UpdateTest, HorseOpensTheWordEntryFirstThenTheTurnIntroOncePerPass)
     GGame = GAME_HORSE;
     Main_Update();
     Main_Update();
-    EXPECT_EQ(count("Front_PrintHorseLetters"), 1);
-    EXPECT_EQ(count("Front_SwitchOnEndLevelMenu"), 0);
+    EXPECT_EQ(FrontState, 43) << "the word entry";
+    EXPECT_EQ(GHorseWordChosen, 1);
     GHorseDoneStart = 0; // a new pass
     Main_Update();
     Main_Update();
-    EXPECT_EQ(count("Front_PrintHorseLetters"), 1);
-    EXPECT_EQ(count("Front_SwitchOnEndLevelMenu"), 1);
+    EXPECT_EQ(FrontState, 42) << "the turn intro";
+    Front_SetState(0);
+    Main_Update();
+    EXPECT_EQ(FrontState, 0) << "once per pass";
 }
 
 TEST_F(UpdateTest, InHorseTheFirstPhysicalPadFeedsThePlayerWhoseTurnItIs)
@@ -433,7 +435,7 @@ TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
         const char* results;
         int state;
     };
-    for (const Case c : {Case{GAME_SINGLE, nullptr, 13}, Case{GAME_CONTEST, "Front_SwitchOnEndHeat", 0}}) {
+    for (const Case c : {Case{GAME_SINGLE, nullptr, 13}, Case{GAME_CONTEST, nullptr, 19}}) {
         SCOPED_TRACE(c.game);
         GGame = c.game;
         calls_.clear();
