@@ -121,7 +121,7 @@ void Tag_Update()
     CPelko* runner = gTag.Runner;
     if (it == nullptr || runner == nullptr || it->mBailing)
         return;
-    const int d = CVector(it->mPos - runner->mPos).Length() >> 12;
+    const int d = CVector(it->mPos - runner->mPos).Length();
     const int reach = 150 + int(std::min<uint32_t>(it->mPanel.mScore, 2000)) / 20;
     if (d >= reach)
         return;
