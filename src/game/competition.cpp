@@ -837,30 +837,26 @@ std::string LevelFileWithLast(char last)
     return name;
 }
 
-// Reads the 'l' file by name and keeps its data; false when it is missing
-// or too short.
-bool KeepLevelFile(const std::string& name)
+} // namespace
+
+bool Competition_LoadLevelData(const char* name, uint8_t* block)
 {
-    gPrivate.levelDataKept = false;
-    const int size = name.empty() ? -1 : FileIO_Open(name.c_str());
+    const int size = name == nullptr || *name == 0 ? -1 : FileIO_Open(name);
     if (size <= 0) {
-        DEBUG_printf("LoadNewSkater: %s not found, nothing kept\n", name.c_str());
+        FileIO_Close();
+        DEBUG_printf("LoadNewSkater: %s not found, nothing kept\n", name != nullptr ? name : "");
         return false;
     }
     std::vector<uint8_t> data(static_cast<size_t>(size));
     FileIO_Load(data.data());
     FileIO_Sync();
     FileIO_Close();
-    if (!Competition_KeepLevelData(data.data(), size, gPrivate.levelData)) {
-        DEBUG_printf("LoadNewSkater: %s holds %d bytes, fewer than %d: nothing kept\n", name.c_str(), size,
-                     kLevelDataBytes);
+    if (!Competition_KeepLevelData(data.data(), size, block)) {
+        DEBUG_printf("LoadNewSkater: %s holds %d bytes, fewer than %d: nothing kept\n", name, size, kLevelDataBytes);
         return false;
     }
-    gPrivate.levelDataKept = true;
     return true;
 }
-
-} // namespace
 
 void LoadNewSkater()
 {
@@ -880,7 +876,7 @@ void LoadNewSkater()
     DEBUG_printf("LoadNewSkater: clearing %s, keeping %s\n", objects.c_str(), data.c_str());
     if (!objects.empty())
         Spool_ClearRegionByName(objects.c_str());
-    KeepLevelFile(data);
+    gPrivate.levelDataKept = Competition_LoadLevelData(data.c_str(), gPrivate.levelData);
 
     DEBUG_printf("LoadNewSkater: clearing the vehicles\n");
     const std::vector<const char*> vehicles = VehicleFiles(GLevel);

@@ -145,6 +145,8 @@ void LoadNewSkater();
 // The 'l' file's bytes that a skater swap keeps: all 6040 when the file holds
 // them, else nothing (false).
 bool Competition_KeepLevelData(const uint8_t* data, int size, uint8_t* block);
+// Reads that file by name (the 'l' file of the level) and keeps its data as above.
+bool Competition_LoadLevelData(const char* name, uint8_t* block);
 // The stand-alone contest's difficulty picker: 0, 1, 2 or -1 backed out.
 int CompetitionMode_Main();
 // A medal display of type 5, 6 or 7 at an offset from the camera; null for
