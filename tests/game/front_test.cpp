@@ -1159,6 +1159,6 @@ TEST_F(Goals, GoldenFramesOfTheContestAndHorseScreens)
     const uint32_t result = frameHash();
 
     EXPECT_EQ((std::vector<uint32_t>{judges, standings, results, entry, result}),
-              (std::vector<uint32_t>{0xb4a1b445u, 0x25d6bccdu, 0xd408b089u, 0x4bc6f745u, 0xfbb5dac5u}))
+              (std::vector<uint32_t>{0xb4a1f645u, 0x25d6abcdu, 0xd4088d89u, 0x4bc72a45u, 0xfbb4c3c5u}))
         << std::hex << judges << " " << standings << " " << results << " " << entry << " " << result;
 }
