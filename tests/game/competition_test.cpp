@@ -14,6 +14,7 @@
 #include "base/utils.h"
 #include "game/career.h"
 #include "game/front.h"
+#include "game/init.h"
 #include "game/frontmenu.h"
 #include "game/leveltable.h"
 #include "game/main.h"
@@ -24,6 +25,8 @@
 #include "support/logfile.h"
 #include "support/twod_env.h"
 #include "world/objects/powerup.h"
+#include "world/objects/trig.h"
+#include "world/services.h"
 #include "world/skater/pelko.h"
 
 namespace {
@@ -388,6 +391,23 @@ TEST_F(Contest, TheDifficultyPickerAnswersMinusOneWhenBackedOut)
     EXPECT_EQ(CompetitionMode_Main(), -1);
     EXPECT_EQ(Medal_Spawn(4, 0, 0, 0, 4096, 0), nullptr);
     EXPECT_NE(TestLog().find("Bad medal type"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Through the installed world services: a region command's track is kept
+// and the next level start's restart set-up empties the list.
+TEST_F(Contest, TheWorldServicesReachTheTrackList)
+{
+    Init_InstallServices();
+    gCompetition.StandAlone = 1;
+    WorldServices().addTrack("C_Region");
+    EXPECT_EQ(gCompetition.TrackCount, 1);
+    EXPECT_STREQ(gCompetition.Tracks[0], "C_Region");
+    Trig_SetupRestarts();
+    EXPECT_EQ(gCompetition.TrackCount, 0);
 }
 
 } // namespace

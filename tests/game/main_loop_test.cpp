@@ -14,7 +14,9 @@
 #include "pc/pad.h"
 #include "game/front.h"
 #include "game/init.h"
+#include "game/competition.h"
 #include "game/main.h"
+#include "game/player.h"
 #include "game/replay.h"
 #include "game/tricktips.h"
 #include "base/sfx.h"
@@ -189,6 +191,26 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(GNumberOfPlayers, 1);
     EXPECT_EQ(GLevel, 0);
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+}
+
+// The contest's next human competitor is loaded at the retry, before the
+// skaters are made again, and only once.
+TEST_F(LaunchGameTest, AContestRetryLoadsTheNextCompetitorsSkaterFirst)
+{
+    GGame = GAME_CONTEST;
+    gCompetition.StandAlone = 1;
+    gCompetition.ContestHumans = 2;
+    ContestSkaters[0] = 0;
+    ContestSkaters[1] = 5;
+    Competition::Reset();
+    ASSERT_TRUE(Competition::NextCompetitor());
+    ASSERT_EQ(gCompetition.CompetitorChanged, 1);
+    Main_LaunchLevel(0);
+    const std::string text = log();
+    EXPECT_EQ(Occurrences(text, "LoadNewSkater: ... success!"), 1);
+    EXPECT_LT(text.find("ENDCODE_TWEAKJUMP\n"), text.find("LoadNewSkater: ... success!"));
+    EXPECT_EQ(gCompetition.CompetitorChanged, 0) << "the request is cleared";
+    EXPECT_EQ(Get_Selected_Skater(0), 5) << "the skaters are made with the competitor's skater";
 }
 
 TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
