@@ -36,7 +36,10 @@ void Select(FrontMenu* m, const char* entry)
         m->Select(m->Find(entry));
 }
 
-bool EndsLevel() { return EndCode == ENDCODE_PLAYERQUIT || EndCode == ENDCODE_ENDLEVELDOSAVE || EndCode == ENDCODE_ENDLEVELNOSAVE; }
+bool EndsLevel()
+{
+    return EndCode == ENDCODE_PLAYERQUIT || EndCode == ENDCODE_ENDLEVELDOSAVE || EndCode == ENDCODE_ENDLEVELNOSAVE;
+}
 
 // The standings come up with the heat's replay looping behind them when it is
 // long enough; otherwise the game stays paused.

@@ -110,10 +110,8 @@ TEST_F(Horse, TurnResultsByScore)
         uint32_t s;
         int pendingMode, pendingScore, pendingLetters;
     } const cases[] = {
-        {"set", 0, 0, 1200, 1, 1200, 0},
-        {"no score: switch, still setting", 0, 0, 0, 0, 0, 0},
-        {"push", 1, 1200, 1200, 1, 1200, 0},
-        {"switch", 1, 1200, 1500, 1, 1500, 0},
+        {"set", 0, 0, 1200, 1, 1200, 0},        {"no score: switch, still setting", 0, 0, 0, 0, 0, 0},
+        {"push", 1, 1200, 1200, 1, 1200, 0},    {"switch", 1, 1200, 1500, 1, 1500, 0},
         {"a letter", 1, 1200, 800, 0, 1200, 1},
     };
     for (const Case& c : cases) {
@@ -238,8 +236,7 @@ TEST_F(Tag, TheReachGrowsWithTheScoreOfItAndTheNewItBails)
         int distance;
         bool tagged;
     } const cases[] = {
-        {0, 149, true},    {0, 150, false},   {1000, 199, true},
-        {1000, 200, false}, {5000, 249, true}, {5000, 250, false},
+        {0, 149, true}, {0, 150, false}, {1000, 199, true}, {1000, 200, false}, {5000, 249, true}, {5000, 250, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
