@@ -49,12 +49,10 @@ void ShowStandings()
     Front_SetState(22);
     GReplaySegment = -1;
     Front_ReplayRestart();
-    if (FrontMenuPaused != nullptr) {
-        delete FrontMenuPaused;
-        FrontMenuPaused = nullptr;
-        if (!EndsLevel())
-            SFX_ResumeAll();
-    }
+    delete FrontMenuPaused;
+    FrontMenuPaused = nullptr;
+    if (!EndsLevel())
+        SFX_ResumeAll();
     Replay_SortHighlights();
     if (GSkater[0] == nullptr || ReplayStates[0].FrameCount <= kShortestReplay)
         return;

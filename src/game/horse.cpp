@@ -402,6 +402,10 @@ void Horse_DisplayWords(int* letters)
 }
 
 namespace {
-void ResetHorse() { gHorse = {}; }
+void ResetHorse()
+{
+    gHorse = {};
+    gFalling = FallingTextEffect{};
+}
 } // namespace
 CORVEL_RESET("horse", 636, ResetHorse)
