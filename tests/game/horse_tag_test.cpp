@@ -16,6 +16,8 @@
 #include "pc/pad.h"
 #include "runtime/globals.h"
 #include "support/logfile.h"
+#include "support/medalfiles.h"
+#include "support/model_env.h"
 #include "support/twod_env.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
@@ -307,6 +309,41 @@ TEST_F(Tag, TheArrowYawTurnsFromTheCameraHeadingToTheRunner)
         const int off = ((Tag_ArrowYaw(c.camera, c.it, c.runner) - c.yaw + 2048) & 4095) - 2048;
         EXPECT_LE(std::abs(off), 4) << c.yaw;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The arrow drawn with its own camera, turned by its yaw toward the runner:
+// the flat fixture arrow, tilted, points right and then left.
+TEST(TagArrow, GoldenFramesOfTheArrowTurnedByItsYaw)
+{
+    ModelEnv env;
+    env.Start(640, 480, false);
+    fixture::PsxFile items;
+    items.models.push_back(fixture::TagArrowModel());
+    items.modelChecksums.push_back(fixture::kTagArrowChecksum);
+    ASSERT_GE(env.Load("items", items), 0);
+    auto* arrow = new CTagArrow(0, 0);
+    std::vector<uint32_t> hashes;
+    for (int yaw : {1024, 3072}) {
+        arrow->mAngles.vy = int16_t(yaw);
+        env.BeginView();
+        arrow->Render();
+        ModelEnv::EndView();
+        env.Dump("tag_arrow_" + std::to_string(yaw));
+        int lit = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                lit += env.Shown(x, y) != 0 ? 1 : 0;
+        EXPECT_GT(lit, 30) << yaw;
+        hashes.push_back(env.FrameHash());
+    }
+    EXPECT_NE(hashes[0], hashes[1]) << "the yaw turns it";
+    EXPECT_EQ(hashes, (std::vector<uint32_t>{0xff0046cdu, 0x45a01ae5u})) << std::hex << hashes[0] << " " << hashes[1];
+    delete arrow;
+    env.Stop();
 }
 
 } // namespace
