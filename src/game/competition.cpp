@@ -885,8 +885,8 @@ void LoadNewSkater()
 
     const int id = c.Competitors[c.Current].Character;
     DEBUG_printf("LoadNewSkater: competitor %d skates\n", int(c.Current));
-    if (CPelko* first = First())
-        first->mSkater = id;
+    // The retry's cleanup has deleted the skaters already: they are made again
+    // from player 1's skater, so that is the one to set.
     Player_SetSkater(id, 0);
 
     DEBUG_printf("LoadNewSkater: loading\n");
