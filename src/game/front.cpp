@@ -994,9 +994,9 @@ void Front_Update()
     if (ReplayMenuState(FrontState))
         Front_UpdateReplayMenus(select, back);
     else if (ContestState(FrontState))
-        Front_UpdateContestScreens();
+        Front_UpdateContestScreens(select);
     else if (HorseState(FrontState))
-        Front_UpdateHorseScreens();
+        Front_UpdateHorseScreens(select);
 
     if (quit) {
         EndCode = ENDCODE_PLAYERQUIT;

@@ -133,9 +133,9 @@ void Front_SwitchOnEndHeat();
 void Front_StartHorseResult();
 // The steps and drawings of the contest screens (19, 20, 22 to 25) and the
 // HORSE screens (42, 43, and 13 in HORSE).
-void Front_UpdateContestScreens();
+void Front_UpdateContestScreens(int select);
 void Front_DrawContestScreens();
-void Front_UpdateHorseScreens();
+void Front_UpdateHorseScreens(int select);
 void Front_DrawHorseScreens();
 
 // HORSE's turn state as at program start.
@@ -151,6 +151,14 @@ struct SHorseState {
     int GHorseCursorPos = 0;
     // The letter sound has been played on the turn result.
     int LetterSoundPlayed = 0;
+    // Frames before the turn result continues by itself.
+    int GHorseWaitTime = 0;
+    // The turn the result screen worked out, applied when it continues.
+    int PendingMode = 0, PendingPlayer = 0, PendingScore = 0, PendingRestart = 0;
+    int PendingLetters[2] = {0, 0};
+    // The result's text scale, and whether the player went on from the final result.
+    int TextScale = 0;
+    int Continued = 0;
 };
 extern SHorseState gHorse;
 extern int& GHorseClearInput2;
@@ -158,6 +166,7 @@ extern int (&GHorseLetters)[2];
 extern int& GHorseMode;
 extern int& GHorseScore;
 extern int& GHorseCursorPos;
+extern int& GHorseWaitTime;
 
 // HORSE: both players' words drawn with as many letters shown as each has earned.
 void Horse_DisplayWords(int* letters);

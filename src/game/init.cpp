@@ -332,7 +332,6 @@ void Init_InstallServices()
     render.setPixelAspect = M3d_SetPixelAspect;
     Render_InstallServices(render);
 
-    // Tag and the contests' track list keep their defaults until they are built.
     SWorldServices world;
     world.contestLevel = [] { return Level_IsContest(GLevel); };
     world.endRun = Main_EndRun;
@@ -352,6 +351,11 @@ void Init_InstallServices()
     world.countGoalPickup = Career_CountGoalPickup;
     world.awardGoalOfType = Career_AwardGoalOfType;
     world.goalPickupModel = Level_GoalPickupModel;
+    world.clearTracks = Competition::ClearTracks;
+    world.addTrack = Competition::AddTrack;
+    world.tagRunning = Tag_Running;
+    world.tagUpdate = Tag_Update;
+    world.tagStatMod = Tag_StatMod;
     world.drawGetReady = Competition_DrawGetReady;
     world.startHeatIntro = Competition_StartHeatIntro;
     world.introView = Competition_IntroView;

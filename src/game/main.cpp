@@ -262,6 +262,10 @@ int LaunchGame()
             if (EndCode == ENDCODE_TWEAKJUMP) {
                 DEBUG_printf("ENDCODE_TWEAKJUMP\n");
                 Init_Cleanup(PlayingEditedPark ? 2 : 1);
+                if (gCompetition.CompetitorChanged) {
+                    LoadNewSkater();
+                    gCompetition.CompetitorChanged = 0;
+                }
                 Main_CreateSkaters();
                 Trig_ParseNodes();
                 Rail_Build();
@@ -842,7 +846,9 @@ void Main_FrameTiming()
     GClockAccum = int32_t(uint32_t(GClockAccum) + 2u * uint32_t(TimeScale));
     const int32_t clock = GClockAccum >> 8;
     const int32_t delta = int32_t(uint32_t(clock) - uint32_t(GClock));
-    (void)delta; // the tag runner's clock takes it once tag exists
+    // In TAG only the clock of 'it' runs down: the runner's end moves on with the clock.
+    if (GGame == GAME_TAG && gTag.Runner != nullptr)
+        gTag.Runner->mEndTime = int32_t(uint32_t(gTag.Runner->mEndTime) + uint32_t(delta));
     GClock = clock;
 }
 
@@ -1011,6 +1017,13 @@ void Main_RenderViewport(SViewport* viewport, int player)
     M3d_Render(PowerUpList);
     if (GSplitMode == 0)
         M3d_RenderBackground(BackgroundList);
+    // The arrow in the view of 'it' points along the way to the runner.
+    CPelko* viewer = Skater(player & 1);
+    if (GGame == GAME_TAG && Tag_Running() && gState.tagArrow != nullptr && viewer != nullptr && viewer == gTag.It &&
+        gTag.Runner != nullptr && viewer->mpCamera != nullptr) {
+        gState.tagArrow->mAngles.vy = int16_t(Tag_ArrowYaw(viewer->mpCamera->mPos, viewer->mPos, gTag.Runner->mPos));
+        gState.tagArrow->Render();
+    }
     M3d_RenderCleanup();
 }
 

@@ -2,6 +2,7 @@
 // menu, the sound levels, the quit shortcut, the end of a run with its high
 // score, statistics and end-of-run menu, the yes/no prompts, the level goals
 // and the new-level screen, with golden frames of the result screens.
+#include "game/competition.h"
 #include "game/front.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "runtime/standin.h"
 #include "support/fntfile.h"
 #include "support/logfile.h"
+#include "support/medalfiles.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
 #include "support/twod_env.h"
@@ -359,7 +361,7 @@ TEST_F(Front, TwoPlayersResultsByGame)
     calls_.clear();
     Front_SwitchOnEndRun();
     Frame();
-    EXPECT_EQ(count("Tag_ShowResults"), 1);
+    EXPECT_TRUE(Drew("PLAYER ONE WINS")) << "the TAG results, equal end times";
 }
 
 TEST_F(Front, StartDoesNothingInADemoOrTheEndOfARun)
@@ -448,13 +450,16 @@ TEST_F(Front, SelectAndStartHeldOverTwoSecondsLeaveTheLevelFromAnyState)
 TEST_F(Front, ThePauseMenusEntriesRetryEndTheRunAndOpenTheSoundLevels)
 {
     // Retry: the pass ends for a restart, the contest starts again; no sound.
+    gCompetition.StandAlone = 1;
+    gCompetition.CurrentHeat = 2;
     Tap(&SControl::Start);
     Step(&SControl::Down);
     sounds_.played.clear();
     Tap(&SControl::Cross);
     EXPECT_EQ(EndCode, ENDCODE_TWEAKJUMP);
     EXPECT_EQ(FrontState, 0);
-    EXPECT_EQ(count("Competition_Init"), 1);
+    EXPECT_EQ(gCompetition.CurrentHeat, 0) << "the contest starts again";
+    gCompetition.StandAlone = 0;
     EXPECT_TRUE(sounds_.played.empty());
     EXPECT_EQ(GHorseClearInput2, 1) << "the HORSE state is reset";
 
@@ -1031,4 +1036,135 @@ TEST_F(Goals, GoldenFramesOfTheResultScreens)
     Dump("front_high_scores");
     EXPECT_GT(Lit(110, 250, 180, 272), 20) << "the new entry's letters on row 4 (design y 135)";
     EXPECT_EQ(frameHash(), 0x596b88c5u) << std::hex << frameHash();
+}
+
+// HORSE's turn results by score, read back from the screen.
+TEST_F(Front, HorseTurnResultsSayWhatHappened)
+{
+    CPelko* skater = NewSkater();
+    GGame = GAME_HORSE;
+    GNumberOfPlayers = 2;
+    struct Case {
+        const char* name;
+        const char* word;
+        int mode, score, letters;
+        uint32_t s;
+        std::vector<std::string> texts;
+    } const cases[] = {
+        {"no score", "HORSE", 0, 0, 0, 0, {"NO SCORE", "SWITCH"}}, // read back as two texts
+        {"a score set", "HORSE", 0, 0, 0, 900, {"SCORE SET AT 900"}},
+        {"equal", "HORSE", 1, 900, 0, 900, {"GOING FOR 900", "YOU SCORED 900", "PUSH"}},
+        {"higher", "HORSE", 1, 900, 0, 1000, {"SWITCH"}},
+        {"lower: the next letter", "HORSE", 1, 900, 1, 100, {"You get the letter"}},
+        {"the last letter, a vowel first", "EGG", 1, 900, 2, 100, {"YOU ARE AN"}},
+        {"the last letter", "HOG", 1, 900, 2, 100, {"YOU ARE A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(CareerSave.HorseWord, 0, sizeof CareerSave.HorseWord);
+        std::strcpy(CareerSave.HorseWord, c.word);
+        CareerSave.HorseLength = int(std::strlen(c.word));
+        GHorsePlayer = 0;
+        GHorseMode = c.mode;
+        GHorseScore = c.score;
+        GHorseLetters[0] = c.letters;
+        GHorseLetters[1] = 0;
+        skater->mPanel.mLandedTotal = c.s;
+        Front_SetState(0);
+        Front_SwitchOnEndRun();
+        ASSERT_EQ(FrontState, 13);
+        // The letter and game-over lines grow in over a dozen frames.
+        for (int i = 0; i < 12; i++) {
+            Db_FlipClear();
+            Front_Draw();
+        }
+        for (const std::string& t : c.texts)
+            EXPECT_TRUE(Drew(t)) << t;
+    }
+}
+
+// The contest's judges, standings and results with the prize rolling in, and
+// HORSE's word entry and a turn result.
+TEST_F(Goals, GoldenFramesOfTheContestAndHorseScreens)
+{
+    CPelko* skater = NewSkater();
+    levels_[0].Thresholds[0] = 50000;
+    levels_[0].Thresholds[1] = 35000;
+    levels_[0].Thresholds[2] = 20000;
+    levels_[0].Prizes[0] = 5000;
+    levels_[0].Prizes[1] = 1500;
+    levels_[0].Prizes[2] = 500;
+    gCompetition.StandAlone = 1;
+    Vblanks.store(100);
+    Competition::Reset();
+    skater->mPanel.mScore = 30000;
+    Front_SetState(19);
+    Frames(12);
+    Tap(&SControl::Cross);
+    ASSERT_EQ(FrontState, 20);
+    Frame();
+    showFrame();
+    Dump("contest_judges");
+    EXPECT_GT(Lit(200, 70, 440, 95), 100) << "the title at design y 40";
+    EXPECT_GT(Lit(180, 170, 420, 195), 50) << "judge 1 at design y 90";
+    EXPECT_GT(Lit(240, 380, 480, 405), 50) << "the heat score at design y 195";
+    const uint32_t judges = frameHash();
+
+    Tap(&SControl::Cross);
+    ASSERT_EQ(FrontState, 22);
+    Tap(&SControl::Cross);
+    Frame();
+    showFrame();
+    Dump("contest_standings");
+    EXPECT_GT(Lit(200, 70, 440, 95), 100) << "the title at design y 40";
+    EXPECT_GT(Lit(100, 135, 560, 155), 50) << "the first row at design y 70";
+    EXPECT_GT(Lit(100, 331, 560, 351), 50) << "the last row at design y 168";
+    const uint32_t standings = frameHash();
+
+    writeData("skmedals.psx", fixture::BuildPsx(fixture::SkMedals()).bytes);
+    gCompetition.CurrentHeat = 3;
+    gCompetition.Competitors[0].Heat[0] = gCompetition.Competitors[0].Heat[1] = 999;
+    // The place is read from the standings' order: the player first.
+    for (int i = 0; i < kNumCompetitors; i++)
+        gCompetition.Order[i] = uint8_t(i);
+    GGame = GAME_CAREER;
+    gCompetition.StandAlone = 0;
+    if (SCharacterProgress* p = Career_CurrentProgress())
+        p->Goals[0] = 0; // no medal yet: gold pays all three prizes
+    Front_SetState(23);
+    Frames(20);
+    showFrame();
+    Dump("contest_results");
+    EXPECT_GT(Lit(200, 70, 440, 95), 100) << "\"You win the Gold!\" at design y 40";
+    EXPECT_GT(Lit(200, 350, 420, 375), 30) << "the prize's digits at design y 180";
+    EXPECT_EQ(gCompetition.Prize, 7000);
+    const uint32_t results = frameHash();
+    Competition::FreeMedals();
+
+    GGame = GAME_HORSE;
+    GNumberOfPlayers = 2;
+    std::strcpy(CareerSave.HorseWord, "HORSE");
+    CareerSave.HorseLength = 5;
+    Front_SetState(43);
+    Frames(3);
+    showFrame();
+    Dump("horse_word_entry");
+    EXPECT_GT(Lit(260, 150, 380, 175), 50) << "\"Play to:\" at design y 80";
+    EXPECT_GT(Lit(180, 230, 330, 255), 50) << "the letters at design y 120";
+    const uint32_t entry = frameHash();
+
+    GHorseMode = 1;
+    GHorseScore = 900;
+    skater->mPanel.mLandedTotal = 100;
+    Front_SetState(0);
+    Front_SwitchOnEndRun();
+    Frames(3);
+    showFrame();
+    Dump("horse_result");
+    EXPECT_GT(Lit(60, 55, 580, 110), 50) << "both words at design y 32 and 48";
+    const uint32_t result = frameHash();
+
+    EXPECT_EQ((std::vector<uint32_t>{judges, standings, results, entry, result}),
+              (std::vector<uint32_t>{0xb4a1f645u, 0x25d6abcdu, 0xd4088d89u, 0x4bc72a45u, 0xfbb4c3c5u}))
+        << std::hex << judges << " " << standings << " " << results << " " << entry << " " << result;
 }

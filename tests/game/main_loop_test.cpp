@@ -14,7 +14,9 @@
 #include "pc/pad.h"
 #include "game/front.h"
 #include "game/init.h"
+#include "game/competition.h"
 #include "game/main.h"
+#include "game/player.h"
 #include "game/replay.h"
 #include "game/tricktips.h"
 #include "base/sfx.h"
@@ -189,6 +191,26 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(GNumberOfPlayers, 1);
     EXPECT_EQ(GLevel, 0);
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+}
+
+// The contest's next human competitor is loaded at the retry, before the
+// skaters are made again, and only once.
+TEST_F(LaunchGameTest, AContestRetryLoadsTheNextCompetitorsSkaterFirst)
+{
+    GGame = GAME_CONTEST;
+    gCompetition.StandAlone = 1;
+    gCompetition.ContestHumans = 2;
+    ContestSkaters[0] = 0;
+    ContestSkaters[1] = 5;
+    Competition::Reset();
+    ASSERT_TRUE(Competition::NextCompetitor());
+    ASSERT_EQ(gCompetition.CompetitorChanged, 1);
+    Main_LaunchLevel(0);
+    const std::string text = log();
+    EXPECT_EQ(Occurrences(text, "LoadNewSkater: ... success!"), 1);
+    EXPECT_LT(text.find("ENDCODE_TWEAKJUMP\n"), text.find("LoadNewSkater: ... success!"));
+    EXPECT_EQ(gCompetition.CompetitorChanged, 0) << "the request is cleared";
+    EXPECT_EQ(Get_Selected_Skater(0), 5) << "the skaters are made with the competitor's skater";
 }
 
 TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
@@ -369,13 +391,15 @@ TEST_F(UpdateTest, HorseOpensTheWordEntryFirstThenTheTurnIntroOncePerPass)
     GGame = GAME_HORSE;
     Main_Update();
     Main_Update();
-    EXPECT_EQ(count("Front_PrintHorseLetters"), 1);
-    EXPECT_EQ(count("Front_SwitchOnEndLevelMenu"), 0);
+    EXPECT_EQ(FrontState, 43) << "the word entry";
+    EXPECT_EQ(GHorseWordChosen, 1);
     GHorseDoneStart = 0; // a new pass
     Main_Update();
     Main_Update();
-    EXPECT_EQ(count("Front_PrintHorseLetters"), 1);
-    EXPECT_EQ(count("Front_SwitchOnEndLevelMenu"), 1);
+    EXPECT_EQ(FrontState, 42) << "the turn intro";
+    Front_SetState(0);
+    Main_Update();
+    EXPECT_EQ(FrontState, 0) << "once per pass";
 }
 
 TEST_F(UpdateTest, InHorseTheFirstPhysicalPadFeedsThePlayerWhoseTurnItIs)
@@ -433,7 +457,7 @@ TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
         const char* results;
         int state;
     };
-    for (const Case c : {Case{GAME_SINGLE, nullptr, 13}, Case{GAME_CONTEST, "Front_SwitchOnEndHeat", 0}}) {
+    for (const Case c : {Case{GAME_SINGLE, nullptr, 13}, Case{GAME_CONTEST, nullptr, 19}}) {
         SCOPED_TRACE(c.game);
         GGame = c.game;
         calls_.clear();

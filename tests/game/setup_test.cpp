@@ -14,6 +14,8 @@
 #include "runtime/globals.h"
 #include "pc/pad.h"
 #include "base/utils.h"
+#include "game/competition.h"
+#include "game/tag.h"
 #include "game/custom/customskater.h"
 #include "game/front/rfront.h"
 #include "game/career.h"
@@ -249,7 +251,9 @@ TEST_F(SetupTest, EveryPassStartsFromZeroedClocksFreshProjectionsAndTheRunSeed)
               std::vector<int>(9, 0));
     for (int i = 0; i < kNumLevelViewports; i++)
         EXPECT_EQ(LevelViewports[i].Projection, (i == 0 || i == 3 || i == 4) ? 3413 : 2275) << i;
-    EXPECT_EQ(count("Tag_Init"), 1);
+    EXPECT_EQ(gTag.It, GSkater[0]) << "TAG starts with skater 1 as 'it'";
+    EXPECT_EQ(gTag.Runner, GSkater[1]);
+    EXPECT_EQ(gTag.Start, 0);
     EXPECT_NE(GTricks, nullptr) << "the trick file is loaded";
     EXPECT_EQ(Trick_KeyTable(Player_GetSkater(0)), GTrickTable1) << "player 1's run-time table is built";
 }

@@ -1,4 +1,5 @@
 #include "support/endtoend.h"
+#include "support/medalfiles.h"
 #include "support/trickfile.h"
 
 #include <algorithm>
@@ -415,6 +416,8 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     fixture::PsxFile items = fixture::PickUpItems();
     items.models.push_back(fixture::ConeModel());
     items.modelChecksums.push_back(fixture::kConeChecksum);
+    items.models.push_back(fixture::TagArrowModel());
+    items.modelChecksums.push_back(fixture::kTagArrowChecksum);
     WriteFile(data / "items.psx", fixture::BuildPsx(items).bytes);
     WriteFile(data / "bits.psx", fixture::BuildPsx(EndToEndBits()).bytes);
     // The panel's sprites, the loading screen's "press X" and font, and the

@@ -35,6 +35,18 @@ PsxFile SkMedals()
     return f;
 }
 
+PsxModel TagArrowModel()
+{
+    PsxModel m = FlatModel();
+    m.verts = {{-8, 0, -20, 0}, {8, 0, -20, 0}, {-2, 0, 20, 0}, {2, 0, 20, 0}};
+    m.box[0] = -8;
+    m.box[1] = 8;
+    m.box[4] = -20;
+    m.box[5] = 20;
+    m.faces[0].colour = 0x000000FF;
+    return m;
+}
+
 void WriteSkMedals(const std::filesystem::path& data)
 {
     WriteFixtureFile(data / "skmedals.psx", BuildPsx(SkMedals()).bytes);

@@ -26,6 +26,11 @@ void WriteMedalPanelFiles(const std::filesystem::path& dataFolder);
 // Three flat models of 16, 12 and 8 units square, gold, silver and bronze
 // coloured, under the checksums above.
 PsxFile SkMedals();
+// The TAG arrow of "items": a flat red quad 40 units long and 16 wide,
+// pointing along +z, under its checksum.
+constexpr std::uint32_t kTagArrowChecksum = 0x4605a8d0;
+PsxModel TagArrowModel();
+
 // Writes it as "skmedals.psx".
 void WriteSkMedals(const std::filesystem::path& dataFolder);
 
