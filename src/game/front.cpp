@@ -99,20 +99,6 @@ bool NoController(int pad) { return Pad[pad].TerminalType == 0; }
 // Pad 1, and pad 2 in a two-player game, report a controller.
 bool PadsPresent() { return !NoController(0) && (GNumberOfPlayers != 2 || !NoController(1)); }
 
-// A left or right press on either pad (both taken): -1, +1 or 0.
-int TakeLeftRight()
-{
-    int step = 0;
-    for (SControl& p : Pad) {
-        if (p.Left.Triggered)
-            step = -1;
-        if (p.Right.Triggered)
-            step = 1;
-        p.Left.Triggered = p.Right.Triggered = 0;
-    }
-    return step;
-}
-
 FrontMenu* NewMenu(std::initializer_list<const char*> entries)
 {
     auto* m = new FrontMenu(256, 0, kJustifyCentre, 335, 256, 22);
@@ -365,7 +351,7 @@ void StateSoundLevels(int select, int back)
     }
     Redbook_UpdateFade();
 
-    if (const int step = TakeLeftRight(); step != 0 && (line == SOUND_SFX || line == SOUND_MUSIC)) {
+    if (const int step = Front_TakeLeftRight(); step != 0 && (line == SOUND_SFX || line == SOUND_MUSIC)) {
         int& shown = line == SOUND_SFX ? gFront.FrontSfxLevel : gFront.FrontMusicLevel;
         shown = Clamp(shown + step, 0, kMaxDisplayedLevel);
         const int working = shown * 6 / 5;
@@ -601,7 +587,7 @@ void StateHighScores(int select)
         char& c = e.Name[Clamp(FrontHighScoreCursor, 0, 2)];
         c = NextLetter(c, move);
     }
-    if (const int step = TakeLeftRight(); step != 0) {
+    if (const int step = Front_TakeLeftRight(); step != 0) {
         gFront.FrontPulse = 16;
         Play(kSoundSelect);
         FrontHighScoreCursor = (FrontHighScoreCursor + step + 3) % 3;
@@ -1059,6 +1045,19 @@ void Front_Draw()
 }
 
 void Front_Resume() { Resume(); }
+
+int Front_TakeLeftRight()
+{
+    int step = 0;
+    for (SControl& p : Pad) {
+        if (p.Left.Triggered)
+            step = -1;
+        if (p.Right.Triggered)
+            step = 1;
+        p.Left.Triggered = p.Right.Triggered = 0;
+    }
+    return step;
+}
 
 void Front_SwitchOn()
 {

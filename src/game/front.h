@@ -111,6 +111,8 @@ void Front_SwitchOn();
 // Back to play: unpaused, nobody held, state 0, the pause menu gone, and the
 // sounds going again unless the level is being left.
 void Front_Resume();
+// A left or right press on either pad (both taken): -1, +1 or 0.
+int Front_TakeLeftRight();
 // The end of a run: the first result screen of the game type, and a high
 // score in a career or single session.
 void Front_SwitchOnEndRun();

@@ -95,14 +95,7 @@ void StateWordEntry(int select)
     if (CareerSave.HorseLength < kMinLetters)
         DEBUG_printf("Not enough letters!\n");
 
-    int move = 0;
-    for (SControl& p : Pad) {
-        if (p.Left.Triggered)
-            move = -1;
-        if (p.Right.Triggered)
-            move = 1;
-        p.Left.Triggered = p.Right.Triggered = 0;
-    }
+    const int move = Front_TakeLeftRight();
     if (move != 0) {
         gFront.FrontPulse = 16;
         Play(kSoundSelect);
