@@ -228,23 +228,35 @@ void Career_InitSettings()
     MusicVolume = kDefaultSettings.MusicLevel * kMusicStep;
 }
 
+namespace {
+
+// The settings the block and the shadow share, field by field, the HORSE word
+// aside (its length is checked one way only).
+template <typename To, typename From>
+void CopySettings(To& to, const From& from)
+{
+    to.SfxLevel = from.SfxLevel;
+    to.MusicLevel = from.MusicLevel;
+    for (int p = 0; p < 2; p++) {
+        to.ControlOption[p] = from.ControlOption[p];
+        to.Vibration[p] = from.Vibration[p];
+        for (int j = 0; j < 4; j++)
+            to.ButtonMap[p][j] = from.ButtonMap[p][j];
+    }
+    CopyName(to.HighScoreName, from.HighScoreName, sizeof to.HighScoreName);
+    to.TipsOn = from.TipsOn;
+    to.PanelSetting = from.PanelSetting;
+    to.HorseLength = from.HorseLength;
+}
+
+} // namespace
+
 void Career_Pack()
 {
     SCareerSettings& s = gCareer.Settings;
     CheckSettings(s);
     SCareerSave& b = CareerSave;
-    b.SfxLevel = s.SfxLevel;
-    b.MusicLevel = s.MusicLevel;
-    for (int p = 0; p < 2; p++) {
-        b.ControlOption[p] = s.ControlOption[p];
-        b.Vibration[p] = s.Vibration[p];
-        for (int j = 0; j < 4; j++)
-            b.ButtonMap[p][j] = s.ButtonMap[p][j];
-    }
-    CopyName(b.HighScoreName, s.HighScoreName, sizeof b.HighScoreName);
-    b.TipsOn = s.TipsOn;
-    b.PanelSetting = s.PanelSetting;
-    b.HorseLength = s.HorseLength;
+    CopySettings(b, s);
     CopyHorseWord(b.HorseWord, s.HorseWord, s.HorseLength);
     SfxVolume = b.SfxLevel * kSfxStep;
     MusicVolume = b.MusicLevel * kMusicStep;
@@ -255,18 +267,7 @@ void Career_Unpack()
 {
     const SCareerSave& b = CareerSave;
     SCareerSettings& s = gCareer.Settings;
-    s.SfxLevel = b.SfxLevel;
-    s.MusicLevel = b.MusicLevel;
-    for (int p = 0; p < 2; p++) {
-        s.ControlOption[p] = b.ControlOption[p];
-        s.Vibration[p] = b.Vibration[p];
-        for (int j = 0; j < 4; j++)
-            s.ButtonMap[p][j] = b.ButtonMap[p][j];
-    }
-    CopyName(s.HighScoreName, b.HighScoreName, sizeof s.HighScoreName);
-    s.TipsOn = b.TipsOn;
-    s.PanelSetting = b.PanelSetting;
-    s.HorseLength = b.HorseLength;
+    CopySettings(s, b);
     CopyHorseWord(s.HorseWord, b.HorseWord, HorseLengthOk(b.HorseLength) ? b.HorseLength : kHorseWordFill);
     CheckSettings(s);
 }

@@ -35,6 +35,7 @@
 #include "support/fntfile.h"
 #include "support/logfile.h"
 #include "support/medalfiles.h"
+#include "support/menu_env.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
 #include "support/twod_env.h"
@@ -43,18 +44,6 @@
 #include "world/spritetext.h"
 
 namespace {
-
-struct Sounds : SFXSink {
-    int PlayX(int id, short volume, int) override
-    {
-        played.push_back({id, volume});
-        return -1;
-    }
-    void PauseAll() override { paused++; }
-    void ResumeAll() override { resumed++; }
-    std::vector<std::pair<int, int>> played;
-    int paused = 0, resumed = 0;
-};
 
 // A level of the test's own: ten goals worth 100 x (goal + 1).
 const char* const kGoalNames[10] = {"GOAL A", "GOAL B", "GOAL C", "GOAL D", "GOAL E",
@@ -74,26 +63,16 @@ SLevelInfo TestLevel(const char* name)
     return l;
 }
 
-class Front : public TwoDTest {
+class Front : public MenuTest {
 protected:
     void SetUp() override
     {
-        TwoDTest::SetUp();
-        StartTestLog();
-        FontManager::Init();
-        fixture::FntLayout font = fixture::SimpleFont(96, 8, 6, std::vector<int>(96, 6));
-        font.palette = {0, 0x7FFF};
-        writeData("ingame1.fnt", fixture::Fnt(font));
-        Mess_LoadFont("ingame1.fnt", 2, 2);
+        MenuTest::SetUp();
         Mess_Font().mDropShadow = 0;
-        SFX_SetSinkForTest(&sounds_);
-        StandIn_SetRecorder(&calls_);
         buttons_[0] = 2;
         const SSpriteFrame frames[2] = {{0, 0, 16, 16, 0}, {2, 1, 16, 16, 0}};
         std::memcpy(&buttons_[1], frames, sizeof frames);
         ButtonIconAnim = &buttons_[1];
-        for (SControl& p : Pad)
-            p.TerminalType = CTRL_STANDARD;
         levels_[0] = TestLevel("TESTLAND");
         levels_[1] = TestLevel("PARKLAND");
         gLevelTable.pLevels = levels_;
@@ -105,16 +84,9 @@ protected:
     }
     void TearDown() override
     {
-        Front_FreeMenus();
+        MenuTest::TearDown();
         delete FrontMenuPaused;
         FrontMenuPaused = nullptr;
-        while (MechList)
-            delete MechList;
-        GSkater[0] = GSkater[1] = nullptr;
-        StandIn_SetRecorder(nullptr);
-        SFX_SetSinkForTest(nullptr);
-        Mess_UnloadFont();
-        TwoDTest::TearDown();
     }
 
     // One frame of the menus as the frame drawing runs them, two ticks on.
@@ -147,24 +119,6 @@ protected:
         (Pad[0].*direction).IsDown = 0;
         Frame();
     }
-    static std::vector<std::string> Shown(FrontMenu* m)
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < m->mCount; i++)
-            if (m->mEntries[i].shown)
-                out.push_back(m->mEntries[i].text);
-        return out;
-    }
-    static CPelko* NewSkater()
-    {
-        SWorldServices services;
-        services.skaterInfo = [](int, SPelkoSkaterInfo*) { return true; };
-        World_InstallServices(services);
-        auto* s = new CPelko;
-        GSkater[0] = s;
-        return s;
-    }
-    int count(const std::string& call) const { return int(std::count(calls_.begin(), calls_.end(), call)); }
 
     // The texts drawn this frame, read back from the glyph quads in the order
     // they were drawn: a new text wherever a glyph does not follow on from the
@@ -206,8 +160,6 @@ protected:
         return false;
     }
 
-    Sounds sounds_;
-    std::vector<std::string> calls_;
     uint32_t buttons_[5] = {};
     SLevelInfo levels_[3] = {};
 

@@ -25,53 +25,26 @@
 #include "runtime/standin.h"
 #include "support/fntfile.h"
 #include "support/logfile.h"
-#include "support/twod_env.h"
+#include "support/menu_env.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
 #include "world/skater/pelko.h"
 
 namespace {
 
-struct Sounds : SFXSink {
-    int PlayX(int id, short volume, int) override
-    {
-        played.push_back({id, volume});
-        return -1;
-    }
-    std::vector<std::pair<int, int>> played;
-};
-
-class ReplayMenu : public TwoDTest {
+class ReplayMenu : public MenuTest {
 protected:
     void SetUp() override
     {
-        TwoDTest::SetUp();
-        StartTestLog();
-        FontManager::Init();
-        fixture::FntLayout font = fixture::SimpleFont(96, 8, 6, std::vector<int>(96, 6));
-        font.palette = {0, 0x7FFF};
-        writeData("ingame1.fnt", fixture::Fnt(font));
-        Mess_LoadFont("ingame1.fnt", 2, 2);
-        SFX_SetSinkForTest(&sounds_);
-        StandIn_SetRecorder(&calls_);
-        for (SControl& p : Pad)
-            p.TerminalType = CTRL_STANDARD;
+        MenuTest::SetUp();
         GGame = GAME_SINGLE;
         GNumberOfPlayers = 1;
         Front_InitMenus();
     }
     void TearDown() override
     {
-        Front_FreeMenus();
-        while (MechList)
-            delete MechList;
-        GSkater[0] = GSkater[1] = nullptr;
         Replay_Free();
-        World_InstallServices(SWorldServices{});
-        StandIn_SetRecorder(nullptr);
-        SFX_SetSinkForTest(nullptr);
-        Mess_UnloadFont();
-        TwoDTest::TearDown();
+        MenuTest::TearDown();
     }
 
     // One frame of the menus as the frame drawing runs them.
@@ -101,25 +74,6 @@ protected:
         Front_SwitchOn();
         Frames(11);
     }
-    static void NewSkater()
-    {
-        SWorldServices services;
-        services.skaterInfo = [](int, SPelkoSkaterInfo*) { return true; };
-        World_InstallServices(services);
-        GSkater[0] = new CPelko;
-    }
-    static std::vector<std::string> Shown(FrontMenu* m)
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < m->mCount; i++)
-            if (m->mEntries[i].shown)
-                out.push_back(m->mEntries[i].text);
-        return out;
-    }
-    int count(const std::string& call) const { return int(std::count(calls_.begin(), calls_.end(), call)); }
-
-    Sounds sounds_;
-    std::vector<std::string> calls_;
 };
 
 } // namespace
