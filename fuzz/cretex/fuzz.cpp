@@ -45,8 +45,7 @@ void CheckTables(CreateTextureSetDatabase& db)
                        "set %d texture %d outside the table", i, k);
         if (s.rootId != -1) {
             FUZZ_CHECK(s.rootId >= 0 && s.rootId < i, "set %d root %d", i, s.rootId);
-            FUZZ_CHECK(db.sets[s.rootId].type == s.type && db.sets[s.rootId].rootId == -1, "set %d root is no root",
-                       i);
+            FUZZ_CHECK(db.sets[s.rootId].type == s.type && db.sets[s.rootId].rootId == -1, "set %d root is no root", i);
         }
         // Lookups answer ids of the table and come round.
         const CRETEX_ID root = db.FindRoot(-1, i);

@@ -32,8 +32,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     files.push_back(Cretex(many));
     CretexFile members;
     for (int i = 0; i < 6; i++)
-        members.torsos.push_back({"std", std::uint8_t(i % 3), "shirt0" + std::to_string(i) + ".bmp", "sl.bmp", "",
-                                  "t"});
+        members.torsos.push_back(
+            {"std", std::uint8_t(i % 3), "shirt0" + std::to_string(i) + ".bmp", "sl.bmp", "", "t"});
     files.push_back(Cretex(members));
     files.push_back(Bytes());
     std::vector<std::vector<uint8_t>> seeds;

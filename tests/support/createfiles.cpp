@@ -173,10 +173,9 @@ CreateSkater DefaultCreateSkater()
         add(variant, "pelvis", Block(150, 50, colour), At(0, -430));
         for (int side : {-1, 1}) {
             const char* name = side < 0 ? "left_" : "right_";
-            add(variant, std::string(name) + "thigh",
-                Block(50, 80, colour, {0, 0, 1, 1}, {}), At(side * 80, -300));
-            add(variant, std::string(name) + "shin",
-                Block(50, 80, colour, {2, 2, 0, 0}, {stitch, stitch + 1}, -1, 40), At(side * 80, -140));
+            add(variant, std::string(name) + "thigh", Block(50, 80, colour, {0, 0, 1, 1}, {}), At(side * 80, -300));
+            add(variant, std::string(name) + "shin", Block(50, 80, colour, {2, 2, 0, 0}, {stitch, stitch + 1}, -1, 40),
+                At(side * 80, -140));
             add(variant, std::string(name) + "shoe", Block(60, 30, 0x00202020), At(side * 80, -30));
             stitch += 2;
         }
@@ -225,10 +224,10 @@ int CreateSkaterModel(const CreateSkater& s, const std::string& variant, const s
 
 std::vector<std::pair<std::string, std::string>> AnimsFeParts()
 {
-    const char* names[19] = {"back_wheel", "front_wheel", "board",         "right_shoe",   "right_shin",
-                             "right_thigh", "left_shoe",  "left_shin",     "left_thigh",   "pelvis",
-                             "left_hand",   "left_forearm", "left_bicep",  "right_hand",   "right_forearm",
-                             "right_bicep", "chest",      "stomach",       "head"};
+    const char* names[19] = {"back_wheel",  "front_wheel",  "board",      "right_shoe", "right_shin",
+                             "right_thigh", "left_shoe",    "left_shin",  "left_thigh", "pelvis",
+                             "left_hand",   "left_forearm", "left_bicep", "right_hand", "right_forearm",
+                             "right_bicep", "chest",        "stomach",    "head"};
     std::vector<std::pair<std::string, std::string>> parts;
     for (const char* n : names)
         parts.push_back({"fe", n});

@@ -36,8 +36,7 @@ CustomSkaterPartDatabase::CustomSkaterPartDatabase(int customNumber)
     sourceRegion = Spool_PSX("rq7def", 0, 0, BIGHEAP);
     ASSERT_HERE(sourceRegion >= 0, "No source region?");
     if (sourceRegion >= 0)
-        std::snprintf(PSXRegions[sourceRegion].Name, sizeof PSXRegions[sourceRegion].Name, "rq7def%d",
-                      customNumber);
+        std::snprintf(PSXRegions[sourceRegion].Name, sizeof PSXRegions[sourceRegion].Name, "rq7def%d", customNumber);
     SpoolSync();
     SpoolChecksumOffset = 0;
     LoadPartNames("rq7def");
@@ -121,8 +120,7 @@ void CustomSkaterPartDatabase::LoadAnimIndices(const char* animName)
         for (int j = 0; j < usable; j++)
             if (names[j] && Str_FindNoCase(names[j], parts[i].name))
                 index = j;
-        ASSERT_HERE(index >= 0, "Invalid anim index for %s %s", parts[i].name,
-                    usable > 0 && names[0] ? names[0] : "");
+        ASSERT_HERE(index >= 0, "Invalid anim index for %s %s", parts[i].name, usable > 0 && names[0] ? names[0] : "");
         // A part no animation part names follows the first rather than none.
         parts[i].animIndex = index >= 0 ? index : 0;
     }

@@ -11,9 +11,9 @@ constexpr int kCreateTextureNameSize = 16; // with the terminator
 
 // One texture file of the skatedit folder.
 struct SCreateTexture {
-    int index;                          // position in the table
-    char name[kCreateTextureNameSize];  // lower case
-    uint8_t splitPalette;               // torso: the palette's second half keeps its colours
+    int index;                         // position in the table
+    char name[kCreateTextureNameSize]; // lower case
+    uint8_t splitPalette;              // torso: the palette's second half keeps its colours
 };
 
 class CreateTextureDatabase : public CClass {

@@ -1,6 +1,7 @@
 #include "game/custom/cretexset.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "base/fileio.h"
 #include "base/mem.h"

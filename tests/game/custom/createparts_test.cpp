@@ -86,8 +86,8 @@ TEST_F(PartDatabase, SortsTheDefaultModelIntoGroupsAndVariants)
     const struct {
         const char* name;
         int group;
-    } groups[] = {{"head", 0},        {"left_hand", 1}, {"stomach", 1}, {"pelvis", 2},
-                  {"right_shoe", 2},  {"back_wheel", 3}, {"elbow", -1}, {"Head", -1}};
+    } groups[] = {{"head", 0},       {"left_hand", 1},  {"stomach", 1}, {"pelvis", 2},
+                  {"right_shoe", 2}, {"back_wheel", 3}, {"elbow", -1},  {"Head", -1}};
     for (const auto& g : groups)
         EXPECT_EQ(db->GetPartGroup(g.name), g.group) << g.name;
     EXPECT_EQ(Occurrences(TestLog(), "Part not found"), 2);
@@ -129,13 +129,15 @@ TEST_F(PartDatabase, AnimationPartsMatchByNameAndTheLaterMatchWins)
         for (int i = 0; i < db->partCount; i++) {
             EXPECT_GE(db->parts[i].animIndex, 0);
             EXPECT_LT(db->parts[i].animIndex, 19);
-            if (std::string(db->parts[i].name) == c.part)
+            if (std::string(db->parts[i].name) == c.part) {
                 EXPECT_EQ(db->parts[i].animIndex, c.index) << c.what;
+            }
         }
-        if (c.report)
+        if (c.report) {
             EXPECT_NE(TestLog().find(c.report), std::string::npos) << c.what << "\n" << TestLog();
-        else
+        } else {
             EXPECT_EQ(TestLog().find("ASSERT"), std::string::npos) << c.what << "\n" << TestLog();
+        }
         delete db;
     }
 }

@@ -90,10 +90,10 @@ TEST_F(Stitching, CopiesChosenModelsAndRenumbersTheirGhosts)
     const PsxVertex s{0, 0, 0, kVertexStitch};
     const PsxVertex p{0, 0, 0, 0};
     f.models = {
-        Verts({s, s, s, s, s}),                                                      // stitches 0-4, not chosen
-        Verts({s, p, s, p}),                                                         // stitches 5-6
+        Verts({s, s, s, s, s}), // stitches 0-4, not chosen
+        Verts({s, p, s, p}),    // stitches 5-6
         Verts({{0, 5, 0, kVertexGhost}, {0, 6, 0, kVertexGhost}, {0, 20, 0, kVertexGhost}, p}), // ghosts
-        Verts({s, p, p, p}),                                                         // not chosen
+        Verts({s, p, p, p}),                                                                    // not chosen
     };
     const int src = Load("src", f);
     ASSERT_GE(src, 0);
@@ -151,8 +151,10 @@ PsxFile SeamSource(int dx, int dy, int dz)
     const PsxVertex p{-500, -500, 0, 0}, q{0, 0, 0, 0}, c{-900, 0, 0, 0}, h{900, 900, 0, 0};
     f.models = {
         Verts({{10, 0, 0, 0}, p, p, p}),
-        Verts({{std::int16_t(100 + dx), std::int16_t(10 + dy), std::int16_t(dz), 0}, {100, 10, 0, 0},
-               {300, 300, 0, kVertexStitch}, q}),
+        Verts({{std::int16_t(100 + dx), std::int16_t(10 + dy), std::int16_t(dz), 0},
+               {100, 10, 0, 0},
+               {300, 300, 0, kVertexStitch},
+               q}),
         Verts({{0, 0, 0, kVertexGhost}, c, c, c}),
         Verts({h, h, h, h}),
     };
@@ -174,7 +176,7 @@ TEST_F(Stitching, SeamsJoinVerticesCloserThanTenOnEveryAxis)
         bool stitched;
     };
     const Case cases[] = {
-        {9, 9, 9, true},   {-9, -9, -9, true}, {0, 0, 0, true},   {10, 0, 0, false},
+        {9, 9, 9, true},   {-9, -9, -9, true}, {0, 0, 0, true},    {10, 0, 0, false},
         {0, 10, 0, false}, {0, 0, 10, false},  {0, -10, 0, false}, {9, 9, -10, false},
     };
     for (const Case& c : cases) {
@@ -324,8 +326,8 @@ TEST_F(StitchedSkater, EveryGhostMeetsTheStitchBesideIt)
     // keeps its ghosts of the stomach and each shin those of its thigh, all
     // renumbered for the build.
     const std::map<std::pair<int, int>, std::pair<int, int>> expected = {
-        {{1, 2}, {0, 0}},   {{1, 3}, {0, 1}},   {{2, 2}, {1, 0}},   {{2, 3}, {1, 1}},   {{3, 2}, {2, 0}},
-        {{3, 3}, {2, 1}},   {{11, 0}, {10, 2}}, {{11, 1}, {10, 3}}, {{14, 0}, {13, 2}}, {{14, 1}, {13, 3}},
+        {{1, 2}, {0, 0}}, {{1, 3}, {0, 1}},   {{2, 2}, {1, 0}},   {{2, 3}, {1, 1}},   {{3, 2}, {2, 0}},
+        {{3, 3}, {2, 1}}, {{11, 0}, {10, 2}}, {{11, 1}, {10, 3}}, {{14, 0}, {13, 2}}, {{14, 1}, {13, 3}},
     };
     EXPECT_EQ(Ghosts(), expected);
 }

@@ -110,9 +110,9 @@ TEST_F(TextureSets, LookupsFindTypesRootsAndCycleFamilies)
         bool onlyOne;
     };
     const Cycle cycles[] = {
-        {-1, 0, 1, 2, false},  {-1, 2, 1, 5, false}, {-1, 5, 1, 0, false}, {-1, 0, -1, 5, false},
-        {2, 3, 1, 4, false},   {2, 4, 1, 3, false},  {2, 3, -1, 4, false}, {0, 1, 1, 1, true},
-        {0, 1, -1, 1, true},   {-1, 12, 1, 13, false}, {-1, 11, 1, 11, true},
+        {-1, 0, 1, 2, false}, {-1, 2, 1, 5, false},   {-1, 5, 1, 0, false},  {-1, 0, -1, 5, false},
+        {2, 3, 1, 4, false},  {2, 4, 1, 3, false},    {2, 3, -1, 4, false},  {0, 1, 1, 1, true},
+        {0, 1, -1, 1, true},  {-1, 12, 1, 13, false}, {-1, 11, 1, 11, true},
     };
     for (const Cycle& c : cycles) {
         StartTestLog();
@@ -193,8 +193,9 @@ TEST_F(TextureSets, MalformedListsStayInsideTheTables)
             EXPECT_LT(std::strlen(db->sets[i].variantName), 32u);
             EXPECT_LE(db->sets[i].textureCount, 4);
         }
-        if (c.report)
+        if (c.report) {
             EXPECT_NE(TestLog().find(c.report), std::string::npos) << c.what << "\n" << TestLog();
+        }
         delete db;
     }
     // Past 512 files a set gets no texture, and says so.
