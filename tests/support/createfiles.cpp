@@ -129,9 +129,9 @@ CretexFile SampleCretex()
 {
     CretexFile f;
     f.heads = {
-        {"std", "headskn1.bmp", "capred0.bmp", "Red cap"},
+        {"std", "headskn1.bmp", "capblue0.bmp", "Red cap"},
         {"cap", "headskn1.bmp", "", "Bare light"},
-        {"std", "headskn2.bmp", "capred0.bmp", "Red cap mid"},
+        {"std", "headskn2.bmp", "capblue0.bmp", "Red cap mid"},
         {"std", "headskn2.bmp", "", "Bare mid"},
         {"cap", "HeadSkn2.BMP", "", "Bare mid 2"},
         {"std", "headskn3.bmp", "", "Bare dark"},
@@ -190,8 +190,8 @@ CreateSkater DefaultCreateSkater()
     const int n = int(f.models.size());
     for (int i = 0; i < n; i++)
         f.items.push_back({0, 0, 0, 0, std::uint16_t(i)});
+    // Every part hangs from the first, which is its own parent.
     std::vector<std::uint16_t> parents(size_t(n), 0);
-    parents[0] = 0xFFFF;
     f.chunks.push_back(HierChunk(parents));
     RawAnim a;
     a.poses = s.poses;
@@ -244,7 +244,6 @@ PsxFile AnimsFe()
         a.poses.push_back(At(0, -50 * i));
     }
     std::vector<std::uint16_t> parents(19, 0);
-    parents[0] = 0xFFFF;
     f.chunks.push_back(HierChunk(parents));
     f.chunks.push_back(RawAnimChunk({a}));
     return f;

@@ -131,8 +131,10 @@ TEST_F(Stitching, CopiesChosenModelsAndRenumbersTheirGhosts)
     PsxFile sized = f;
     sized.models[1].faces.push_back(Quad(0, 1, 2, 3));
     sized.models[1].faces.back().flags = 0x0001;
+    AddTwoSmallTextures(sized);
     const PsxBuilt built = BuildPsx(sized);
     const int sizedRegion = Load("sized", sized);
+    ASSERT_GE(sizedRegion, 0);
     EXPECT_EQ(size_t(Create_ModelSize(Spool_Model(sizedRegion, 1))), built.modelAt[2] - built.modelAt[1]);
 
     // A second build frees the first one's copies.
@@ -347,8 +349,8 @@ TEST_F(StitchedSkater, StitchedBuildShowsNoGapWhenTheJointsMove)
     const uint32_t restHash = FrameHash();
     EXPECT_EQ(DrawAndCountRuns(raised, "cas_stitched_raised"), 2);
     const uint32_t raisedHash = FrameHash();
-    EXPECT_EQ(restHash, 0u);
-    EXPECT_EQ(raisedHash, 0u);
+    EXPECT_EQ(restHash, 0x669EB6BDu);
+    EXPECT_EQ(raisedHash, 0x46C4C9FDu);
 }
 
 } // namespace

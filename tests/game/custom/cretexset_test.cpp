@@ -52,9 +52,9 @@ TEST_F(TextureSets, SampleListReadsIntoTables)
     };
     const Row rows[] = {
         // Heads: skin digits 1, 1, 2, 2, 2, 3 make three families.
-        {0, -1, 1, "std", "headskn1.bmp capred0.bmp"},
+        {0, -1, 1, "std", "headskn1.bmp capblue0.bmp"},
         {0, 0, 0, "cap", "headskn1.bmp"},
-        {0, -1, 1, "std", "headskn2.bmp capred0.bmp"},
+        {0, -1, 1, "std", "headskn2.bmp capblue0.bmp"},
         {0, 2, 0, "std", "headskn2.bmp"},
         {0, 2, 0, "cap", "headskn2.bmp"},
         {0, -1, 0, "std", "headskn3.bmp"},
@@ -133,7 +133,7 @@ TEST_F(TextureSets, ListingLogsBothTables)
     db->LogTextures();
     db->LogSets();
     const std::string log = TestLog();
-    EXPECT_NE(log.find("Texture database contains 16 entries:\n\theadskn1.bmp\n\tcapred0.bmp\n"), std::string::npos)
+    EXPECT_NE(log.find("Texture database contains 16 entries:\n\theadskn1.bmp\n\tcapblue0.bmp\n"), std::string::npos)
         << log;
     EXPECT_NE(log.find("Texture set database contains 14 entries:\n\tstd Red cap 0 -1 0\n\tcap Bare light 1 0 0\n"),
               std::string::npos)
@@ -166,6 +166,8 @@ TEST_F(TextureSets, MalformedListsStayInsideTheTables)
     CretexFile options = SampleCretex();
     for (int i = 0; i < 14; i++)
         options.legsOptions.push_back({"opt" + std::to_string(i), 1});
+    CretexFile capTone = SampleCretex();
+    capTone.heads[0].cap = "capblue1.bmp";
     CretexFile open = SampleCretex();
     open.closed = {true, true, true, true, true, false};
     Bytes cut = Cretex(SampleCretex());
@@ -178,6 +180,7 @@ TEST_F(TextureSets, MalformedListsStayInsideTheTables)
         {"300 sets", Cretex(manySets), 256, 256, "Too many texture sets"},
         {"520 sets over two sections", Cretex(manyTextures), 256, 256, "Too many texture sets"},
         {"14 legs options", Cretex(options), 14, 16, "Too many legs options"},
+        {"a cap with a skin tone", Cretex(capTone), 14, 17, "Cap should not have skin tone"},
         {"no last terminator", Cretex(open), 14, 16, nullptr},
         {"cut in the last name", cut, 13, 15, nullptr},
         {"cut in a torso", midTorso, 7, 7, nullptr},
