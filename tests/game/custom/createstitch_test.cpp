@@ -137,10 +137,13 @@ TEST_F(Stitching, CopiesChosenModelsAndRenumbersTheirGhosts)
     ASSERT_GE(sizedRegion, 0);
     EXPECT_EQ(size_t(Create_ModelSize(Spool_Model(sizedRegion, 1))), built.modelAt[2] - built.modelAt[1]);
 
-    // A second build frees the first one's copies.
-    Map(src, {-1, 0, 1, -1});
+    // A second build frees the first one's copies; a part mapped past the 19
+    // slots is reported and not copied.
+    Map(src, {-1, 0, 1, 25});
     Create_StitchModels(src, build, map);
     EXPECT_EQ(TestLog().find("Possible memory leak"), std::string::npos);
+    EXPECT_NE(TestLog().find("No build model for part 3"), std::string::npos);
+    EXPECT_EQ(Spool_ModelCount(build), 2);
 }
 
 // A source of pelvis, stomach, chest and head (build 0 to 3) whose pelvis
