@@ -163,6 +163,8 @@ PsxFile SeamSource(int dx, int dy, int dz)
         Verts({{0, 0, 0, kVertexGhost}, c, c, c}),
         Verts({h, h, h, h}),
     };
+    // The stomach has a normal per vertex, then its face's.
+    f.models[1].normals = {{0, 0, -4096, 0}, {0, 0, -4096, 0}, {0, 0, -4096, 0}, {0, 0, -4096, 0}, {0, -4096, 0, 0}};
     RawAnim a;
     Pose turned;
     turned.m[0][0] = 0, turned.m[0][1] = -4096, turned.m[1][0] = 4096, turned.m[1][1] = 0;
@@ -203,6 +205,14 @@ TEST_F(Stitching, SeamsJoinVerticesCloserThanTenOnEveryAxis)
             EXPECT_EQ(V(1, 0).y, 0);
             EXPECT_EQ(V(1, 0).z, 0);
         }
+        // A vertex's own normal goes with it; a face's normal is left alone.
+        const SVertex* n = Model_Normals(Spool_Model(build, 1));
+        EXPECT_EQ(n[1].flags, kVertexGhost);
+        EXPECT_EQ(n[1].x, 0);
+        EXPECT_EQ(n[1].z, 0);
+        EXPECT_EQ(n[4].y, -4096);
+        EXPECT_EQ(Model_Normals(Spool_Model(build, 0))[0].flags, 0);
+        EXPECT_EQ(Model_Normals(Spool_Model(build, 0))[0].y, -4096);
         // The stomach's own stitch moved up one number for the new one, once;
         // the chest's ghost of it followed.
         EXPECT_EQ(V(2, 0).x, 8);

@@ -110,9 +110,12 @@ TEST_F(TextureSets, LookupsFindTypesRootsAndCycleFamilies)
         bool onlyOne;
     };
     const Cycle cycles[] = {
-        {-1, 0, 1, 2, false}, {-1, 2, 1, 5, false},   {-1, 5, 1, 0, false},  {-1, 0, -1, 5, false},
-        {2, 3, 1, 4, false},  {2, 4, 1, 3, false},    {2, 3, -1, 4, false},  {0, 1, 1, 1, true},
-        {0, 1, -1, 1, true},  {-1, 12, 1, 13, false}, {-1, 11, 1, 11, true},
+        {-1, 0, 1, 2, false},  {-1, 2, 1, 5, false},
+        {-1, 5, 1, 0, false},  {-1, 0, -1, 5, false},
+        {2, 3, 1, 4, false},   {2, 4, 1, 3, false},
+        {2, 3, -1, 4, false},  {0, 1, 1, 1, true},
+        {0, 1, -1, 1, true},   {-1, 12, 1, 13, false},
+        {-1, 11, 1, 11, true}, {-1, 0, 0, 2, false}, // no step at all goes forward rather than never coming round
     };
     for (const Cycle& c : cycles) {
         StartTestLog();
