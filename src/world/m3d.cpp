@@ -440,6 +440,9 @@ void renderSuper(CSuper* s, bool quick)
     if (poses) {
         for (int i = 0; i < parts; i++) {
             SModel* model = Spool_Model(region, i);
+            // A built table may hold an empty slot.
+            if (!model)
+                continue;
             bool hidden = i < 32 && (s->mSubObjectDisplayMask >> i & 1) != 0;
             int pose = i;
             if (s->mUseAnimOrder && i < MAX_RENDER_ITEMS)

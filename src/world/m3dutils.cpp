@@ -141,7 +141,8 @@ void M3dUtils_GetHookPosition(CVector* out, CSuper* object, int hook)
 
 void M3dUtils_GetDynamicHookPosition(CVector* out, CSuper* object, const SHook* hook)
 {
-    const bool table = object->mRegion < MAXPSXS && PSXRegions[object->mRegion].pModelTable;
+    const bool table = object->mRegion < MAXPSXS &&
+                       (PSXRegions[object->mRegion].pModelTable || PSXRegions[object->mRegion].pBuiltModels);
     UTILS_ASSERT(table, "Tried to get hook position with no model table");
     const bool part = table && hook->part < PSXRegions[object->mRegion].NumParts;
     UTILS_ASSERT(part, "Bad part number sent to M3dUtils_GetDynamicHookPosition");

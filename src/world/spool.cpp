@@ -515,6 +515,8 @@ int Spool_ItemCount(int region)
 
 int Spool_ModelCount(int region)
 {
+    if (ValidRegion(region) && PSXRegions[region].pBuiltModels)
+        return int(PSXRegions[region].BuiltModelCount);
     if (!ValidRegion(region) || !PSXRegions[region].pModelTable)
         return 0;
     return int(PSXRegions[region].pModelTable[-1]);
@@ -524,6 +526,8 @@ SModel* Spool_Model(int region, int index)
 {
     if (index < 0 || index >= Spool_ModelCount(region))
         return nullptr;
+    if (PSXRegions[region].pBuiltModels)
+        return PSXRegions[region].pBuiltModels[index];
     return reinterpret_cast<SModel*>(PSXRegions[region].pFile + PSXRegions[region].pModelTable[index]);
 }
 
@@ -1420,6 +1424,8 @@ void ClearRegion(int region, int removeUnused, int keepData)
         r.pHooks = nullptr;
         r.pModelTable = nullptr;
         r.pModelChecksums = nullptr;
+        r.pBuiltModels = nullptr;
+        r.BuiltModelCount = 0;
         r.AnimBytes = r.HierarchyBytes = 0;
         r.Persistent = 0;
         r.TexturesInRAM = 0;

@@ -177,6 +177,11 @@ struct SPSXRegion {
     // Bytes behind pAnims and pHierarchy, so every reader stays inside them.
     uint32_t AnimBytes;
     uint32_t HierarchyBytes;
+    // A model table made in memory rather than read from a file (a custom
+    // skater's composite): native model pointers, BuiltModelCount of them, read
+    // in place of pModelTable while set. Its owner frees it and the models.
+    SModel** pBuiltModels;
+    uint32_t BuiltModelCount;
 };
 
 struct SSpoolRequest {

@@ -205,6 +205,42 @@ TEST_F(Renderer, AMirroredHierarchicalObjectKeepsItsMatrix)
     delete s;
 }
 
+// A region whose models were made in memory (a custom skater's composite)
+// is read through its table of model pointers: an empty slot draws nothing,
+// and clearing the region forgets the table without freeing what it names.
+TEST_F(Renderer, BuiltModelTableIsDrawnAndAnEmptySlotSkipped)
+{
+    const int source = Load("skater", RenderFixtureSkater());
+    ASSERT_GE(source, 0);
+    const int built = Spool_NewRegion();
+    ASSERT_GE(built, 0);
+    SModel* slots[2] = {Spool_Model(source, 0), nullptr};
+    SPSXRegion& r = PSXRegions[built];
+    std::snprintf(r.Name, sizeof r.Name, "built");
+    r.State = 1;
+    r.NumParts = 2;
+    r.pBuiltModels = slots;
+    r.BuiltModelCount = 2;
+    EXPECT_EQ(Spool_ModelCount(built), 2);
+    EXPECT_EQ(Spool_Model(built, 0), Spool_Model(source, 0));
+    EXPECT_EQ(Spool_Model(built, 1), nullptr);
+    EXPECT_EQ(Spool_Model(built, 2), nullptr);
+
+    CSuper* s = NewSkater(built, 0, 0, 200);
+    BeginView();
+    M3d_Render(s);
+    EXPECT_EQ(PolyCount(), 1);
+    EndView();
+    s->mpPoseBuffer = nullptr;
+    delete s;
+
+    ClearRegion(built, 0, 0);
+    EXPECT_EQ(PSXRegions[built].pBuiltModels, nullptr);
+    EXPECT_EQ(Spool_ModelCount(built), 0);
+    EXPECT_EQ(slots[0], Spool_Model(source, 0));
+    EXPECT_EQ(Spool_Model(source, 0)->NumVerts, 4);
+}
+
 // An item's frame and animation words push its faces back in the ordering
 // table for that item alone; the next item in the list sorts by its depth.
 TEST_F(Renderer, AnItemsPushbackEndsWithThatItem)

@@ -8,6 +8,9 @@ class CustomSkater {
 public:
     // The region of its model.
     int GetRegion();
+    // Puts a texture file that arrived in the background into the target
+    // texture of the texpart and recolours it; `buffer` stays the caller's.
+    void ApplyLoadedTexture(void* buffer, int checksum, int texpart, const char* fileName, int setId, int split);
 };
 
 // Create-a-skater's state as at program start; PlayerCustomSkater is its field.

@@ -28,7 +28,8 @@ void Exp_ExplodeEnvItem(CItem* item, SFace* face, int damage)
     if (!Utils_InEnviroItemList(item))
         return;
     const int region = item->mRegion;
-    const bool loaded = region < MAXPSXS && PSXRegions[region].State != 0 && PSXRegions[region].pModelTable;
+    const bool loaded = region < MAXPSXS && PSXRegions[region].State != 0 &&
+                        (PSXRegions[region].pModelTable || PSXRegions[region].pBuiltModels);
     ASSERT_HERE(loaded, "Eh? Env item spooled out??");
     if (!loaded)
         return;
