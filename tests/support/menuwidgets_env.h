@@ -1,6 +1,6 @@
 // The menu widgets' test bed: the 2D display, "mainf.fnt" loaded (96 glyphs,
 // 6 wide and 8 high, white), a look on a copy of it, pictures from the data
-// folder, a sound sink, and pad 1 cleared; helpers to press buttons, walk the
+// folder, the menus' sound sink, and pad 1 cleared; helpers to press buttons, walk the
 // overlay records and dump golden frames.
 #pragma once
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/sfx.h"
 #include "game/front/menuitem.h"
 #include "pc/d3dtimer.h"
 #include "pc/pad.h"
@@ -20,19 +19,9 @@
 #include "support/bmpfile.h"
 #include "support/fntfile.h"
 #include "support/logfile.h"
+#include "support/menusounds.h"
 #include "support/pngdump.h"
 #include "support/twod_env.h"
-
-struct WidgetSounds : SFXSink {
-    int PlayX(int id, short volume, int) override
-    {
-        played.push_back(id);
-        volumes.push_back(volume);
-        return -1;
-    }
-    std::vector<int> played;
-    std::vector<int> volumes;
-};
 
 class MenuWidgetTest : public TwoDTest {
 protected:
@@ -41,9 +30,7 @@ protected:
         TwoDTest::SetUp();
         StartTestLog();
         FontManager::Init();
-        fixture::FntLayout font = fixture::SimpleFont(96, 8, 6, std::vector<int>(96, 6));
-        font.palette = {0, 0x7FFF};
-        writeData("mainf.fnt", fixture::Fnt(font));
+        writeData("mainf.fnt", fixture::MenuFont());
         mainFont_ = FontManager::LoadFont("mainf.fnt");
         ASSERT_NE(mainFont_, nullptr);
         props_.font = *mainFont_;
@@ -94,6 +81,6 @@ protected:
 
     Font* mainFont_ = nullptr;
     TextMenuProperties props_;
-    WidgetSounds sounds_;
+    MenuSounds sounds_;
     std::vector<Sprite2*> sprites_;
 };

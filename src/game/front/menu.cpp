@@ -13,17 +13,12 @@
 
 namespace {
 
-constexpr short kMenuVolume = 8192;
-constexpr int kSoundMove = 144;
-constexpr int kSoundAccept = 145;
-constexpr int kSoundBack = 147;
-
 // Texture page value whose semi-transparency is mode 2: background minus foreground.
 constexpr int kSubtractivePage = 320;
 
-void Play(int id) { SFX_PlayX(id, kMenuVolume, 0); }
-
 } // namespace
+
+void Menu_PlaySound(int id) { SFX_PlayX(id, 8192, 0); }
 
 int Menu_GetPadDirection(int pad)
 {
@@ -340,7 +335,7 @@ void TextMenuWrapper::update()
 {
     const int direction = Menu_GetPadDirection(0);
     if (direction == 2 || direction == 3)
-        Play(kSoundMove);
+        Menu_PlaySound(kMenuSoundMove);
     menu->input(direction);
     menu->update();
 }
@@ -356,13 +351,13 @@ bool TextMenuWrapper::isDone()
                 selection = items[i]->id;
                 break;
             }
-        Play(kSoundAccept);
+        Menu_PlaySound(kMenuSoundAccept);
         return true;
     }
     if (p.Triangle.Triggered) {
         p.Triangle.Triggered = 0;
         selection = -1;
-        Play(kSoundBack);
+        Menu_PlaySound(kMenuSoundBack);
         return true;
     }
     return false;

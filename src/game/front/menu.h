@@ -13,6 +13,13 @@ class Sprite2;
 
 constexpr int kMenuSlots = 96;
 
+// The front-end sounds of the menus, played at volume 8192.
+constexpr int kMenuSoundMove = 144;
+constexpr int kMenuSoundAccept = 145;
+constexpr int kMenuSoundRefused = 146;
+constexpr int kMenuSoundBack = 147;
+void Menu_PlaySound(int id);
+
 // The direction of the first triggered one of left, right, up and down of
 // that pad (the trigger is taken), -1 when none.
 int Menu_GetPadDirection(int pad);

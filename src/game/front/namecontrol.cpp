@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/mem.h"
-#include "base/sfx.h"
+#include "game/front/menu.h"
 #include "game/front/menuitem.h"
 #include "pc/d3dtimer.h"
 #include "pc/pad.h"
@@ -12,18 +12,6 @@
 #include "render/font.h"
 #include "runtime/debug.h"
 #include "runtime/prim.h"
-
-namespace {
-
-constexpr short kMenuVolume = 8192;
-constexpr int kSoundMove = 144;
-constexpr int kSoundAccept = 145;
-constexpr int kSoundRefused = 146;
-constexpr int kSoundBack = 147;
-
-void Play(int id) { SFX_PlayX(id, kMenuVolume, 0); }
-
-} // namespace
 
 // ---- GridMenu ----
 
@@ -238,7 +226,7 @@ void NameControl::setTitle(const char* text, int tx, int ty)
 int NameControl::update(int direction)
 {
     if (direction == 0 || direction == 1)
-        Play(kSoundMove);
+        Menu_PlaySound(kMenuSoundMove);
     grid->input(direction);
 
     SControl& pad = Pad[0];
@@ -256,10 +244,10 @@ int NameControl::update(int direction)
             allowed = cursor < limit - 1;
         }
         if (!allowed) {
-            Play(kSoundRefused);
+            Menu_PlaySound(kMenuSoundRefused);
             return 0;
         }
-        Play(kSoundAccept);
+        Menu_PlaySound(kMenuSoundAccept);
         if (id == kNameCellDelete) {
             cursor--;
             name[cursor] = 0;
@@ -274,7 +262,7 @@ int NameControl::update(int direction)
         return 0;
     }
     if (pad.Triangle.Triggered) {
-        Play(kSoundBack);
+        Menu_PlaySound(kMenuSoundBack);
         pad.Triangle.Triggered = 0;
         return 2;
     }

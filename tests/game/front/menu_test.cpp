@@ -180,8 +180,8 @@ TEST_F(MenuLists, AWrapperStartsAfterItsHeadingAndReportsTheChoiceOrBack)
         }
         EXPECT_TRUE(done);
         EXPECT_EQ(w.getSelection(), c.selection);
-        EXPECT_EQ(sounds_.played, c.sounds);
-        EXPECT_EQ(sounds_.volumes.back(), 8192);
+        EXPECT_EQ(sounds_.ids(), c.sounds);
+        EXPECT_EQ(sounds_.played.back().second, 8192);
         EXPECT_EQ(Pad[0].Cross.Triggered + Pad[0].Start.Triggered + Pad[0].Triangle.Triggered, 0) << "taken";
     }
     // The look: small scales but for the in-game font, whose loaded copy it takes.

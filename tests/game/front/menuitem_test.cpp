@@ -67,6 +67,13 @@ TEST_F(MenuItems, OptionItemCyclesThroughItsChoicesWhileHighlighted)
     for (const char* e : {"LABEL ", "A ", "B ", "C"})
         width += props_.font.getWidth(e);
     EXPECT_EQ(item.width, width) << "the entries side by side at the highlighted size";
+
+    // Room for six entries: more are reported and left out.
+    const char* many[] = {"L", "1", "2", "3", "4", "5", "6", "7"};
+    OptionMenuItem full(8, &props_, many, 8, 1);
+    EXPECT_EQ(full.entryCount, 6);
+    EXPECT_STREQ(full.entries[5], "5");
+    EXPECT_NE(TestLog().find("Too many entries for an option item"), std::string::npos);
 }
 
 TEST_F(MenuItems, NumberItemStepsAtOnceThenAfterSixteenFramesThenEveryFourAndStaysInRange)

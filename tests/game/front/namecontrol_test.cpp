@@ -54,12 +54,12 @@ TEST_F(NameEntry, AFreshControlShowsEmptyWithEndHighlightedAndEndAcceptsAtOnce)
     EXPECT_EQ((std::vector<int>{nc.titleX, nc.titleY}), (std::vector<int>{256, 45}));
     Tap(&SControl::Cross);
     EXPECT_EQ(nc.update(-1), 1);
-    EXPECT_EQ(sounds_.played, (std::vector<int>{145}));
+    EXPECT_EQ(sounds_.ids(), (std::vector<int>{145}));
     EXPECT_NE(TestLog().find("Name selected = [EMPTY]\n"), std::string::npos);
     EXPECT_EQ(Pad[0].Cross.Triggered, 0);
     Tap(&SControl::Triangle);
     EXPECT_EQ(nc.update(-1), 2);
-    EXPECT_EQ(sounds_.played.back(), 147);
+    EXPECT_EQ(sounds_.ids().back(), 147);
 }
 
 TEST_F(NameEntry, TheEleventhLetterOfATenLetterNameIsRefused)
@@ -71,7 +71,7 @@ TEST_F(NameEntry, TheEleventhLetterOfATenLetterNameIsRefused)
     EXPECT_STREQ(nc.getName(), "ABCDEFGHIJ");
     sounds_.played.clear();
     EXPECT_EQ(Press(nc, 'K'), 0);
-    EXPECT_EQ(sounds_.played, (std::vector<int>{146}));
+    EXPECT_EQ(sounds_.ids(), (std::vector<int>{146}));
     EXPECT_STREQ(nc.getName(), "ABCDEFGHIJ");
     EXPECT_EQ(Press(nc, kNameCellEnd), 1);
 }
@@ -101,7 +101,7 @@ TEST_F(NameEntry, WhatDeleteSpaceAndEndMayDo)
         NameControl nc(mainFont_, 10, 256, 60, 256, 150);
         nc.setName(c.start);
         EXPECT_EQ(Press(nc, c.cell), c.answer);
-        EXPECT_EQ(sounds_.played, (std::vector<int>{c.sound}));
+        EXPECT_EQ(sounds_.ids(), (std::vector<int>{c.sound}));
         EXPECT_STREQ(nc.getName(), c.after);
     }
 }
@@ -131,7 +131,7 @@ TEST_F(NameEntry, TheHighlightWrapsAroundTheGridPastItsEmptyCell)
         EXPECT_EQ(nc.update(c.direction), 0);
         EXPECT_EQ(nc.grid->getHighlighted(), c.to);
         const bool sideways = c.direction == 0 || c.direction == 1;
-        EXPECT_EQ(sounds_.played, sideways ? std::vector<int>{144} : std::vector<int>{});
+        EXPECT_EQ(sounds_.ids(), sideways ? std::vector<int>{144} : std::vector<int>{});
         const int cell = nc.grid->row * nc.grid->columns + nc.grid->column;
         ASSERT_LT(cell, 40);
         EXPECT_EQ(nc.grid->cells[cell]->popCount, c.from != c.to ? 4 : 0);
