@@ -225,6 +225,8 @@ void NameControl::setTitle(const char* text, int tx, int ty)
 
 int NameControl::update(int direction)
 {
+    // The owner's direction read has taken the pad's trigger already: the
+    // sideways moves sound by the direction they brought.
     if (direction == 0 || direction == 1)
         Menu_PlaySound(kMenuSoundMove);
     grid->input(direction);

@@ -61,6 +61,20 @@ uint16_t Red(uint16_t p) { return p >> 11; }
 
 } // namespace
 
+TEST_F(MenuLists, ThePadDirectionTakesOneTriggerAFrameLeftRightUpDown)
+{
+    for (SButton* b : {&Pad[0].Down, &Pad[0].Up, &Pad[0].Right, &Pad[0].Left, &Pad[1].Up})
+        b->Triggered = 1;
+    std::vector<int> read;
+    for (int i = 0; i < 5; i++)
+        read.push_back(Menu_GetPadDirection(0));
+    EXPECT_EQ(read, (std::vector<int>{0, 1, 2, 3, -1}));
+    EXPECT_EQ(Pad[1].Up.Triggered, 1) << "the other pad keeps its press";
+    EXPECT_EQ(Menu_GetPadDirection(1), 2);
+    EXPECT_EQ(Menu_GetPadDirection(2), -1);
+    EXPECT_EQ(Menu_GetPadDirection(-1), -1);
+}
+
 TEST_F(MenuLists, DownOnTheLastSelectableItemWrapsOnAListAndStaysOnAScrollingMenu)
 {
     struct Case {
