@@ -242,6 +242,13 @@ TEST_F(MenuItems, OverLongTextsAreCutAndBadColumnsAreNotWritten)
             EXPECT_EQ(TestLog().find("Invalid column"), std::string::npos);
     }
     EXPECT_EQ(std::string(columns.text), "NAME") << "the item's own text is untouched";
+
+    // Four columns at the most are drawn, whatever count is asked for.
+    StartTestLog();
+    ColumnTextMenuItem wide(3, "WIDE", &props_, 9, nullptr, nullptr);
+    EXPECT_EQ(wide.columnCount, 4);
+    EXPECT_NE(TestLog().find("Bad column count"), std::string::npos);
+    EXPECT_GT(RecordsDrawn(wide), 0);
 }
 
 TEST_F(MenuItems, AStatItemMovesOnlyWhenThePointIsBoughtOrSold)
