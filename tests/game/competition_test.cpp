@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/sfx.h"
@@ -21,6 +22,8 @@
 #include "game/replay.h"
 #include "pc/d3dtimer.h"
 #include "pc/pad.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/platform.h"
 #include "runtime/globals.h"
 #include "support/logfile.h"
 #include "support/twod_env.h"
@@ -386,9 +389,58 @@ TEST_F(Contest, TheHeatIntroTitlesTheLevelAndResetsOnlyBeforeTheFirstHeat)
     EXPECT_FALSE(Competition_IntroView(&point, &angles)) << "not a contest level";
 }
 
-TEST_F(Contest, TheDifficultyPickerAnswersMinusOneWhenBackedOut)
+// Moves the vertical-blank counter one count a message check, and presses the
+// next scripted button of pad 1 once a frame (two counts); past the script it
+// keeps pressing back, so a picker that missed a press still ends.
+class PickerPads : public plat::HeadlessBackend {
+public:
+    explicit PickerPads(std::vector<SButton SControl::*> presses) : presses_(std::move(presses))
+    {
+        plat::InstallBackend(*this);
+    }
+    ~PickerPads() override { plat::UninstallBackend(); }
+    PickerPads(const PickerPads&) = delete;
+    PickerPads& operator=(const PickerPads&) = delete;
+    void PumpEvents() override
+    {
+        HeadlessBackend::PumpEvents();
+        Vblanks.fetch_add(1);
+        if (++pumps_ % 2 != 0)
+            return;
+        SButton SControl::*button = next_ < presses_.size() ? presses_[next_++] : &SControl::Triangle;
+        (Pad[0].*button).Triggered = 1;
+    }
+
+private:
+    std::vector<SButton SControl::*> presses_;
+    size_t next_ = 0;
+    int pumps_ = 0;
+};
+
+TEST_F(Contest, TheDifficultyPickerAnswersTheChosenDifficultyOrMinusOneWhenBackedOut)
 {
-    EXPECT_EQ(CompetitionMode_Main(), -1);
+    struct Case {
+        const char* name;
+        std::vector<SButton SControl::*> presses;
+        int answer;
+        int lastSound;
+    };
+    const Case cases[] = {
+        {"AMATEUR", {&SControl::Cross}, 0, 145},
+        {"PRO", {&SControl::Down, &SControl::Cross}, 1, 145},
+        {"INSANE", {&SControl::Down, &SControl::Down, &SControl::Start}, 2, 145},
+        {"INSANE by wrapping up", {&SControl::Up, &SControl::Cross}, 2, 145},
+        {"back", {&SControl::Down, &SControl::Triangle}, -1, 147},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pad_ClearAll();
+        sounds_.played.clear();
+        PickerPads pads(c.presses);
+        EXPECT_EQ(CompetitionMode_Main(), c.answer);
+        ASSERT_FALSE(sounds_.played.empty());
+        EXPECT_EQ(sounds_.played.back(), c.lastSound);
+    }
     EXPECT_EQ(Medal_Spawn(4, 0, 0, 0, 4096, 0), nullptr);
     EXPECT_NE(TestLog().find("Bad medal type"), std::string::npos);
 }

@@ -49,4 +49,11 @@ FntLayout SimpleFont(int count, int height, int ascent, const std::vector<int>& 
     return f;
 }
 
+Bytes MenuFont()
+{
+    FntLayout font = SimpleFont(96, 8, 6, std::vector<int>(96, 6));
+    font.palette = {0, 0x7FFF};
+    return Fnt(font);
+}
+
 } // namespace fixture

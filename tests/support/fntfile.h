@@ -36,4 +36,7 @@ Bytes Fnt(const FntLayout& layout);
 // otherwise, every glyph `height` high with ascent `ascent`, all pixels 1.
 FntLayout SimpleFont(int count, int height = 8, int ascent = 6, const std::vector<int>& widths = {});
 
+// The menus' test font: 96 white glyphs, each 6 wide and 8 high with ascent 6.
+Bytes MenuFont();
+
 } // namespace fixture

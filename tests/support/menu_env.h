@@ -17,23 +17,11 @@
 #include "runtime/standin.h"
 #include "support/fntfile.h"
 #include "support/logfile.h"
+#include "support/menusounds.h"
 #include "support/twod_env.h"
 #include "world/objects/ob.h"
 #include "world/services.h"
 #include "world/skater/pelko.h"
-
-// The effects the menus play, and their pauses and resumes.
-struct MenuSounds : SFXSink {
-    int PlayX(int id, short volume, int) override
-    {
-        played.push_back({id, volume});
-        return -1;
-    }
-    void PauseAll() override { paused++; }
-    void ResumeAll() override { resumed++; }
-    std::vector<std::pair<int, int>> played;
-    int paused = 0, resumed = 0;
-};
 
 class MenuTest : public TwoDTest {
 protected:
@@ -42,9 +30,7 @@ protected:
         TwoDTest::SetUp();
         StartTestLog();
         FontManager::Init();
-        fixture::FntLayout font = fixture::SimpleFont(96, 8, 6, std::vector<int>(96, 6));
-        font.palette = {0, 0x7FFF};
-        writeData("ingame1.fnt", fixture::Fnt(font));
+        writeData("ingame1.fnt", fixture::MenuFont());
         Mess_LoadFont("ingame1.fnt", 2, 2);
         SFX_SetSinkForTest(&sounds_);
         StandIn_SetRecorder(&calls_);
