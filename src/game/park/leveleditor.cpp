@@ -1,12 +1,15 @@
 #include "game/park/leveleditor.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/mem.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/genobjs.h"
 #include "game/park/levelgen.h"
 #include "platform/reset.h"
+#include "runtime/debug.h"
+#include "world/spool.h"
 
 const SParkSize kParkSizeTable[kParkSizes] = {
     {"16 BY 16", 16, 16}, {"24 BY 24", 24, 24}, {"30 BY 30", 30, 30}, {"30 BY 18", 30, 18}, {"60 BY 6", 60, 6},
@@ -128,6 +131,30 @@ EditorOutModel* EditorCursor::TopModel()
         if (EditorOutModel* m = Gen->OutModelMap[Z][X].Level[l])
             return m;
     return nullptr;
+}
+
+void LevelEditor_SwitchTheme(int theme)
+{
+    ASSERT_HERE(theme == 0 || theme == 1, "incorrect theme %d", theme);
+    LevelEditor* ed = gParkMap.Editor;
+    if ((theme != 0 && theme != 1) || !ed || !ed->Gen)
+        return;
+    if (theme != GenerateThemeNumber) {
+        GenerateThemeNumber = theme;
+        LevelGen_RethemeMap(theme);
+        if (ed->Panel)
+            ed->Panel->SetThemeAndSize(theme, -1);
+        LevelGen_ReleaseLevel(true);
+        char name[16];
+        std::snprintf(name, sizeof name, "SkEd%d", theme + 1);
+        ed->Gen->LoadTheme(name);
+    }
+    ed->Gen->GeneratePark(&ed->ParkRegion, true);
+    const int r = ed->ParkRegion;
+    ed->ItemList = r >= 0 && r < MAXPSXS ? PSXRegions[r].pItems : nullptr;
+    ASSERT_HERE(ed->ItemList != nullptr, "pItemList is NULL");
+    if (ed->Cursor)
+        ed->Cursor->Recompute();
 }
 
 // The blocks live in heap 1, which the memory manager's own reset takes back.

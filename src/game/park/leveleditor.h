@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+class CItem;
 class CLevelGen;
 class EditorOutModel;
+class LevelEditor;
 
 // Shows or hides the generated park's flagged items (`hide` 1: the skater is
 // below the park) in that region.
@@ -71,6 +73,7 @@ struct SParkMapState {
     int GridSizeIndex = 1;
     int GridW = 24, GridH = 24;
     int CellSize = 0, LevelHeight = 0; // set by CLevelGen::InitMap
+    LevelEditor* Editor = nullptr;     // the running editor screen, none outside it
 };
 extern SParkMapState gParkMap;
 extern SParkCell**& GridTab;
@@ -103,5 +106,25 @@ public:
     // Recomputes where the cursor's parts stand after a change.
     void Recompute();
 };
+
+// The piece panel, as far as a theme switch tells it.
+class EditorPanel {
+public:
+    // -1 keeps the theme or the size.
+    void SetThemeAndSize(int theme, int sizeIndex);
+};
+
+// The editor screen, as far as its theme switch reads it.
+class LevelEditor {
+public:
+    EditorPanel* Panel = nullptr;
+    CLevelGen* Gen = nullptr;
+    EditorCursor* Cursor = nullptr;
+    CItem* ItemList = nullptr; // the generated park's items
+    int ParkRegion = -1;
+};
+
+// Switches the running editor's park to theme 0 or 1 and generates it again.
+void LevelEditor_SwitchTheme(int theme);
 
 void LevelEditor_ParkMapResetForTest();

@@ -20,3 +20,5 @@ CORVEL_RESET("leveleditor", 575, LevelEditor_ResetForTest)
 int LevelEditor_ParkMemoryLeft() { return 1 << 20; }
 // The cursor's parts are not drawn yet.
 void EditorCursor::Recompute() {}
+// No piece panel yet.
+void EditorPanel::SetThemeAndSize(int, int) { StandIn_Note("EditorPanel::SetThemeAndSize"); }

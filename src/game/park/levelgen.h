@@ -61,6 +61,9 @@ public:
     void FreeModels();
     void PurgeRemovedModels();
 
+    // Builds the park level into a spool region (stored through `region`) and
+    // returns its image; `rebuildModels` makes every instance afresh.
+    void* GeneratePark(int* region, bool rebuildModels);
     // Gaps, rails, floor blocks and gap pieces.
     void RemoveGapsAt(int x, int level, int z);
     void LoadThemeRails(const char* fileName);

@@ -3,6 +3,13 @@
 #include "game/park/levelgen.h"
 #include "runtime/standin.h"
 
+// No park level is generated yet: the region stays as it was.
+void* CLevelGen::GeneratePark(int*, bool)
+{
+    StandIn_Note("CLevelGen::GeneratePark");
+    return nullptr;
+}
+
 // No gaps are made yet.
 void CLevelGen::RemoveGapsAt(int x, int level, int z)
 {

@@ -371,3 +371,38 @@ TEST_F(LevelGenTest, TheMapIsAllocatedOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LevelGenTest, SwitchingThemeReloadsTheEditorsThemeAndKeepsThePark)
+{
+    Start(0, 1);
+    WriteParkTheme(dir, 2, 1);
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    EditorPanel panel;
+    LevelEditor editor;
+    editor.Gen = gen;
+    editor.Panel = &panel;
+    gParkMap.Editor = &editor;
+
+    LevelEditor_SwitchTheme(1);
+    EXPECT_EQ(GenerateThemeNumber, 1);
+    EXPECT_EQ(gEditorPieces.Theme, 1);
+    EXPECT_TRUE(gen->ThemeLoaded());
+    EXPECT_GE(Spool_FindRegion("SkEd2"), 0);
+    EXPECT_LT(Spool_FindRegion("SkEd1"), 0);
+    EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
+    EXPECT_TRUE(Called("EditorPanel::SetThemeAndSize"));
+    EXPECT_TRUE(Called("CLevelGen::GeneratePark"));
+    // Nothing generates a level yet, so there is no item list to take.
+    EXPECT_NE(TestLog().find("pItemList is NULL"), std::string::npos);
+
+    calls.clear();
+    LevelEditor_SwitchTheme(2);
+    EXPECT_NE(TestLog().find("incorrect theme 2"), std::string::npos);
+    EXPECT_EQ(GenerateThemeNumber, 1);
+    EXPECT_TRUE(calls.empty());
+    gParkMap.Editor = nullptr;
+}
+
+} // namespace
