@@ -43,23 +43,8 @@ protected:
         return gen;
     }
 
-    // A cursor over `piece` at minimum corner (x, z), its footprint turned.
-    EditorCursor Cursor(int piece, int x, int z, int rotation = 0)
-    {
-        EditorCursor c;
-        c.Gen = gen;
-        c.Piece = piece;
-        c.Rotation = rotation;
-        c.X = x;
-        c.Z = z;
-        const SSourceModel& s = gen->Sources[piece];
-        c.W = rotation & 1 ? s.Depth : s.Width;
-        c.D = rotation & 1 ? s.Width : s.Depth;
-        c.H = s.Height;
-        return c;
-    }
-    bool Place(int piece, int x, int z, int rotation = 0) { return Cursor(piece, x, z, rotation).Place(); }
-    bool Erase(int x, int z, int w = 1, int d = 1)
+    // A cursor with no piece over the cells from (x, z), w by d.
+    EditorCursor At(int x, int z, int w = 1, int d = 1)
     {
         EditorCursor c;
         c.Gen = gen;
@@ -67,8 +52,21 @@ protected:
         c.Z = z;
         c.W = w;
         c.D = d;
-        return c.Erase();
+        return c;
     }
+    // A cursor over `piece` at minimum corner (x, z), its footprint turned.
+    EditorCursor Cursor(int piece, int x, int z, int rotation = 0)
+    {
+        const SSourceModel& s = gen->Sources[piece];
+        const bool odd = rotation & 1;
+        EditorCursor c = At(x, z, odd ? s.Depth : s.Width, odd ? s.Width : s.Depth);
+        c.Piece = piece;
+        c.Rotation = rotation;
+        c.H = s.Height;
+        return c;
+    }
+    bool Place(int piece, int x, int z, int rotation = 0) { return Cursor(piece, x, z, rotation).Place(); }
+    bool Erase(int x, int z, int w = 1, int d = 1) { return At(x, z, w, d).Erase(); }
     bool Called(const std::string& note) const
     {
         for (const std::string& c : calls)

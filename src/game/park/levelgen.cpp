@@ -230,7 +230,7 @@ void CLevelGen::RecordStart(int x, int z, int level, int rotation, int piece)
 
 bool CLevelGen::PlacePiece(int x, int z, int level, int rotation, int piece)
 {
-    if (!Fits(x, z, level, rotation, piece))
+    if (!GridTab || !Fits(x, z, level, rotation, piece))
         return false;
     const int start = StartIndex(piece);
     const SStartPoint old = start >= 0 ? StartPoints[start] : SStartPoint{};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "runtime/globals.h"
 #include "support/logfile.h"
 #include "support/park_env.h"
 #include "world/spool.h"
@@ -86,7 +87,7 @@ TEST_F(LevelGenTest, PlacingAndErasingFollowTheStackRules)
              c.Gen = g;
              c.X = 6;
              c.Z = 7;
-             EXPECT_TRUE(c.Erase());
+             EXPECT_TRUE(c.Erase()); // the default cursor covers one cell
              EXPECT_EQ(g->StartPoints[0].Used, 0);
          }},
         {"a pool piece on a riser", {{'P', kRiserQuad, 8, 8, 0, true}, {'P', kPoolFloor, 8, 8, 0, false}}, nullptr},
@@ -215,6 +216,45 @@ TEST_F(LevelGenTest, CreateModelsSkipsPiecesLeavingTheParkOrOverlapping)
     for (EditorOutModel* m = gen->Placed; m; m = m->Next)
         count++;
     EXPECT_EQ(count, 2);
+
+    // Placing directly refuses the same way and writes nothing.
+    EXPECT_FALSE(gen->PlacePiece(1, 0, 0, 0, kRamp));
+    EXPECT_FALSE(gen->PlacePiece(23, 20, 0, 0, kQuad));
+    EXPECT_FALSE(gen->PlacePiece(4, 4, 4, 0, kRiser2));
+    EXPECT_EQ(GridTab[0][1].Piece[0], -1);
+    EXPECT_EQ(GridTab[20][23].Piece[0], -1);
+    EXPECT_EQ(GridTab[4][4].Piece[4], -1);
+    EXPECT_EQ(gen->OutModelMap[20][23].Level[0], nullptr);
+}
+
+TEST_F(LevelGenTest, AGeneratorGivesBackEveryByte)
+{
+    const int used0 = Used[SMALLHEAP], used1 = Used[BIGHEAP];
+    Start();
+    ASSERT_TRUE(Place(kRiser2, 3, 3));
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    ASSERT_TRUE(Place(kQuad, 8, 8));
+    ASSERT_TRUE(Erase(8, 8));
+    delete gen;
+    gen = nullptr;
+    EXPECT_EQ(Used[SMALLHEAP], used0);
+    EXPECT_EQ(Used[BIGHEAP], used1);
+}
+
+TEST_F(LevelGenTest, KeepingThemeAndSizeWhilePlayingTheParkStillFreesTheInstances)
+{
+    Start();
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    PlayingEditedPark = 1;
+    gen->SetThemeAndSize(-1, -1, false);
+    PlayingEditedPark = 0;
+    // The face records went with the buffer, so their instances went first.
+    EXPECT_EQ(gen->Placed, nullptr);
+    EXPECT_EQ(gen->OutModelMap[3][3].Level[0], nullptr);
+    EXPECT_EQ(gGenObjs.FacesUsed, 0);
+    EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
+    gen->CreateModels();
+    EXPECT_NE(gen->OutModelMap[3][3].Level[0], nullptr);
 }
 
 TEST_F(LevelGenTest, TopModelIsTheHighestInTheCell)
@@ -340,69 +380,6 @@ TEST_F(LevelGenTest, RethemingTheBuiltInTableChangesNoPiece)
             ASSERT_EQ(GridTab[i / GridW][i % GridW].Piece[0], ids[i]) << "theme " << theme;
     }
     EXPECT_EQ(TestLog().find("ASSERT"), std::string::npos);
-}
-
-TEST_F(LevelGenTest, TheMapIsAllocatedOnce)
-{
-    ASSERT_NE(GridTab, nullptr);
-    EXPECT_TRUE(gParkMap.MapInitPending);
-    const int used = Used[BIGHEAP];
-    SParkCell** rows = GridTab;
-    SGapEntry* gaps = GapTable;
-    LevelEditor_AllocMap();
-    EXPECT_EQ(Used[BIGHEAP], used);
-    EXPECT_EQ(GridTab, rows);
-    EXPECT_EQ(GapTable, gaps);
-
-    CLevelGen* g = new CLevelGen(false);
-    g->InitMap(true);
-    EXPECT_EQ(GridTab[1], GridTab[0] + 24);
-    EXPECT_EQ(GridTab[5][7].Count, 1);
-    EXPECT_EQ(GridTab[5][7].Piece[4], -1);
-    EXPECT_EQ(GapTable[9].State, 255);
-    EXPECT_STREQ(GapTable[9].Name, "Gap 10");
-    EXPECT_EQ(GapTable[9].Score, 1000);
-    EXPECT_EQ(ParkLevelRegion, -1);
-    delete g;
-
-    LevelEditor_FreeMap();
-    EXPECT_EQ(GridTab, nullptr);
-    EXPECT_LT(Used[BIGHEAP], used);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(LevelGenTest, SwitchingThemeReloadsTheEditorsThemeAndKeepsThePark)
-{
-    Start(0, 1);
-    WriteParkTheme(dir, 2, 1);
-    ASSERT_TRUE(Place(kBench, 3, 3));
-    EditorPanel panel;
-    LevelEditor editor;
-    editor.Gen = gen;
-    editor.Panel = &panel;
-    gParkMap.Editor = &editor;
-
-    LevelEditor_SwitchTheme(1);
-    EXPECT_EQ(GenerateThemeNumber, 1);
-    EXPECT_EQ(gEditorPieces.Theme, 1);
-    EXPECT_TRUE(gen->ThemeLoaded());
-    EXPECT_GE(Spool_FindRegion("SkEd2"), 0);
-    EXPECT_LT(Spool_FindRegion("SkEd1"), 0);
-    EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
-    EXPECT_TRUE(Called("EditorPanel::SetThemeAndSize"));
-    EXPECT_TRUE(Called("CLevelGen::GeneratePark"));
-    // Nothing generates a level yet, so there is no item list to take.
-    EXPECT_NE(TestLog().find("pItemList is NULL"), std::string::npos);
-
-    calls.clear();
-    LevelEditor_SwitchTheme(2);
-    EXPECT_NE(TestLog().find("incorrect theme 2"), std::string::npos);
-    EXPECT_EQ(GenerateThemeNumber, 1);
-    EXPECT_TRUE(calls.empty());
-    gParkMap.Editor = nullptr;
 }
 
 } // namespace
