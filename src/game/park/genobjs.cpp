@@ -112,7 +112,8 @@ bool GenObjs_PrepareSourceModel(SSourceModel* source, SModel* model, int pieceId
             uint8_t kind = constX ? 0 : 1;
             if (!triangle)
                 std::swap(p[2], p[3]); // the points then follow the outline
-            const int c = (p[1].U - p[0].U) * (p[2].Y - p[1].Y) - (p[1].Y - p[0].Y) * (p[2].U - p[1].U);
+            const int64_t c =
+                int64_t(p[1].U - p[0].U) * (p[2].Y - p[1].Y) - int64_t(p[1].Y - p[0].Y) * (p[2].U - p[1].U);
             if (c < 0) {
                 for (SFacePoint& q : p) {
                     q.U = int16_t(-q.U);

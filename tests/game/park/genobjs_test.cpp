@@ -139,6 +139,31 @@ TEST_F(GenObjsTest, BoundaryFacesAreTheUprightFacesInTheirPlanes)
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(faces[2]->SourceFace) > file, true);
 }
 
+TEST_F(GenObjsTest, AModelAsLargeAsTheCoordinatesAllowStaysInRange)
+{
+    PsxModel m;
+    m.verts = {{0, -32768, -32768, 0}, {0, 32767, -32768, 0}, {0, -32768, 32767, 0}, {0, 32767, 32767, 0}};
+    m.normals = {{0, -4096, 0, 0}};
+    m.faces = {Quad(0, 1, 2, 3)};
+    m.box[0] = 0;
+    m.box[1] = 0;
+    m.box[2] = -32768;
+    m.box[3] = 32767;
+    m.box[4] = -32768;
+    m.box[5] = 32767;
+    sources = Prepare({m}, {3});
+    const SSourceModel& s = sources[0];
+    EXPECT_EQ(s.Width, 1);
+    EXPECT_EQ(s.Depth, 60); // wider than any park: never placed
+    EXPECT_EQ(s.Height, 1);
+    EXPECT_EQ(s.RealHCell, 127);
+    // The winding product passes 32 bits: negative, so u and depth turn over.
+    ASSERT_NE(s.Faces, nullptr);
+    EXPECT_EQ(s.Faces->Kind, 0);
+    EXPECT_EQ(s.Faces->Points[2].U, -32767);
+    EXPECT_EQ(s.Faces->Points[2].Y, 32767);
+}
+
 TEST_F(GenObjsTest, ObjectsAndFillersHaveNoFaceRecords)
 {
     Start();
