@@ -15,3 +15,10 @@ void LevelEditor_UnloadModule() { StandIn_Note("LevelEditor_UnloadModule"); }
 
 void LevelEditor_ResetForTest() { gLevelEditor = {}; }
 CORVEL_RESET("leveleditor", 575, LevelEditor_ResetForTest)
+
+// No memory meter yet: the park always has room.
+int LevelEditor_ParkMemoryLeft() { return 1 << 20; }
+// The cursor's parts are not drawn yet.
+void EditorCursor::Recompute() {}
+// No piece panel yet.
+void EditorPanel::SetThemeAndSize(int, int) { StandIn_Note("EditorPanel::SetThemeAndSize"); }

@@ -1,0 +1,385 @@
+#include "game/park/levelgen.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/mem.h"
+#include "runtime/globals.h"
+#include "support/logfile.h"
+#include "support/park_env.h"
+#include "world/spool.h"
+
+using namespace fixture;
+
+namespace {
+
+// Pieces of the fixture theme.
+constexpr int kRamp = 3;       // quarter pipe "low single", 1x1
+constexpr int kQuad = 6;       // quarter pipe "low quad", 2x2
+constexpr int kBench = 110;    // 1x1
+constexpr int kRiser1 = 39;    // 1x1, one level
+constexpr int kRiser2 = 90;    // 1x1, two levels
+constexpr int kRiser3 = 93;    // 1x1, three levels
+constexpr int kRiserQuad = 87; // 2x2, one level
+constexpr int kPoolSide = 105; // 2x2 pool pieces
+constexpr int kPoolFloor = 106;
+constexpr int kPit = 99;
+constexpr int kStart1 = 138;
+constexpr int kUnderConstruction = 114;
+
+struct Step {
+    char op; // 'P' place, 'E' erase (1x1 at x, z)
+    int piece, x, z, rotation;
+    bool ok;
+};
+
+struct PlacementCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::function<void(CLevelGen*, const std::vector<std::string>&)> check;
+};
+
+class LevelGenTest : public ParkTest {};
+
+TEST_F(LevelGenTest, PlacingAndErasingFollowTheStackRules)
+{
+    const std::vector<PlacementCase> cases = {
+        {"a 2x2 piece half on a riser",
+         {{'P', kRiser1, 4, 4, 0, true}, {'P', kQuad, 4, 4, 0, false}, {'P', kQuad, 3, 3, 0, false}},
+         [](CLevelGen*, const std::vector<std::string>&) {
+             EXPECT_EQ(GridTab[3][3].Piece[0], -1);
+             EXPECT_EQ(GridTab[4][4].Count, 2);
+         }},
+        {"a riser reaching level 5; an ordinary piece on level 4",
+         {{'P', kRiser3, 2, 2, 0, true},
+          {'P', kRiser2, 2, 2, 0, false},
+          {'P', kRiser1, 2, 2, 0, true},
+          {'P', kRamp, 2, 2, 0, true}},
+         [](CLevelGen* g, const std::vector<std::string>&) {
+             EXPECT_EQ(GridTab[2][2].Piece[3], kRiser1);
+             EXPECT_EQ(GridTab[2][2].Piece[4], kRamp);
+             EXPECT_EQ(g->OutModelMap[2][2].Level[4]->Level, 4);
+         }},
+        {"a riser of height 2 on the ground",
+         {{'P', kRiser2, 5, 5, 0, true}, {'P', kBench, 5, 5, 0, true}},
+         [](CLevelGen* g, const std::vector<std::string>&) {
+             EXPECT_EQ(GridTab[5][5].Piece[0], kRiser2);
+             EXPECT_EQ(GridTab[5][5].Piece[2], kBench);
+             EXPECT_EQ(GridTab[5][5].Count, 3);
+             EXPECT_EQ(g->OutModelMap[5][5].Level[1], g->OutModelMap[5][5].Level[0]);
+             EXPECT_EQ(g->OutModelMap[5][5].Level[2]->Pos[1], -2 * 170);
+         }},
+        {"a second player-1 start piece moves the start point, removing it frees it",
+         {{'P', kStart1, 1, 1, 0, true}, {'P', kStart1, 6, 7, 2, true}},
+         [](CLevelGen* g, const std::vector<std::string>&) {
+             EXPECT_EQ(GridTab[1][1].Piece[0], -1);
+             EXPECT_EQ(g->OutModelMap[1][1].Level[0], nullptr);
+             const SStartPoint& s = g->StartPoints[0];
+             EXPECT_EQ(s.Used, 1);
+             EXPECT_EQ(s.X, 6);
+             EXPECT_EQ(s.Z, 7);
+             EXPECT_EQ(s.Direction, 1);
+             EXPECT_EQ(g->StartPoints[1].Used, 0);
+             EditorCursor c;
+             c.Gen = g;
+             c.X = 6;
+             c.Z = 7;
+             EXPECT_TRUE(c.Erase()); // the default cursor covers one cell
+             EXPECT_EQ(g->StartPoints[0].Used, 0);
+         }},
+        {"a pool piece on a riser", {{'P', kRiserQuad, 8, 8, 0, true}, {'P', kPoolFloor, 8, 8, 0, false}}, nullptr},
+        {"pool floor beside pool floor",
+         {{'P', kPoolFloor, 10, 10, 0, true}, {'P', kPoolFloor, 12, 10, 0, true}},
+         nullptr},
+        {"pool floor beside a pungee pit",
+         {{'P', kPoolFloor, 10, 10, 0, true}, {'P', kPit, 12, 10, 0, false}},
+         nullptr},
+        {"a pool edge of code 0 beside a pungee pit",
+         {{'P', kPit, 10, 8, 0, true}, {'P', kPoolSide, 10, 10, 0, true}},
+         nullptr},
+        {"a pool piece beside a ramp", {{'P', kRamp, 9, 10, 0, true}, {'P', kPit, 10, 10, 0, true}}, nullptr},
+        {"erasing over a riser with a bench",
+         {{'P', kRiser1, 3, 3, 0, true},
+          {'P', kBench, 3, 3, 0, true},
+          {'E', 0, 3, 3, 0, true},
+          {'E', 0, 3, 3, 0, true},
+          {'E', 0, 3, 3, 0, false}},
+         [](CLevelGen*, const std::vector<std::string>&) { EXPECT_EQ(GridTab[3][3].Count, 1); }},
+        {"the under construction piece", {{'P', kUnderConstruction, 0, 0, 0, false}}, nullptr},
+        {"removing a piece clears the gaps that end on it",
+         {{'P', kRiser1, 7, 3, 0, true}, {'P', kBench, 7, 3, 0, true}, {'E', 0, 7, 3, 0, true}},
+         [](CLevelGen*, const std::vector<std::string>& calls) {
+             EXPECT_EQ(calls.back(), "CLevelGen::RemoveGapsAt(7,1,3)");
+         }},
+    };
+    Start();
+    ASSERT_TRUE(gen->ThemeLoaded());
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen->InitMap(true);
+        gen->FreeModels();
+        calls.clear();
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(std::string(1, s.op) + " " + std::to_string(s.piece) + " at " + std::to_string(s.x) + "," +
+                         std::to_string(s.z));
+            EXPECT_EQ(s.op == 'P' ? Place(s.piece, s.x, s.z, s.rotation) : Erase(s.x, s.z), s.ok);
+        }
+        if (c.check)
+            c.check(gen, calls);
+    }
+}
+
+TEST_F(LevelGenTest, EraseAfterTheBenchLeavesTheRiserAndItsCount)
+{
+    Start();
+    ASSERT_TRUE(Place(kRiser1, 3, 3));
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    ASSERT_TRUE(Erase(3, 3));
+    EXPECT_EQ(GridTab[3][3].Piece[0], kRiser1);
+    EXPECT_EQ(GridTab[3][3].Piece[1], -1);
+    EXPECT_EQ(GridTab[3][3].Count, 2);
+    EXPECT_EQ(gen->OutModelMap[3][3].Level[1], nullptr);
+    // A piece can stand on the riser again.
+    EXPECT_TRUE(Place(kRamp, 3, 3));
+}
+
+TEST_F(LevelGenTest, PlacedInstanceHasItsWorldPositionByRotation)
+{
+    Start();
+    // A 2x1 piece (edges 340 in x, 170 in z) turned once covers 1 by 2 cells.
+    ASSERT_TRUE(Place(116, 4, 6, 1));
+    const EditorOutModel* m = gen->OutModelMap[6][4].Level[0];
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(gen->OutModelMap[7][4].Level[0], m);
+    EXPECT_EQ(gen->OutModelMap[6][5].Level[0], nullptr);
+    EXPECT_EQ(m->Width, 1);
+    EXPECT_EQ(m->Depth, 2);
+    // Rotation 1: x by the high-z edge, z by the high-x edge.
+    EXPECT_EQ(m->Pos[0], (4 - 12) * 340 + 170);
+    EXPECT_EQ(m->Pos[2], (12 - 6) * 340 - 340);
+    EXPECT_EQ(gen->Placed, m);
+}
+
+TEST_F(LevelGenTest, RemovingAndPlacingAgainKeepsTheFaceBudget)
+{
+    Start();
+    const int empty = GenObjs_FreeFaceCount();
+    ASSERT_TRUE(Place(kRamp, 2, 2));
+    const int placed = GenObjs_FreeFaceCount();
+    EXPECT_EQ(placed, empty - 4);
+    ASSERT_TRUE(Erase(2, 2));
+    gen->PurgeRemovedModels();
+    EXPECT_EQ(GenObjs_FreeFaceCount(), empty);
+    ASSERT_TRUE(Place(kRamp, 2, 2));
+    EXPECT_EQ(GenObjs_FreeFaceCount(), placed);
+}
+
+TEST_F(LevelGenTest, FullFaceRecordsRefusePlacingAndWriteNothing)
+{
+    Start();
+    // Room for three more records: the budget is spent, and a four-face piece
+    // does not fit the buffer itself either.
+    gGenObjs.FacesUsed = kFaceRecords - 3;
+    EXPECT_FALSE(Place(kRamp, 2, 2));
+    EXPECT_FALSE(gen->PlacePiece(2, 2, 0, 0, kRamp));
+    EXPECT_NE(TestLog().find("out of faces"), std::string::npos);
+    EXPECT_EQ(GridTab[2][2].Piece[0], -1);
+    EXPECT_EQ(gen->OutModelMap[2][2].Level[0], nullptr);
+    EXPECT_EQ(gen->Placed, nullptr);
+}
+
+TEST_F(LevelGenTest, CreateModelsSkipsPiecesLeavingTheParkOrOverlapping)
+{
+    Start();
+    // A map as a park file might hold it: a 2x2 piece, a piece inside it, and
+    // one reaching past the right edge.
+    GridTab[0][0].Piece[0] = kQuad;
+    GridTab[1][1].Piece[0] = kRamp;
+    GridTab[5][23].Piece[0] = kQuad;
+    GridTab[9][9].Piece[0] = kStart1;
+    GridTab[9][9].Rotation[0] = 0;
+    gen->CreateModels();
+    EditorOutModel* quad = gen->OutModelMap[0][0].Level[0];
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->Source->PieceId, kQuad);
+    EXPECT_EQ(gen->OutModelMap[1][1].Level[0], quad);
+    EXPECT_EQ(gen->OutModelMap[5][23].Level[0], nullptr);
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("overlapping models at (1,1,0)"), std::string::npos);
+    EXPECT_NE(log.find("out of bounds!"), std::string::npos);
+    EXPECT_EQ(gen->StartPoints[0].Used, 1);
+    EXPECT_EQ(gen->StartPoints[0].Direction, 3);
+    int count = 0;
+    for (EditorOutModel* m = gen->Placed; m; m = m->Next)
+        count++;
+    EXPECT_EQ(count, 2);
+
+    // Placing directly refuses the same way and writes nothing.
+    EXPECT_FALSE(gen->PlacePiece(1, 0, 0, 0, kRamp));
+    EXPECT_FALSE(gen->PlacePiece(23, 20, 0, 0, kQuad));
+    EXPECT_FALSE(gen->PlacePiece(4, 4, 4, 0, kRiser2));
+    EXPECT_EQ(GridTab[0][1].Piece[0], -1);
+    EXPECT_EQ(GridTab[20][23].Piece[0], -1);
+    EXPECT_EQ(GridTab[4][4].Piece[4], -1);
+    EXPECT_EQ(gen->OutModelMap[20][23].Level[0], nullptr);
+}
+
+TEST_F(LevelGenTest, AGeneratorGivesBackEveryByte)
+{
+    const int used0 = Used[SMALLHEAP], used1 = Used[BIGHEAP];
+    Start();
+    ASSERT_TRUE(Place(kRiser2, 3, 3));
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    ASSERT_TRUE(Place(kQuad, 8, 8));
+    ASSERT_TRUE(Erase(8, 8));
+    delete gen;
+    gen = nullptr;
+    EXPECT_EQ(Used[SMALLHEAP], used0);
+    EXPECT_EQ(Used[BIGHEAP], used1);
+}
+
+TEST_F(LevelGenTest, KeepingThemeAndSizeWhilePlayingTheParkStillFreesTheInstances)
+{
+    Start();
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    PlayingEditedPark = 1;
+    gen->SetThemeAndSize(-1, -1, false);
+    PlayingEditedPark = 0;
+    // The face records went with the buffer, so their instances went first.
+    EXPECT_EQ(gen->Placed, nullptr);
+    EXPECT_EQ(gen->OutModelMap[3][3].Level[0], nullptr);
+    EXPECT_EQ(gGenObjs.FacesUsed, 0);
+    EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
+    gen->CreateModels();
+    EXPECT_NE(gen->OutModelMap[3][3].Level[0], nullptr);
+}
+
+TEST_F(LevelGenTest, TopModelIsTheHighestInTheCell)
+{
+    Start();
+    EditorCursor c = Cursor(kBench, 3, 3);
+    EXPECT_EQ(c.TopModel(), nullptr);
+    ASSERT_TRUE(Place(kRiser2, 3, 3));
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    ASSERT_NE(c.TopModel(), nullptr);
+    EXPECT_EQ(c.TopModel()->Source->PieceId, kBench);
+}
+
+// ---------------------------------------------------------------------------
+// Themes.
+
+TEST_F(LevelGenTest, ThemeAndSizeNameTheThemeFiles)
+{
+    Start(2, 4);
+    ASSERT_TRUE(gen->ThemeLoaded());
+    for (const char* name : {"SkEd3", "SkEd3_L", "SkEd3_W5"})
+        EXPECT_GE(Spool_FindRegion(name), 0) << name;
+    EXPECT_TRUE(Called("CLevelGen::LoadThemeRails(SkEd3_T)"));
+    EXPECT_EQ(GridW, 60);
+    EXPECT_EQ(GridH, 6);
+    EXPECT_EQ(GenerateThemeNumber, 2);
+    EXPECT_NE(TestLog().find("GenerateThemeNumber is 2, GridSizeIndex is 4\n"), std::string::npos);
+}
+
+TEST_F(LevelGenTest, ChangingOnlyTheSizeReloadsTheTheme)
+{
+    Start(0, 1);
+    WriteParkTheme(dir, 1, 2);
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    calls.clear();
+    gen->SetThemeAndSize(-1, 2, false);
+    EXPECT_TRUE(Called("CLevelGen::LoadThemeRails(SkEd1_T)"));
+    EXPECT_GE(Spool_FindRegion("SkEd1_W3"), 0);
+    EXPECT_LT(Spool_FindRegion("SkEd1_W2"), 0);
+    EXPECT_EQ(GridW, 30);
+    // The map was kept (re-laid for the new width) and the models freed.
+    EXPECT_EQ(gen->Placed, nullptr);
+    EXPECT_EQ(GenObjs_FreeFaceCount(), kFaceRecords - kFaceRecordReserve);
+
+    // Neither changing: nothing is loaded again.
+    calls.clear();
+    gen->SetThemeAndSize(0, 2, false);
+    EXPECT_FALSE(Called("CLevelGen::LoadThemeRails(SkEd1_T)"));
+    EXPECT_TRUE(gen->ThemeLoaded());
+}
+
+struct BadTheme {
+    const char* name;
+    std::function<void(PsxFile&)> change;
+    const char* logged;
+};
+
+TEST_F(LevelGenTest, AThemeThatDoesNotFitLeavesNoThemeAndRefusesPlacing)
+{
+    const std::vector<BadTheme> cases = {
+        {"more than 250 items", [](PsxFile& f) { f.items.resize(251, f.items[0]); }, "too many items"},
+        {"more than 250 models", [](PsxFile& f) { f.models.resize(251, f.models[0]); }, "too many source models"},
+        {"a piece id without a model",
+         [](PsxFile& f) {
+             f.models.resize(160);
+             f.items.resize(160);
+         },
+         "theme SkEd1 has no model for piece 165"},
+    };
+    for (const BadTheme& c : cases) {
+        SCOPED_TRACE(c.name);
+        PsxFile f = ParkThemeFile();
+        c.change(f);
+        WriteParkTheme(dir, 1, 1, f);
+        Start(0, 1, false);
+        EXPECT_FALSE(gen->ThemeLoaded());
+        const std::string log = TestLog();
+        EXPECT_NE(log.find(c.logged), std::string::npos);
+        EXPECT_NE(log.find("theme SkEd1 not loaded"), std::string::npos);
+        for (const char* name : {"SkEd1", "SkEd1_L", "SkEd1_W2"})
+            EXPECT_LT(Spool_FindRegion(name), 0) << name;
+        EXPECT_FALSE(Place(kBench, 3, 3));
+        delete gen;
+        gen = nullptr;
+    }
+}
+
+TEST_F(LevelGenTest, AThemeFileTheLoaderRefusesLeavesNoTheme)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"data/SkEd1.psx", "not a level file"},
+        {"data/SkEd1_W2.psx", "xx"},
+        {"data/SkEd1_L.psx", ""},
+    };
+    for (const auto& [file, bytes] : cases) {
+        SCOPED_TRACE(file);
+        WriteParkTheme(dir, 1, 1);
+        dir.write(file, bytes);
+        Start(0, 1, false);
+        EXPECT_FALSE(gen->ThemeLoaded());
+        EXPECT_NE(TestLog().find("theme SkEd1 not loaded"), std::string::npos);
+        EXPECT_FALSE(Place(kBench, 3, 3));
+        delete gen;
+        gen = nullptr;
+        EXPECT_EQ(Spool_FindRegion("SkEd1"), -1);
+    }
+}
+
+TEST_F(LevelGenTest, RethemingTheBuiltInTableChangesNoPiece)
+{
+    Start();
+    // Every piece that can stand in a map, one per cell.
+    std::vector<int> ids;
+    for (int row = 0; row < kPieceRows; row++)
+        if (!EditorPieces_IsFillerPiece(PieceMap[row].Id[0]))
+            ids.push_back(PieceMap[row].Id[0]);
+    ASSERT_LE(ids.size(), size_t(GridW * GridH));
+    for (size_t i = 0; i < ids.size(); i++)
+        GridTab[i / GridW][i % GridW].Piece[0] = int16_t(ids[i]);
+    for (int theme : {1, 3, 0}) {
+        LevelGen_RethemeMap(theme);
+        for (size_t i = 0; i < ids.size(); i++)
+            ASSERT_EQ(GridTab[i / GridW][i % GridW].Piece[0], ids[i]) << "theme " << theme;
+    }
+    EXPECT_EQ(TestLog().find("ASSERT"), std::string::npos);
+}
+
+} // namespace

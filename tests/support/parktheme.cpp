@@ -1,0 +1,63 @@
+#include "support/parktheme.h"
+
+#include <map>
+#include <tuple>
+
+#include "support/trigfile.h"
+
+namespace fixture {
+
+PsxModel ParkBoxUnits(int w, int h, int d)
+{
+    PsxModel m;
+    const auto x0 = std::int16_t(-w / 2), x1 = std::int16_t(w - w / 2);
+    const auto z0 = std::int16_t(-d / 2), z1 = std::int16_t(d - d / 2);
+    const auto top = std::int16_t(-h);
+    // Vertex index = x + 2 y + 4 z over the corners (x0|x1, top|0, z0|z1).
+    for (int z = 0; z < 2; z++)
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 2; x++)
+                m.verts.push_back({x ? x1 : x0, y ? std::int16_t(0) : top, z ? z1 : z0, 0});
+    m.normals = {{0, -4096, 0, 0}};
+    m.faces = {Quad(0, 4, 2, 6), Quad(1, 5, 3, 7), Quad(0, 1, 2, 3), Quad(4, 5, 6, 7), Quad(0, 1, 4, 5)};
+    m.box[0] = x0;
+    m.box[1] = x1;
+    m.box[2] = top;
+    m.box[3] = 0;
+    m.box[4] = z0;
+    m.box[5] = z1;
+    return m;
+}
+
+PsxModel ParkBox(int w, int h, int d) { return ParkBoxUnits(w * 340, h * 170, d * 340); }
+
+PsxFile ParkThemeFile()
+{
+    const std::map<int, std::tuple<int, int, int>> shapes = {
+        {6, {2, 1, 2}},  {116, {2, 1, 1}}, {87, {2, 1, 2}},  {88, {2, 2, 2}},  {39, {1, 1, 1}},
+        {90, {1, 2, 1}}, {93, {1, 3, 1}},  {105, {2, 1, 2}}, {106, {2, 1, 2}}, {107, {2, 1, 2}},
+        {99, {2, 1, 2}}, {142, {2, 1, 2}}, {49, {2, 1, 2}},  {25, {2, 1, 1}},  {50, {2, 1, 1}},
+    };
+    PsxFile f;
+    for (int id = 0; id < 167; id++) {
+        const auto it = shapes.find(id);
+        const auto [w, h, d] = it == shapes.end() ? std::tuple{1, 1, 1} : it->second;
+        f.models.push_back(ParkBox(w, h, d));
+        f.items.push_back({0, id * 4096, 0, -id * 4096, std::uint16_t(id)});
+    }
+    return f;
+}
+
+void WriteParkTheme(const TempDir& dir, int number, int sizeIndex, const PsxFile& theme)
+{
+    const std::string name = "data/SkEd" + std::to_string(number);
+    dir.write(name + ".psx", BuildPsx(theme).bytes);
+    dir.write(name + "_L.psx", BuildPsx(MinimalPsx()).bytes);
+    PsxFile wall;
+    wall.models.push_back(ParkBox(1, 2, 1));
+    wall.items.push_back({});
+    dir.write(name + "_W" + std::to_string(sizeIndex + 1) + ".psx", BuildPsx(wall).bytes);
+    dir.write(name + "_T.trg", TrigFile().bytes());
+}
+
+} // namespace fixture

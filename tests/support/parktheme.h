@@ -1,0 +1,32 @@
+// Park themes from code: the theme model file with one model per piece id,
+// its "_L" file, a wall file per park size and an empty node file.
+#pragma once
+
+#include <string>
+
+#include "support/psxfile.h"
+#include "support/tempdir.h"
+
+namespace fixture {
+
+// A box of `w` by `d` units across and `h` units tall, centred on its origin
+// in x and z and standing on it (y up is negative): four upright quads and a
+// horizontal top.
+PsxModel ParkBoxUnits(int w, int h, int d);
+// The same in park cells (340 units) and levels (170 units).
+PsxModel ParkBox(int w, int h, int d);
+
+// The theme model file: models and items 0..166 (index = piece id), 1 by 1
+// boxes one level tall but for these: quarter pipe 6 "low quad" 2x2, 116
+// "low double" 2x1; risers 87 "low quad" 2x2 one level, 88 "medium quad" 2x2
+// two levels, 39 "low single" one level, 90 "medium single" two levels, 93
+// "high single" three levels; the pool pieces 105, 106, 107, 99 2x2; the
+// filler blocks 142, 49 2x2 and 25, 50 2x1.
+PsxFile ParkThemeFile();
+
+// Writes "SkEd<number>" (the given theme file), "SkEd<number>_L", the wall
+// file "SkEd<number>_W<size + 1>" and the node file "SkEd<number>_T" into
+// the data folder.
+void WriteParkTheme(const TempDir& dir, int number, int sizeIndex, const PsxFile& theme = ParkThemeFile());
+
+} // namespace fixture
