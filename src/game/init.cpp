@@ -8,7 +8,9 @@
 #include "base/sfx.h"
 #include "runtime/sysexit.h"
 #include "game/custom/customskater.h"
+#include "game/front/frontend2.h"
 #include "game/front/mmu.h"
+#include "render/font.h"
 #include "game/replay.h"
 #include "world/objects/bit.h"
 #include "world/objects/campt.h"
@@ -130,6 +132,7 @@ void Init_Startup()
     M3d_Init();
     Redbook_Init();
     Career_New();
+    FontManager::Init();
 }
 
 void Init_Reset(int, int)
@@ -160,6 +163,8 @@ void Init_Cleanup(int mode)
     LevelViewports[0].ProjDistance = 256;
     SFX_ResetState();
     SFX_StopAll();
+    // The front-end music went with the other voices.
+    FrontEnd2_MusicHandle = 0;
     GameFMV_Stop();
     Redbook_Stop();
     Init_KillAllObjects();

@@ -177,9 +177,37 @@ struct EndToEndCone {
 constexpr EndToEndCone kEndToEndCone{};
 std::string EndToEndConeEvents();
 
+// The menus of the end-to-end run (corvel without -L): the main menu at rest
+// shot; Left and Return on options and back; the shot of the wheel on
+// options; Right and Return on the single game, through the stand-in skater
+// and level selects into level 0; Space over its loading screen; P, three
+// Downs to the pause menu's "End Run" and Return; Return on the statistics;
+// Down to "Quit" in the end-of-run menu, Return, Up to "yes", Return; back in
+// the main menu, Q.
+struct EndToEndMenus {
+    int rest = 40;                   // keypad 0: the main menu at rest
+    int left = 50;                   // Left: the wheel to options
+    int options = 70;                // Return on options
+    int onOptions = 110;             // keypad 0: back, the wheel on options
+    int right = 120;                 // Right: the wheel to the single game
+    int single = 140;                // Return on the single game
+    int space = 170, spaceEnd = 200; // Space held over the loading screen
+    int pause = 260;                 // P
+    int downs[3] = {275, 281, 287};  // Down to "End Run"
+    int endRun = 295;                // Return on it
+    int statistics = 400;            // Return on the statistics
+    int quitDown = 420, quit = 430;  // Down to "Quit", Return
+    int yesUp = 450, yes = 460;      // Up to "yes", Return
+    int q = 600;                     // Q in the main menu
+    int end = 700;                   // F12, should the program not have ended
+};
+constexpr EndToEndMenus kEndToEndMenus{};
+std::string EndToEndMenusEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
-// "pickup.events", "dust.events" and "cone.events".
+// "pickup.events", "dust.events", "cone.events", "pause.events" and
+// "menus.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

@@ -19,3 +19,5 @@ void CustomSkater_Attach(CustomSkater*, CPelko*) { StandIn_Note("CustomSkater_At
 
 // No custom skater exists yet.
 void CustomSkater_Delete(int) { StandIn_Note("CustomSkater_Delete"); }
+
+void CustomSkater_SetDefaults() { StandIn_Note("CustomSkater_SetDefaults"); }

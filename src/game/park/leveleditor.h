@@ -12,6 +12,9 @@ struct SLevelEditorState {
 extern SLevelEditorState gLevelEditor;
 extern int& ParkLevelRegion;
 
+// The park map's row pointers, map block and gap table, allocated once for
+// the whole run (a second call keeps what is there).
+void LevelEditor_AllocMap();
 // The editor module that generates the park's level: loaded, run (1: build the
 // level's files, trigger nodes and rails in memory) and unloaded.
 void LevelEditor_LoadModule();

@@ -9,6 +9,7 @@ void LevelEditor_ToggleFlaggedItems(int, int) { StandIn_Note("LevelEditor_Toggle
 SLevelEditorState gLevelEditor;
 int& ParkLevelRegion = gLevelEditor.ParkLevelRegion;
 
+void LevelEditor_AllocMap() { StandIn_Note("LevelEditor_AllocMap"); }
 void LevelEditor_LoadModule() { StandIn_Note("LevelEditor_LoadModule"); }
 void LevelEditor_CallModule(int) { StandIn_Note("LevelEditor_CallModule"); }
 void LevelEditor_UnloadModule() { StandIn_Note("LevelEditor_UnloadModule"); }
