@@ -9,6 +9,7 @@
 #include "runtime/sysexit.h"
 #include "game/custom/customskater.h"
 #include "game/front/frontend2.h"
+#include "game/front/mainmenu.h"
 #include "game/front/mmu.h"
 #include "render/font.h"
 #include "game/replay.h"
@@ -91,6 +92,8 @@ void Init_SetupHeaps(int smallHeapSize)
 
 void Init_ReleaseGameBlock()
 {
+    // A screen in the block may hold display surfaces outside it.
+    MainMenu_ReleaseOnClose();
     for (int h = 0; h < kMemHeapCount; h++) {
         HeapDefs[h] = {};
         FirstFreeBlock[h] = nullptr;

@@ -233,6 +233,7 @@ TEST(SfxPlay, SetVolumeChangesThePlayingVoicesLevel)
     SFX_OpenVAB("rokel7.vab");
     const int handle = SFX_PlayX(176, 16384, 0);
     ASSERT_GE(handle, 0);
+    env.newLog();
     EXPECT_EQ(SoundEnv::mixLeft(1), std::vector<int>{10000});
     SFX_SetVolume(handle, 0, 0);
     EXPECT_EQ(SoundEnv::mixLeft(1), std::vector<int>{0});

@@ -556,10 +556,11 @@ std::string EndToEndPauseEvents()
         KeyLine(s, frame, name, true);
         KeyLine(s, frame + 1, name, false);
     };
-    s += "# Pausing: corvel -L1 -A0 with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events\n";
-    KeyLine(s, 0, "Space", true);
-    KeyLine(s, 10, "Down", true);
-    KeyLine(s, 20, "Space", false);
+    s += "# Pausing: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events; the single game\n";
+    tap(p.single, "Return");
+    KeyLine(s, p.single + 10, "Space", true);
+    KeyLine(s, p.level + 10, "Down", true);
+    KeyLine(s, p.level + 20, "Space", false);
     KeyLine(s, p.release, "Down", false);
     s += "# Paused, and resumed on \"Continue\"\n";
     tap(p.pause, "P");

@@ -127,21 +127,24 @@ struct EndToEndDust {
 constexpr EndToEndDust kEndToEndDust{};
 std::string EndToEndDustEvents();
 
-// The pause of the end-to-end run (corvel -L1 -A0: a level of the command
-// line played as a player plays it, so that a retry restarts the run):
-// Space held over the loading screen and the brake let go; P pauses, Return
+// The pause of the end-to-end run (corvel without -L: a level reached from
+// the main menu is played as a player plays it, so that a retry restarts the
+// run): Return on the main menu's single game, Space held over the loading
+// screen; the brake let go; P pauses, Return
 // on "Continue" resumes; P, Down and Return on the second entry retry; O and
 // P held together for more than two seconds leave the level.
 struct EndToEndPause {
-    int release = 50;     // Down let go
-    int pause = 70;       // P pressed
-    int resume = 90;      // Return on "Continue"
-    int pauseAgain = 110; // P pressed
-    int down = 116;       // Down pressed: the second entry
-    int retry = 122;      // Return on it
-    int quit = 160;       // O and P held together
-    int quitEnd = 300;    // ... and let go (more than 120 ticks on)
-    int end = 500;        // F12, should the level not have ended
+    int single = 5;       // Return on the main menu's single game
+    int level = 40;       // frames before the level's events: the menus and the load
+    int release = 90;     // Down let go
+    int pause = 110;      // P pressed
+    int resume = 130;     // Return on "Continue"
+    int pauseAgain = 150; // P pressed
+    int down = 156;       // Down pressed: the second entry
+    int retry = 162;      // Return on it
+    int quit = 200;       // O and P held together
+    int quitEnd = 340;    // ... and let go (more than 120 ticks on)
+    int end = 540;        // F12, should the level not have ended
 };
 constexpr EndToEndPause kEndToEndPause{};
 std::string EndToEndPauseEvents();

@@ -1,6 +1,7 @@
 #include "game/front/mainmenu.h"
 
 #include "base/fileio.h"
+#include "base/mem.h"
 #include "base/sfx.h"
 #include "game/front/frontloop.h"
 #include "game/player_ui.h"
@@ -9,6 +10,7 @@
 #include "platform/reset.h"
 #include "render/db.h"
 #include "render/image.h"
+#include "runtime/debug.h"
 #include "runtime/prim.h"
 
 const int RotMap[kWheelEntries][2] = {
@@ -20,6 +22,7 @@ uint8_t& MainMenu_LastSelection = gMainMenu.MainMenu_LastSelection;
 
 namespace {
 
+// The screen lies in the game heap and goes with it.
 void ResetMainMenu() { gMainMenu = {}; }
 
 constexpr int kTurn = 4096;
@@ -29,6 +32,25 @@ constexpr short kSoundVolume = 8192;
 
 constexpr const char* kLoadingFont = "mainf.fnt";
 constexpr const char* kPromptFont = "r7font2.fnt";
+
+// The background picture read whole into a memory block; null (logged) when
+// it is missing: the menu still works without it.
+char* LoadPicture(const char* name)
+{
+    const int size = FileIO_Open(name);
+    if (size <= 0) {
+        DEBUG_printf("Main menu picture %s not found\n", name);
+        return nullptr;
+    }
+    char* block = static_cast<char*>(Mem_New(unsigned(size), 1, 0, nullptr));
+    if (block == nullptr) {
+        FileIO_Close();
+        return nullptr;
+    }
+    FileIO_Load(block);
+    FileIO_Sync();
+    return block;
+}
 
 // A copy of a font loaded by name, or a blank font when it is missing.
 Font CopyOfFont(const char* name)
@@ -113,7 +135,7 @@ void WheelElementList::draw(int x, int y)
 
 MainMenuScreen::MainMenuScreen() : ScreenElementList(0, 0, 0, 0)
 {
-    if (char* image = FileIO_OpenLoad("r7bgd2.bmp", 1))
+    if (char* image = LoadPicture("r7bgd2.bmp"))
         background = new D3DSprite(image, false, false);
     wheelList = new WheelElementList(255, 129, -110, 128);
     addItem(wheelList);
@@ -210,9 +232,19 @@ int MainMenu_Main()
     // The screen loads its own fonts.
     FrontLoop_FreeUnusedTextures();
     auto* screen = new MainMenuScreen;
+    gMainMenu.screen = screen;
     FrontLoop_ClearTriggers();
     const int result = FrontLoop_RunA(*screen, [] { return PCINPUT_KeyDown(kMainMenuQuitKey); });
     FrontLoop_End(sky);
+    gMainMenu.screen = nullptr;
     delete screen;
     return result;
+}
+
+void MainMenu_ReleaseOnClose()
+{
+    if (gMainMenu.screen == nullptr)
+        return;
+    delete gMainMenu.screen->background;
+    gMainMenu.screen->background = nullptr;
 }

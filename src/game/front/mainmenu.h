@@ -23,10 +23,13 @@ constexpr int kMainMenuQuitKey = 16;
 extern const int RotMap[kWheelEntries][2];
 
 // The menu's state as at program start; MainMenu_LastSelection is its field.
+class MainMenuScreen;
 struct SMainMenuState {
     // The entry under the pointer when the menu was last left; the next visit
     // starts there.
     uint8_t MainMenu_LastSelection = 2;
+    // The menu while it runs.
+    MainMenuScreen* screen = nullptr;
 };
 extern SMainMenuState gMainMenu;
 extern uint8_t& MainMenu_LastSelection;
@@ -71,3 +74,6 @@ void MainMenu_RelocatableModuleClear();
 void MainMenu_DoMainMenu(const unsigned* in, unsigned* out);
 // The code of the chosen entry (34, 39, 40, 43) or 255 for quit.
 int MainMenu_Main();
+// The program closes while the menu runs: its background picture, which holds
+// display surfaces outside the game block, is let go before the block.
+void MainMenu_ReleaseOnClose();

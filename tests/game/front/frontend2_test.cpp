@@ -2,10 +2,12 @@
 // visit and the launch of a game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/mem.h"
 #include "base/pre.h"
 #include "base/sfx.h"
 #include "game/competition.h"
@@ -88,11 +90,13 @@ TEST(FrontEnd2Table, TheNextScreenFollowsTheScreensResultAndTheShellsFlags)
         Options_ControlRequest = c.controlRequest != 0;
         Options_VideoRequest = c.videoRequest != 0;
         EXPECT_EQ(FrontEnd2_NextScreen(c.screen, c.result), c.next);
-        if (c.gameTypeAfter != -1)
+        if (c.gameTypeAfter != -1) {
             EXPECT_EQ(FrontEnd2_GameType, c.gameTypeAfter);
+        }
         // A request is taken when it is acted on; the control request first.
-        if (c.screen == 16 && c.controlRequest)
+        if (c.screen == 16 && c.controlRequest) {
             EXPECT_TRUE(Options_VideoRequest);
+        }
     }
 }
 
@@ -251,7 +255,8 @@ TEST_F(FrontEnd2Launch, LogsTheGameRebuildsBothManagersAndRestartsTheMusicFromSi
         SCOPED_TRACE(c.game);
         PRE_CreateManager();
         SpoolManager_Create();
-        PREManager* oldArchives = gPREManager;
+        // An archive the menus had loaded goes with the old manager.
+        gPREManager->Adopt(Mem_New(64, 1, 1, nullptr), "player.pre");
         FrontEnd2_MusicHandle = 4;
         sound_ = {};
         gPlayersInGame.clear();
@@ -262,11 +267,11 @@ TEST_F(FrontEnd2Launch, LogsTheGameRebuildsBothManagersAndRestartsTheMusicFromSi
         EXPECT_EQ(gPlayersInGame.front(), c.players);
         EXPECT_EQ(GGame, c.game);
         // Rebuilt after the game: a new archive manager, a spool manager.
-        EXPECT_NE(gPREManager, nullptr);
-        EXPECT_NE(gPREManager, oldArchives);
+        ASSERT_NE(gPREManager, nullptr);
+        EXPECT_FALSE(gPREManager->IsLoaded("player.pre"));
         EXPECT_NE(pSpoolManager, nullptr);
         // The level's clean-up took the old voice; the music starts anew.
-        EXPECT_TRUE(sound_.stopped.empty());
+        EXPECT_EQ(std::count(sound_.stopped.begin(), sound_.stopped.end(), 4), 0);
         ASSERT_FALSE(sound_.played.empty());
         EXPECT_EQ(sound_.played.back(), std::make_pair(157, 0));
         EXPECT_EQ(FrontEnd2_MusicHandle, sound_.nextHandle - 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/pre.h"
+#include "game/front/frontloop.h"
 #include "game/front/mainmenu.h"
 #include "support/front_env.h"
 #include "support/prefile.h"
@@ -122,15 +123,20 @@ TEST_F(MainMenu, TheSingleGameWaitsForPlayerPreToBeAdopted)
 
 TEST_F(MainMenu, QEndsTheMenuWith255AlsoWhileItCloses)
 {
+    // Options and the park editor preload nothing: three closing passes.
     for (const uint32_t q : {3u, 6u}) {
         SCOPED_TRACE(q);
+        keys_.tap(1, plat::KEY_Left);
         keys_.tap(5, plat::KEY_Return);
         keys_.at(q, plat::KEY_Q, true);
         keys_.at(q + 3, plat::KEY_Q, false);
         EXPECT_EQ(MainMenu_Main(), 255);
         // Let go before the next run.
-        for (int i = 0; i < 4; i++)
-            FrontLoop_Tick(), Pad_Update(), showFrame();
+        for (int i = 0; i < 4; i++) {
+            FrontLoop_Tick();
+            Pad_Update();
+            showFrame();
+        }
     }
 }
 
