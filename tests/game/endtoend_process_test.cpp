@@ -258,8 +258,8 @@ TEST_F(EndToEnd, TheAutomaticRunLaunchesTheLevelAgainAfterEachGame)
                                "100 key Space down\n120 key Space up\n200 key F12 down\n";
     const CorvelRun r = RunCorvel(dir_, script, "-L1", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    ExpectInOrder(r.log, {"Screen 6\n", "Launch the game 0 1\n", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n", "StartScreen = 0\n", "Screen 6\n",
-                          "Launch the game 0 1\n", "No memory leaks detected.\r\n"});
+    ExpectInOrder(r.log, {"Screen 6\n", "Launch the game 0 1\n", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n",
+                          "StartScreen = 0\n", "Screen 6\n", "Launch the game 0 1\n", "No memory leaks detected.\r\n"});
     const std::vector<TracePass> passes = ReadTrace(trace());
     ASSERT_FALSE(passes.empty());
     size_t restart = 0;

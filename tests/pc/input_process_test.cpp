@@ -159,9 +159,9 @@ TEST(InputProcess, KeysButtonsAndAxesReachOnlyTheFirstPadWordInPlay)
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     RunResult level = r;
     // Only the level's passes from the first step on.
-    level.trace.erase(std::remove_if(level.trace.begin(), level.trace.end(),
-                                     [](const TraceLine& t) { return t.frame < 30; }),
-                      level.trace.end());
+    level.trace.erase(
+        std::remove_if(level.trace.begin(), level.trace.end(), [](const TraceLine& t) { return t.frame < 30; }),
+        level.trace.end());
     ASSERT_FALSE(r.trace.empty());
     EXPECT_EQ(r.trace.front().mode, "play") << "no front-end pass in an automatic run";
     expectTrace(level, steps, kEnd, 30);

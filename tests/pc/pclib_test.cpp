@@ -101,8 +101,7 @@ TEST(ConsoleStubs, MakeDrawModeWritesCodeAndPageBits)
     } cases[] = {
         {0, 0, 320, 0xE1000140u, 2}, // subtraction
         {0, 0, 32, 0xE1000020u, 1},  // addition
-        {1, 0, 0, 0xE1000200u, 0},
-        {0, 1, 96, 0xE1000460u, 3},
+        {1, 0, 0, 0xE1000200u, 0},      {0, 1, 96, 0xE1000460u, 3},
         {0, 0, 0xFFFF, 0xE10009FFu, 3}, // only the page's own bits
     };
     for (const Case& c : cases) {

@@ -100,10 +100,7 @@ protected:
         PRE_DeleteManager();
         FrontScreenTest::TearDown();
     }
-    void writeArchive()
-    {
-        dir_.write("data/player.pre", fixture::PreArchive({{"face.bmp", {1, 2, 3, 4}}}));
-    }
+    void writeArchive() { dir_.write("data/player.pre", fixture::PreArchive({{"face.bmp", {1, 2, 3, 4}}})); }
     // One closing pass: a fresh frame, then the preloader's step.
     static int pass(FrontPreLoader& p)
     {

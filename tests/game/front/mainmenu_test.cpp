@@ -57,8 +57,7 @@ TEST_F(Wheel, EasesBy128ThenBy64AndSettlesExactlyWithoutOvershooting)
     // 2902 to 1775 (options): 5 steps of 128 while more than 600 away, then
     // 64s while more than 64 away, then onto the angle.
     const std::vector<int> angles = turn(w, true);
-    const std::vector<int> expected = {2774, 2646, 2518, 2390, 2262, 2198, 2134, 2070,
-                                       2006, 1942, 1878, 1814, 1775};
+    const std::vector<int> expected = {2774, 2646, 2518, 2390, 2262, 2198, 2134, 2070, 2006, 1942, 1878, 1814, 1775};
     EXPECT_EQ(angles, expected);
 
     // Left then right on the next frame: the wheel heads back at once and
