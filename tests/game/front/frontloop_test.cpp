@@ -84,6 +84,51 @@ TEST_F(FrontLoop, AQuitEndsTheLoopAtOnceWith255)
     EXPECT_EQ(screen.passes, 1) << "asked before the second pass's input";
 }
 
+// A contract-B screen: its input routine's answer (1 accepted, 2 backed out)
+// starts the closing, which ends when EndProcess allows; the result is 0 or -1.
+struct AnsweringScreen {
+    std::vector<int> answers;
+    size_t asked = 0;
+    int initArg = 0, draws = 0, sinceDone = 0;
+    bool finishing = false;
+    int input() { return asked < answers.size() ? answers[asked++] : 0; }
+    void InitEndProcess(int answer)
+    {
+        initArg = answer;
+        finishing = true;
+    }
+    void update() {}
+    int EndProcess() { return finishing && ++sinceDone >= 2 ? 1 : 0; }
+    void draw(int, int) { ++draws; }
+};
+
+TEST_F(FrontLoop, AContractBScreenReturnsZeroWhenAcceptedAndMinusOneWhenBackedOut)
+{
+    for (const int answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        AnsweringScreen screen;
+        screen.answers = {0, 0, answer, 1};
+        EXPECT_EQ(FrontLoop_RunB(screen, [&] { return screen.input(); }), answer == 2 ? -1 : 0);
+        EXPECT_EQ(screen.initArg, answer);
+        EXPECT_EQ(screen.asked, 3u) << "no input asked for once the answer is in";
+        EXPECT_EQ(screen.draws, 3) << "the closing pass is not drawn";
+    }
+}
+
+void NoClear() {}
+void NoEntry(const unsigned*, unsigned*) {}
+
+TEST(FrontModule, TheInitEntryStoresTheClearHookAndTheDoEntry)
+{
+    reloc_mod module{};
+    FrontLoop_InitModule(&module, NoClear, NoEntry);
+    EXPECT_NE(module.clear, nullptr);
+    EXPECT_EQ(reinterpret_cast<void (*)()>(module.userFunctions[0]), reinterpret_cast<void (*)()>(NoEntry));
+    for (int i = 1; i < kRelocUserFunctions; i++)
+        EXPECT_EQ(module.userFunctions[i], nullptr);
+    FrontLoop_InitModule(nullptr, NoClear, NoEntry);
+}
+
 // ---- the preloader -----------------------------------------------------------------
 
 class Preloader : public FrontScreenTest {
