@@ -25,6 +25,7 @@
 #include "game/player.h"
 #include "pc/netgame.h"
 #include "pc/pad.h"
+#include "pc/pcinput.h"
 #include "pc/winmain.h"
 #include "platform/reset.h"
 #include "render/db.h"
@@ -154,6 +155,9 @@ void FrontEnd2_LaunchGame(int level, int gameType)
     GNumberOfPlayers = onePlayer ? 1 : 2;
     pGapTable = CustomParkLevel ? ParkGapTable : MainGapTable;
     Main_LaunchLevel(level);
+    // The level leaves Escape as start; back in the menus it is the back
+    // button again, as at start-up, and must not choose in the main menu.
+    PCINPUT_SetEscapeMode(1);
     if (CustomParkLevel && ParkLevelRegion >= 0)
         ClearRegion(ParkLevelRegion, 0, 0);
     Init_Reset(0, 16);

@@ -18,6 +18,7 @@
 #include "game/main.h"
 #include "pc/netgame.h"
 #include "pc/pad.h"
+#include "platform/input_events.h"
 #include "runtime/globals.h"
 #include "support/level_env.h"
 #include "support/reset.h"
@@ -288,6 +289,20 @@ TEST_F(FrontEnd2Launch, LogsTheGameRebuildsBothManagersAndRestartsTheMusicFromSi
         PRE_DeleteManager();
         SpoolManager_Delete();
     }
+}
+
+// Back from a game, Escape is the back button (triangle) again, not start.
+TEST_F(FrontEnd2Launch, AfterTheGameEscapeIsTheBackButtonAgain)
+{
+    FrontEnd2_LaunchGame(0, GAME_SINGLE);
+    plat::InputEvent e;
+    e.kind = plat::InputEvent::Kind::Key;
+    e.key = plat::KEY_Escape;
+    e.down = true;
+    plat::DeliverInputEvent(e);
+    Pad_Update();
+    EXPECT_TRUE(Pad[0].Triangle.IsDown);
+    EXPECT_FALSE(Pad[0].Start.IsDown);
 }
 
 TEST_F(FrontEnd2Launch, AHardCleanupLeavesNoMusicVoiceHeld)
