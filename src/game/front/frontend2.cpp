@@ -74,16 +74,17 @@ unsigned RunDo(void (*entry)(const unsigned*, unsigned*), const unsigned* in)
     return out;
 }
 
-// Automatic testing plays only level 0: the custom park needs the editor and
-// the last record of the table is empty.
-constexpr int kAutoTestLevel = 0;
+// The last level an automatic run can play: only level 0 has files of its
+// own (the custom park needs the editor, the table's last record is empty).
+constexpr int kAutoTestLastLevel = 0;
 
 void AutoTestPass()
 {
     FrontEnd2_Screen = FRONT_LAUNCH;
-    FrontEnd2_Level += 1;
-    if (FrontEnd2_Level != kAutoTestLevel)
-        FrontEnd2_Level = kAutoTestLevel;
+    // On to the next level, back to 0 past the last one; any start level from
+    // the command line stays inside the table.
+    const int next = FrontEnd2_Level + 1;
+    FrontEnd2_Level = next < 0 || next > kAutoTestLastLevel ? 0 : next;
     FrontEnd2_NetworkGame = gCmdSwitch.numPlayers == 2;
     FrontEnd2_GameType = FrontEnd2_NetworkGame ? GAME_GRAFFITI : GAME_CAREER;
 }
@@ -177,9 +178,8 @@ void FrontEnd2_Start()
     FrontEnd2_NetworkGame = false;
     FrontEnd2_PlayPark = false;
     CustomParkLevel = 0;
-    if (GAutoTest && GAutoLevel != kAutoTestLevel + 1)
-        DEBUG_printf("FrontEnd2_Main: automatic testing plays level %d, not level %d\n", kAutoTestLevel + 1,
-                     int(GAutoLevel));
+    if (GAutoTest && GAutoLevel != 1)
+        DEBUG_printf("FrontEnd2_Main: automatic testing plays level 1, not level %d\n", int(GAutoLevel));
     Db_FreeBuffers();
     LevelEditor_AllocMap();
     SFX_OpenVAB("shell.vab");
