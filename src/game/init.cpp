@@ -167,7 +167,7 @@ void Init_Cleanup(int mode)
     SFX_ResetState();
     SFX_StopAll();
     // The front-end music went with the other voices.
-    FrontEnd2_MusicHandle = 0;
+    FrontEnd2_MusicHandle = kNoMusic;
     GameFMV_Stop();
     Redbook_Stop();
     Init_KillAllObjects();

@@ -62,7 +62,7 @@ void StartMusic(int volume)
 {
     FrontEnd2_MusicVolume = volume;
     FrontEnd2_MusicTarget = kFrontMusicFull;
-    if (FrontEnd2_MusicHandle != 0)
+    if (FrontEnd2_MusicHandle != kNoMusic)
         SFX_Stop(FrontEnd2_MusicHandle);
     FrontEnd2_MusicHandle = SFX_PlayX(kFrontMusicId, short(volume), 0);
 }
@@ -123,12 +123,12 @@ void FrontEnd2_UpdateMusicLoop()
 {
     int& volume = FrontEnd2_MusicVolume;
     const int target = FrontEnd2_MusicTarget;
-    if (FrontEnd2_MusicHandle == 0)
+    if (FrontEnd2_MusicHandle == kNoMusic)
         return;
     if (volume == target) {
         if (target == 0) {
             SFX_Stop(FrontEnd2_MusicHandle);
-            FrontEnd2_MusicHandle = 0;
+            FrontEnd2_MusicHandle = kNoMusic;
         }
         return;
     }

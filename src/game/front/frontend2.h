@@ -29,6 +29,9 @@ enum {
 enum { MAINMENU_PARK = 34, MAINMENU_NETWORK = 39, MAINMENU_SINGLE = 40, MAINMENU_OPTIONS = 43, MAINMENU_QUIT = 255 };
 
 constexpr int kFrontMusicId = 157;
+// The music handle while no music plays: what SFX_PlayX gives for no voice
+// (slot 0 is a voice like any other).
+constexpr int kNoMusic = -1;
 constexpr int kFrontMusicFull = 16384;
 constexpr int kFrontMusicStep = 136;
 // Primitive buffer requests: menus, and around the park editor and a park game.
@@ -46,9 +49,9 @@ struct SFrontEnd2State {
     bool FrontEnd2_PlayPark = false;
     int FrontEnd2_MultiGameType = 0;
     bool FrontEnd2_ReturnToSkaterSelect = false;
-    // The front-end music: its voice (0 none), volume and the volume it
-    // fades to (full, or 0 to fade out and stop).
-    int FrontEnd2_MusicHandle = 0;
+    // The front-end music: its voice (kNoMusic for none), volume and the
+    // volume it fades to (full, or 0 to fade out and stop).
+    int FrontEnd2_MusicHandle = kNoMusic;
     int FrontEnd2_MusicVolume = 0;
     int FrontEnd2_MusicTarget = 0;
 };

@@ -18,10 +18,13 @@
 #include "game/main.h"
 #include "pc/netgame.h"
 #include "pc/pad.h"
+#include "pc/soundlib.h"
 #include "platform/input_events.h"
 #include "runtime/globals.h"
 #include "support/level_env.h"
 #include "support/reset.h"
+#include "support/sound_env.h"
+#include "support/wav_writer.h"
 #include "support/twod_env.h"
 #include "world/spooler.h"
 
@@ -190,11 +193,53 @@ TEST_F(FrontEnd2Music, RisesBy136AStepToFullIn121StepsThenFadesOutAndStops)
     EXPECT_TRUE(sound_.stopped.empty()) << "stopped on the step after it reached 0";
     FrontEnd2_UpdateMusicLoop();
     EXPECT_EQ(sound_.stopped, std::vector<int>{9});
-    EXPECT_EQ(FrontEnd2_MusicHandle, 0);
+    EXPECT_EQ(FrontEnd2_MusicHandle, kNoMusic);
     // Without a voice nothing happens.
     FrontEnd2_MusicTarget = 16384;
     FrontEnd2_UpdateMusicLoop();
     EXPECT_EQ(sound_.volumes.size(), 121u);
+}
+
+// On the mixer's output: the music starts at the bottom of its range (a
+// hundredth of full), rises step by step to full, and once faded out is
+// silent and stopped; the voice is a loop of a constant 10000 in slot 0, a
+// voice like any other.
+TEST(FrontEnd2MusicMixed, RisesToFullOnTheMixersOutputAndFallsSilentWhenFadedOut)
+{
+    SoundEnv env;
+    wavw::Format f;
+    f.rate = 44100;
+    env.writeWav("music", wavw::Wav(f, wavw::Pcm16Repeat(10000, 4000)));
+    const int slot = SOUNDLIB_LoadWav(env.soundPath("music").c_str());
+    ASSERT_EQ(slot, 0);
+    SoundEffectMap[157] = slot;
+    SoundSlots[slot].state |= SOUNDSLOT_LOOPS;
+
+    FrontEnd2_MusicVolume = 0;
+    FrontEnd2_MusicTarget = 16384;
+    FrontEnd2_MusicHandle = SFX_PlayX(157, 0, 0);
+    ASSERT_EQ(FrontEnd2_MusicHandle, slot);
+    int level = SoundEnv::mixLeft(1).at(0);
+    EXPECT_LE(level, 100) << "starts at a hundredth at most";
+    for (int step = 1; step <= 121; step++) {
+        FrontEnd2_UpdateMusicLoop();
+        const int now = SoundEnv::mixLeft(1).at(0);
+        ASSERT_GE(now, level) << "step " << step;
+        level = now;
+    }
+    EXPECT_EQ(level, 10000) << "full after 121 steps";
+
+    FrontEnd2_MusicTarget = 0;
+    for (int step = 1; step <= 121; step++) {
+        FrontEnd2_UpdateMusicLoop();
+        const int now = SoundEnv::mixLeft(1).at(0);
+        ASSERT_LE(now, level) << "step " << step;
+        level = now;
+    }
+    EXPECT_EQ(level, 0) << "silent at 0";
+    FrontEnd2_UpdateMusicLoop();
+    EXPECT_EQ(FrontEnd2_MusicHandle, kNoMusic);
+    EXPECT_EQ(SoundSlots[slot].state & SOUNDSLOT_PLAYING, 0) << "stopped";
 }
 
 // The park editor's visit fades the music out and starts it again, from the
@@ -309,7 +354,7 @@ TEST_F(FrontEnd2Launch, AHardCleanupLeavesNoMusicVoiceHeld)
 {
     FrontEnd2_MusicHandle = 6;
     Init_Cleanup(0);
-    EXPECT_EQ(FrontEnd2_MusicHandle, 0);
+    EXPECT_EQ(FrontEnd2_MusicHandle, kNoMusic);
 }
 
 } // namespace
