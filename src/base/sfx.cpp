@@ -147,8 +147,13 @@ int SFX_PlayStereo(int id, int leftVolume, int rightVolume, int pitch)
 void SFX_UpdatePositional(int, const CVector*, int) {}
 void SFX_SetVolume(int handle, int leftVolume, int rightVolume)
 {
-    if (gState.sink)
+    if (gState.sink) {
         gState.sink->SetVolume(handle, leftVolume, rightVolume);
+        return;
+    }
+    if (handle == -1)
+        return;
+    SOUNDLIB_SetVolume(handle, leftVolume, rightVolume);
 }
 void SFX_SetPitch(int handle, int pitch)
 {

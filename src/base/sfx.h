@@ -1,6 +1,6 @@
 // Sound effects for the game code: banks opened by name, effects played by
-// number. Positional, stereo and pitch control have no counterpart on this
-// platform and do nothing.
+// number, a playing voice's level changed. Positional, stereo and pitch
+// control have no counterpart on this platform and do nothing.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,8 @@ void SFX_Shutdown();
 int SFX_PlayPositional(int id, const CVector* position, int flags);
 int SFX_PlayStereo(int id, int leftVolume, int rightVolume, int pitch);
 void SFX_UpdatePositional(int handle, const CVector* position, int flags);
+// Left and right 0..16384 as SFX_PlayX takes its volume; 0 silences the
+// voice; handle -1 does nothing.
 void SFX_SetVolume(int handle, int leftVolume, int rightVolume);
 void SFX_SetPitch(int handle, int pitch);
 int SFX_GetPitch(int handle);

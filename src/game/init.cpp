@@ -8,7 +8,10 @@
 #include "base/sfx.h"
 #include "runtime/sysexit.h"
 #include "game/custom/customskater.h"
+#include "game/front/frontend2.h"
+#include "game/front/mainmenu.h"
 #include "game/front/mmu.h"
+#include "render/font.h"
 #include "game/replay.h"
 #include "world/objects/bit.h"
 #include "world/objects/campt.h"
@@ -89,6 +92,8 @@ void Init_SetupHeaps(int smallHeapSize)
 
 void Init_ReleaseGameBlock()
 {
+    // A screen in the block may hold display surfaces outside it.
+    MainMenu_ReleaseOnClose();
     for (int h = 0; h < kMemHeapCount; h++) {
         HeapDefs[h] = {};
         FirstFreeBlock[h] = nullptr;
@@ -130,6 +135,7 @@ void Init_Startup()
     M3d_Init();
     Redbook_Init();
     Career_New();
+    FontManager::Init();
 }
 
 void Init_Reset(int, int)
@@ -160,6 +166,8 @@ void Init_Cleanup(int mode)
     LevelViewports[0].ProjDistance = 256;
     SFX_ResetState();
     SFX_StopAll();
+    // The front-end music went with the other voices.
+    FrontEnd2_MusicHandle = kNoMusic;
     GameFMV_Stop();
     Redbook_Stop();
     Init_KillAllObjects();

@@ -1,4 +1,5 @@
 #include "game/main.h"
+#include "game/padtrace.h"
 
 #include <cstddef>
 #include <cstring>
@@ -691,6 +692,7 @@ void Main_ReadPads()
     for (int i = 0; i < 2; i++)
         if (GPadHoldRequest[i])
             Pad_ClearAllOne(i);
+    PadTrace_Pass(PadTraceMode::Play);
 }
 
 void Main_StopSkatersAtEnd()

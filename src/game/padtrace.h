@@ -1,9 +1,8 @@
-// Observation hook of the stand-in frame loops: with CORVEL_PAD_TRACE=FILE in
-// the environment, every pass appends one line to FILE,
+// Observation hook of the front-end screen loop and the level loop: with
+// CORVEL_PAD_TRACE=FILE in the environment, every pass appends one line to FILE,
 //   "FRAME MODE PAD0 PAD1\n"
 // FRAME the frames flipped so far, MODE "front" or "play", the pad words in
-// four upper-case hex digits. Without the variable nothing is written. It goes
-// away with the stand-in loops.
+// four upper-case hex digits. Without the variable nothing is written.
 #pragma once
 
 #include <cstdio>

@@ -77,6 +77,12 @@ void NETGAME_EndLevel() { StandIn_Note("NETGAME_EndLevel"); }
 void NETGAME_EndOfRun() { StandIn_Note("NETGAME_EndOfRun"); }
 void NETGAME_SetLocalTrigger(int) { StandIn_Note("NETGAME_SetLocalTrigger"); }
 void NETGAME_SetupPlayer(CPelko*) { StandIn_Note("NETGAME_SetupPlayer"); }
+void NETGAME_SyncOptions() { StandIn_Note("NETGAME_SyncOptions"); }
+int NETGAME_GetSharedLevel(int level)
+{
+    StandIn_Note("NETGAME_GetSharedLevel");
+    return level;
+}
 void NetMenu_CreateVersusScreen() { StandIn_Note("NetMenu_CreateVersusScreen"); }
 void NetMenu_UpdateVersusScreen() { StandIn_Note("NetMenu_UpdateVersusScreen"); }
 void NetMenu_DeleteVersusScreen() { StandIn_Note("NetMenu_DeleteVersusScreen"); }

@@ -34,6 +34,11 @@ void NETGAME_StartLevel();
 void NETGAME_Update();
 void NETGAME_EndLevel();
 void NETGAME_EndOfRun();
+// Right before a network game launches, both machines agree on skaters,
+// level and game type; the level both play (the argument outside network
+// play).
+void NETGAME_SyncOptions();
+int NETGAME_GetSharedLevel(int level);
 // A trigger face the local skater touched, queued for the peer.
 void NETGAME_SetLocalTrigger(int id);
 // Registers a skater of the level with the network layer.

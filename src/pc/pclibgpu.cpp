@@ -47,4 +47,17 @@ uint16_t uploadClut(const uint16_t* colours, int width, int x, int y)
 
 uint16_t PSXSTUB_UploadClut256(const uint16_t* colours, int x, int y) { return uploadClut(colours, 256, x, y); }
 uint16_t PSXSTUB_UploadClut16(const uint16_t* colours, int x, int y) { return uploadClut(colours, 16, x, y); }
-void PSXSTUB_MakeDrawMode(DR_MODE*, int, int, int, const RECT16*) {}
+// The texture window has no counterpart here; the page bits (semi-transparency
+// in bits 5 and 6) are what the renderer reads back.
+void PSXSTUB_MakeDrawMode(DR_MODE* packet, int dither, int drawToDisplay, int page, const RECT16*)
+{
+    if (packet == nullptr)
+        return;
+    uint32_t word = uint32_t(PRIM_CODE_DR_TPAGE) << 24 | (uint32_t(page) & 0x9FFu);
+    if (dither)
+        word |= 0x200u;
+    if (drawToDisplay)
+        word |= 0x400u;
+    Prim_SetCommandWord(packet, word);
+    packet->texture = 0;
+}

@@ -463,6 +463,15 @@ void SOUNDLIB_PlayVolume(int slot, short volume, float /*pitch*/)
     SOUNDLIB_Play(slot);
 }
 
+void SOUNDLIB_SetVolume(int slot, int left, int right)
+{
+    if (!usableSlot(slot))
+        return;
+    const int level = left > right ? left : right;
+    const int32_t hundredths = level <= 0 ? plat::kVolumeMin : volumeToHundredths(short(level > 16384 ? 16384 : level));
+    DS_CHECK(SoundSlots[slot].buffer->SetVolume(hundredths));
+}
+
 void SOUNDLIB_Stop(int slot)
 {
     if (!usableSlot(slot))

@@ -70,6 +70,9 @@ void SOUNDLIB_FreeSlot(int slot);
 void SOUNDLIB_Play(int slot);
 // Volume 0..16384 (full level); the pitch has no effect.
 void SOUNDLIB_PlayVolume(int slot, short volume, float pitch);
+// A playing voice's level, left and right 0..16384 as SOUNDLIB_PlayVolume takes
+// them; the voice has one level, the louder side's. 0 on both sides silences it.
+void SOUNDLIB_SetVolume(int slot, int left, int right);
 void SOUNDLIB_Stop(int slot);
 void SOUNDLIB_Pause(int slot);
 void SOUNDLIB_StopAll();

@@ -12,6 +12,7 @@ int32_t& GLevel = gGlobals.GLevel;
 int32_t& TimeScale = gGlobals.TimeScale;
 int32_t& GClock = gGlobals.GClock;
 int32_t& TimeScaleSquared = gGlobals.TimeScaleSquared;
+int32_t& GStartTime = gGlobals.GStartTime;
 int32_t& GGame = gGlobals.GGame;
 int32_t& EndCode = gGlobals.EndCode;
 uint8_t& DemoMode = gGlobals.DemoMode;

@@ -63,6 +63,9 @@ struct SGlobalsState {
     int32_t GClock = 0;
     // TimeScale squared, shifted right by 8.
     int32_t TimeScaleSquared = 256;
+    // Vblanks as noted at the start of the current front-end pass; the pass
+    // waits until two more have gone by.
+    int32_t GStartTime = 0;
 
     int32_t GGame = GAME_CAREER;
     int32_t EndCode = ENDCODE_NONE;
@@ -117,6 +120,7 @@ extern int32_t& GLevel;
 extern int32_t& TimeScale;
 extern int32_t& GClock;
 extern int32_t& TimeScaleSquared;
+extern int32_t& GStartTime;
 extern int32_t& GGame;
 extern int32_t& EndCode;
 extern uint8_t& DemoMode;

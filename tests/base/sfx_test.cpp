@@ -223,6 +223,30 @@ TEST(SfxPlay, StopPauseAndResume)
     EXPECT_EQ(env.newLog().find("ERROR"), std::string::npos);
 }
 
+// A playing voice's level follows SFX_SetVolume: 0 silences it, 8192 gives
+// what SFX_PlayX gives at 8192, the louder side counts; -1 and other numbers
+// that are no voice change nothing.
+TEST(SfxPlay, SetVolumeChangesThePlayingVoicesLevel)
+{
+    SoundEnv env;
+    writeBankFiles(env);
+    SFX_OpenVAB("rokel7.vab");
+    const int handle = SFX_PlayX(176, 16384, 0);
+    ASSERT_GE(handle, 0);
+    env.newLog();
+    EXPECT_EQ(SoundEnv::mixLeft(1), std::vector<int>{10000});
+    SFX_SetVolume(handle, 0, 0);
+    EXPECT_EQ(SoundEnv::mixLeft(1), std::vector<int>{0});
+    SFX_SetVolume(handle, 8192, 8192);
+    EXPECT_EQ(SoundEnv::mixLeft(1), std::vector<int>{1000});
+    SFX_SetVolume(handle, 0, 16384);
+    EXPECT_EQ(SoundEnv::mixLeft(1), std::vector<int>{10000});
+    for (const int other : {-1, 500})
+        SFX_SetVolume(other, 0, 0);
+    EXPECT_EQ(SoundEnv::mixLeft(1), std::vector<int>{10000});
+    EXPECT_EQ(env.newLog(), "");
+}
+
 TEST(SfxPlay, CallsWithoutACounterpartDoNothing)
 {
     SoundEnv env;
@@ -232,7 +256,6 @@ TEST(SfxPlay, CallsWithoutACounterpartDoNothing)
     env.newLog();
     SFX_Init();
     SFX_SetLevelSoundMode(0);
-    SFX_SetVolume(handle, 0, 0);
     SFX_SetPitch(handle, 0x3FF);
     SFX_UpdatePositional(handle, nullptr, 0);
     const uint16_t block[4] = {1, 2, 3, 4};

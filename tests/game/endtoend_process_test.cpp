@@ -170,14 +170,16 @@ TEST_F(EndToEnd, LevelOneWaitsOnTheLoadingScreenUntilSpaceIsLetGoThenRunsTheLeve
     }
 }
 
-TEST_F(EndToEnd, TriangleWhileTheLoadingScreenWaitsPlaysNoPassAndTheProgramEndsByItself)
+// Triangle on the loading screen leaves the level before its first pass; the
+// automatic run then launches it again, and again, until F12.
+TEST_F(EndToEnd, TriangleWhileTheLoadingScreenWaitsPlaysNoPassAndTheLevelIsLaunchedAgain)
 {
-    // No F12: the program must end on its own.
-    const CorvelRun r = RunCorvel(dir_, "10 key V down\n", "-L1", "CORVEL_GAME_TRACE=trace.txt");
+    const CorvelRun r = RunCorvel(dir_, "10 key V down\n120 key F12 down\n", "-L1", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(trace(), "");
-    ExpectInOrder(r.log, {"Marseille\n", "Loading some sprites\n", "\nDOING A HARD CLEANUP in Init_Cleanup\n",
-                          "No memory leaks detected.\r\n"});
+    ExpectInOrder(r.log, {"Screen 6\n", "Launch the game 0 1\n", "Marseille\n", "Loading some sprites\n",
+                          "\nDOING A HARD CLEANUP in Init_Cleanup\n", "StartScreen = 1\n", "Screen 6\n",
+                          "Launch the game 0 1\n", "No memory leaks detected.\r\n"});
     EXPECT_EQ(r.log.find("not .... ENDCODE_TWEAKJUMP"), std::string::npos) << "no pass ran";
 }
 
@@ -224,23 +226,50 @@ TEST_F(EndToEnd, TheFolderHoldsTheFirstSkatersModelAndPartNamesUnderTheTablesNam
     EXPECT_NE(PSXRegions[region].pHierarchy, nullptr);
 }
 
-TEST_F(EndToEnd, WithoutALevelOrWithOneOutsideTheTableTheFrontEndRunsUntilF12)
+// Without -L the main menu runs until F12; an automatic run launches level 0
+// whatever -L names (the park needs the editor, the last record is empty),
+// after a log line when -L names another.
+TEST_F(EndToEnd, WithoutALevelTheMainMenuRunsAndAnyAutomaticRunPlaysLevelZero)
 {
     struct Case {
         const char* args;
-        bool refused;
+        bool launched, noted;
     };
-    // -L0 names no level at all, as if -L were not given.
-    for (const Case c : {Case{"", false}, Case{"-L0", false}, Case{"-L2", true}, Case{"-L3", true}, Case{"-L4", true},
-                         Case{"-L9", true}}) {
+    for (const Case c : {Case{"", false, false}, Case{"-L1", true, false}, Case{"-L0", true, true},
+                         Case{"-L2", true, true}, Case{"-L3", true, true}, Case{"-L9", true, true}}) {
         SCOPED_TRACE(c.args);
-        const CorvelRun r = run(c.args, 12);
+        const CorvelRun r = run(c.args, 40);
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         EXPECT_EQ(trace(), "");
-        ExpectInOrder(r.log, {"13\n"});
-        EXPECT_EQ(r.log.find("can't be launched") != std::string::npos, c.refused) << r.log;
+        ExpectInOrder(r.log, {"13\n", c.launched ? "Screen 6\n" : "Screen 0\n"});
+        EXPECT_EQ(r.log.find("Launch the game 0 1\n") != std::string::npos, c.launched) << r.log;
+        EXPECT_EQ(r.log.find("automatic testing plays level 1, not level") != std::string::npos, c.noted);
         EXPECT_NE(r.log.find("No memory leaks detected.\r\n"), std::string::npos);
     }
+}
+
+// An automatic run launches its level again after each game: a retry from
+// the pause menu ends an automatic run's level, which loads again, its clock
+// from 0.
+TEST_F(EndToEnd, TheAutomaticRunLaunchesTheLevelAgainAfterEachGame)
+{
+    const std::string script = "0 key Space down\n20 key Space up\n60 key P down\n61 key P up\n"
+                               "70 key Down down\n71 key Down up\n78 key Return down\n79 key Return up\n"
+                               "100 key Space down\n120 key Space up\n200 key F12 down\n";
+    const CorvelRun r = RunCorvel(dir_, script, "-L1", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"Screen 6\n", "Launch the game 0 1\n", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n",
+                          "StartScreen = 0\n", "Screen 6\n", "Launch the game 0 1\n", "No memory leaks detected.\r\n"});
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    ASSERT_FALSE(passes.empty());
+    size_t restart = 0;
+    for (size_t i = 1; i < passes.size(); i++)
+        if (passes[i].clock < passes[i - 1].clock)
+            restart = i;
+    ASSERT_GT(restart, 0u) << "the clock starts again";
+    EXPECT_GT(passes[restart].frame, 100);
+    EXPECT_LE(passes[restart].clock, 2);
+    EXPECT_GT(passes[restart - 1].clock, 30) << "paused at 60";
 }
 
 // The level comes from its trigger file: the AUTOEXEC loads its geometry, sets
@@ -314,14 +343,16 @@ TEST_F(EndToEnd, ATriggerFileWithABadMagicOrCutShortIsRefusedAndTheLevelRunsOnWi
 // At 320 x 240, left alone after the loading screen: the skater stands at the
 // restart point over its ground shadow (the screenshot is of the first passes),
 // then rides off on the Autokick until this career contest level's run clock
-// (3630 ticks) runs out, which ends the automatic run by itself.
+// (3630 ticks) runs out, which ends the run; the automatic run launches the
+// level again, whose loading screen waits until F12.
 TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTheRun)
 {
-    const CorvelRun r = RunCorvel(dir_, "0 key Space down\n20 key Space up\n22 key KP0 down\n23 key KP0 up\n",
-                                  "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    const CorvelRun r =
+        RunCorvel(dir_, "0 key Space down\n20 key Space up\n22 key KP0 down\n23 key KP0 up\n3800 key F12 down\n",
+                  "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     ExpectInOrder(r.log, {"Loading some sprites\n", "SCREENSHOT ", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n",
-                          "\nEnd of Init_AtEnd\n", "No memory leaks detected.\r\n"});
+                          "StartScreen = 0\n", "Launch the game 0 1\n", "No memory leaks detected.\r\n"});
     EXPECT_EQ(r.log.find("ENDCODE_TWEAKJUMP\n"), std::string::npos) << "no restart";
 
     const std::vector<TracePass> passes = ReadTrace(trace());
@@ -757,11 +788,11 @@ TEST_F(EndToEnd, TheBonelessOfDustEventsLandsOnTheFloorOfTerrain6InAPuffOfDust)
 
 // ---- The pause ----------------------------------------------------------------
 
-// pause.events, played as a player plays a level (-A0 after -L1: no automatic
-// run, which would leave the level at the retry): the game clock stands still
+// pause.events, played as a player plays a level reached from the main menu
+// (no automatic run, which would leave the level at the retry): the game clock stands still
 // while paused and runs on after "Continue"; the second entry restarts the
 // run with its clock from 0; select and start held for more than 120 ticks
-// end the level and the program. The pause menu over the darkened level is
+// end the level, back to the main menu. The pause menu over the darkened level is
 // a golden frame, and stays the same while paused.
 TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
 {
@@ -771,7 +802,7 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
     for (const int frame : {shot, later})
         script += std::to_string(frame) + " key KP0 down\n" + std::to_string(frame + 1) + " key KP0 up\n";
     std::filesystem::remove(dir_.path() / "trace.txt");
-    const CorvelRun r = RunCorvel(dir_, script, "-L1 -A0 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    const CorvelRun r = RunCorvel(dir_, script, "-R320,240", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     ExpectInOrder(r.log, {"ENDCODE_TWEAKJUMP\n", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n",
                           "No memory leaks detected.\r\n"});
@@ -940,6 +971,67 @@ TEST_F(EndToEnd, TheStateDigestRepeatsWithTheScriptAndFollowsOneMoreKeyFromItsPa
         else
             EXPECT_NE(changed[i].second, first[i].second) << "frame " << first[i].first;
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- The menus -------------------------------------------------------------------
+
+// menus.events, without -L: the main menu at rest (a golden frame), options
+// and back with the wheel kept on options, the single game through the
+// stand-in skater and level selects into level 0, out of it through the
+// pause and end-of-run menus back to the main menu, and Q.
+TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
+{
+    const EndToEndMenus& m = kEndToEndMenus;
+    const CorvelRun r = RunCorvel(dir_, dir_.read("menus.events"), "-R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"Screen 0\n", "SCREENSHOT ", "Screen 16\n", "Screen 0\n", "SCREENSHOT ", "Screen 1\n",
+                          "Screen 2\n", "Screen 6\n", "Launch the game 0 3\n", "Loading some sprites\n",
+                          "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n", "StartScreen = 0\n", "Screen 0\n",
+                          "\nEnd of Init_AtEnd\n", "No memory leaks detected.\r\n"});
+    EXPECT_EQ(Occurrences(r.log, "Screen "), 8) << r.log;
+    EXPECT_EQ(r.log.find("Invalid data"), std::string::npos) << "player.pre adopted";
+    EXPECT_EQ(r.log.find("ENDCODE_TWEAKJUMP\n"), std::string::npos) << "no retry";
+
+    // The level ran between the single game's choice and the quit.
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    ASSERT_FALSE(passes.empty());
+    EXPECT_GT(passes.front().frame, m.single);
+    EXPECT_LT(passes.back().frame, m.q);
+    ExpectStartsAtTheRestartPoint(passes);
+
+    const fixture::Bmp24Read rest = Screenshot(dir_, "main_menu");
+    ASSERT_TRUE(rest.ok);
+    ASSERT_EQ(rest.width, 320);
+    // The background's halves; the wheel's quarters around its centre at
+    // design (255, 129) (the single game's turn puts red top left); the
+    // pointer above it at (256, 48); the two prompts' icons at y 220.
+    const uint32_t left = rest.at(20, 120), right = rest.at(300, 120);
+    EXPECT_NE(left, right);
+    EXPECT_EQ(rest.at(150, 20), left);
+    EXPECT_EQ(rest.at(170, 20), right);
+    const uint32_t pointer = rest.at(160, 48);
+    EXPECT_EQ(pointer, 0xF8FCF8u) << std::hex << pointer;
+    EXPECT_EQ(rest.at(99, 220), 0xC000C0u) << "the select prompt's icon";
+    EXPECT_EQ(rest.at(170, 220), 0x00C4C0u) << "the accept prompt's icon";
+    std::vector<uint32_t> quarters = {rest.at(145, 114), rest.at(175, 114), rest.at(145, 144), rest.at(175, 144)};
+    for (const uint32_t q : quarters) {
+        EXPECT_NE(q, left);
+        EXPECT_NE(q, right);
+    }
+    EXPECT_EQ(PictureHash(rest), 0xa3f57f59u) << std::hex << PictureHash(rest);
+
+    // Back from options the wheel stands on options: the same background,
+    // the wheel turned.
+    const fixture::Bmp24Read onOptions = Screenshot(dir_, "main_menu_on_options", 1);
+    ASSERT_TRUE(onOptions.ok);
+    EXPECT_EQ(onOptions.at(20, 120), left);
+    EXPECT_EQ(onOptions.at(160, 48), pointer);
+    EXPECT_NE(onOptions.at(145, 114), quarters[0]);
+    EXPECT_EQ(PictureHash(onOptions), 0xecbfe34du) << std::hex << PictureHash(onOptions);
 }
 
 } // namespace

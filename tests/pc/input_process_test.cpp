@@ -1,14 +1,17 @@
 // Runs the real program headless with scripted keys, joystick buttons and axes,
 // and follows the two pad words it builds, pass by pass, through the
-// CORVEL_PAD_TRACE hook: front-end mode feeds both pads, play mode only pad 0.
+// CORVEL_PAD_TRACE hook: the front end's screen loop feeds both pads, the
+// level loop (an automatic run of level 0, -L1) only pad 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/corvel_process.h"
+#include "support/endtoend.h"
 
 namespace {
 
@@ -37,9 +40,9 @@ struct RunResult {
     std::string traceText;
 };
 
-RunResult runCorvel(const TempDir& dir, const std::string& script)
+RunResult runCorvel(const TempDir& dir, const std::string& script, const std::string& args = "")
 {
-    const CorvelRun run = RunCorvel(dir, script, "", "CORVEL_PAD_TRACE=pads.txt");
+    const CorvelRun run = RunCorvel(dir, script, args, "CORVEL_PAD_TRACE=pads.txt");
     RunResult r;
     r.exitCode = run.exitCode;
     r.errors = run.errors;
@@ -53,6 +56,10 @@ RunResult runCorvel(const TempDir& dir, const std::string& script)
         EXPECT_FALSE(words.fail()) << "unreadable trace line: " << line;
         t.pad0 = uint16_t(p0);
         t.pad1 = uint16_t(p1);
+        // A pass that closes a screen is not shown: the next screen's first
+        // pass has the same frame, and the later line stands.
+        if (!r.trace.empty() && r.trace.back().frame == t.frame)
+            r.trace.pop_back();
         r.trace.push_back(t);
     }
     return r;
@@ -78,16 +85,17 @@ std::string scriptOf(const std::vector<Step>& steps, uint32_t endFrame)
     return s;
 }
 
-// One trace line per pass, one pass per flip, from the first pass up to the
-// frame F12 arrives at; before the first step nothing is pressed.
-void expectTrace(const RunResult& r, const std::vector<Step>& steps, uint32_t endFrame)
+// One trace line per shown pass, one pass per flip, from the first pass (at
+// frame `first`) up to the frame F12 arrives at; before the first step
+// nothing is pressed.
+void expectTrace(const RunResult& r, const std::vector<Step>& steps, uint32_t endFrame, uint32_t first = 0)
 {
-    ASSERT_EQ(r.trace.size(), size_t(endFrame)) << r.traceText;
+    ASSERT_EQ(r.trace.size(), size_t(endFrame - first)) << r.traceText;
     size_t step = 0;
-    for (uint32_t f = 0; f < endFrame; ++f) {
+    for (uint32_t f = first; f < endFrame; ++f) {
         while (step < steps.size() && steps[step].frame <= f)
             ++step;
-        const TraceLine& t = r.trace[f];
+        const TraceLine& t = r.trace[f - first];
         SCOPED_TRACE("frame " + std::to_string(f));
         EXPECT_EQ(t.frame, f);
         if (step == 0) {
@@ -103,10 +111,11 @@ void expectTrace(const RunResult& r, const std::vector<Step>& steps, uint32_t en
     }
 }
 
-TEST(InputProcess, KeysButtonsAndAxesReachThePadWordsInFrontEndAndPlayMode)
+// The main menu reads both pads. Left turns its wheel to options and Return
+// chooses it: the options screen (not built yet) leads back to the main menu.
+TEST(InputProcess, KeysButtonsAndAxesReachBothPadWordsInTheFrontEnd)
 {
     const std::vector<Step> steps = {
-        // Front end: both pad words get the same input.
         {10, {"key Up down"}, "front", kUp, kUp},
         {12, {"key Up up", "key Left down"}, "front", kLeft, kLeft},
         {14, {"key Left up", "key Escape down"}, "front", kTriangle, kTriangle},
@@ -117,41 +126,45 @@ TEST(InputProcess, KeysButtonsAndAxesReachThePadWordsInFrontEndAndPlayMode)
         {20, {"button 6 up", "axis 0 -500"}, "front", 0, 0},
         {22, {"axis 0 -501"}, "front", kLeft, kLeft},
         {24, {"axis 0 0", "axis 1 501"}, "front", kDown, kDown},
-        // P is Start: the press enters play mode from the next pass.
-        {26, {"axis 1 0", "key A down", "key P down"}, "front", kStart | kLeft, kStart | kLeft},
-        // Play: only pad 0 follows; pad 1 keeps the word it had at the switch.
-        // Start still held is no new press, so play goes on.
-        {27, {}, "play", kStart | kLeft, kStart | kLeft},
-        {28, {"key P up", "key A up", "key Right down"}, "play", kRight, kStart | kLeft},
-        {30, {"key Right up", "button 6 down"}, "play", kL2 | kR1, kStart | kLeft},
-        {32, {"button 6 up", "axis 1 -501"}, "play", kUp, kStart | kLeft},
-        // Escape is Start in play mode and leaves it...
-        {34, {"axis 1 0", "key Escape down"}, "play", kStart, kStart | kLeft},
-        // ...and, still held, is triangle again on both pads in the front end.
-        {35, {}, "front", kTriangle, kTriangle},
-        {36, {"key Escape up"}, "front", 0, 0},
+        {26, {"axis 1 0", "key A down"}, "front", kLeft, kLeft},
+        {28, {"key A up"}, "front", 0, 0},
     };
-    constexpr uint32_t kEnd = 38;
+    constexpr uint32_t kEnd = 30;
     TempDir dir;
     const RunResult r = runCorvel(dir, scriptOf(steps, kEnd));
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     expectTrace(r, steps, kEnd);
 }
 
-TEST(InputProcess, JoystickStartEntersPlayAndF12EndsThereCleanly)
+// The level loop feeds only pad 0: pad 1 keeps the word it had when the
+// level began. Escape is start in play; joystick button 9 is start too.
+TEST(InputProcess, KeysButtonsAndAxesReachOnlyTheFirstPadWordInPlay)
 {
+    // Space (cross) held over the loading screen; the level's passes from
+    // frame 30 on are followed.
     const std::vector<Step> steps = {
-        // Joystick button 9 is Start; the A key is left.
-        {5, {"button 9 down", "key A down"}, "front", kStart | kLeft, kStart | kLeft},
-        {6, {"button 9 up", "key A up"}, "play", 0, kStart | kLeft},
-        // Triangle from V reaches only pad 0 in play mode.
-        {8, {"key V down"}, "play", kTriangle, kStart | kLeft},
+        {30, {}, "play", 0, 0},
+        {32, {"key Right down"}, "play", kRight, 0},
+        {34, {"key Right up", "button 6 down"}, "play", kL2 | kR1, 0},
+        {36, {"button 6 up", "axis 1 -501"}, "play", kUp, 0},
+        {38, {"axis 1 0", "key V down"}, "play", kTriangle, 0},
+        {40, {"key V up", "key Escape down"}, "play", kStart, 0},
+        {42, {"key Escape up", "button 9 down"}, "play", kStart, 0},
+        {44, {"button 9 up"}, "play", 0, 0},
     };
-    constexpr uint32_t kEnd = 10;
+    constexpr uint32_t kEnd = 46;
     TempDir dir;
-    const RunResult r = runCorvel(dir, scriptOf(steps, kEnd));
+    WriteEndToEndFolder(dir.path());
+    const RunResult r = runCorvel(dir, "0 key Space down\n20 key Space up\n" + scriptOf(steps, kEnd), "-L1");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    expectTrace(r, steps, kEnd);
+    RunResult level = r;
+    // Only the level's passes from the first step on.
+    level.trace.erase(
+        std::remove_if(level.trace.begin(), level.trace.end(), [](const TraceLine& t) { return t.frame < 30; }),
+        level.trace.end());
+    ASSERT_FALSE(r.trace.empty());
+    EXPECT_EQ(r.trace.front().mode, "play") << "no front-end pass in an automatic run";
+    expectTrace(level, steps, kEnd, 30);
 }
 
 } // namespace

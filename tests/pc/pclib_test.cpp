@@ -88,3 +88,29 @@ TEST(ConsoleStubs, NothingWaitsOrSignals)
     EXPECT_EQ(TestEvent(0), 0);
     EXPECT_EQ(OpenEvent(0xF4000001ul, 4, 0x2000, nullptr), 0);
 }
+
+// The draw-mode packet: code 0xE1 with the texture page bits, dither and
+// draw-to-display flags in the command word; the link is left alone. The
+// renderer takes the blending from bits 5 and 6 of the page.
+TEST(ConsoleStubs, MakeDrawModeWritesCodeAndPageBits)
+{
+    struct Case {
+        int dither, toDisplay, page;
+        uint32_t word;
+        int blend;
+    } cases[] = {
+        {0, 0, 320, 0xE1000140u, 2}, // subtraction
+        {0, 0, 32, 0xE1000020u, 1},  // addition
+        {1, 0, 0, 0xE1000200u, 0},      {0, 1, 96, 0xE1000460u, 3},
+        {0, 0, 0xFFFF, 0xE10009FFu, 3}, // only the page's own bits
+    };
+    for (const Case& c : cases) {
+        DR_MODE packet;
+        std::memset(&packet, 0xAB, sizeof packet);
+        PSXSTUB_MakeDrawMode(&packet, c.dither, c.toDisplay, c.page, nullptr);
+        EXPECT_EQ(packet.tag.link, 0xABABABABu);
+        EXPECT_EQ(Prim_CommandWord(&packet), c.word) << c.page;
+        EXPECT_EQ(int(((Prim_CommandWord(&packet) & 0x9FFu) >> 5) & 3u), c.blend);
+        EXPECT_EQ(packet.texture, 0u);
+    }
+}

@@ -1,4 +1,5 @@
 #include "support/endtoend.h"
+#include "support/prefile.h"
 #include "support/medalfiles.h"
 #include "support/trickfile.h"
 
@@ -383,6 +384,72 @@ std::string EndToEndGrindEvents()
     return s;
 }
 
+namespace {
+
+// A picture of four quarters in four colours, so that a turn shows.
+fixture::Bytes QuarteredPicture(int side, const uint32_t (&colours)[4])
+{
+    fixture::BmpLayout b;
+    b.width = b.height = side;
+    b.palette = {0, colours[0], colours[1], colours[2], colours[3]};
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
+            b.pixels.push_back(1u + (x >= side / 2 ? 1u : 0u) + (y >= side / 2 ? 2u : 0u));
+    return fixture::Bmp(b);
+}
+
+// The main menu's pictures and fonts, and the skater select's archive.
+void WriteMenuFiles(const std::filesystem::path& data)
+{
+    WriteFile(data / "r7bgd2.bmp", fixture::TwoColourPicture(512, 240, 0x00304060, 0x00603040));
+    WriteFile(data / "r7wheel.bmp", QuarteredPicture(128, {0x00E04040, 0x0040E040, 0x004040E0, 0x00E0E040}));
+    WriteFile(data / "r7arrow3.bmp", fixture::TwoColourPicture(16, 16, 0x00FFFFFF, 0x00FFFFFF));
+    WriteFile(data / "r7prmpt1.bmp", fixture::TwoColourPicture(16, 16, 0x0000C0C0, 0x0000C0C0));
+    WriteFile(data / "r7prmpt4.bmp", fixture::TwoColourPicture(16, 16, 0x00C000C0, 0x00C000C0));
+    WriteFile(data / "mainf.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    WriteFile(data / "r7font2.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    // Its files come with the skater select.
+    WriteFile(data / "player.pre", fixture::PreArchive({{"player.txt", std::string(64, 'p')}}));
+}
+
+} // namespace
+
+std::string EndToEndMenusEvents()
+{
+    const EndToEndMenus& m = kEndToEndMenus;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
+    const auto tap = [&](int frame, const char* name) {
+        key(frame, name, true);
+        key(frame + 2, name, false);
+    };
+    s += "# The menus: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=menus.events, no -L\n";
+    tap(m.rest, "KP0");
+    tap(m.left, "Left");
+    tap(m.options, "Return");
+    tap(m.onOptions, "KP0");
+    tap(m.right, "Right");
+    tap(m.single, "Return");
+    s += "# Level 0's loading screen\n";
+    key(m.space, "Space", true);
+    key(m.spaceEnd, "Space", false);
+    s += "# Paused; \"End Run\"\n";
+    tap(m.pause, "P");
+    for (const int down : m.downs)
+        tap(down, "Down");
+    tap(m.endRun, "Return");
+    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
+    tap(m.statistics, "Return");
+    tap(m.quitDown, "Down");
+    tap(m.quit, "Return");
+    tap(m.yesUp, "Up");
+    tap(m.yes, "Return");
+    s += "# Back in the main menu: Q quits\n";
+    key(m.q, "Q", true);
+    key(m.end, "F12", true);
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
@@ -392,7 +459,9 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "dust.events", EndToEndDustEvents());
     WriteFile(folder / "pause.events", EndToEndPauseEvents());
     WriteFile(folder / "cone.events", EndToEndConeEvents());
+    WriteFile(folder / "menus.events", EndToEndMenusEvents());
     const std::filesystem::path data = folder / "data";
+    WriteMenuFiles(data);
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
     // The trick file: one kick trick for the first skater (Left, Square; its
@@ -487,10 +556,11 @@ std::string EndToEndPauseEvents()
         KeyLine(s, frame, name, true);
         KeyLine(s, frame + 1, name, false);
     };
-    s += "# Pausing: corvel -L1 -A0 with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events\n";
-    KeyLine(s, 0, "Space", true);
-    KeyLine(s, 10, "Down", true);
-    KeyLine(s, 20, "Space", false);
+    s += "# Pausing: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events; the single game\n";
+    tap(p.single, "Return");
+    KeyLine(s, p.single + 10, "Space", true);
+    KeyLine(s, p.level + 10, "Down", true);
+    KeyLine(s, p.level + 20, "Space", false);
     KeyLine(s, p.release, "Down", false);
     s += "# Paused, and resumed on \"Continue\"\n";
     tap(p.pause, "P");

@@ -127,21 +127,24 @@ struct EndToEndDust {
 constexpr EndToEndDust kEndToEndDust{};
 std::string EndToEndDustEvents();
 
-// The pause of the end-to-end run (corvel -L1 -A0: a level of the command
-// line played as a player plays it, so that a retry restarts the run):
-// Space held over the loading screen and the brake let go; P pauses, Return
+// The pause of the end-to-end run (corvel without -L: a level reached from
+// the main menu is played as a player plays it, so that a retry restarts the
+// run): Return on the main menu's single game, Space held over the loading
+// screen; the brake let go; P pauses, Return
 // on "Continue" resumes; P, Down and Return on the second entry retry; O and
 // P held together for more than two seconds leave the level.
 struct EndToEndPause {
-    int release = 50;     // Down let go
-    int pause = 70;       // P pressed
-    int resume = 90;      // Return on "Continue"
-    int pauseAgain = 110; // P pressed
-    int down = 116;       // Down pressed: the second entry
-    int retry = 122;      // Return on it
-    int quit = 160;       // O and P held together
-    int quitEnd = 300;    // ... and let go (more than 120 ticks on)
-    int end = 500;        // F12, should the level not have ended
+    int single = 5;       // Return on the main menu's single game
+    int level = 40;       // frames before the level's events: the menus and the load
+    int release = 90;     // Down let go
+    int pause = 110;      // P pressed
+    int resume = 130;     // Return on "Continue"
+    int pauseAgain = 150; // P pressed
+    int down = 156;       // Down pressed: the second entry
+    int retry = 162;      // Return on it
+    int quit = 200;       // O and P held together
+    int quitEnd = 340;    // ... and let go (more than 120 ticks on)
+    int end = 540;        // F12, should the level not have ended
 };
 constexpr EndToEndPause kEndToEndPause{};
 std::string EndToEndPauseEvents();
@@ -177,9 +180,37 @@ struct EndToEndCone {
 constexpr EndToEndCone kEndToEndCone{};
 std::string EndToEndConeEvents();
 
+// The menus of the end-to-end run (corvel without -L): the main menu at rest
+// shot; Left and Return on options and back; the shot of the wheel on
+// options; Right and Return on the single game, through the stand-in skater
+// and level selects into level 0; Space over its loading screen; P, three
+// Downs to the pause menu's "End Run" and Return; Return on the statistics;
+// Down to "Quit" in the end-of-run menu, Return, Up to "yes", Return; back in
+// the main menu, Q.
+struct EndToEndMenus {
+    int rest = 40;                   // keypad 0: the main menu at rest
+    int left = 50;                   // Left: the wheel to options
+    int options = 70;                // Return on options
+    int onOptions = 110;             // keypad 0: back, the wheel on options
+    int right = 120;                 // Right: the wheel to the single game
+    int single = 140;                // Return on the single game
+    int space = 170, spaceEnd = 200; // Space held over the loading screen
+    int pause = 260;                 // P
+    int downs[3] = {275, 281, 287};  // Down to "End Run"
+    int endRun = 295;                // Return on it
+    int statistics = 400;            // Return on the statistics
+    int quitDown = 420, quit = 430;  // Down to "Quit", Return
+    int yesUp = 450, yes = 460;      // Up to "yes", Return
+    int q = 600;                     // Q in the main menu
+    int end = 700;                   // F12, should the program not have ended
+};
+constexpr EndToEndMenus kEndToEndMenus{};
+std::string EndToEndMenusEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
-// "pickup.events", "dust.events" and "cone.events".
+// "pickup.events", "dust.events", "cone.events", "pause.events" and
+// "menus.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

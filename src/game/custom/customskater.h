@@ -29,6 +29,9 @@ CustomSkater* CustomSkater_Create(int animRegion, int flags);
 // Binds the model to the skater object.
 void CustomSkater_Attach(CustomSkater* custom, CPelko* skater);
 void CustomSkater_Delete(int player);
+// The custom skater's appearance record back to its defaults; the players'
+// custom skater pointers cleared.
+void CustomSkater_SetDefaults();
 
 // Tests: no custom skater held.
 void CustomSkater_ResetForTest();

@@ -20,6 +20,8 @@ void CustomSkater_Attach(CustomSkater*, CPelko*) { StandIn_Note("CustomSkater_At
 // No custom skater exists yet.
 void CustomSkater_Delete(int) { StandIn_Note("CustomSkater_Delete"); }
 
+void CustomSkater_SetDefaults() { StandIn_Note("CustomSkater_SetDefaults"); }
+
 // No texture of a custom skater is replaced yet.
 void CustomSkater::ApplyLoadedTexture(void*, int, int, const char*, int, int)
 {

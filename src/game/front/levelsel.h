@@ -7,3 +7,6 @@ struct SLevelSelState {
 };
 extern SLevelSelState gLevelSel;
 extern int& LevelSel_CurrentLevel;
+
+// Runs the screen; stores the chosen level, or -1 when backed out, in `*out`.
+void LevelSel_DoLevelSel(const unsigned* in, unsigned* out);

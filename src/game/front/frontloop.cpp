@@ -1,0 +1,86 @@
+#include "game/front/frontloop.h"
+
+#include <thread>
+
+#include "base/utils.h"
+#include "game/front/frontend2.h"
+#include "game/padtrace.h"
+#include "pc/d3dscreen.h"
+#include "pc/d3dtimer.h"
+#include "pc/pad.h"
+#include "pc/pchost.h"
+#include "pc/pclibgpu.h"
+#include "pc/winmain.h"
+#include "render/db.h"
+#include "render/pack.h"
+#include "render/pal.h"
+#include "runtime/globals.h"
+#include "world/spool.h"
+
+int32_t FrontLoop_Begin()
+{
+    const int32_t saved = Db_SkyColor;
+    Db_SkyColor = 0;
+    Db_UpdateSky();
+    return saved;
+}
+
+void FrontLoop_FreeUnusedTextures()
+{
+    Spool_RemoveUnusedTextures();
+    Pal_RemoveUnusedPalettes();
+    Pack_DefragmentFully();
+}
+
+void FrontLoop_ClearTriggers()
+{
+    for (SControl& p : Pad)
+        Pad_ClearTriggers(&p);
+}
+
+void FrontLoop_Tick()
+{
+    WinYield();
+    SimVblank();
+    D3DTIMER_CalcSystemSpeed();
+}
+
+void FrontLoop_StartPass()
+{
+    FrontEnd2_UpdateMusicLoop();
+    GStartTime = int32_t(Vblanks.load());
+    Db_FlipClear();
+    CalcPolyBufferEnd();
+    Pad_Update();
+    PadTrace_Pass(PadTraceMode::Front);
+}
+
+void FrontLoop_EndPass()
+{
+    DrawSync(0);
+    Pause(1);
+    // Two vertical blanks a pass at most; a slow pass is not made up. With
+    // the timer thread counting, the spin gives the core away between looks.
+    while (Vblanks.load() - uint32_t(GStartTime) < 2) {
+        SimVblank();
+        if (D3DTIMER_IsRunning())
+            std::this_thread::yield();
+    }
+    D3D_BeginScene();
+    Db_DisplayDraw();
+    D3D_EndSceneAndFlip();
+    PollHost();
+}
+
+void FrontLoop_End(int32_t savedSky) { Db_SkyColor = savedSky; }
+
+void FrontLoop_InitModule(reloc_mod* module, void (*clear)(), FrontModuleDo entry)
+{
+    if (module == nullptr)
+        return;
+    // The record's hooks have other signatures; it only keeps the addresses
+    // (through the generic function pointer type).
+    using Generic = void (*)();
+    module->clear = reinterpret_cast<RelocClearFunction>(reinterpret_cast<Generic>(clear));
+    module->userFunctions[0] = reinterpret_cast<RelocUserFunction>(reinterpret_cast<Generic>(entry));
+}

@@ -1,0 +1,93 @@
+// The frame loop every front-end screen runs: at most one pass per two
+// vertical blanks, the music step, the pads, the screen's input and update,
+// its drawing and the flip. A screen closes through one of two contracts:
+//  A: isDone(int*) reports the final choice once, InitEndProcess(int) starts
+//     what the next screen needs, EndProcess() says when the screen may close,
+//     and a non-virtual draw() draws it;
+//  B: one input routine answers 0 (go on), 1 (accepted) or 2 (backed out),
+//     with InitEndProcess and EndProcess as in A and the virtual draw(0, 0).
+#pragma once
+
+#include <cstdint>
+
+#include "base/reloc.h"
+
+// Set-up shared by every screen: the clear colour saved and made black.
+// Returns the saved colour for FrontLoop_End.
+int32_t FrontLoop_Begin();
+// For screens that load their own fonts in the constructor: unused textures
+// and palettes released and texture memory compacted first.
+void FrontLoop_FreeUnusedTextures();
+// Clears the triggered flags of both pads, so that a press that opened or
+// closed something acts nowhere else.
+void FrontLoop_ClearTriggers();
+// Step 1 of a pass: window messages, the simulated vertical blank and the
+// speed measure.
+void FrontLoop_Tick();
+// Steps 2 to 4: the music step, the pass's start time, a fresh frame and the
+// pads read (and traced).
+void FrontLoop_StartPass();
+// What follows the drawing: the wait for the second vertical blank since the
+// pass began, then the frame shown.
+void FrontLoop_EndPass();
+// The saved clear colour back.
+void FrontLoop_End(int32_t savedSky);
+
+// Runs a contract-A screen until it may close; `quit` is asked before each
+// pass's music step and ends the loop at once with 255 when true. Returns the
+// screen's code, -1 when nothing was chosen.
+template <class Screen, class Quit>
+int FrontLoop_RunA(Screen& screen, Quit quit)
+{
+    int result = -1;
+    bool finishing = false;
+    for (;;) {
+        FrontLoop_Tick();
+        if (quit())
+            return 255;
+        FrontLoop_StartPass();
+        if (finishing)
+            FrontLoop_ClearTriggers();
+        int choice = -1;
+        if (screen.isDone(&choice)) {
+            result = choice;
+            finishing = true;
+            screen.InitEndProcess(result);
+        }
+        screen.update();
+        // The pass that lets the screen close is not drawn.
+        if (screen.EndProcess())
+            return result;
+        screen.draw();
+        FrontLoop_EndPass();
+    }
+}
+
+// Runs a contract-B screen: `input` answers 0, 1 or 2 each pass until an
+// answer is given; the screen then closes when EndProcess allows. Returns
+// -1 for a back-out (2) and 0 for an acceptance.
+template <class Screen, class Input>
+int FrontLoop_RunB(Screen& screen, Input input)
+{
+    int answer = 0;
+    for (;;) {
+        FrontLoop_Tick();
+        FrontLoop_StartPass();
+        if (answer == 0) {
+            answer = input();
+            if (answer != 0)
+                screen.InitEndProcess(answer);
+        }
+        screen.update();
+        if (screen.EndProcess())
+            return answer == 2 ? -1 : 0;
+        screen.draw(0, 0);
+        FrontLoop_EndPass();
+    }
+}
+
+// The module entries every screen offers: the Init entry stores the clear
+// hook and the Do entry as the record's first user function. Nothing loads
+// modules here, so the record only has to hold them.
+using FrontModuleDo = void (*)(const unsigned* in, unsigned* out);
+void FrontLoop_InitModule(reloc_mod* module, void (*clear)(), FrontModuleDo entry);

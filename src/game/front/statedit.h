@@ -1,0 +1,5 @@
+// The stat editor screen of the front end.
+#pragma once
+
+// Runs the screen; stores 0 (accepted) or -1 (backed out) in `*out`.
+void StatEdit_DoStatEdit(const unsigned* in, unsigned* out);

@@ -1,0 +1,5 @@
+// The display configuration screen of the front end.
+#pragma once
+
+// Runs the screen; returns -1 when backed out.
+int VidMenu_Main();

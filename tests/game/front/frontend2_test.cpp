@@ -1,0 +1,360 @@
+// The front-end shell: its screen table, the music fade, the park editor's
+// visit and the launch of a game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/mem.h"
+#include "base/pre.h"
+#include "base/sfx.h"
+#include "game/competition.h"
+#include "game/front.h"
+#include "game/front/frontend2.h"
+#include "game/front/options.h"
+#include "game/init.h"
+#include "game/main.h"
+#include "pc/netgame.h"
+#include "pc/pad.h"
+#include "pc/soundlib.h"
+#include "platform/input_events.h"
+#include "runtime/globals.h"
+#include "support/level_env.h"
+#include "support/reset.h"
+#include "support/sound_env.h"
+#include "support/wav_writer.h"
+#include "support/twod_env.h"
+#include "world/spooler.h"
+
+namespace {
+
+// ---- the screen table ---------------------------------------------------------
+
+struct TableCase {
+    const char* name;
+    int screen;
+    int result;
+    int gameType = GAME_PRACTICE;
+    bool network = false;
+    bool host = false;
+    bool playPark = false;
+    int startScreen = 0;
+    int controlRequest = 0, videoRequest = 0;
+    int next;
+    int gameTypeAfter = -1; // -1: not checked
+};
+
+TEST(FrontEnd2Table, TheNextScreenFollowsTheScreensResultAndTheShellsFlags)
+{
+    const TableCase cases[] = {
+        {.name = "park editor", .screen = 0, .result = 34, .next = 5},
+        {.name = "network play", .screen = 0, .result = 39, .next = 18},
+        {.name = "single game", .screen = 0, .result = 40, .next = 1, .gameTypeAfter = GAME_SINGLE},
+        {.name = "options", .screen = 0, .result = 43, .next = 16},
+        {.name = "another code", .screen = 0, .result = 7, .next = 0},
+        {.name = "skater select accepted", .screen = 1, .result = 0, .next = 2},
+        {.name = "back in a contest", .screen = 1, .result = -1, .gameType = GAME_CONTEST, .next = 9},
+        {.name = "back in a network game", .screen = 1, .result = -1, .network = true, .host = true, .next = 19},
+        {.name = "back otherwise", .screen = 1, .result = -1, .next = 0},
+        {.name = "a joining machine", .screen = 1, .result = 0, .network = true, .next = 19},
+        {.name = "a hosting machine", .screen = 1, .result = 0, .network = true, .host = true, .next = 2},
+        {.name = "level chosen", .screen = 2, .result = 0, .next = 6},
+        {.name = "level chosen, network", .screen = 2, .result = 0, .network = true, .next = 19},
+        {.name = "back from the picker", .screen = 9, .result = -1, .next = 10},
+        {.name = "contest picked", .screen = 9, .result = 1, .next = 1, .gameTypeAfter = GAME_CONTEST},
+        {.name = "after a game: level select", .screen = 6, .result = 0, .startScreen = 1, .next = 2},
+        {.name = "after a game: skater select", .screen = 6, .result = 0, .startScreen = 2, .next = 1},
+        {.name = "after a game: again", .screen = 6, .result = 0, .startScreen = 6, .next = 6},
+        {.name = "after a game: main menu", .screen = 6, .result = 0, .startScreen = 4, .next = 0},
+        {.name = "after a park's game", .screen = 6, .result = 0, .playPark = true, .startScreen = 1, .next = 5},
+        {.name = "park skated from the editor",
+         .screen = 5,
+         .result = 0,
+         .playPark = true,
+         .next = 6,
+         .gameTypeAfter = GAME_SINGLE},
+        {.name = "editor left", .screen = 5, .result = 0, .next = 0},
+        {.name = "options, control request",
+         .screen = 16,
+         .result = 0,
+         .controlRequest = 1,
+         .videoRequest = 1,
+         .next = 20},
+        {.name = "options, display request", .screen = 16, .result = 0, .videoRequest = 1, .next = 17},
+        {.name = "options, no request", .screen = 16, .result = 0, .next = 0},
+        {.name = "display settings", .screen = 17, .result = -1, .next = 16},
+        {.name = "network menu, host", .screen = 18, .result = 0, .host = true, .next = 10},
+        {.name = "network menu, join", .screen = 18, .result = 0, .next = 1},
+        {.name = "connect", .screen = 19, .result = 0, .next = 6},
+        {.name = "control settings", .screen = 20, .result = -1, .next = 0},
+    };
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScope reset;
+        FrontEnd2_Screen = 2; // as the skater select leaves it
+        FrontEnd2_GameType = c.gameType;
+        FrontEnd2_NetworkGame = c.network;
+        gNetGame.host = c.host;
+        FrontEnd2_PlayPark = c.playPark;
+        FrontNextScreen = c.startScreen;
+        Options_ControlRequest = c.controlRequest != 0;
+        Options_VideoRequest = c.videoRequest != 0;
+        EXPECT_EQ(FrontEnd2_NextScreen(c.screen, c.result), c.next);
+        if (c.gameTypeAfter != -1) {
+            EXPECT_EQ(FrontEnd2_GameType, c.gameTypeAfter);
+        }
+        // A request is taken when it is acted on; the control request first.
+        if (c.screen == 16 && c.controlRequest) {
+            EXPECT_TRUE(Options_VideoRequest);
+        }
+    }
+}
+
+TEST(FrontEnd2Table, FlagsTheScreensLeaveForTheGameAndTheSkaterSelect)
+{
+    ResetScope reset;
+    FrontNextScreen = 2;
+    FrontEnd2_NextScreen(6, 0);
+    EXPECT_TRUE(FrontEnd2_ReturnToSkaterSelect);
+
+    // A level chosen: the park is level 1.
+    for (const int level : {0, 1}) {
+        FrontEnd2_NextScreen(2, level);
+        EXPECT_EQ(FrontEnd2_Level, level);
+        EXPECT_EQ(PlayingEditedPark, level == 1 ? 1 : 0);
+    }
+    // The park skated from the editor is level 1, the generated park.
+    FrontEnd2_PlayPark = true;
+    FrontEnd2_NextScreen(5, 0);
+    EXPECT_EQ(FrontEnd2_Level, 1);
+    EXPECT_EQ(PlayingEditedPark, 1);
+    FrontEnd2_PlayPark = false;
+    FrontEnd2_NextScreen(5, 0);
+    EXPECT_EQ(PlayingEditedPark, 0);
+    // The multiplayer mode select hands its game type back.
+    FrontEnd2_GameType = GAME_TAG;
+    FrontEnd2_MultiGameType = GAME_CONTEST;
+    EXPECT_EQ(FrontEnd2_NextScreen(10, 0), 7);
+    EXPECT_EQ(FrontEnd2_GameType, GAME_CONTEST);
+    // The contest picker's choice makes the stand-alone contest.
+    FrontEnd2_NextScreen(7, 0);
+    EXPECT_EQ(gCompetition.StandAlone, 1);
+}
+
+// ---- music ----------------------------------------------------------------------
+
+struct MusicCalls : SFXSink {
+    int PlayX(int id, short volume, int) override
+    {
+        played.push_back({id, volume});
+        return nextHandle++;
+    }
+    void SetVolume(int handle, int left, int right) override
+    {
+        EXPECT_EQ(left, right);
+        volumes.push_back({handle, left});
+    }
+    void Stop(int handle) override { stopped.push_back(handle); }
+    std::vector<std::pair<int, int>> played, volumes;
+    std::vector<int> stopped;
+    int nextHandle = 5;
+};
+
+class FrontEnd2Music : public ::testing::Test {
+protected:
+    void SetUp() override { SFX_SetSinkForTest(&sound_); }
+    void TearDown() override { SFX_SetSinkForTest(nullptr); }
+    ResetScope reset_;
+    MusicCalls sound_;
+};
+
+TEST_F(FrontEnd2Music, RisesBy136AStepToFullIn121StepsThenFadesOutAndStops)
+{
+    FrontEnd2_MusicHandle = 9;
+    FrontEnd2_MusicVolume = 0;
+    FrontEnd2_MusicTarget = 16384;
+    for (int i = 0; i < 125; i++)
+        FrontEnd2_UpdateMusicLoop();
+    ASSERT_EQ(sound_.volumes.size(), 121u);
+    for (size_t i = 0; i < 120; i++)
+        EXPECT_EQ(sound_.volumes[i], std::make_pair(9, int(i + 1) * 136));
+    EXPECT_EQ(sound_.volumes.back().second, 16384) << "the last step is held to the target";
+    EXPECT_TRUE(sound_.stopped.empty());
+
+    sound_.volumes.clear();
+    FrontEnd2_MusicTarget = 0;
+    for (int i = 0; i < 121; i++)
+        FrontEnd2_UpdateMusicLoop();
+    ASSERT_EQ(sound_.volumes.size(), 121u);
+    EXPECT_EQ(sound_.volumes.front().second, 16384 - 136);
+    EXPECT_EQ(sound_.volumes.back().second, 0);
+    EXPECT_TRUE(sound_.stopped.empty()) << "stopped on the step after it reached 0";
+    FrontEnd2_UpdateMusicLoop();
+    EXPECT_EQ(sound_.stopped, std::vector<int>{9});
+    EXPECT_EQ(FrontEnd2_MusicHandle, kNoMusic);
+    // Without a voice nothing happens.
+    FrontEnd2_MusicTarget = 16384;
+    FrontEnd2_UpdateMusicLoop();
+    EXPECT_EQ(sound_.volumes.size(), 121u);
+}
+
+// On the mixer's output: the music starts at the bottom of its range (a
+// hundredth of full), rises step by step to full, and once faded out is
+// silent and stopped; the voice is a loop of a constant 10000 in slot 0, a
+// voice like any other.
+TEST(FrontEnd2MusicMixed, RisesToFullOnTheMixersOutputAndFallsSilentWhenFadedOut)
+{
+    SoundEnv env;
+    wavw::Format f;
+    f.rate = 44100;
+    env.writeWav("music", wavw::Wav(f, wavw::Pcm16Repeat(10000, 4000)));
+    const int slot = SOUNDLIB_LoadWav(env.soundPath("music").c_str());
+    ASSERT_EQ(slot, 0);
+    SoundEffectMap[157] = slot;
+    SoundSlots[slot].state |= SOUNDSLOT_LOOPS;
+
+    FrontEnd2_MusicVolume = 0;
+    FrontEnd2_MusicTarget = 16384;
+    FrontEnd2_MusicHandle = SFX_PlayX(157, 0, 0);
+    ASSERT_EQ(FrontEnd2_MusicHandle, slot);
+    int level = SoundEnv::mixLeft(1).at(0);
+    EXPECT_LE(level, 100) << "starts at a hundredth at most";
+    for (int step = 1; step <= 121; step++) {
+        FrontEnd2_UpdateMusicLoop();
+        const int now = SoundEnv::mixLeft(1).at(0);
+        ASSERT_GE(now, level) << "step " << step;
+        level = now;
+    }
+    EXPECT_EQ(level, 10000) << "full after 121 steps";
+
+    FrontEnd2_MusicTarget = 0;
+    for (int step = 1; step <= 121; step++) {
+        FrontEnd2_UpdateMusicLoop();
+        const int now = SoundEnv::mixLeft(1).at(0);
+        ASSERT_LE(now, level) << "step " << step;
+        level = now;
+    }
+    EXPECT_EQ(level, 0) << "silent at 0";
+    FrontEnd2_UpdateMusicLoop();
+    EXPECT_EQ(FrontEnd2_MusicHandle, kNoMusic);
+    EXPECT_EQ(SoundSlots[slot].state & SOUNDSLOT_PLAYING, 0) << "stopped";
+}
+
+// The park editor's visit fades the music out and starts it again, from the
+// volume the fade reached, after the editor; never with two voices.
+class FrontEnd2Visit : public TwoDTest {
+protected:
+    void SetUp() override
+    {
+        TwoDTest::SetUp();
+        SFX_SetSinkForTest(&sound_);
+    }
+    void TearDown() override
+    {
+        SFX_SetSinkForTest(nullptr);
+        TwoDTest::TearDown();
+    }
+    MusicCalls sound_;
+};
+
+TEST_F(FrontEnd2Visit, TheParkEditorRestartsTheMusicFromTheVolumeReachedStoppingTheOldVoice)
+{
+    FrontEnd2_MusicHandle = 3;
+    FrontEnd2_MusicVolume = 4000;
+    FrontEnd2_MusicTarget = 16384;
+    FrontEnd2_RunScreen(5);
+    EXPECT_EQ(sound_.stopped, std::vector<int>{3});
+    EXPECT_EQ(sound_.played, (std::vector<std::pair<int, int>>{{157, 4000}}));
+    EXPECT_EQ(FrontEnd2_MusicHandle, 5);
+    EXPECT_EQ(FrontEnd2_MusicTarget, 16384);
+}
+
+// ---- the launch ----------------------------------------------------------------
+
+std::vector<int> gPlayersInGame;
+void EndTheGame()
+{
+    gPlayersInGame.push_back(GNumberOfPlayers);
+    EndCode = ENDCODE_PLAYERQUIT;
+}
+
+class FrontEnd2Launch : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        SFX_SetSinkForTest(&sound_);
+        Main_SetUpdateHookForTest(EndTheGame);
+        gPlayersInGame.clear();
+    }
+    void TearDown() override
+    {
+        SFX_SetSinkForTest(nullptr);
+        PRE_DeleteManager();
+        SpoolManager_Delete();
+        LevelTest::TearDown();
+    }
+    MusicCalls sound_;
+};
+
+TEST_F(FrontEnd2Launch, LogsTheGameRebuildsBothManagersAndRestartsTheMusicFromSilence)
+{
+    struct Case {
+        int game;
+        int players;
+    };
+    for (const Case c : {Case{GAME_SINGLE, 1}, Case{GAME_CAREER, 1}, Case{GAME_TAG, 2}}) {
+        SCOPED_TRACE(c.game);
+        PRE_CreateManager();
+        SpoolManager_Create();
+        // An archive the menus had loaded goes with the old manager.
+        gPREManager->Adopt(Mem_New(64, 1, 1, nullptr), "player.pre");
+        FrontEnd2_MusicHandle = 4;
+        sound_ = {};
+        gPlayersInGame.clear();
+        input_.Arm();
+        FrontEnd2_LaunchGame(0, c.game);
+        EXPECT_NE(log().find("Launch the game 0 " + std::to_string(c.game) + "\n"), std::string::npos);
+        ASSERT_FALSE(gPlayersInGame.empty());
+        EXPECT_EQ(gPlayersInGame.front(), c.players);
+        EXPECT_EQ(GGame, c.game);
+        // Rebuilt after the game: a new archive manager, a spool manager.
+        ASSERT_NE(gPREManager, nullptr);
+        EXPECT_FALSE(gPREManager->IsLoaded("player.pre"));
+        EXPECT_NE(pSpoolManager, nullptr);
+        // The level's clean-up took the old voice; the music starts anew.
+        EXPECT_EQ(std::count(sound_.stopped.begin(), sound_.stopped.end(), 4), 0);
+        ASSERT_FALSE(sound_.played.empty());
+        EXPECT_EQ(sound_.played.back(), std::make_pair(157, 0));
+        EXPECT_EQ(FrontEnd2_MusicHandle, sound_.nextHandle - 1);
+        EXPECT_EQ(FrontEnd2_MusicVolume, 0);
+        EXPECT_EQ(FrontEnd2_MusicTarget, 16384);
+        PRE_DeleteManager();
+        SpoolManager_Delete();
+    }
+}
+
+// Back from a game, Escape is the back button (triangle) again, not start.
+TEST_F(FrontEnd2Launch, AfterTheGameEscapeIsTheBackButtonAgain)
+{
+    FrontEnd2_LaunchGame(0, GAME_SINGLE);
+    plat::InputEvent e;
+    e.kind = plat::InputEvent::Kind::Key;
+    e.key = plat::KEY_Escape;
+    e.down = true;
+    plat::DeliverInputEvent(e);
+    Pad_Update();
+    EXPECT_TRUE(Pad[0].Triangle.IsDown);
+    EXPECT_FALSE(Pad[0].Start.IsDown);
+}
+
+TEST_F(FrontEnd2Launch, AHardCleanupLeavesNoMusicVoiceHeld)
+{
+    FrontEnd2_MusicHandle = 6;
+    Init_Cleanup(0);
+    EXPECT_EQ(FrontEnd2_MusicHandle, kNoMusic);
+}
+
+} // namespace
