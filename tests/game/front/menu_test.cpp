@@ -334,10 +334,9 @@ TEST_F(MenuLists, GoldenFrameOfAListMenuWithItsBoxAndArrows)
     EXPECT_GT(Red(shown(lx, ay)), 20) << "the left arrow, its right edge at the gap";
     const int rx = Draw_ScaleX(pro.x + pro.width + 6 + 4);
     EXPECT_GT(Red(shown(rx, ay)), 20) << "the right arrow";
-    // Taken while the draw-mode packet before the box was left empty, so the
-    // box blends by the renderer's default mode rather than subtracting; with
-    // the packet filled in (mode 2) the box subtracts and the frame is 0xdde07939.
-    EXPECT_EQ(frameHash(), 0x3fc855ddu) << std::hex << frameHash();
+    // The box's draw-mode packet asks for subtraction: the darkened box stays
+    // the backdrop's hue.
+    EXPECT_EQ(frameHash(), 0xdde07939u) << std::hex << frameHash();
 }
 
 // A scrolling menu with underlines over a black screen, scrolled to its
