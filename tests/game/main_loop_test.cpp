@@ -13,6 +13,7 @@
 #include "runtime/globals.h"
 #include "pc/pad.h"
 #include "game/front.h"
+#include "game/front/frontend2.h"
 #include "game/init.h"
 #include "game/competition.h"
 #include "game/main.h"
@@ -278,11 +279,12 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
     // The flash and the effects are real modules: their steps show in their state.
     // The crowd and the panel are real modules too: the panel's debug readout
     // shows its step in the text queue.
-    // The trick tips run always, last: they ask whether a contest runs, and
-    // their watcher takes the (empty) skater list.
+    // The trick tips run always, last: in a career whose chosen level holds
+    // no contest their watcher takes the (empty) skater list.
     // The shatter sound is a real module too: with no glass broken it plays nothing.
-    const std::vector<std::string> play = {"TrickOb_UpdateColours", "Competition_IsActive"};
-    const std::vector<std::string> held = {"Competition_IsActive"};
+    FrontEnd2_Level = 1;
+    const std::vector<std::string> play = {"TrickOb_UpdateColours"};
+    const std::vector<std::string> held = {};
     CPelko* const notASkater = reinterpret_cast<CPelko*>(&gUpdates);
     DebugReadout = 1;
     struct Case {
@@ -460,6 +462,7 @@ TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
     for (const Case c : {Case{GAME_SINGLE, nullptr, 13}, Case{GAME_CONTEST, nullptr, 19}}) {
         SCOPED_TRACE(c.game);
         GGame = c.game;
+        gCompetition.StandAlone = c.game == GAME_CONTEST ? 1 : 0;
         calls_.clear();
         Front_SetState(0);
         Main_EndRun();
