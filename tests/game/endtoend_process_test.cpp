@@ -839,6 +839,78 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
     EXPECT_EQ(PictureHash(Screenshot(dir_, "pause_menu_later", 1)), PictureHash(paused));
 }
 
+// ---- The contest heat ------------------------------------------------------------
+
+// contest.events on the contest level: the heat intro holds the skater on the
+// restart point; "End Run" from the pause menu goes to the judges' screen,
+// where Return shows all five scores and the heat score at once and a second
+// Return the standings. Behind them the heat's replay loops: the skater is
+// back on the restart point and rides the ollie again, twice, under the
+// unpaused sky (a golden frame). Return on the complete standings opens the
+// "Next Heat" menu; "Watch replay", then "Save Video To Disk" saves the
+// replay's image as "demo.rec" in the working folder and ends the level.
+TEST_F(EndToEnd, ContestEventsEndsTheHeatJudgesItLoopsItsReplayBehindTheStandingsAndSavesIt)
+{
+    const EndToEndContest& c = kEndToEndContest;
+    std::string script = dir_.read("contest.events");
+    for (const int frame : {c.reveal + 3, c.standingsShot, c.save - 5})
+        script += std::to_string(frame) + " key KP0 down\n" + std::to_string(frame + 1) + " key KP0 up\n";
+    const CorvelRun r = RunCorvel(dir_, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"resetting contest \n", "contest was reset\n", "Saving video replay buffer to disk",
+                          "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n", "No memory leaks detected.\r\n"});
+    EXPECT_EQ(dir_.read("demo.rec").size(), 24064u);
+
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    ASSERT_FALSE(passes.empty()) << r.log;
+    // The level ends by itself, soon after the save.
+    EXPECT_GT(passes.back().frame, c.save);
+    EXPECT_LT(passes.back().frame, c.save + 60);
+    const std::vector<long> start = {1, -30, 2};
+    const auto pos = [](const TracePass& p) { return std::vector<long>(p.skaters.begin() + 2, p.skaters.begin() + 5); };
+    // Through the intro and on the brake: on the restart point until the
+    // brake is let go; the ollie leaves it.
+    for (const TracePass& p : passes) {
+        if (p.frame <= c.release) {
+            EXPECT_EQ(pos(p), start) << p.frame;
+        }
+    }
+    // Behind the standings the replay starts from the restart point again and
+    // loops: the skater leaves it and comes back to it, in the air between.
+    int returns = 0, airborne = 0;
+    for (size_t i = 1; i < passes.size(); i++) {
+        if (passes[i].frame <= c.standings || passes[i].frame >= c.nextHeatMenu)
+            continue;
+        if (pos(passes[i]) == start && pos(passes[i - 1]) != start)
+            returns++;
+        if (passes[i].skaters[0] == 1 && passes[i - 1].skaters[0] != 1)
+            airborne++;
+    }
+    EXPECT_EQ(returns, 2);
+    EXPECT_EQ(airborne, 2);
+
+    // The judges all shown: the five scores (the highest and the lowest
+    // greyed) and the heat score over the paused, darkened level.
+    constexpr uint32_t kCaption = 0xC8A440;
+    const fixture::Bmp24Read judges = Screenshot(dir_, "contest_judges", 0);
+    ASSERT_TRUE(judges.ok);
+    EXPECT_LT(judges.at(20, 20) & 0xFF, kSky & 0xFF) << std::hex << judges.at(20, 20);
+    EXPECT_EQ(PictureHash(judges), 0xfd269c25u) << std::hex << PictureHash(judges);
+    // The standings over the replay: the sky as the running game shows it,
+    // the caption, and the skater's body in the air.
+    const fixture::Bmp24Read standings = Screenshot(dir_, "contest_standings", 1);
+    ASSERT_TRUE(standings.ok);
+    EXPECT_EQ(standings.at(20, 20), kSky) << std::hex << standings.at(20, 20);
+    EXPECT_EQ(standings.at(101, 30), kCaption) << std::hex << standings.at(101, 30);
+    EXPECT_EQ(standings.at(165, 110), kSkaterBody) << std::hex << standings.at(165, 110);
+    EXPECT_EQ(PictureHash(standings), 0x6aa14671u) << std::hex << PictureHash(standings);
+    // The replay menu over the paused level, on "Save Video To Disk", just
+    // before the save.
+    const fixture::Bmp24Read menu = Screenshot(dir_, "contest_replay_menu", 2);
+    ASSERT_TRUE(menu.ok);
+    EXPECT_EQ(PictureHash(menu), 0x69d52171u) << std::hex << PictureHash(menu);
+}
+
 // The first picture of the program ("r7bgd0.bmp", 128 x 64: green then
 // yellow, as the 16-bit display shows them) fills the top left of the screen
 // from design (0, 0) before the front end starts; the rest is black.

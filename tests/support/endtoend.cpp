@@ -392,6 +392,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "dust.events", EndToEndDustEvents());
     WriteFile(folder / "pause.events", EndToEndPauseEvents());
     WriteFile(folder / "cone.events", EndToEndConeEvents());
+    WriteFile(folder / "contest.events", EndToEndContestEvents());
     const std::filesystem::path data = folder / "data";
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
@@ -505,6 +506,44 @@ std::string EndToEndPauseEvents()
     KeyLine(s, p.quitEnd, "O", false);
     KeyLine(s, p.quitEnd, "P", false);
     KeyLine(s, p.end, "F12", true);
+    return s;
+}
+
+std::string EndToEndContestEvents()
+{
+    const EndToEndContest& c = kEndToEndContest;
+    std::string s;
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 1, name, false);
+    };
+    s += "# A contest heat: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=contest.events\n";
+    KeyLine(s, 0, "Space", true);
+    KeyLine(s, 10, "Down", true);
+    KeyLine(s, 20, "Space", false);
+    s += "# The heat intro hurried on by the brake; then off the brake, an ollie, the brake\n";
+    KeyLine(s, c.release, "Down", false);
+    tap(c.up1, "Up");
+    tap(c.up2, "Up");
+    KeyLine(s, c.jump, "Space", true);
+    KeyLine(s, c.jump + 4, "Space", false);
+    KeyLine(s, c.brake, "Down", true);
+    s += "# \"End Run\" from the pause menu\n";
+    tap(c.pause, "P");
+    for (const int frame : c.downs)
+        tap(frame, "Down");
+    tap(c.endRun, "Return");
+    s += "# The judges all shown, the standings, the next-heat menu\n";
+    tap(c.reveal, "Return");
+    tap(c.standings, "Return");
+    tap(c.nextHeatMenu, "Return");
+    s += "# \"Watch replay\", then \"Save Video To Disk\"\n";
+    tap(c.watchDown, "Down");
+    tap(c.watch, "Return");
+    for (const int frame : c.saveDowns)
+        tap(frame, "Down");
+    tap(c.save, "Return");
+    KeyLine(s, c.end, "F12", true);
     return s;
 }
 

@@ -130,7 +130,8 @@ std::string EndToEndDustEvents();
 // The pause of the end-to-end run (corvel -L1 -A0: a level of the command
 // line played as a player plays it, so that a retry restarts the run):
 // Space held over the loading screen and the brake let go; P pauses, Return
-// on "Continue" resumes; P, Down and Return on the second entry retry; O and
+// on "Continue" resumes; P, Down and Return on the second entry ("Restart
+// Competition" on this contest level) retry; O and
 // P held together for more than two seconds leave the level.
 struct EndToEndPause {
     int release = 50;     // Down let go
@@ -177,9 +178,37 @@ struct EndToEndCone {
 constexpr EndToEndCone kEndToEndCone{};
 std::string EndToEndConeEvents();
 
+// The contest heat of the end-to-end run (level 0 is a contest level): the
+// brake held through the loading screen hurries the heat intro on; off the
+// brake, an ollie near the start and the brake again; P, three times Down and
+// Return: "End Run". On the judges' screen Return while the judges are still
+// being revealed shows them all, Return again the standings, with the heat's
+// replay looping behind them; once they are complete Return opens the "Next
+// Heat" menu; Down and Return: "Watch replay"; three times Down and Return:
+// "Save Video To Disk", which saves "demo.rec" and ends the level. F12 only
+// should the level not end.
+struct EndToEndContest {
+    int release = 60;                   // Down let go
+    int up1 = 62, up2 = 64, jump = 66;  // Up, Up, Space pressed (let go at jump + 4): the ollie
+    int brake = 110;                    // Down held
+    int pause = 160;                    // P
+    int downs[3] = {170, 175, 180};     // to "End Run"
+    int endRun = 190;                   // Return
+    int reveal = 215;                   // Return while the judges are being revealed
+    int standings = 230;                // Return on the revealed judges
+    int standingsShot = 280;            // the replay's ollie behind the standings
+    int nextHeatMenu = 410;             // Return on the complete standings
+    int watchDown = 425, watch = 435;   // Down, Return: "Watch replay"
+    int saveDowns[3] = {450, 455, 460}; // to "Save Video To Disk"
+    int save = 470;                     // Return
+    int end = 700;                      // F12
+};
+constexpr EndToEndContest kEndToEndContest{};
+std::string EndToEndContestEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
-// "pickup.events", "dust.events" and "cone.events".
+// "pickup.events", "dust.events", "cone.events" and "contest.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();
