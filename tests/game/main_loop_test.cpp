@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "support/logfile.h"
+#include "support/endtoend.h"
 #include "support/level_env.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
@@ -192,6 +194,39 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(GNumberOfPlayers, 1);
     EXPECT_EQ(GLevel, 0);
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+}
+
+// The skater swap keeps the level's 'l' file data only when the file holds
+// all of it; a short or missing file is logged and the level runs on.
+TEST_F(LaunchGameTest, TheSkaterSwapKeepsTheLevelDataOnlyFromAWholeFile)
+{
+    struct Case {
+        const char* name;
+        long size; // -1: no file
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"the whole file", long(kEndToEndLevelDataBytes), nullptr},
+        {"a short one", 100, "LoadNewSkater: SkMar_l holds 100 bytes, fewer than 6040: nothing kept\n"},
+        {"none", -1, "LoadNewSkater: SkMar_l not found, nothing kept\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_.path() / "data" / "SkMar_l");
+        if (c.size >= 0)
+            dir_.write("data/SkMar_l", EndToEndLevelData(size_t(c.size)));
+        StartTestLog();
+        GLevel = 0;
+        LoadNewSkater();
+        const std::string text = log();
+        EXPECT_NE(text.find("LoadNewSkater: clearing SkMar_o, keeping SkMar_l\n"), std::string::npos) << text;
+        if (c.logged != nullptr) {
+            EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("nothing kept"), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("LoadNewSkater: ... success!"), std::string::npos) << "the level runs on";
+    }
 }
 
 // The contest's next human competitor is loaded at the retry, before the

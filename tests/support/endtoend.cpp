@@ -92,6 +92,10 @@ std::string EndToEndTriggers()
     AddEndToEndPickUp(f);
     AddEndToEndCameraPoints(f);
     AddEndToEndCone(f);
+    // HORSE's restart points, last so that the nodes before them keep their
+    // numbers.
+    for (const EndToEndHorsePoint& h : kEndToEndHorsePoints)
+        f.addRestart(h.name, {h.x, -30, h.z}, {0, int16_t(h.yaw), 0}, Script{0xFFFF});
     return f.bytes();
 }
 
@@ -431,6 +435,10 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "r7bgd0.bmp", fixture::TwoColourPicture(128, 64, 0x00208040, 0x00E0C020));
     WriteFile(data / "r7pressx.bmp", fixture::TwoColourPicture(64, 16, 0x002020FF, 0x00FFFFFF));
     WriteFile(data / "r7font1.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    // The front end's menu font, which the contest's difficulty picker names.
+    WriteFile(data / "mainf.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    // The level's 'l' file, whose data a contest's skater swap keeps.
+    WriteFile(data / "SkMar_l", EndToEndLevelData(kEndToEndLevelDataBytes));
     std::string board = SkaterTable[0].Boards[0].BitmapFile;
     board[2] = 'g';
     WriteFile(data / board, fixture::TwoColourPicture(16, 64, 0x00A05020, 0x00205080));
@@ -507,6 +515,14 @@ std::string EndToEndPauseEvents()
     KeyLine(s, p.quitEnd, "P", false);
     KeyLine(s, p.end, "F12", true);
     return s;
+}
+
+std::string EndToEndLevelData(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; i++)
+        bytes[i] = char((i * 7 + 3) & 0xFF);
+    return bytes;
 }
 
 std::string EndToEndContestEvents()

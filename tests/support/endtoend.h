@@ -6,6 +6,7 @@
 // file of the level adds it here.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -177,6 +178,21 @@ struct EndToEndCone {
 };
 constexpr EndToEndCone kEndToEndCone{};
 std::string EndToEndConeEvents();
+
+// HORSE's restart points of the level's triggers ("Ho_" names), spread over
+// the floor, each facing along its yaw.
+struct EndToEndHorsePoint {
+    const char* name;
+    int x, z; // whole units, 30 above the floor
+    int yaw;
+};
+constexpr EndToEndHorsePoint kEndToEndHorsePoints[] = {
+    {"Ho_1", 300, 300, 0}, {"Ho_2", -300, 300, 1024}, {"Ho_3", 300, -300, 2048}};
+
+// The level's 'l' file ("SkMar_l"): the bytes a contest's skater swap keeps,
+// all of them in the folder's file; a test writes a shorter one in its place.
+constexpr std::size_t kEndToEndLevelDataBytes = 6040;
+std::string EndToEndLevelData(std::size_t size);
 
 // The contest heat of the end-to-end run (level 0 is a contest level): the
 // brake held through the loading screen hurries the heat intro on; off the
