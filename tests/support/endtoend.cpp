@@ -302,6 +302,13 @@ void KeyLine(std::string& s, int frame, const char* name, bool down)
     s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
 }
 
+// A key pressed and let go on the next frame.
+void TapLine(std::string& s, int frame, const char* name)
+{
+    KeyLine(s, frame, name, true);
+    KeyLine(s, frame + 1, name, false);
+}
+
 // Past the loading screen, then a boneless from standstill: how the ride and
 // the kick both start.
 void BonelessFromStandstill(std::string& s, bool commented)
@@ -492,10 +499,7 @@ std::string EndToEndPauseEvents()
 {
     const EndToEndPause& p = kEndToEndPause;
     std::string s;
-    const auto tap = [&](int frame, const char* name) {
-        KeyLine(s, frame, name, true);
-        KeyLine(s, frame + 1, name, false);
-    };
+    const auto tap = [&](int frame, const char* name) { TapLine(s, frame, name); };
     s += "# Pausing: corvel -L1 -A0 with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events\n";
     KeyLine(s, 0, "Space", true);
     KeyLine(s, 10, "Down", true);
@@ -529,10 +533,7 @@ std::string EndToEndContestEvents()
 {
     const EndToEndContest& c = kEndToEndContest;
     std::string s;
-    const auto tap = [&](int frame, const char* name) {
-        KeyLine(s, frame, name, true);
-        KeyLine(s, frame + 1, name, false);
-    };
+    const auto tap = [&](int frame, const char* name) { TapLine(s, frame, name); };
     s += "# A contest heat: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=contest.events\n";
     KeyLine(s, 0, "Space", true);
     KeyLine(s, 10, "Down", true);
