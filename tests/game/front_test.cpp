@@ -239,6 +239,13 @@ TEST_F(Front, StartPausesWithTheMenuAndContinueResumes)
     Tap(&SControl::Start);
     EXPECT_EQ(Shown(FrontMenuPaused), (std::vector<std::string>{"Continue", "Retry", "Sound Levels", "End Game"}));
     EXPECT_EQ(GPadHoldRequest[1], 0) << "nobody is held in HORSE";
+    Tap(&SControl::Triangle);
+    // A career run on a contest level is a heat: the retry restarts the contest.
+    GGame = GAME_CAREER;
+    levels_[0].Competition = 1;
+    Tap(&SControl::Start);
+    EXPECT_EQ(Shown(FrontMenuPaused),
+              (std::vector<std::string>{"Continue", "Restart Competition", "Sound Levels", "End Run"}));
 }
 
 TEST_F(Front, APauseHoldsTheSkatersButtonsUntilAfterIt)
