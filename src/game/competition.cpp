@@ -13,6 +13,7 @@
 #include "game/crowd.h"
 #include "game/front.h"
 #include "game/game.h"
+#include "game/front/frontend2.h"
 #include "game/front/menu.h"
 #include "game/frontmenu.h"
 #include "game/leveltable.h"
@@ -131,6 +132,15 @@ const uint16_t* GoalWord() { return Career_LevelGoals(); }
 } // namespace
 
 // ---- the contest ---------------------------------------------------------------------
+
+// A career run is the contest on a level whose competition flag is set; the
+// stand-alone contest makes any level one.
+int Competition_IsActive()
+{
+    if (C().StandAlone)
+        return 1;
+    return GGame == GAME_CAREER && Level_IsContest(FrontEnd2_Level) ? 1 : 0;
+}
 
 void Competition_Init()
 {

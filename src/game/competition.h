@@ -25,9 +25,12 @@ enum { MEDAL_GOLD = 5, MEDAL_SILVER = 6, MEDAL_BRONZE = 7 };
 struct Competitor {
     uint8_t Human = 0;
     uint8_t Controller = 255; // the human's pad, 255 for a computer
-    uint8_t Character = 255;  // skater id 0..13; 255 when none was free
-    uint8_t Grade = 255;      // computer strength, 0 strongest; the result order at the end
-    int8_t Slot = -1;         // the human's player number, -1 for a computer
+    // Skater id 0..13; 255 when none was free. Before the first reset the
+    // object is as at program start, zeroed: slot 0 skates skater 0, which a
+    // level launched straight from the command line loads as its competitor.
+    uint8_t Character = 0;
+    uint8_t Grade = 255; // computer strength, 0 strongest; the result order at the end
+    int8_t Slot = -1;    // the human's player number, -1 for a computer
     uint16_t Heat[kNumHeats] = {};
     uint16_t Total = 0;
 };

@@ -274,12 +274,14 @@ TEST_F(EndToEnd, TheAutomaticRunLaunchesTheLevelAgainAfterEachGame)
 
 // The level comes from its trigger file: the AUTOEXEC loads its geometry, sets
 // the sky and the restart point, where the skater is put; nothing the trigger
-// code reports shows up in the log.
+// code reports shows up in the log. Level 0 is a contest level: the brake
+// held from before the level starts hurries the heat intro on, and keeps the
+// skater on the restart point for the screenshot taken after it.
 TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSkaterAtTheRestartPoint)
 {
-    const CorvelRun r =
-        RunCorvel(dir_, "0 key Space down\n20 key Space up\n22 key KP0 down\n23 key KP0 up\n60 key F12 down\n", "-L1",
-                  "CORVEL_GAME_TRACE=trace.txt");
+    const CorvelRun r = RunCorvel(
+        dir_, "0 key Space down\n10 key Down down\n20 key Space up\n50 key KP0 down\n51 key KP0 up\n60 key F12 down\n",
+        "-L1", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     ExpectInOrder(r.log, {"Loading some sprites\n", "SCREENSHOT ", "No memory leaks detected.\r\n"});
     for (const char* message : {".trg", "Trig", "trigger", "AUTOEXEC", "estart", "node", "ulse", "Horse points",
@@ -303,7 +305,7 @@ TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSka
     }
     EXPECT_TRUE(Grey(shot.at(40, 470))) << std::hex << shot.at(40, 470);
     EXPECT_TRUE(Grey(shot.at(600, 470))) << std::hex << shot.at(600, 470);
-    EXPECT_EQ(PictureHash(shot), 0x8f0f9fc1u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0x2fbacc49u) << std::hex << PictureHash(shot);
 }
 
 // A trigger file that fails its checks is refused with its message; the level
@@ -340,15 +342,19 @@ TEST_F(EndToEnd, ATriggerFileWithABadMagicOrCutShortIsRefusedAndTheLevelRunsOnWi
     }
 }
 
-// At 320 x 240, left alone after the loading screen: the skater stands at the
-// restart point over its ground shadow (the screenshot is of the first passes),
-// then rides off on the Autokick until this career contest level's run clock
-// (3630 ticks) runs out, which ends the run; the automatic run launches the
-// level again, whose loading screen waits until F12.
+// At 320 x 240, left alone after the loading screen: the heat intro of this
+// career contest level plays at its own pace, the skater standing at the
+// restart point over its ground shadow (the screenshot is of the first passes
+// after the intro); then it rides off on the Autokick until the run clock
+// (3630 ticks from the intro's end) runs out, which ends the run; the automatic
+// run launches the level again, whose loading screen waits until F12.
 TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTheRun)
 {
+    // The intro's 131 steps: 10 in the level start's settling of the cameras,
+    // then one a pass; its last pass brings the clock to 124.
+    constexpr long kIntroEndClock = 124;
     const CorvelRun r =
-        RunCorvel(dir_, "0 key Space down\n20 key Space up\n22 key KP0 down\n23 key KP0 up\n3800 key F12 down\n",
+        RunCorvel(dir_, "0 key Space down\n20 key Space up\n145 key KP0 down\n146 key KP0 up\n4000 key F12 down\n",
                   "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     ExpectInOrder(r.log, {"Loading some sprites\n", "SCREENSHOT ", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n",
@@ -360,10 +366,18 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
     EXPECT_GT(passes.front().frame, 20);
     ExpectStartsAtTheRestartPoint(passes);
     // The pass that finds the clock run out is not drawn: the last one drawn
-    // brought the clock to 3631.
-    EXPECT_EQ(passes.back().clock, 3631);
+    // brought the clock to 3631 past the intro's end.
+    EXPECT_EQ(passes.back().clock, kIntroEndClock + 3631);
     for (size_t i = 0; i + 1 < passes.size(); i++)
-        ASSERT_LT(passes[i].clock, 3631) << i;
+        ASSERT_LT(passes[i].clock, kIntroEndClock + 3631) << i;
+    // Still through the intro: on the restart point until the Autokick takes
+    // it on.
+    for (const TracePass& p : passes) {
+        if (p.clock <= kIntroEndClock) {
+            EXPECT_EQ(std::vector<long>(p.skaters.begin() + 2, p.skaters.begin() + 5), (std::vector<long>{1, -30, 2}))
+                << p.frame;
+        }
+    }
 
     const fixture::Bmp24Read shot = Screenshot(dir_, "endtoend_skater_320");
     ASSERT_TRUE(shot.ok);
@@ -371,12 +385,14 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
     ASSERT_EQ(shot.height, 240);
     EXPECT_EQ(shot.at(160, 20), kSky);
     // Under the skater, on the floor, the dark shadow; beside it the floor.
-    const uint32_t shadow = shot.at(160, 196);
+    // The intro left the camera close behind the skater: its feet and the
+    // shadow are at the foot of the screen.
+    const uint32_t shadow = shot.at(158, 236);
     EXPECT_LT(shadow >> 16, 0x20u) << std::hex << shadow;
     EXPECT_LT((shadow >> 8) & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_LT(shadow & 0xFF, 0x20u) << std::hex << shadow;
-    EXPECT_TRUE(Grey(shot.at(140, 196))) << std::hex << shot.at(140, 196);
-    EXPECT_EQ(PictureHash(shot), 0xc95cd661u) << std::hex << PictureHash(shot);
+    EXPECT_TRUE(Grey(shot.at(140, 236))) << std::hex << shot.at(140, 236);
+    EXPECT_EQ(PictureHash(shot), 0x12ad4ebdu) << std::hex << PictureHash(shot);
 }
 
 // ---- The ride ---------------------------------------------------------------
@@ -398,10 +414,10 @@ struct RideShot {
 constexpr uint32_t kSkaterBody = 0x60A0D0;
 constexpr uint32_t kScorePlate = 0xC0C4C0;
 constexpr RideShot kRideShots[] = {
-    {"ride_boneless", 62, 158, 186, kSkaterBody, 0xcb855929u},
-    {"ride_boneless_flash", 100, 20, 30, kScorePlate, 0xc47fe311u},
-    {"ride_wallride", 145, 130, 206, kSkaterBody, 0xec750c9du},
-    {"ride_combo_stack", 160, 20, 30, kScorePlate, 0xbfbb2605u},
+    {"ride_boneless", 62, 158, 186, kSkaterBody, 0x0e7056a1u},
+    {"ride_boneless_flash", 100, 20, 30, kScorePlate, 0xd11c66c1u},
+    {"ride_wallride", 145, 130, 206, kSkaterBody, 0xf1205c11u},
+    {"ride_combo_stack", 160, 20, 30, kScorePlate, 0xe7d7f895u},
     {"ride_landed", 225, 160, 173, kSkaterBody, 0x25f22f31u},
     {"ride_score", 310, 20, 30, kScorePlate, 0x56c7f9bdu},
 };
@@ -458,10 +474,10 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
     EXPECT_EQ(passes.back().frame, ride.end);
     for (const TracePass& p : passes)
         EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
-    // Stopped (7), rolling off the brake (0), the boneless (1), rolling (0),
-    // the ollie (1), the wallride (5), the wallie (1), the landing (0), stopped
-    // by the brake again (7).
-    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0, 1, 5, 1, 0, 7}));
+    // Standing through the heat intro (0), stopped (7), rolling off the brake
+    // (0), the boneless (1), rolling (0), the ollie (1), the wallride (5), the
+    // wallie (1), the landing (0), stopped by the brake again (7).
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{0, 7, 0, 1, 0, 1, 5, 1, 0, 7}));
 
     const auto pos = [](const TracePass& p) { return std::vector<long>(p.skaters.begin() + 2, p.skaters.begin() + 5); };
     const auto next = [&](size_t from, long state) {
@@ -470,8 +486,8 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
             i++;
         return i;
     };
-    // Held still by the brake on the restart point.
-    for (size_t i = 0; i < next(0, 0); i++)
+    // Through the intro and held still by the brake, on the restart point.
+    for (size_t i = 0; i < next(next(0, 7), 0); i++)
         EXPECT_EQ(pos(passes[i]), (std::vector<long>{1, -30, 2})) << passes[i].frame;
 
     // The boneless leaves the ground on the pass after Space is let go, rises
@@ -558,13 +574,14 @@ TEST_F(EndToEnd, TheKickOfKickEventsScoresInTheAirAndLandsAsACombo)
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     const fixture::Bmp24Read shot = Screenshot(dir_, "kick_trick_line");
     ASSERT_TRUE(shot.ok);
-    EXPECT_EQ(PictureHash(shot), 0xe593bf31u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0x4a68a931u) << std::hex << PictureHash(shot);
     const std::vector<TracePass> passes = ReadTrace(dir_.read("trace.txt"));
     ASSERT_FALSE(passes.empty());
     for (const TracePass& p : passes)
         EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
-    // Stopped, rolling off the brake, the boneless with the kick, landed.
-    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0}));
+    // The heat intro, stopped, rolling off the brake, the boneless with the
+    // kick, landed.
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{0, 7, 0, 1, 0}));
     EXPECT_EQ(passes.back().frame, kEndToEndKick.end);
     EXPECT_EQ(passes.back().skaters[5], (250 + fixture::kFixtureKickPoints) * 2);
 }
@@ -593,10 +610,10 @@ TEST_F(EndToEnd, TheGrindOfGrindEventsGrindsTheBenchRailJumpsOffAndLandsItsCombo
         EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
     }
     EXPECT_EQ(passes.back().frame, g.end);
-    // Stopped, rolling and turning, the grind (from the ollie's first pass:
-    // the rail is in reach at once), the jump off the rail, the landing,
-    // stopped by the brake.
-    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 4, 1, 0, 7}));
+    // The heat intro, stopped, rolling and turning, the grind (from the
+    // ollie's first pass: the rail is in reach at once), the jump off the
+    // rail, the landing, stopped by the brake.
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{0, 7, 0, 4, 1, 0, 7}));
 
     size_t onRail = 0;
     while (onRail < passes.size() && passes[onRail].skaters[0] != 4)
@@ -628,7 +645,7 @@ TEST_F(EndToEnd, TheGrindOfGrindEventsGrindsTheBenchRailJumpsOffAndLandsItsCombo
 
     const fixture::Bmp24Read shot = Screenshot(dir_, "grind_trick_line");
     ASSERT_TRUE(shot.ok);
-    EXPECT_EQ(PictureHash(shot), 0xca3fad7du) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0x5bd808c5u) << std::hex << PictureHash(shot);
 }
 
 // Pixels of the pick-up's gold model (lit, with the glow over it) left of
@@ -705,7 +722,7 @@ TEST_F(EndToEnd, ThePickUpOfPickupEventsGlowsVanishesWhenRiddenThroughAndScoresI
     EXPECT_NE(PickUpPixels(read[0]), PickUpPixels(read[1])) << "turning";
     EXPECT_GT(GlowTintedPixels(read[1]), 3000);
     EXPECT_EQ(read[1].at(90, 129), 0xF0D440u) << std::hex << read[1].at(90, 129);
-    EXPECT_EQ(PictureHash(read[1]), 0xd9b3e34du) << std::hex << PictureHash(read[1]);
+    EXPECT_EQ(PictureHash(read[1]), 0x5a3eb689u) << std::hex << PictureHash(read[1]);
     EXPECT_EQ(PickUpPixels(read[2]), 0);
     EXPECT_LT(GlowTintedPixels(read[2]), 500);
 }
@@ -748,8 +765,9 @@ TEST_F(EndToEnd, TheBonelessOfDustEventsLandsOnTheFloorOfTerrain6InAPuffOfDust)
         ASSERT_EQ(p.skaters.size(), 6u);
         EXPECT_EQ(p.skaters[1], 0) << "bailing at frame " << p.frame;
     }
-    // Stopped, rolling and turning, the boneless, landed, stopped by the brake.
-    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{7, 0, 1, 0, 7}));
+    // The heat intro, stopped, rolling and turning, the boneless, landed,
+    // stopped by the brake.
+    EXPECT_EQ(StatesInTurn(passes), (std::vector<long>{0, 7, 0, 1, 0, 7}));
     size_t landed = 0;
     while (landed < passes.size() && passes[landed].skaters[0] != 1)
         landed++;
@@ -766,7 +784,7 @@ TEST_F(EndToEnd, TheBonelessOfDustEventsLandsOnTheFloorOfTerrain6InAPuffOfDust)
 
     ASSERT_TRUE(puff.ok);
     EXPECT_GT(DustPixels(puff), 200);
-    EXPECT_EQ(PictureHash(puff), 0xd9341c7du) << std::hex << PictureHash(puff);
+    EXPECT_EQ(PictureHash(puff), 0x5bd5d899u) << std::hex << PictureHash(puff);
 
     // The floor of terrain 5 instead.
     fixture::PsxFile level = fixture::EndToEndLevel();
@@ -846,9 +864,81 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
     EXPECT_EQ(paused.at(145, 45), 0xF8FCF8u) << std::hex << paused.at(145, 45);
     const uint32_t sky = paused.at(20, 20);
     EXPECT_LT(sky & 0xFF, kSky & 0xFF) << std::hex << sky;
-    EXPECT_EQ(PictureHash(paused), 0xca986ed5u) << std::hex << PictureHash(paused);
+    EXPECT_EQ(PictureHash(paused), 0x87c4b6d5u) << std::hex << PictureHash(paused);
     // Paused, the world and the camera hold still under the menu.
     EXPECT_EQ(PictureHash(Screenshot(dir_, "pause_menu_later", 1)), PictureHash(paused));
+}
+
+// ---- The contest heat ------------------------------------------------------------
+
+// contest.events on the contest level: the heat intro holds the skater on the
+// restart point; "End Run" from the pause menu goes to the judges' screen,
+// where Return shows all five scores and the heat score at once and a second
+// Return the standings. Behind them the heat's replay loops: the skater is
+// back on the restart point and rides the ollie again, twice, under the
+// unpaused sky (a golden frame). Return on the complete standings opens the
+// "Next Heat" menu; "Watch replay", then "Save Video To Disk" saves the
+// replay's image as "demo.rec" in the working folder and ends the level.
+TEST_F(EndToEnd, ContestEventsEndsTheHeatJudgesItLoopsItsReplayBehindTheStandingsAndSavesIt)
+{
+    const EndToEndContest& c = kEndToEndContest;
+    std::string script = dir_.read("contest.events");
+    for (const int frame : {c.reveal + 3, c.standingsShot, c.save - 5})
+        script += std::to_string(frame) + " key KP0 down\n" + std::to_string(frame + 1) + " key KP0 up\n";
+    const CorvelRun r = RunCorvel(dir_, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"resetting contest \n", "contest was reset\n", "Saving video replay buffer to disk",
+                          "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n", "No memory leaks detected.\r\n"});
+    EXPECT_EQ(dir_.read("demo.rec").size(), 24064u);
+
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    ASSERT_FALSE(passes.empty()) << r.log;
+    // The level ends by itself, soon after the save.
+    EXPECT_GT(passes.back().frame, c.save);
+    EXPECT_LT(passes.back().frame, c.save + 60);
+    const std::vector<long> start = {1, -30, 2};
+    const auto pos = [](const TracePass& p) { return std::vector<long>(p.skaters.begin() + 2, p.skaters.begin() + 5); };
+    // Through the intro and on the brake: on the restart point until the
+    // brake is let go; the ollie leaves it.
+    for (const TracePass& p : passes) {
+        if (p.frame <= c.release) {
+            EXPECT_EQ(pos(p), start) << p.frame;
+        }
+    }
+    // Behind the standings the replay starts from the restart point again and
+    // loops: the skater leaves it and comes back to it, in the air between.
+    int returns = 0, airborne = 0;
+    for (size_t i = 1; i < passes.size(); i++) {
+        if (passes[i].frame <= c.standings || passes[i].frame >= c.nextHeatMenu)
+            continue;
+        if (pos(passes[i]) == start && pos(passes[i - 1]) != start)
+            returns++;
+        if (passes[i].skaters[0] == 1 && passes[i - 1].skaters[0] != 1)
+            airborne++;
+    }
+    EXPECT_EQ(returns, 2);
+    EXPECT_EQ(airborne, 2);
+
+    // The judges all shown: the five scores (the highest and the lowest
+    // greyed) and the heat score over the paused, darkened level.
+    constexpr uint32_t kCaption = 0xC8A440;
+    const fixture::Bmp24Read judges = Screenshot(dir_, "contest_judges", 0);
+    ASSERT_TRUE(judges.ok);
+    EXPECT_LT(judges.at(20, 20) & 0xFF, kSky & 0xFF) << std::hex << judges.at(20, 20);
+    EXPECT_EQ(PictureHash(judges), 0xfd269c25u) << std::hex << PictureHash(judges);
+    // The standings over the replay: the sky as the running game shows it,
+    // the caption, and the skater's body in the air.
+    const fixture::Bmp24Read standings = Screenshot(dir_, "contest_standings", 1);
+    ASSERT_TRUE(standings.ok);
+    EXPECT_EQ(standings.at(20, 20), kSky) << std::hex << standings.at(20, 20);
+    EXPECT_EQ(standings.at(101, 30), kCaption) << std::hex << standings.at(101, 30);
+    EXPECT_EQ(standings.at(165, 110), kSkaterBody) << std::hex << standings.at(165, 110);
+    EXPECT_EQ(PictureHash(standings), 0x6aa14671u) << std::hex << PictureHash(standings);
+    // The replay menu over the paused level, on "Save Video To Disk", just
+    // before the save.
+    const fixture::Bmp24Read menu = Screenshot(dir_, "contest_replay_menu", 2);
+    ASSERT_TRUE(menu.ok);
+    EXPECT_EQ(PictureHash(menu), 0x69d52171u) << std::hex << PictureHash(menu);
 }
 
 // The first picture of the program ("r7bgd0.bmp", 128 x 64: green then
@@ -888,11 +978,11 @@ TEST_F(EndToEnd, TheConeOfConeEventsFliesWhenRiddenIntoTumblesAndSettlesWhileThe
         const char* name;
         int frame;
         uint32_t hash;
-    } shots[] = {{"cone_standing", 120, 0x68e987f5u},
-                 {"cone_flying", 145, 0xc684bf35u},
-                 {"cone_tumbling", 156, 0x9c213545u},
-                 {"cone_settled", 166, 0x783aa1edu},
-                 {"cone_gone", 185, 0xaf6fa4a5u}};
+    } shots[] = {{"cone_standing", 120, 0x3ea0ae69u},
+                 {"cone_flying", 145, 0x886c16bdu},
+                 {"cone_tumbling", 156, 0x8fb304fdu},
+                 {"cone_settled", 166, 0x364cade1u},
+                 {"cone_gone", 185, 0x720f3ba5u}};
     std::string script = dir_.read("cone.events");
     for (const Shot& s : shots)
         script += std::to_string(s.frame) + " key KP0 down\n" + std::to_string(s.frame + 1) + " key KP0 up\n";

@@ -239,6 +239,13 @@ TEST_F(Front, StartPausesWithTheMenuAndContinueResumes)
     Tap(&SControl::Start);
     EXPECT_EQ(Shown(FrontMenuPaused), (std::vector<std::string>{"Continue", "Retry", "Sound Levels", "End Game"}));
     EXPECT_EQ(GPadHoldRequest[1], 0) << "nobody is held in HORSE";
+    Tap(&SControl::Triangle);
+    // A career run on a contest level is a heat: the retry restarts the contest.
+    GGame = GAME_CAREER;
+    levels_[0].Competition = 1;
+    Tap(&SControl::Start);
+    EXPECT_EQ(Shown(FrontMenuPaused),
+              (std::vector<std::string>{"Continue", "Restart Competition", "Sound Levels", "End Run"}));
 }
 
 TEST_F(Front, APauseHoldsTheSkatersButtonsUntilAfterIt)
@@ -673,20 +680,26 @@ TEST_F(Front, TheEndOfRunMenuShowsTheEntriesOfTheGame)
         int game;
         uint8_t park;
         bool network;
+        uint8_t contestLevel;
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"career", GAME_CAREER, 0, false, {"Retry", "Level Goals", "Save Career", "Quit"}},
-        {"single session", GAME_SINGLE, 0, false, {"Retry", "Quit"}},
-        {"on a park", GAME_SINGLE, 1, false, {"Retry", "Back to Editor"}},
-        {"network", GAME_SINGLE, 0, true, {"Quit"}},
+        {"career", GAME_CAREER, 0, false, 0, {"Retry", "Level Goals", "Save Career", "Quit"}},
+        {"single session", GAME_SINGLE, 0, false, 0, {"Retry", "Quit"}},
+        {"single session on a contest level", GAME_SINGLE, 0, false, 1, {"Retry", "Quit"}},
+        {"on a park", GAME_SINGLE, 1, false, 0, {"Retry", "Back to Editor"}},
+        {"network", GAME_SINGLE, 0, true, 0, {"Quit"}},
         // Every entry would go: "Quit" stays.
-        {"network on a park", GAME_SINGLE, 1, true, {"Quit"}},
-        {"contest", GAME_CONTEST, 0, false, {"Restart Competition", "Quit"}},
+        {"network on a park", GAME_SINGLE, 1, true, 0, {"Quit"}},
+        // The stand-alone contest, on any level.
+        {"contest", GAME_CONTEST, 0, false, 0, {"Restart Competition", "Quit"}},
+        {"career on a contest level", GAME_CAREER, 0, false, 1, {"Restart Competition", "Save Career", "Quit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GGame = c.game;
+        gCompetition.StandAlone = c.game == GAME_CONTEST ? 1 : 0;
+        levels_[0].Competition = c.contestLevel;
         PlayingEditedPark = c.park;
         gNetGame.inSession = c.network;
         Front_InitMenus();
@@ -756,6 +769,8 @@ TEST_F(Front, TheYesNoPromptsTransitions)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " " + c.answer + " " + std::to_string(c.game));
         GGame = c.game;
+        // The contest game is the stand-alone contest.
+        gCompetition.StandAlone = c.game == GAME_CONTEST ? 1 : 0;
         Front_SetState(c.state);
         FrontMenuYesNo->Select(FrontMenuYesNo->Find(std::strcmp(c.answer, "yes") == 0 ? "yes" : "no"));
         if (FrontMenuHeat != nullptr)
@@ -890,6 +905,7 @@ TEST_F(Goals, YesOnTheNewLevelScreenChoosesTheLevelAndLeaves)
                          Case{"back", GAME_CAREER, 11}}) {
         SCOPED_TRACE(std::string(c.answer) + " " + std::to_string(c.game));
         GGame = c.game;
+        gCompetition.StandAlone = c.game == GAME_CONTEST ? 1 : 0;
         FrontEnd2_Level = LevelSel_CurrentLevel = 7;
         FrontNextScreen = 0;
         Front_SetState(49);

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/globals.h"
 #include "pc/pad.h"
 #include "game/front.h"
+#include "game/front/frontend2.h"
 #include "game/init.h"
 #include "game/competition.h"
 #include "game/main.h"
@@ -35,6 +37,7 @@
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "support/logfile.h"
+#include "support/endtoend.h"
 #include "support/level_env.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
@@ -193,6 +196,39 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
 }
 
+// The skater swap keeps the level's 'l' file data only when the file holds
+// all of it; a short or missing file is logged and the level runs on.
+TEST_F(LaunchGameTest, TheSkaterSwapKeepsTheLevelDataOnlyFromAWholeFile)
+{
+    struct Case {
+        const char* name;
+        long size; // -1: no file
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"the whole file", long(kEndToEndLevelDataBytes), nullptr},
+        {"a short one", 100, "LoadNewSkater: SkMar_l holds 100 bytes, fewer than 6040: nothing kept\n"},
+        {"none", -1, "LoadNewSkater: SkMar_l not found, nothing kept\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_.path() / "data" / "SkMar_l");
+        if (c.size >= 0)
+            dir_.write("data/SkMar_l", EndToEndLevelData(size_t(c.size)));
+        StartTestLog();
+        GLevel = 0;
+        LoadNewSkater();
+        const std::string text = log();
+        EXPECT_NE(text.find("LoadNewSkater: clearing SkMar_o, keeping SkMar_l\n"), std::string::npos) << text;
+        if (c.logged != nullptr) {
+            EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("nothing kept"), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("LoadNewSkater: ... success!"), std::string::npos) << "the level runs on";
+    }
+}
+
 // The contest's next human competitor is loaded at the retry, before the
 // skaters are made again, and only once.
 TEST_F(LaunchGameTest, AContestRetryLoadsTheNextCompetitorsSkaterFirst)
@@ -278,11 +314,12 @@ TEST_F(UpdateTest, TheWorldUpdatesInItsFixedOrderOnlyWhileNeitherPausedNorFrozen
     // The flash and the effects are real modules: their steps show in their state.
     // The crowd and the panel are real modules too: the panel's debug readout
     // shows its step in the text queue.
-    // The trick tips run always, last: they ask whether a contest runs, and
-    // their watcher takes the (empty) skater list.
+    // The trick tips run always, last: in a career whose chosen level holds
+    // no contest their watcher takes the (empty) skater list.
     // The shatter sound is a real module too: with no glass broken it plays nothing.
-    const std::vector<std::string> play = {"TrickOb_UpdateColours", "Competition_IsActive"};
-    const std::vector<std::string> held = {"Competition_IsActive"};
+    FrontEnd2_Level = 1;
+    const std::vector<std::string> play = {"TrickOb_UpdateColours"};
+    const std::vector<std::string> held = {};
     CPelko* const notASkater = reinterpret_cast<CPelko*>(&gUpdates);
     DebugReadout = 1;
     struct Case {
@@ -460,6 +497,7 @@ TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
     for (const Case c : {Case{GAME_SINGLE, nullptr, 13}, Case{GAME_CONTEST, nullptr, 19}}) {
         SCOPED_TRACE(c.game);
         GGame = c.game;
+        gCompetition.StandAlone = c.game == GAME_CONTEST ? 1 : 0;
         calls_.clear();
         Front_SetState(0);
         Main_EndRun();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/front/mmu.h"
 #include "game/frontmenu.h"
 #include "game/init.h"
+#include "game/leveltable.h"
 #include "game/main.h"
 #include "game/replay.h"
 #include "game/replaymenu.h"
@@ -171,6 +173,11 @@ protected:
         WriteEndToEndFolder(dir_.path());
         fixture::WritePanelFiles(dir_.path() / "data");
         GLevel = 0;
+        // Level 0 without its contest: the recording starts with the run,
+        // with no heat intro first, and a replay's menu is the run's.
+        std::copy(std::begin(LevelTable), std::end(LevelTable), levels_);
+        levels_[0].Competition = 0;
+        Level_SetTableForTest(levels_);
         Init_InstallServices();
         // The skater rides off on the Autokick.
         CareerSave.ControlOption[0] = 1;
@@ -190,6 +197,7 @@ protected:
         gHighlightsShown = false;
         Init_Reset(0, 16);
         World_InstallServices(SWorldServices{});
+        Level_SetTableForTest(nullptr);
         LevelTest::TearDown();
     }
 
@@ -216,6 +224,8 @@ protected:
         Main_LaunchLevel(0);
         DemoMode = 0;
     }
+
+    SLevelInfo levels_[kNumLevels] = {};
 };
 
 TEST_F(ReplayDemo, ARecordedRunSavedAndPlayedAsADemoGoesWhereItWent)

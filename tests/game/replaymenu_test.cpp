@@ -86,11 +86,12 @@ TEST_F(ReplayMenu, AReplaysEndOpensTheMenuOfWhereTheReplayCameFrom)
         int loadedPlayers; // of GReplayInfo: negative once a demo start took it
         int state;
     };
+    // A career on level 0, the contest level, is a contest.
     const Case cases[] = {
-        {"a contest's heat", GAME_CONTEST, 0, 26},
+        {"a contest's heat", GAME_CAREER, 0, 26},
         {"a demo", GAME_SINGLE, -1, 16},
-        {"a demo of a contest", GAME_CONTEST, -2, 16},
-        {"a loaded replay", GAME_CONTEST, 1, 16},
+        {"a demo of a contest", GAME_CAREER, -2, 16},
+        {"a loaded replay", GAME_CAREER, 1, 16},
         // Nothing loaded and no contest: a menu still opens, with a way out.
         {"neither", GAME_SINGLE, 0, 16},
     };

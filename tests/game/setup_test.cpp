@@ -5,7 +5,9 @@
 
 #include "world/skater/trick.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "game/front/rfront.h"
 #include "game/career.h"
 #include "game/init.h"
+#include "game/leveltable.h"
 #include "game/main.h"
 #include "game/player.h"
 #include "game/replay.h"
@@ -104,6 +107,7 @@ TEST_F(SetupTest, SkatersOfTheRunByPlayersGameAndHorseTurn)
         PlayerCustomSlot[1] = 1;
         GNumberOfPlayers = c.players;
         GGame = c.game;
+        gCompetition.StandAlone = c.game == GAME_CONTEST ? 1 : 0;
         GHorsePlayer = c.horsePlayer;
         Main_CreateSkaters();
 
@@ -122,7 +126,8 @@ TEST_F(SetupTest, SkatersOfTheRunByPlayersGameAndHorseTurn)
             EXPECT_EQ(s->mpCamera->mpTripod, s);
             // The camera's player is the one whose pad the skater reads.
             EXPECT_EQ(s->mpCamera->mPlayer, int(i));
-            // A contest game counts as an active competition: its intro starts.
+            // The contest game (the stand-alone contest) is an active
+            // competition: its intro starts.
             EXPECT_EQ(s->mpCamera->mMode, c.game == GAME_CONTEST ? CAMERAMODE_COMPETITIONINTRO : CAMERAMODE_NORMAL);
         }
         if (c.ids.size() == 2) {
@@ -138,6 +143,7 @@ TEST_F(SetupTest, SkatersOfTheRunByPlayersGameAndHorseTurn)
 TEST_F(SetupTest, NoContestIntroForAReplayOrAReplaySegment)
 {
     GGame = GAME_CONTEST;
+    gCompetition.StandAlone = 1;
     for (const auto& [players, segment] : {std::pair{1, 0}, std::pair{0, -1}}) {
         Init_KillAllObjects();
         GReplayInfo.Players = players;
@@ -260,6 +266,11 @@ TEST_F(SetupTest, EveryPassStartsFromZeroedClocksFreshProjectionsAndTheRunSeed)
 
 TEST_F(SetupTest, TheCamerasSettleOverTenStepsWithTheFirstSkaterMovingThenStill)
 {
+    // A career level with an audience but no contest: no heat intro takes the camera.
+    SLevelInfo levels[kNumLevels];
+    std::copy(std::begin(LevelTable), std::end(LevelTable), levels);
+    levels[0].Competition = 0;
+    Level_SetTableForTest(levels);
     Replay_Init();
     Main_CreateSkaters();
     auto* probe = new VelocityProbe(GSkater[0]);
@@ -281,6 +292,7 @@ TEST_F(SetupTest, TheCamerasSettleOverTenStepsWithTheFirstSkaterMovingThenStill)
     probe->DeleteFrom(&CameraList);
     delete probe;
     Replay_Free();
+    Level_SetTableForTest(nullptr);
 }
 
 TEST_F(SetupTest, TheGoalFlagsOfARecordingAreStoredInTheFirstBuffer)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/career.h"
+#include "game/front/frontend2.h"
 #include "game/replay.h"
 #include "pc/pad.h"
 #include "render/font.h"
@@ -29,6 +30,7 @@ constexpr int kShownOnce = 2484;
 constexpr int kShownTwice = 2492;
 constexpr int kTipsOn = 2560;
 constexpr int kParkLevel = 1; // not a contest level
+constexpr int kContestLevel = 0;
 
 uint32_t BlockWord(int offset)
 {
@@ -54,7 +56,8 @@ protected:
         Mess_LoadFont("ingame1.fnt", 2, 2);
         Mess_Font().mDropShadow = 0;
         GGame = GAME_CAREER;
-        GLevel = kParkLevel;
+        // A career run on a level that holds no contest.
+        GLevel = FrontEnd2_Level = kParkLevel;
         SetBlockWord(kTipsOn, 1);
         skater = new CPelko;
         TrickTips_Reset();
@@ -249,7 +252,7 @@ TEST_F(TrickTips, TheWatcherIdlesOutsideCareerRuns)
     };
     const Case cases[] = {
         {"single session", [] { GGame = GAME_SINGLE; }},
-        {"contest", [] { GGame = GAME_CONTEST; }},
+        {"a career on a contest level", [] { GLevel = FrontEnd2_Level = kContestLevel; }},
         {"demo", [] { DemoMode = 1; }},
         {"second skater's replay playing", [] { ReplayStates[1].VMode = 2; }},
     };
@@ -263,6 +266,7 @@ TEST_F(TrickTips, TheWatcherIdlesOutsideCareerRuns)
         EXPECT_EQ(watcher().mForwardHeld, 0);
         EXPECT_EQ(prefix(), "");
         GGame = GAME_CAREER;
+        GLevel = FrontEnd2_Level = kParkLevel;
         DemoMode = 0;
         ReplayStates[1].VMode = 0;
         Pad[0].Up.IsDown = 0;

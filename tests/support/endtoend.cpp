@@ -93,6 +93,10 @@ std::string EndToEndTriggers()
     AddEndToEndPickUp(f);
     AddEndToEndCameraPoints(f);
     AddEndToEndCone(f);
+    // HORSE's restart points, last so that the nodes before them keep their
+    // numbers.
+    for (const EndToEndHorsePoint& h : kEndToEndHorsePoints)
+        f.addRestart(h.name, {h.x, -30, h.z}, {0, int16_t(h.yaw), 0}, Script{0xFFFF});
     return f.bytes();
 }
 
@@ -299,6 +303,13 @@ void KeyLine(std::string& s, int frame, const char* name, bool down)
     s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
 }
 
+// A key pressed and let go on the next frame.
+void TapLine(std::string& s, int frame, const char* name)
+{
+    KeyLine(s, frame, name, true);
+    KeyLine(s, frame + 1, name, false);
+}
+
 // Past the loading screen, then a boneless from standstill: how the ride and
 // the kick both start.
 void BonelessFromStandstill(std::string& s, bool commented)
@@ -460,6 +471,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "pause.events", EndToEndPauseEvents());
     WriteFile(folder / "cone.events", EndToEndConeEvents());
     WriteFile(folder / "menus.events", EndToEndMenusEvents());
+    WriteFile(folder / "contest.events", EndToEndContestEvents());
     const std::filesystem::path data = folder / "data";
     WriteMenuFiles(data);
     // The panel's fonts and sprites.
@@ -499,6 +511,8 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "r7bgd0.bmp", fixture::TwoColourPicture(128, 64, 0x00208040, 0x00E0C020));
     WriteFile(data / "r7pressx.bmp", fixture::TwoColourPicture(64, 16, 0x002020FF, 0x00FFFFFF));
     WriteFile(data / "r7font1.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    // The level's 'l' file, whose data a contest's skater swap keeps.
+    WriteFile(data / "SkMar_l", EndToEndLevelData(kEndToEndLevelDataBytes));
     std::string board = SkaterTable[0].Boards[0].BitmapFile;
     board[2] = 'g';
     WriteFile(data / board, fixture::TwoColourPicture(16, 64, 0x00A05020, 0x00205080));
@@ -552,10 +566,7 @@ std::string EndToEndPauseEvents()
 {
     const EndToEndPause& p = kEndToEndPause;
     std::string s;
-    const auto tap = [&](int frame, const char* name) {
-        KeyLine(s, frame, name, true);
-        KeyLine(s, frame + 1, name, false);
-    };
+    const auto tap = [&](int frame, const char* name) { TapLine(s, frame, name); };
     s += "# Pausing: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events; the single game\n";
     tap(p.single, "Return");
     KeyLine(s, p.single + 10, "Space", true);
@@ -575,6 +586,49 @@ std::string EndToEndPauseEvents()
     KeyLine(s, p.quitEnd, "O", false);
     KeyLine(s, p.quitEnd, "P", false);
     KeyLine(s, p.end, "F12", true);
+    return s;
+}
+
+std::string EndToEndLevelData(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; i++)
+        bytes[i] = char((i * 7 + 3) & 0xFF);
+    return bytes;
+}
+
+std::string EndToEndContestEvents()
+{
+    const EndToEndContest& c = kEndToEndContest;
+    std::string s;
+    const auto tap = [&](int frame, const char* name) { TapLine(s, frame, name); };
+    s += "# A contest heat: corvel -L1 with CORVEL_PLATFORM=headless CORVEL_EVENTS=contest.events\n";
+    KeyLine(s, 0, "Space", true);
+    KeyLine(s, 10, "Down", true);
+    KeyLine(s, 20, "Space", false);
+    s += "# The heat intro hurried on by the brake; then off the brake, an ollie, the brake\n";
+    KeyLine(s, c.release, "Down", false);
+    tap(c.up1, "Up");
+    tap(c.up2, "Up");
+    KeyLine(s, c.jump, "Space", true);
+    KeyLine(s, c.jump + 4, "Space", false);
+    KeyLine(s, c.brake, "Down", true);
+    s += "# \"End Run\" from the pause menu\n";
+    tap(c.pause, "P");
+    for (const int frame : c.downs)
+        tap(frame, "Down");
+    tap(c.endRun, "Return");
+    s += "# The judges all shown, the standings, the next-heat menu\n";
+    tap(c.reveal, "Return");
+    tap(c.standings, "Return");
+    tap(c.nextHeatMenu, "Return");
+    s += "# \"Watch replay\", then \"Save Video To Disk\"\n";
+    tap(c.watchDown, "Down");
+    tap(c.watch, "Return");
+    for (const int frame : c.saveDowns)
+        tap(frame, "Down");
+    tap(c.save, "Return");
+    KeyLine(s, c.end, "F12", true);
     return s;
 }
 

@@ -6,6 +6,7 @@
 // file of the level adds it here.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -207,10 +208,53 @@ struct EndToEndMenus {
 constexpr EndToEndMenus kEndToEndMenus{};
 std::string EndToEndMenusEvents();
 
+// HORSE's restart points of the level's triggers ("Ho_" names), spread over
+// the floor, each facing along its yaw.
+struct EndToEndHorsePoint {
+    const char* name;
+    int x, z; // whole units, 30 above the floor
+    int yaw;
+};
+constexpr EndToEndHorsePoint kEndToEndHorsePoints[] = {
+    {"Ho_1", 300, 300, 0}, {"Ho_2", -300, 300, 1024}, {"Ho_3", 300, -300, 2048}};
+
+// The level's 'l' file ("SkMar_l"): the bytes a contest's skater swap keeps,
+// all of them in the folder's file; a test writes a shorter one in its place.
+constexpr std::size_t kEndToEndLevelDataBytes = 6040;
+std::string EndToEndLevelData(std::size_t size);
+
+// The contest heat of the end-to-end run (level 0 is a contest level): the
+// brake held through the loading screen hurries the heat intro on; off the
+// brake, an ollie near the start and the brake again; P, three times Down and
+// Return: "End Run". On the judges' screen Return while the judges are still
+// being revealed shows them all, Return again the standings, with the heat's
+// replay looping behind them; once they are complete Return opens the "Next
+// Heat" menu; Down and Return: "Watch replay"; three times Down and Return:
+// "Save Video To Disk", which saves "demo.rec" and ends the level. F12 only
+// should the level not end.
+struct EndToEndContest {
+    int release = 60;                   // Down let go
+    int up1 = 62, up2 = 64, jump = 66;  // Up, Up, Space pressed (let go at jump + 4): the ollie
+    int brake = 110;                    // Down held
+    int pause = 160;                    // P
+    int downs[3] = {170, 175, 180};     // to "End Run"
+    int endRun = 190;                   // Return
+    int reveal = 215;                   // Return while the judges are being revealed
+    int standings = 230;                // Return on the revealed judges
+    int standingsShot = 280;            // the replay's ollie behind the standings
+    int nextHeatMenu = 410;             // Return on the complete standings
+    int watchDown = 425, watch = 435;   // Down, Return: "Watch replay"
+    int saveDowns[3] = {450, 455, 460}; // to "Save Video To Disk"
+    int save = 470;                     // Return
+    int end = 700;                      // F12
+};
+constexpr EndToEndContest kEndToEndContest{};
+std::string EndToEndContestEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
-// "pickup.events", "dust.events", "cone.events", "pause.events" and
-// "menus.events".
+// "pickup.events", "dust.events", "cone.events", "pause.events",
+// "menus.events" and "contest.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

@@ -721,9 +721,9 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     Trig_LoadFile("SkMar_T");
     ASSERT_NE(Trig_FileData(), nullptr);
     // The AUTOEXEC, "start", the floor's command point, "RE_2P", the grind
-    // run's two rail nodes, the pick-up, two camera points, the cone and the
-    // terminator.
-    ASSERT_EQ(Trig_NodeCount(), 11);
+    // run's two rail nodes, the pick-up, two camera points, the cone, HORSE's
+    // three restart points and the terminator.
+    ASSERT_EQ(Trig_NodeCount(), 14);
     EXPECT_EQ(Trig_NodeType(0), NODE_AUTOEXEC);
     EXPECT_EQ(Trig_NodeType(4), NODE_RAIL);
     EXPECT_EQ(Trig_NodeType(5), NODE_RAIL);
@@ -731,8 +731,11 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     EXPECT_EQ(Trig_NodeType(7), NODE_CAMERAPOINT);
     EXPECT_EQ(Trig_NodeType(8), NODE_CAMERAPOINT);
     EXPECT_EQ(Trig_NodeType(9), NODE_OBJECTPOINT);
-    EXPECT_EQ(Trig_NodeType(10), NODE_TERMINATOR);
+    EXPECT_EQ(Trig_NodeType(13), NODE_TERMINATOR);
     Trig_SetupRestarts();
+    ASSERT_EQ(NumHorsePoints, 3);
+    for (int i = 0; i < 3; i++)
+        EXPECT_STREQ(HorsePoints[i], kEndToEndHorsePoints[i].name);
     EXPECT_EQ(runNodes(), (std::vector<uint16_t>{0}));
     Trig_ParseNodes();
     ASSERT_NE(Trig_FindCommandPoint(2), nullptr);
@@ -742,6 +745,9 @@ TEST_F(Triggers, TheEndToEndLevelsTriggerFileLoadsCleanly)
     Trig_GetPosition(&pos, CurrentRestart);
     EXPECT_EQ(pos.vy, -30 << 12);
     EXPECT_STREQ(Trig_GetRestartName(3), "RE_2P");
+    Trig_FindRestart("Ho_2");
+    Trig_GetPosition(&pos, CurrentRestart);
+    EXPECT_EQ((std::vector<int>{pos.vx >> 12, pos.vy >> 12, pos.vz >> 12}), (std::vector<int>{-300, -30, 300}));
     // The bonus pick-up, made at level start.
     ASSERT_NE(PowerUpList, nullptr);
     EXPECT_EQ(PowerUpList->mNode, 6);
