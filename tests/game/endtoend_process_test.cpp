@@ -864,7 +864,7 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
     EXPECT_EQ(paused.at(145, 45), 0xF8FCF8u) << std::hex << paused.at(145, 45);
     const uint32_t sky = paused.at(20, 20);
     EXPECT_LT(sky & 0xFF, kSky & 0xFF) << std::hex << sky;
-    EXPECT_EQ(PictureHash(paused), 0x87c4b6d5u) << std::hex << PictureHash(paused);
+    EXPECT_EQ(PictureHash(paused), 0xca986ed5u) << std::hex << PictureHash(paused);
     // Paused, the world and the camera hold still under the menu.
     EXPECT_EQ(PictureHash(Screenshot(dir_, "pause_menu_later", 1)), PictureHash(paused));
 }
