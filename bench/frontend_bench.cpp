@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
+#include "bench_game.h"
 #include "bench_support.h"
 #include "game/front/mainmenu.h"
 #include "game/init.h"
@@ -29,25 +30,12 @@ struct FrontEnd {
     FrontEnd(int width, int height)
     {
         WriteEndToEndFolder(folder.path());
-        plat::Display_ResetForTest();
-        ScreenWidth = width;
-        ScreenHeight = height;
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
-        D3DPOLY_Startup();
-        D3DTEX_Init();
-        InitDirectInput(nullptr, nullptr);
-        Pad_ResetForTest();
-        Init_Startup();
-        Init_Reset(0, 16);
+        bench::StartGame(width, height);
         Db_Init(40000, 1);
     }
     ~FrontEnd()
     {
-        Init_Reset(0, 16);
-        D3DTEX_ClearTextureList();
-        D3D_ShutDown(true);
-        Init_ReleaseGameBlock();
+        bench::StopGame();
         plat::Display_ResetForTest();
     }
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/debug.h"
+#include "bench_game.h"
 #include "bench_support.h"
 #include "base/fileio.h"
 #include "pc/pad.h"
@@ -41,17 +42,7 @@ struct Level {
     Level(int width, int height)
     {
         WriteEndToEndFolder(folder.path());
-        plat::Display_ResetForTest();
-        ScreenWidth = width;
-        ScreenHeight = height;
-        InitDirectDraw7(plat::CreateMainWindow("Corvel"));
-        Direct3D_Init(true);
-        D3DPOLY_Startup();
-        D3DTEX_Init();
-        InitDirectInput(nullptr, nullptr);
-        Pad_ResetForTest();
-        Init_Startup();
-        Init_Reset(0, 16);
+        bench::StartGame(width, height);
         GLevel = 0;
         Init_PreLevel();
         // Cross held and let go for the loading screen's wait.
@@ -64,10 +55,7 @@ struct Level {
         // The pass never ended through the level loop, whose end lets the
         // panel's fonts and sprites go.
         Panel_Uninit();
-        Init_Reset(0, 16);
-        D3DTEX_ClearTextureList();
-        D3D_ShutDown(true);
-        Init_ReleaseGameBlock();
+        bench::StopGame();
         // The pass never ended through the level loop: forget what it held in
         // the released block (the TAG arrow) before the next run starts one.
         Main_ResetForTest();

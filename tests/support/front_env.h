@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pre.h"
 #include "base/sfx.h"
 #include "pc/pad.h"
 #include "pc/pcinput.h"
@@ -13,6 +14,7 @@
 #include "platform/input_events.h"
 #include "platform/platform.h"
 #include "support/twod_env.h"
+#include "world/spooler.h"
 
 class KeyScriptBackend : public plat::HeadlessBackend {
 public:
@@ -90,4 +92,22 @@ protected:
 
     KeyScriptBackend keys_;
     FrontSounds sounds_;
+};
+
+// A screen test with the two managers the shell keeps while screens run: the
+// archives' (for preloads) and the spool manager.
+class FrontManagersTest : public FrontScreenTest {
+protected:
+    void SetUp() override
+    {
+        FrontScreenTest::SetUp();
+        PRE_CreateManager();
+        SpoolManager_Create();
+    }
+    void TearDown() override
+    {
+        SpoolManager_Delete();
+        PRE_DeleteManager();
+        FrontScreenTest::TearDown();
+    }
 };

@@ -131,20 +131,8 @@ TEST(FrontModule, TheInitEntryStoresTheClearHookAndTheDoEntry)
 
 // ---- the preloader -----------------------------------------------------------------
 
-class Preloader : public FrontScreenTest {
+class Preloader : public FrontManagersTest {
 protected:
-    void SetUp() override
-    {
-        FrontScreenTest::SetUp();
-        PRE_CreateManager();
-        SpoolManager_Create();
-    }
-    void TearDown() override
-    {
-        SpoolManager_Delete();
-        PRE_DeleteManager();
-        FrontScreenTest::TearDown();
-    }
     void writeArchive() { dir_.write("data/player.pre", fixture::PreArchive({{"face.bmp", {1, 2, 3, 4}}})); }
     // One closing pass: a fresh frame, then the preloader's step.
     static int pass(FrontPreLoader& p)

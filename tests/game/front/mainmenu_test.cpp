@@ -80,21 +80,7 @@ TEST_F(Wheel, EasesBy128ThenBy64AndSettlesExactlyWithoutOvershooting)
     EXPECT_EQ(w.angle, 2902);
 }
 
-class MainMenu : public FrontScreenTest {
-protected:
-    void SetUp() override
-    {
-        FrontScreenTest::SetUp();
-        PRE_CreateManager();
-        SpoolManager_Create();
-    }
-    void TearDown() override
-    {
-        SpoolManager_Delete();
-        PRE_DeleteManager();
-        FrontScreenTest::TearDown();
-    }
-};
+using MainMenu = FrontManagersTest;
 
 TEST_F(MainMenu, OptionsClosesOnTheThirdPassAfterTheChoiceAndTheWheelKeepsItsEntry)
 {
