@@ -1,6 +1,7 @@
 #include "platform/net.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -129,6 +130,13 @@ NetGuid randomGuid()
 }
 
 uint64_t nowMs() { return SteadyMicros() / 1000; }
+
+// The transport's own time-out only backs ours up: ours counts silence only
+// while this side polls, so a long pause of our own (start-up, loading) does
+// not lose the peer.
+enet_uint32 backstopMs(uint32_t timeoutMs) { return std::max<enet_uint32>(30000, timeoutMs * 5); }
+// A gap between polls longer than this is our own pause.
+constexpr enet_uint32 kPauseMs = 250;
 
 } // namespace
 
@@ -369,7 +377,7 @@ bool NetSession::Join(const NetGuid& instance, const char* playerName, uint32_t*
     ENetPeer* peer = enet_host_connect(impl_->host, &address, 2, 0);
     if (peer == nullptr)
         return false;
-    enet_peer_timeout(peer, 0, settings_.timeoutMs, settings_.timeoutMs);
+    enet_peer_timeout(peer, 0, backstopMs(settings_.timeoutMs), backstopMs(settings_.timeoutMs));
     const uint64_t deadline = nowMs() + settings_.timeoutMs;
     bool connected = false;
     NetWelcome welcome;
@@ -413,6 +421,7 @@ bool NetSession::Join(const NetGuid& instance, const char* playerName, uint32_t*
     host.id = welcome.hostId;
     copyName(host.name, sizeof host.name, welcome.hostName);
     host.peer = peer;
+    host.heardMs = enet_time_get();
     players_ = {self, host};
     *playerId = localId_;
     return true;
@@ -441,7 +450,7 @@ void NetSession::handleConnection(void* event)
     ENetEvent& ev = *static_cast<ENetEvent*>(event);
     switch (ev.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        enet_peer_timeout(ev.peer, 0, settings_.timeoutMs, settings_.timeoutMs);
+        enet_peer_timeout(ev.peer, 0, backstopMs(settings_.timeoutMs), backstopMs(settings_.timeoutMs));
         break;
     case ENET_EVENT_TYPE_RECEIVE: {
         const uint8_t* data = ev.packet->data;
@@ -460,6 +469,7 @@ void NetSession::handleConnection(void* event)
                 p.id = nextId_++;
                 copyName(p.name, sizeof p.name, h.name);
                 p.peer = ev.peer;
+                p.heardMs = enet_time_get();
                 players_.push_back(p);
                 NetWelcome w;
                 w.yourId = p.id;
@@ -480,22 +490,46 @@ void NetSession::handleConnection(void* event)
         enet_packet_destroy(ev.packet);
         break;
     }
-    case ENET_EVENT_TYPE_DISCONNECT: {
-        Player* gone = playerOfPeer(ev.peer);
-        if (gone == nullptr)
-            break;
-        Player copy = *gone;
-        players_.erase(players_.begin() + (gone - players_.data()));
-        if (hosting_) {
-            queueSystem(kNetSysDestroyPlayer, copy.id, copy.name);
-        } else {
-            impl_->hostPeer = nullptr;
-            joined_ = false;
-            queueSystem(kNetSysSessionLost, copy.id, copy.name);
-        }
-        break;
-    }
+    case ENET_EVENT_TYPE_DISCONNECT: lose(playerOfPeer(ev.peer)); break;
     case ENET_EVENT_TYPE_NONE: break;
+    }
+}
+
+void NetSession::lose(Player* gone)
+{
+    if (gone == nullptr)
+        return;
+    Player copy = *gone;
+    players_.erase(players_.begin() + (gone - players_.data()));
+    if (hosting_) {
+        queueSystem(kNetSysDestroyPlayer, copy.id, copy.name);
+    } else {
+        impl_->hostPeer = nullptr;
+        joined_ = false;
+        queueSystem(kNetSysSessionLost, copy.id, copy.name);
+    }
+}
+
+void NetSession::dropSilentPeers()
+{
+    const enet_uint32 now = enet_time_get();
+    const bool paused = now - lastPollMs_ > kPauseMs;
+    lastPollMs_ = now;
+    for (size_t i = 0; i < players_.size();) {
+        Player& p = players_[i];
+        auto* peer = static_cast<ENetPeer*>(p.peer);
+        if (peer == nullptr) {
+            ++i;
+            continue;
+        }
+        if (paused || ENET_TIME_GREATER(peer->lastReceiveTime, p.heardMs))
+            p.heardMs = paused ? now : peer->lastReceiveTime;
+        if (ENET_TIME_DIFFERENCE(now, p.heardMs) > settings_.timeoutMs) {
+            enet_peer_reset(peer);
+            lose(&p);
+            continue;
+        }
+        ++i;
     }
 }
 
@@ -507,6 +541,7 @@ void NetSession::Poll()
     ENetEvent ev;
     for (int i = 0; i < 256 && impl_->host != nullptr && enet_host_service(impl_->host, &ev, 0) > 0; ++i)
         handleConnection(&ev);
+    dropSilentPeers();
 }
 
 bool NetSession::Send(uint32_t to, const void* data, size_t size, bool guaranteed)

@@ -61,13 +61,13 @@ struct NetSessionInfo {
 // Our own packets, fixed sizes, little-endian, each opened by a 4-byte tag.
 // Discovery query: tag "CRVQ", version, application GUID (24 bytes).
 // Discovery answer: tag "CRVA", version, application GUID, instance GUID, game
-// port, padding, players, max players, session name (112 bytes).
+// port, padding, players, max players, session name (116 bytes).
 // Hello (joiner to host): tag "CRVH", version, application GUID, instance GUID,
 // player name (72 bytes). Welcome (host to joiner): tag "CRVW", the joiner's
 // id, the host's id, players, the host player's name (48 bytes).
 // Game data: tag "CRVD" followed by the message.
 constexpr uint32_t kNetVersion = 1;
-constexpr size_t kNetQuerySize = 24, kNetAnswerSize = 112, kNetHelloSize = 72, kNetWelcomeSize = 48;
+constexpr size_t kNetQuerySize = 24, kNetAnswerSize = 116, kNetHelloSize = 72, kNetWelcomeSize = 48;
 struct NetQuery {
     NetGuid application{};
 };
@@ -149,6 +149,7 @@ private:
         uint32_t id = 0;
         char name[kNetNameSize] = {};
         void* peer = nullptr; // the connection it speaks through (null: the local player)
+        uint32_t heardMs = 0; // when it last answered, on the transport's clock
     };
     struct Message {
         uint32_t from = 0, to = 0;
@@ -158,6 +159,8 @@ private:
     void handleConnection(void* event);
     void serveDiscovery();
     Player* playerOfPeer(void* peer);
+    void dropSilentPeers();
+    void lose(Player* gone);
 
     NetSettings settings_;
     std::unique_ptr<Impl> impl_;
@@ -165,6 +168,7 @@ private:
     char sessionName_[kNetSessionNameSize] = {};
     bool hosting_ = false, joined_ = false;
     uint32_t localId_ = 0, nextId_ = 1, maxPlayers_ = kNetMaxPlayers;
+    uint32_t lastPollMs_ = 0;
     std::vector<Player> players_;
     std::vector<NetSessionInfo> sessions_;
     std::deque<Message> queue_;

@@ -88,6 +88,8 @@ int FrontEnd2_Main()
         FrontEnd2_Level = level;
         NETGAME_SyncOptions();
         level = NETGAME_GetSharedLevel(level);
+        if (gNetGame.inSession)
+            GNumberOfPlayers = 2;
         if (level >= 0 && level < kNumLevels && LevelTable[level].FileName[0] != '\0') {
             Init_Reset(0, 16);
             Main_LaunchLevel(level);
