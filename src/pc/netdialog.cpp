@@ -34,7 +34,9 @@ void logDPlayError(HRESULT code, int line)
 
 void logToDebug(const char* line) { DEBUG_printf("%s", line); }
 
-const plat::DialogSpec& connectionSpec()
+} // namespace
+
+const plat::DialogSpec& NETDIALOG_ConnectionSpec()
 {
     static const plat::DialogSpec spec{"Choose A Connection",
                                        181,
@@ -46,7 +48,7 @@ const plat::DialogSpec& connectionSpec()
     return spec;
 }
 
-const plat::DialogSpec& chatSpec()
+const plat::DialogSpec& NETDIALOG_ChatSpec()
 {
     static const plat::DialogSpec spec{"DirectPlay Chat",
                                        223,
@@ -56,6 +58,8 @@ const plat::DialogSpec& chatSpec()
                                         {IDC_CHAT_TRANSCRIPT, plat::ControlKind::Transcript, "", 7, 7, 209, 100}}};
     return spec;
 }
+
+namespace {
 
 void clearSessionList(plat::Dialog& d)
 {
@@ -211,7 +215,7 @@ void NETGAME_ConnectionDialogProc(plat::Dialog& d, const plat::DialogMsg& m, voi
 HRESULT NETGAME_ShowConnectionDialog(HINSTANCE, DPlayConnection* conn)
 {
     plat::SetDialogLog(logToDebug);
-    const int result = plat::RunModalDialog(connectionSpec(), NETGAME_ConnectionDialogProc, conn);
+    const int result = plat::RunModalDialog(NETDIALOG_ConnectionSpec(), NETGAME_ConnectionDialogProc, conn);
     return result == kOk ? DP_OK : DPERR_USERCANCEL;
 }
 
@@ -252,7 +256,7 @@ void NETGAME_ChatDialogProc(plat::Dialog& d, const plat::DialogMsg& m, void* par
 void NETGAME_RunChatDialog(DPlayConnection* conn)
 {
     plat::SetDialogLog(logToDebug);
-    plat::RunModalDialog(chatSpec(), NETGAME_ChatDialogProc, conn);
+    plat::RunModalDialog(NETDIALOG_ChatSpec(), NETGAME_ChatDialogProc, conn);
 }
 
 void NETGAME_ChatLine(const char* line)

@@ -19,6 +19,9 @@ enum : int {
 
 void NETGAME_ConnectionDialogProc(plat::Dialog& dialog, const plat::DialogMsg& message, void* conn);
 void NETGAME_ChatDialogProc(plat::Dialog& dialog, const plat::DialogMsg& message, void* conn);
+// The two dialogs' layouts.
+const plat::DialogSpec& NETDIALOG_ConnectionSpec();
+const plat::DialogSpec& NETDIALOG_ChatSpec();
 // How often the connection dialog has filled its session list (tests).
 int NETDIALOG_SessionListFills();
 void NETDIALOG_ResetForTest();
