@@ -80,12 +80,12 @@ protected:
 TEST_F(DialogScript, CommandsWaitSelectTypeAndClick)
 {
     EXPECT_EQ(run("wait 1 2\nselect 1 pear\ntype 3 typed \nclick 4\nclick 2\n"), 1);
-    // The list keeps its entries sorted; the disabled button is not pressed.
-    ASSERT_GE(gSeen.size(), 4u);
-    EXPECT_EQ(gSeen.front(), "init");
-    EXPECT_EQ(gSeen[gSeen.size() - 3], "sel pear");
-    EXPECT_EQ(gSeen[gSeen.size() - 2], "click 2");
-    EXPECT_EQ(gSeen.back(), "destroy");
+    // The disabled button is not pressed; timer ticks come between.
+    std::vector<std::string> seen;
+    for (const std::string& s : gSeen)
+        if (s != "tick")
+            seen.push_back(s);
+    EXPECT_EQ(seen, (std::vector<std::string>{"init", "sel pear", "click 2", "destroy"}));
     EXPECT_NE(gLog.find("button 4 is disabled"), std::string::npos);
     EXPECT_NE(gLog.find("Dialog \"Test\" ended with 1\n  3: typed \n"), std::string::npos) << gLog;
 }

@@ -91,7 +91,7 @@ TEST_F(NetSkater, WithoutAStateTheRemoteSkaterRollsOnOnlyOnTheGround)
         remote->mPos = CVector(1000, 2000, 3000);
         remote->mVel = CVector(512, 0, -256);
         remote->mPhysicsState = c.state;
-        gNetGame.receivedEventFlags = c.stateArrived ? 0 : NETEVENT_NOSTATE;
+        gNetGame.receivedEventFlags = c.stateArrived ? 0u : uint32_t(NETEVENT_NOSTATE);
         NETGAME_UpdateRemoteSkater();
         EXPECT_EQ(remote->mPos.vx, c.after.vx);
         EXPECT_EQ(remote->mPos.vz, c.after.vz);
