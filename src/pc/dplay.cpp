@@ -259,8 +259,12 @@ DPlayMessage* DPLAY_Receive(DPlayConnection* conn)
         size = conn->bufferSize;
         r = conn->play->Receive(&from, &to, conn->buffer.data(), &size);
     }
-    if (r != plat::NetReceive::Ok || size < 4)
+    if (r != plat::NetReceive::Ok)
         return nullptr;
+    if (size < 4) {
+        DEBUG_printf("Net: refused a message of %u bytes from %X: shorter than its type\n", size, from);
+        return nullptr;
+    }
     DPlayMessage& m = gDPlay.message;
     const uint8_t* d = conn->buffer.data();
     m.type = uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;

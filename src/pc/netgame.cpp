@@ -547,7 +547,11 @@ bool NETGAME_HostSession(const char* sessionName, const char* playerName)
 
 void NETGAME_StartLevel()
 {
+
     gNetGame.ownState = NETSTATE_WAITING;
+    // The level's start sets the vertical-blank count back to 0: the first
+    // state goes at once, not when the count is back where the handshake left it.
+    gNetGame.nextStateTime = Vblanks.load();
     NETGAME_SendOptions();
     PCINPUT_SetEscapeMode(0);
 }
@@ -556,6 +560,7 @@ void NETGAME_Update()
 {
     gNetGame.passCounter++;
     gNetGame.stateReceived = false;
+
     if (gNetGame.inSession) {
         if (gNetGame.passCounter % 32 == 0 && gNetGame.ownState >= NETSTATE_PLAYING) {
             int32_t score = 0, tags = 0;

@@ -129,6 +129,16 @@ std::vector<std::vector<int>> path(const std::vector<std::vector<int>>& trace, i
     return out;
 }
 
+// How many of `places` are places of `along`.
+int sharedPlaces(const std::vector<std::vector<int>>& places, const std::vector<std::vector<int>>& along)
+{
+    const std::set<std::vector<int>> known(along.begin(), along.end());
+    int shared = 0;
+    for (const auto& p : places)
+        shared += known.count(p) != 0;
+    return shared;
+}
+
 class NetPlay : public ::testing::Test {
 protected:
     TempDir dir;
@@ -160,16 +170,11 @@ TEST_F(NetPlay, TwoGamesPlayTheLevelTogether)
     EXPECT_GT(clientOwn.size(), 3u);
     EXPECT_GT(hostMirror.size(), 3u);
     EXPECT_GT(clientMirror.size(), 3u);
-    const std::set<std::vector<int>> clientPlaces(clientOwn.begin(), clientOwn.end());
-    const std::set<std::vector<int>> hostPlaces(hostOwn.begin(), hostOwn.end());
-    int matched = 0;
-    for (const auto& p : hostMirror)
-        matched += clientPlaces.count(p) != 0;
-    EXPECT_GT(matched, int(hostMirror.size()) / 2);
-    matched = 0;
-    for (const auto& p : clientMirror)
-        matched += hostPlaces.count(p) != 0;
-    EXPECT_GT(matched, int(clientMirror.size()) / 2);
+    // The mirror shows the places the other machine's skater took (between
+    // states it rolls on by the last speed, so not every place it shows is
+    // one of them): many of them, exactly.
+    EXPECT_GE(sharedPlaces(hostMirror, clientOwn), 20);
+    EXPECT_GE(sharedPlaces(clientMirror, hostOwn), 20);
 }
 
 TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
@@ -240,6 +245,17 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
         ASSERT_TRUE(peer.Send(AsVector(b)));
         WaitFor([] { return false; }, pump, 60);
     };
+    // The host shows the mirrored skater at x (whole units).
+    auto shows = [&](int x) {
+        return WaitFor(
+            [&] {
+                for (const auto& p : path(host.trace(), 1))
+                    if (p[0] == x)
+                        return true;
+                return false;
+            },
+            pump, 20000);
+    };
     send(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0));
     send(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0));
     // The host plays (its own skater moves) before the test goes on.
@@ -271,6 +287,8 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
         good.pos[0] = int32_t(4096 * (200 + int(i)));
         goodX.push_back(200 + int(i));
         send(fixture::NetStateMessage(good));
+        // Each good message applies before the next bad one goes.
+        EXPECT_TRUE(shows(200 + int(i))) << i;
         send(hostile[i]);
     }
     send(fixture::NetControl(6, 0));
@@ -292,7 +310,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     for (const auto& p : path(host.trace(), 1))
         mirrored.insert(p[0]);
     for (int x : goodX)
-        EXPECT_EQ(mirrored.count(x), 1u) << x;
+        EXPECT_EQ(mirrored.count(x), 1u) << x << " in " << ::testing::PrintToString(path(host.trace(), 1));
 }
 
 } // namespace

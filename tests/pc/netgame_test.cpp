@@ -177,6 +177,10 @@ TEST_F(NetGameHosted, TheHostsHandshakeWaitsForTheClientsOptions)
 TEST_F(NetGameHosted, TheLevelStartWaitsFrozenForThePeer)
 {
     gNetGame.ownState = NETSTATE_SYNCED;
+    // The level start sets the vertical-blank count back below the time the
+    // handshake left for the next state: states flow at once all the same.
+    gNetGame.nextStateTime = 5000;
+    Vblanks = 10;
     drain();
     NETGAME_StartLevel();
     EXPECT_EQ(gNetGame.ownState, NETSTATE_WAITING);
