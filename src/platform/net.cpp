@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/reset.h"
 
 namespace plat {
 
@@ -30,10 +30,23 @@ constexpr size_t kHostPeerSlots = kNetMaxPlayers + 2;
 constexpr uint64_t kSessionForgetMs = 5000;
 constexpr enet_uint32 kRefusedFull = 1, kRefusedWrongSession = 2;
 
+struct NetState {
+    bool enetReady = false;
+};
+NetState gNet;
+
+// Sessions are made and polled on the game thread only.
 void ensureEnet()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { enet_initialize(); });
+    if (!gNet.enetReady)
+        gNet.enetReady = enet_initialize() == 0;
+}
+
+void resetNet()
+{
+    if (gNet.enetReady)
+        enet_deinitialize();
+    gNet = {};
 }
 
 // Little-endian field writer and reader over a fixed-size packet.
@@ -676,5 +689,7 @@ void NetSession::Close()
     players_.clear();
     queue_.clear();
 }
+
+CORVEL_RESET("net", 10, resetNet)
 
 } // namespace plat

@@ -3,6 +3,7 @@
 // demo and a saved replay (which this build does not play).
 #include <gtest/gtest.h>
 
+#include "pc/netgame.h"
 #include "world/skater/trick.h"
 
 #include <cstdint>
@@ -105,6 +106,7 @@ TEST_F(SetupTest, SkatersOfTheRunByPlayersGameAndHorseTurn)
         GNumberOfPlayers = c.players;
         GGame = c.game;
         GHorsePlayer = c.horsePlayer;
+        const int setUpBefore = Occurrences(log(), "NETGAME_SetupPlayer ");
         Main_CreateSkaters();
 
         ASSERT_EQ(skaters(), int(c.ids.size()));
@@ -131,7 +133,7 @@ TEST_F(SetupTest, SkatersOfTheRunByPlayersGameAndHorseTurn)
         } else {
             EXPECT_EQ(GSkater[0]->mpOtherPelko, nullptr);
         }
-        EXPECT_EQ(count("NETGAME_SetupPlayer"), int(c.ids.size()));
+        EXPECT_EQ(Occurrences(log(), "NETGAME_SetupPlayer ") - setUpBefore, int(c.ids.size()));
     }
 }
 
