@@ -30,14 +30,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     air.physics = 1;
     air.pos[1] = -4096;
     const std::vector<Bytes> messages = {
-        NetChat("hi"),
-        NetStateMessage({}),
-        NetStateMessage(withCars),
-        NetStateMessage(air),
-        NetPause(3, 1),
-        NetScore(4, 1500, 2, 0),
-        NetOptionsMessage(5, 6, 1, 2, 0, 8),
-        NetControl(2, 6),
+        NetChat("hi"),    NetStateMessage({}),     NetStateMessage(withCars),           NetStateMessage(air),
+        NetPause(3, 1),   NetScore(4, 1500, 2, 0), NetOptionsMessage(5, 6, 1, 2, 0, 8), NetControl(2, 6),
         NetControl(6, 0),
     };
     std::vector<std::vector<uint8_t>> seeds;

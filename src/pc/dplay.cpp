@@ -17,7 +17,8 @@ constexpr size_t kPlayerNameBuffer = 255;
 // text to look for sessions at (empty: the discovery setting's target).
 constexpr char kTcpIpName[] = "TCP/IP";
 constexpr size_t kTcpIpTag = sizeof kTcpIpName;
-const GUID kTcpIpGuid = {0x36, 0xE9, 0x5E, 0xE0, 0x77, 0x88, 0x11, 0xCF, 0x9C, 0x4E, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x5E};
+const GUID kTcpIpGuid = {0x36, 0xE9, 0x5E, 0xE0, 0x77, 0x88, 0x11, 0xCF,
+                         0x9C, 0x4E, 0x00, 0xA0, 0xC9, 0x05, 0x42, 0x5E};
 
 struct DPlayState {
     DPlayConnection connection;
@@ -168,8 +169,7 @@ HRESULT DPLAY_HostSession(DPlayConnection* conn, const char* sessionName, const 
         return DPERR_UNINITIALIZED;
     DEBUG_printf("Host Session: %s  P=%s \n", sessionName, playerName);
     uint32_t id = 0;
-    if (!gDPlay.bound
-        || !conn->play->Host(application, sessionName, playerName, int(conn->maxPlayers), &id)) {
+    if (!gDPlay.bound || !conn->play->Host(application, sessionName, playerName, int(conn->maxPlayers), &id)) {
         conn->play->Close();
         return E_FAIL;
     }

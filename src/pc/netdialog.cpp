@@ -234,8 +234,8 @@ void NETGAME_ChatDialogProc(plat::Dialog& d, const plat::DialogMsg& m, void* par
         const std::string text = d.Text(IDC_CHAT_INPUT);
         DPNAME* name = nullptr;
         const char* own = "unknown";
-        if (DPLAY_GetPlayerName(gNetDialog.conn, gNetDialog.conn->player, &name) == DP_OK
-            && name->lpszShortNameA != nullptr)
+        if (DPLAY_GetPlayerName(gNetDialog.conn, gNetDialog.conn->player, &name) == DP_OK &&
+            name->lpszShortNameA != nullptr)
             own = name->lpszShortNameA;
         const std::string line = std::string(own) + ">\t" + text + "\r\n";
         d.PostLine(line.c_str());

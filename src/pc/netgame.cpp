@@ -157,8 +157,8 @@ void receiveOptions(DPID sender, const uint8_t* data, uint32_t size)
     NetOptions own;
     PcServices().readOptions(&own);
     const int state = data[8], s1 = data[9], s2 = data[10], level = data[11], game = data[12];
-    if (state > NETSTATE_ENDING || s1 > kNetMaxSkater || s2 > kNetMaxSkater || level >= own.levelCount
-        || game > kNetMaxGameType) {
+    if (state > NETSTATE_ENDING || s1 > kNetMaxSkater || s2 > kNetMaxSkater || level >= own.levelCount ||
+        game > kNetMaxGameType) {
         refuse("options", sender, "a value out of range");
         return;
     }
@@ -456,8 +456,7 @@ bool NETGAME_IsHost() { return gNetGame.inSession && conn()->host != 0; }
 
 int NETGAME_GetSharedLevel(int level)
 {
-    return gNetGame.inSession && conn()->host == 0 && gNetGame.peerOptionsArrived ? gNetGame.peerOptions.level
-                                                                                   : level;
+    return gNetGame.inSession && conn()->host == 0 && gNetGame.peerOptionsArrived ? gNetGame.peerOptions.level : level;
 }
 
 void NETGAME_SyncOptions()
@@ -547,7 +546,6 @@ bool NETGAME_HostSession(const char* sessionName, const char* playerName)
 
 void NETGAME_StartLevel()
 {
-
     gNetGame.ownState = NETSTATE_WAITING;
     // The level's start sets the vertical-blank count back to 0: the first
     // state goes at once, not when the count is back where the handshake left it.
@@ -564,8 +562,8 @@ void NETGAME_Update()
     if (gNetGame.inSession) {
         if (gNetGame.passCounter % 32 == 0 && gNetGame.ownState >= NETSTATE_PLAYING) {
             int32_t score = 0, tags = 0;
-            if (PcServices().localScore(&score, &tags)
-                && (score != gNetGame.lastScoreSent || PcServices().levelTime() == 0))
+            if (PcServices().localScore(&score, &tags) &&
+                (score != gNetGame.lastScoreSent || PcServices().levelTime() == 0))
                 NETGAME_SendScore();
         }
         if (GPaused.load() != gNetGame.lastPauseSent) {
@@ -584,8 +582,8 @@ void NETGAME_Update()
                         NETGAME_SendOptions();
                 }
             }
-            if (int(Vblanks.load() - gNetGame.nextStateTime) >= 0 && gNetGame.ownState <= NETSTATE_PLAYING
-                && DPLAY_GetSendQueueBytes(conn()) < kSendQueueLimit) {
+            if (int(Vblanks.load() - gNetGame.nextStateTime) >= 0 && gNetGame.ownState <= NETSTATE_PLAYING &&
+                DPLAY_GetSendQueueBytes(conn()) < kSendQueueLimit) {
                 NETGAME_SendState();
                 gNetGame.nextStateTime = Vblanks.load() + gNetGame.stateInterval;
             }

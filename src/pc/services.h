@@ -10,18 +10,18 @@ struct NetStateMsg;
 struct NetOptions;
 
 namespace pc_default {
-int GameMain();            // no game: WinMain starts the devices, runs nothing and shuts down
-void ReleaseGameBlock();   // no game block to give back
-unsigned GameBlockBytes(); // no game block, so no leak of it to report
-void ScreenGrab();         // no screen grab
-void ModelPathStartup();   // no Direct3D model path to start
-bool FillState(NetStateMsg* out);                 // no local skater: no state message
+int GameMain();                   // no game: WinMain starts the devices, runs nothing and shuts down
+void ReleaseGameBlock();          // no game block to give back
+unsigned GameBlockBytes();        // no game block, so no leak of it to report
+void ScreenGrab();                // no screen grab
+void ModelPathStartup();          // no Direct3D model path to start
+bool FillState(NetStateMsg* out); // no local skater: no state message
 int ApplyState(const NetStateMsg& state, const char** why); // no remote skater: nothing moved (0)
-bool LocalScore(int32_t* score, int32_t* tags);   // no local skater: no score
-void ApplyScore(int32_t score, int32_t tags);     // no remote skater to credit
-int LevelTime();                                  // no skater: no time left
-void ReadOptions(NetOptions* out);                // skaters 0, level 0, game 0, one level
-void ApplyOptions(const NetOptions& peer, bool host); // nothing to choose
+bool LocalScore(int32_t* score, int32_t* tags);             // no local skater: no score
+void ApplyScore(int32_t score, int32_t tags);               // no remote skater to credit
+int LevelTime();                                            // no skater: no time left
+void ReadOptions(NetOptions* out);                          // skaters 0, level 0, game 0, one level
+void ApplyOptions(const NetOptions& peer, bool host);       // nothing to choose
 } // namespace pc_default
 
 struct SPcServices {

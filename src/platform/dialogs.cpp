@@ -131,8 +131,8 @@ struct ScriptDriver {
         if (verb == "click") {
             consume();
             if (!d.Enabled(id)) {
-                logLine("Dialog script line " + std::to_string(line.number) + ": button " + std::to_string(id)
-                        + " is disabled\n");
+                logLine("Dialog script line " + std::to_string(line.number) + ": button " + std::to_string(id) +
+                        " is disabled\n");
                 return false;
             }
             *out = {DialogEvent::Command, id};

@@ -43,8 +43,8 @@ enum class DialogEvent : uint8_t { Init, Command, SelChange, Timer, AppendLine, 
 
 struct DialogMsg {
     DialogEvent event = DialogEvent::Init;
-    int id = 0;                  // Command, SelChange: the control; Timer: the timer
-    const char* text = nullptr;  // AppendLine: the line
+    int id = 0;                 // Command, SelChange: the control; Timer: the timer
+    const char* text = nullptr; // AppendLine: the line
 };
 
 class Dialog {

@@ -278,9 +278,10 @@ bool NetSession::Host(const NetGuid& application, const char* sessionName, const
     impl_->host->maximumPacketSize = kNetMaxMessage + sizeof kTagData;
     impl_->discovery = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ENetAddress any{ENET_HOST_ANY, settings_.discoveryPort};
-    if (impl_->discovery == ENET_SOCKET_NULL || enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_REUSEADDR, 1) < 0
-        || enet_socket_bind(impl_->discovery, &any) < 0
-        || enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_NONBLOCK, 1) < 0) {
+    if (impl_->discovery == ENET_SOCKET_NULL ||
+        enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_REUSEADDR, 1) < 0 ||
+        enet_socket_bind(impl_->discovery, &any) < 0 ||
+        enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_NONBLOCK, 1) < 0) {
         Close();
         return false;
     }
@@ -310,9 +311,9 @@ bool NetSession::QuerySessions(const NetGuid& application)
     if (impl_->discovery == ENET_SOCKET_NULL) {
         impl_->discovery = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
         ENetAddress any{ENET_HOST_ANY, 0};
-        if (impl_->discovery == ENET_SOCKET_NULL || enet_socket_bind(impl_->discovery, &any) < 0
-            || enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_NONBLOCK, 1) < 0
-            || enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_BROADCAST, 1) < 0) {
+        if (impl_->discovery == ENET_SOCKET_NULL || enet_socket_bind(impl_->discovery, &any) < 0 ||
+            enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_NONBLOCK, 1) < 0 ||
+            enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_BROADCAST, 1) < 0) {
             if (impl_->discovery != ENET_SOCKET_NULL)
                 enet_socket_destroy(impl_->discovery);
             impl_->discovery = ENET_SOCKET_NULL;
@@ -566,8 +567,8 @@ bool NetSession::Send(uint32_t to, const void* data, size_t size, bool guarantee
     for (Player& p : players_) {
         if (p.peer == nullptr || (to != 0 && p.id != to))
             continue;
-        ENetPacket* packet = enet_packet_create(nullptr, size + sizeof kTagData,
-                                                guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
+        ENetPacket* packet =
+            enet_packet_create(nullptr, size + sizeof kTagData, guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
         std::memcpy(packet->data, kTagData, sizeof kTagData);
         if (size != 0)
             std::memcpy(packet->data + sizeof kTagData, data, size);

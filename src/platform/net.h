@@ -53,8 +53,8 @@ struct NetSessionInfo {
     char name[kNetSessionNameSize] = {};
     uint32_t players = 0;
     uint32_t maxPlayers = 0;
-    uint32_t host = 0; // IPv4 address in network order, as the answer came from
-    uint16_t port = 0; // the host's game port
+    uint32_t host = 0;   // IPv4 address in network order, as the answer came from
+    uint16_t port = 0;   // the host's game port
     uint64_t seenMs = 0; // when it last answered
 };
 

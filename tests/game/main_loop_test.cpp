@@ -183,10 +183,9 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(count("Rail_Cleanup"), 4);
     // The skaters are created by the load and again before each retry.
     EXPECT_EQ(gWatcherResets, 1 + 2);
-    EXPECT_EQ(
-        callsAmong({"Trig_UnloadFile", "Trig_ParseNodes"}),
-        (std::vector<std::string>{"Trig_UnloadFile", "Trig_ParseNodes", "Trig_ParseNodes", "Trig_ParseNodes",
-                                  "Trig_UnloadFile"}));
+    EXPECT_EQ(callsAmong({"Trig_UnloadFile", "Trig_ParseNodes"}),
+              (std::vector<std::string>{"Trig_UnloadFile", "Trig_ParseNodes", "Trig_ParseNodes", "Trig_ParseNodes",
+                                        "Trig_UnloadFile"}));
     // The panel is set up once by the load and let go once at the end.
     EXPECT_EQ(Occurrences(text, "Panel_Init()\n"), 1);
     EXPECT_EQ(Occurrences(text, "Panel_Uninit()\n"), 1);

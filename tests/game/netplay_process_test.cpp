@@ -49,12 +49,11 @@ public:
 
     void start(const std::string& args, const std::string& env)
     {
-        const std::string cmd = "cd '" + folder_.string()
-                                + "' && exec env CORVEL_PLATFORM=headless CORVEL_EVENTS=events.txt "
-                                  "CORVEL_DIALOGS=dialogs.txt CORVEL_GAME_TRACE=trace.txt "
-                                + env + " '" + CORVEL_EXE + "' " + args + " >stdout.txt 2>stderr.txt";
-        char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(cmd.c_str()),
-                        nullptr};
+        const std::string cmd = "cd '" + folder_.string() +
+                                "' && exec env CORVEL_PLATFORM=headless CORVEL_EVENTS=events.txt "
+                                "CORVEL_DIALOGS=dialogs.txt CORVEL_GAME_TRACE=trace.txt " +
+                                env + " '" + CORVEL_EXE + "' " + args + " >stdout.txt 2>stderr.txt";
+        char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(cmd.c_str()), nullptr};
         ASSERT_EQ(posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, argv, environ), 0);
     }
 
@@ -212,8 +211,8 @@ TEST_F(NetPlay, ChatOnlyMachinesExchangeALineEachAndQuit)
               "waittext 1000 30 has joined\ntype 1001 from host\nclick 1002\n"
               "waittext 1000 30 >\tfrom client\r\nsleep 300\ncancel\n");
     Game client(dir.path() / "client", events(100000),
-                std::string(kJoinFirst)
-                    + "type 1001 from client\nclick 1002\nwaittext 1000 30 >\tfrom host\r\nsleep 300\ncancel\n");
+                std::string(kJoinFirst) +
+                    "type 1001 from client\nclick 1002\nwaittext 1000 30 >\tfrom host\r\nsleep 300\ncancel\n");
     host.start("-NCH -R320,240", env);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     client.start("-NCJ -R320,240", env);

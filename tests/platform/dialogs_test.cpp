@@ -98,8 +98,7 @@ TEST_F(DialogScript, AWaitThatTimesOutABadLineOrTheEndCancel)
     };
     for (const Case c : {Case{"waittext 3 0.1 never\n", "line 1: the wait timed out"},
                          Case{"jump 3\n", "line 1: \"jump\" is no command"},
-                         Case{"pick 1 4\n", "line 1: no entry 4 in list 1"},
-                         Case{"", "no more commands"}}) {
+                         Case{"pick 1 4\n", "line 1: no entry 4 in list 1"}, Case{"", "no more commands"}}) {
         SCOPED_TRACE(c.script);
         gLog.clear();
         EXPECT_EQ(run(c.script), 0);

@@ -106,8 +106,8 @@ TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
     ASSERT_TRUE(WaitFor(
         [&] {
             size = uint32_t(buf.size());
-            if (host.Receive(&from, &to, buf.data(), &size) == plat::NetReceive::Ok && from == 0
-                && buf[0] == plat::kNetSysDestroyPlayer)
+            if (host.Receive(&from, &to, buf.data(), &size) == plat::NetReceive::Ok && from == 0 &&
+                buf[0] == plat::kNetSysDestroyPlayer)
                 left = true;
             return left;
         },

@@ -18,8 +18,8 @@ uint16_t FreeUdpPort()
     a.sin_port = 0;
     socklen_t len = sizeof a;
     uint16_t port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
     if (fd >= 0)
         close(fd);
@@ -52,9 +52,10 @@ NetEnvironment::~NetEnvironment()
 
 std::string NetEnvironment::Assignments() const
 {
-    return "CORVEL_NET_DISCOVERY=" + settings_.discoveryTarget + " CORVEL_NET_PORT="
-           + std::to_string(settings_.discoveryPort) + " CORVEL_NET_GAME_PORT=" + std::to_string(settings_.gamePort)
-           + " CORVEL_NET_TIMEOUT=" + std::to_string(settings_.timeoutMs);
+    return "CORVEL_NET_DISCOVERY=" + settings_.discoveryTarget +
+           " CORVEL_NET_PORT=" + std::to_string(settings_.discoveryPort) +
+           " CORVEL_NET_GAME_PORT=" + std::to_string(settings_.gamePort) +
+           " CORVEL_NET_TIMEOUT=" + std::to_string(settings_.timeoutMs);
 }
 
 bool WaitFor(const std::function<bool()>& done, const std::function<void()>& pump, int timeoutMs)

@@ -46,8 +46,8 @@ class TestPeer {
 public:
     explicit TestPeer(const plat::NetSettings& settings) : session(settings) {}
     // Queries until a session answers, then joins the first one.
-    bool JoinFirst(const plat::NetGuid& application, const char* name = "peer",
-                   const std::function<void()>& pump = {}, int timeoutMs = 5000);
+    bool JoinFirst(const plat::NetGuid& application, const char* name = "peer", const std::function<void()>& pump = {},
+                   int timeoutMs = 5000);
     bool Send(const std::vector<uint8_t>& bytes, bool guaranteed = true);
     // The next message, waiting up to the time-out.
     bool Next(PeerMessage* out, const std::function<void()>& pump = {}, int timeoutMs = 5000);

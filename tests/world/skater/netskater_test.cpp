@@ -54,8 +54,8 @@ TEST_F(NetSkater, TheHostPlaysPlayerOneTheClientPlayerTwo)
         bool host, quiet;
         int local, view;
     };
-    for (const Case c : {Case{true, false, 0, 0}, Case{false, false, 1, 1}, Case{false, true, 1, 0},
-                         Case{true, true, 0, 1}}) {
+    for (const Case c :
+         {Case{true, false, 0, 0}, Case{false, false, 1, 1}, Case{false, true, 1, 0}, Case{true, true, 0, 1}}) {
         SCOPED_TRACE(testing::Message() << c.host << c.quiet);
         pair(c.host, c.quiet);
         EXPECT_EQ(NetSkater_Local(), skaters[c.local]);
