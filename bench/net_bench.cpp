@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "pc/d3dtimer.h"
 #include "pc/netgame.h"
 #include "pc/services.h"
 #include "runtime/globals.h"

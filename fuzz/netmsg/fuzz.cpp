@@ -16,6 +16,7 @@
 #include "world/skater/netskater.h"
 #include "world/skater/pelko.h"
 #include "support.h"
+#include "support/gameheap.h"
 #include "support/logfile.h"
 
 namespace {
@@ -27,7 +28,7 @@ void setUp()
     if (made)
         return;
     made = true;
-    fuzz::TakeGameBlock();
+    static GameHeapScope heap{GameHeapScope::InCurrentFolder{}};
     Init_InstallServices();
     gNetGame.inSession = true;
     DPLAY_Connection()->host = 1;
@@ -66,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::Run run;
     setUp();
+    // Refusals are read from the log: it starts empty for each input.
+    StartTestLog();
     gNetGame.receivedTriggers = {};
     gNetGame.acknowledgements = {};
     gNetGame.localTriggers = {};
@@ -111,7 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                            cars, message.size());
         }
     }
-    // The remote skater's step fires what was received, at most six.
+    // The remote skater's step fires what was received, at most six (a lost
+    // session may have ended network play: it is back for the step).
+    gNetGame.inSession = true;
+    gNetGame.receivedTriggerCount = 1;
     NETGAME_UpdateRemoteSkater();
     FUZZ_CHECK(countIds(gNetGame.receivedTriggers) == 0, "triggers left after firing");
     return 0;
