@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/netpeer.h"
 
@@ -55,6 +56,9 @@ TEST(Net, MessagesGoToTheOthersNeverBackAndABufferTooSmallSaysTheSize)
     const std::string text(300, 'x');
     ASSERT_TRUE(p.joiner.session.Send(0, text.data(), text.size(), true));
     ASSERT_TRUE(p.joiner.session.Send(0, "fast", 4, false));
+    // Nothing larger than the largest message goes out.
+    const std::vector<uint8_t> huge(plat::kNetMaxMessage + 1, 1);
+    EXPECT_FALSE(p.joiner.session.Send(0, huge.data(), huge.size(), true));
     // Nothing comes back to the sender.
     EXPECT_TRUE(p.joiner.Drain({}, 100).empty());
     // Skip the host's join notice, then the two messages in order.
