@@ -101,6 +101,10 @@ void receiveSystem(const uint8_t* data, uint32_t size)
         std::snprintf(line, sizeof line, "\"%s\" has left\r\n", name);
         NETGAME_ChatLine(line);
         DEBUG_printf("%s", line);
+        // The one peer gone, network play ends: its skater no longer rolls on
+        // by a speed nobody sends any more.
+        if (get32(data + 4) == gNetGame.pinnedPeer && !gNetGame.chatOnly)
+            NETGAME_Shutdown();
         break;
     case DPSYS_SESSIONLOST:
         DEBUG_printf("Net Session Lost!\n");

@@ -251,12 +251,15 @@ TEST_F(NetGameHosted, ControlRequestsOptionsAndCannotEndTheProgram)
     EXPECT_TRUE(gNetGame.inSession);
 }
 
-TEST_F(NetGameHosted, APeerThatLeavesIsLoggedAndTheGameGoesOn)
+TEST_F(NetGameHosted, APeerThatLeavesIsLoggedAndEndsNetworkPlay)
 {
     gNetGame.ownState = NETSTATE_WAITING;
+    GFrozen = 1;
     peer.session.Close();
     ASSERT_TRUE(WaitFor([] { return TestLog().find("\"peer\" has left\r\n") != std::string::npos; }, pump));
-    EXPECT_TRUE(gNetGame.inSession);
+    // The game goes on alone, no longer frozen for the peer.
+    EXPECT_FALSE(gNetGame.inSession);
+    EXPECT_EQ(GFrozen.load(), 0);
 }
 
 TEST(NetGame, TriggerListsHoldSixAndWrapTheirCursor)
