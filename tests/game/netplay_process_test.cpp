@@ -185,8 +185,8 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
     for (const Case c : {Case{false, "\" has left\r\n"}, Case{true, "Net Session Lost!\n"}}) {
         SCOPED_TRACE(c.killHost ? "host killed" : "client killed");
         const fs::path base = dir.path() / (c.killHost ? "a" : "b");
-        Game host(base / "host", events(c.killHost ? 100000 : 5000));
-        Game client(base / "client", events(c.killHost ? 5000 : 100000), kJoinFirst);
+        Game host(base / "host", events(c.killHost ? 100000 : 10000));
+        Game client(base / "client", events(c.killHost ? 10000 : 100000), kJoinFirst);
         host.start("-L1 -NH -R320,240", env);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         client.start("-L1 -NJ -R320,240", env);
@@ -235,7 +235,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
 {
     plat::NetSettings s = LoopbackNetSettings(5000);
     const std::string peerEnv = NetEnvironment(s).Assignments();
-    Game host(dir.path() / "host", events(12000));
+    Game host(dir.path() / "host", events(20000));
     host.start("-L1 -NH -R320,240", peerEnv);
     TestPeer peer{s};
     ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
@@ -299,6 +299,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     last.pos[0] = 4096 * 300;
     goodX.push_back(300);
     send(fixture::NetStateMessage(last));
+    EXPECT_TRUE(shows(300));
 
     EXPECT_EQ(host.wait(), 0);
     const std::string log = host.log();
@@ -309,7 +310,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     for (const auto& p : path(host.trace(), 1))
         mirrored.insert(p[0]);
     for (int x : goodX)
-        EXPECT_EQ(mirrored.count(x), 1u) << x << " in " << ::testing::PrintToString(path(host.trace(), 1));
+        EXPECT_EQ(mirrored.count(x), 1u) << x;
 }
 
 } // namespace
