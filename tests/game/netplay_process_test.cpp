@@ -70,6 +70,12 @@ public:
         return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    bool running() const
+    {
+        int status = 0;
+        return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+    }
+
     void killNow()
     {
         kill(pid_, SIGKILL);
@@ -235,7 +241,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
 {
     plat::NetSettings s = LoopbackNetSettings(5000);
     const std::string peerEnv = NetEnvironment(s).Assignments();
-    Game host(dir.path() / "host", events(20000));
+    Game host(dir.path() / "host", events(100000000));
     host.start("-L1 -NH -R320,240", peerEnv);
     TestPeer peer{s};
     ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
@@ -301,7 +307,9 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     send(fixture::NetStateMessage(last));
     EXPECT_TRUE(shows(300));
 
-    EXPECT_EQ(host.wait(), 0);
+    // Still playing after all of it: no crash, no exit.
+    EXPECT_TRUE(host.running());
+    host.killNow();
     const std::string log = host.log();
     EXPECT_EQ(Occurrences(log, "Net: refused"), int(hostile.size())) << log;
     EXPECT_NE(log.find("control command 6 (end the program)"), std::string::npos);
