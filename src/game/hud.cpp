@@ -32,6 +32,7 @@
 #include "world/skater/skatersounds.h"
 #include "world/spool.h"
 #include "world/spritetext.h"
+#include "world/skater/netskater.h"
 
 SHudState gHud;
 int32_t& DebugReadout = gHud.DebugReadout;

@@ -53,6 +53,9 @@
 #include "render/db.h"
 #include "render/screenelement.h"
 #include "world/skater/pelko.h"
+#include "world/skater/netskater.h"
+#include "pc/netgame.h"
+#include "game/front/frontend2.h"
 #include "game/hud.h"
 #include "world/skater/panel.h"
 #include "world/skater/physics.h"
@@ -313,6 +316,28 @@ bool SkaterRow(int skater, SPelkoSkaterInfo* out)
     return true;
 }
 
+// The options of a network game as the game holds them.
+void readNetOptions(NetOptions* out)
+{
+    out->skater1 = Get_Selected_Skater(0);
+    out->skater2 = Get_Selected_Skater(1);
+    out->level = FrontEnd2_Level;
+    out->game = GGame;
+    out->levelCount = kNumLevels;
+}
+
+// The peer's choices: the host takes the joiner's skater as player 2's; a
+// joining machine takes the host's skater for player 1 and the host's level.
+void applyNetOptions(const NetOptions& peer, bool host)
+{
+    if (host) {
+        Player_SetSkater(peer.skater2, 1);
+    } else {
+        Player_SetSkater(peer.skater1, 0);
+        FrontEnd2_Level = peer.level;
+    }
+}
+
 } // namespace
 
 void Init_InstallServices()
@@ -323,6 +348,13 @@ void Init_InstallServices()
     pc.gameBlockBytes = Init_GameBlockBytes;
     pc.screenGrab = ScreenGrab_Grab640x480;
     pc.modelPathStartup = D3DMODEL_Startup;
+    pc.fillState = NetSkater_FillState;
+    pc.applyState = NetSkater_ApplyState;
+    pc.localScore = NetSkater_LocalScore;
+    pc.applyScore = NetSkater_ApplyScore;
+    pc.levelTime = NETGAME_GetLevelTime;
+    pc.readOptions = readNetOptions;
+    pc.applyOptions = applyNetOptions;
     Pc_InstallServices(pc);
 
     SBaseServices base;

@@ -65,6 +65,7 @@
 #include "render/texture.h"
 #include "world/events.h"
 #include "platform/reset.h"
+#include "world/skater/netskater.h"
 
 SMainState gMain;
 
@@ -903,7 +904,7 @@ void Main_DrawFrame()
         // so a negative one would flatten to level).
         CameraHeight = GAltCameraView ? -30 : -150;
         CameraPitch = GAltCameraView ? 160 : 108;
-        Main_RenderViewport(&LevelViewports[0], NetLocalPlayer);
+        Main_RenderViewport(&LevelViewports[0], gNetGame.viewIndex);
     }
 
     // The text font comes with the level load; an empty queue needs none.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/netgame.h"
 #include "runtime/globals.h"
 #include "pc/pad.h"
 #include "game/competition.h"
@@ -242,7 +243,7 @@ TEST_F(LoadTest, TriangleWhileTheScreenWaitsAbortsTheLoadAndTheLaunch)
     Key(plat::KEY_V, true);
     GGame = GAME_SINGLE;
     LaunchGame();
-    EXPECT_EQ(count("NETGAME_StartLevel"), 0);
+    EXPECT_EQ(Occurrences(log(), "NETGAME_EndLevel()\n"), 0);
     EXPECT_EQ(FrontNextScreen, 1);
     EXPECT_EQ(GLoadAborted, 0) << "the launch clears it";
     EXPECT_NE(log().find("Loading some sprites\n"), std::string::npos);

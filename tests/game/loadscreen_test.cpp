@@ -305,7 +305,7 @@ TEST_F(WaitTest, ACrossHeldWhenTheScreenComesUpEndsTheWaitOnlyOnceLetGo)
     EXPECT_EQ(showAndWait(), 10u);
     EXPECT_EQ(GLoadAborted, 0);
     // Each frame of the wait for the release ran the network step.
-    EXPECT_EQ(count("NETGAME_Update"), 7);
+    EXPECT_EQ(int(gNetGame.passCounter), 7);
     EXPECT_EQ(Pad[0].Cross.Triggered, 0);
     EXPECT_EQ(Pad[1].Cross.Triggered, 0);
     // The first frame of play reads the pads and sees no cross press.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/netgame.h"
 #include "runtime/globals.h"
 #include "pc/pad.h"
 #include "game/front.h"
@@ -171,9 +172,10 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     GGame = GAME_CONTEST;
     Main_LaunchLevel(0);
 
-    EXPECT_EQ(count("NETGAME_StartLevel"), 3);
+    // Each pass of the level loop starts and ends a network level.
+    EXPECT_EQ(Occurrences(log(), "NETGAME_EndLevel()\n"), 3);
     // Three a pass, and one while the loading screen waits for cross to be let go.
-    EXPECT_EQ(count("NETGAME_Update"), 3 * 3 + 1);
+    EXPECT_EQ(int(gNetGame.passCounter), 3 * 3 + 1);
     // The frame whose update set the code is never drawn.
     EXPECT_EQ(count("LevelEditor_ToggleFlaggedItems"), 6);
     const std::string text = log();
@@ -184,10 +186,9 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(count("Rail_Cleanup"), 4);
     // The skaters are created by the load and again before each retry.
     EXPECT_EQ(gWatcherResets, 1 + 2);
-    EXPECT_EQ(
-        callsAmong({"Trig_UnloadFile", "NETGAME_StartLevel", "Trig_ParseNodes"}),
-        (std::vector<std::string>{"Trig_UnloadFile", "Trig_ParseNodes", "NETGAME_StartLevel", "Trig_ParseNodes",
-                                  "NETGAME_StartLevel", "Trig_ParseNodes", "NETGAME_StartLevel", "Trig_UnloadFile"}));
+    EXPECT_EQ(callsAmong({"Trig_UnloadFile", "Trig_ParseNodes"}),
+              (std::vector<std::string>{"Trig_UnloadFile", "Trig_ParseNodes", "Trig_ParseNodes", "Trig_ParseNodes",
+                                        "Trig_UnloadFile"}));
     // The panel is set up once by the load and let go once at the end.
     EXPECT_EQ(Occurrences(text, "Panel_Init()\n"), 1);
     EXPECT_EQ(Occurrences(text, "Panel_Uninit()\n"), 1);
@@ -265,7 +266,7 @@ TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)
     GAutoTest = 1;
     gCodes = {ENDCODE_TWEAKJUMP};
     Main_LaunchLevel(0);
-    EXPECT_EQ(count("NETGAME_StartLevel"), 1);
+    EXPECT_EQ(Occurrences(log(), "NETGAME_EndLevel()\n"), 1);
     // The game type, level and skater go to the log, as the launch starts and
     // again as the panel is set up for the level.
     EXPECT_EQ(Occurrences(log(), "CAREER\nMarseille\nSkater 00\n"), 2) << log();
@@ -283,7 +284,7 @@ TEST_F(LaunchGameTest, AnAbortedLoadRunsNoPassAndSendsTheShellBack)
         DemoMode = c.demo;
         GLoadAborted = 1;
         LaunchGame();
-        EXPECT_EQ(count("NETGAME_StartLevel"), 0);
+        EXPECT_EQ(Occurrences(log(), "NETGAME_EndLevel()\n"), 0);
         EXPECT_EQ(FrontNextScreen, c.next);
         EXPECT_EQ(GLoadAborted, 0);
     }
@@ -521,7 +522,6 @@ TEST_F(UpdateTest, EndRunCountsDownEightyFramesOnceAndSwitchesToTheResults)
         if (c.results != nullptr) {
             EXPECT_EQ(count(c.results), 1);
         }
-        EXPECT_EQ(count("NETGAME_EndOfRun"), 2);
     }
 }
 

@@ -3,6 +3,7 @@
 // demo and a saved replay (which this build does not play).
 #include <gtest/gtest.h>
 
+#include "pc/netgame.h"
 #include "world/skater/trick.h"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ TEST_F(SetupTest, SkatersOfTheRunByPlayersGameAndHorseTurn)
         GGame = c.game;
         gCompetition.StandAlone = c.game == GAME_CONTEST ? 1 : 0;
         GHorsePlayer = c.horsePlayer;
+        const int setUpBefore = Occurrences(log(), "NETGAME_SetupPlayer ");
         Main_CreateSkaters();
 
         ASSERT_EQ(skaters(), int(c.ids.size()));
@@ -136,7 +138,7 @@ TEST_F(SetupTest, SkatersOfTheRunByPlayersGameAndHorseTurn)
         } else {
             EXPECT_EQ(GSkater[0]->mpOtherPelko, nullptr);
         }
-        EXPECT_EQ(count("NETGAME_SetupPlayer"), int(c.ids.size()));
+        EXPECT_EQ(Occurrences(log(), "NETGAME_SetupPlayer ") - setUpBefore, int(c.ids.size()));
     }
 }
 

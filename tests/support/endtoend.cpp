@@ -490,6 +490,11 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     const std::string skater = Player_SkaterModelName(0, 0);
     WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
     WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, fixture::EndToEndSkaterPartNames()));
+    // The same skater under its two-player name, for a level with two skaters
+    // (a network game).
+    const std::string skater2P = Player_SkaterModelName2P(0, 0);
+    WriteFile(data / (skater2P + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
+    WriteFile(data / (skater2P + ".psh"), fixture::PshFile(skater2P, fixture::EndToEndSkaterPartNames()));
     // The shared skater animations with the same two parts.
     WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
     WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));

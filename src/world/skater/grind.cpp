@@ -32,6 +32,7 @@
 #include "world/skater/trickob.h"
 #include "world/skater/trickscript.h"
 #include "world/spool.h"
+#include "world/skater/netskater.h"
 
 namespace {
 

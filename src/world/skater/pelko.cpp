@@ -28,6 +28,7 @@
 #include "world/m3dzone.h"
 #include "world/spool.h"
 #include "world/services.h"
+#include "world/skater/netskater.h"
 
 SPelkoState gPelko;
 CPelko*& pCurrentPelko = gPelko.pCurrentPelko;
@@ -165,6 +166,7 @@ CPelko::CPelko()
 
 CPelko::~CPelko()
 {
+    NetSkater_Forget(this);
     if (mGrindSound)
         SFX_Stop(mGrindSound);
     if (mRollSound)
@@ -216,6 +218,7 @@ void CPelko::AI()
         return;
     const CurrentSkater current(this);
     const bool remote = NETGAME_IsRemoteSkater(this);
+    NETGAME_SetRemoteAIRunning(remote);
     if (mpCamera && mpCamera->IsCompetitionIntro()) {
         // The run's clock starts when the intro ends.
         mEndTime = GClock + 3630;

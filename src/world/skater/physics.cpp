@@ -26,6 +26,7 @@
 #include "world/spool.h"
 #include "world/services.h"
 #include "world/events.h"
+#include "world/skater/netskater.h"
 
 SPhysicsState gPhysics;
 

@@ -444,14 +444,21 @@ TEST_F(Triggers, OnlyTheLocalSkatersOwnTouchesGoToThePeer)
     GSkater[0] = local;
     GSkater[1] = peer;
 
+    // In a network session, what reaches the peer is the local trigger list.
+    gNetGame.inSession = true;
+    auto queued = [] {
+        const uint32_t first = gNetGame.localTriggers.ids[0];
+        gNetGame.localTriggers = {};
+        return first;
+    };
     pass(local, {0x42});
-    EXPECT_EQ(noted("NETGAME_SetLocalTrigger"), 1u);
+    EXPECT_EQ(queued(), 0x42u);
     pass(peer, {0x42}); // a peer's trigger fired here
-    EXPECT_EQ(noted("NETGAME_SetLocalTrigger"), 1u);
+    EXPECT_EQ(queued(), 0u);
     ReplayPlaybackMode = 2; // replayed touches
     pass(local, {});
     pass(local, {0x42});
-    EXPECT_EQ(noted("NETGAME_SetLocalTrigger"), 1u);
+    EXPECT_EQ(queued(), 0u);
     EXPECT_EQ(gRuns.size(), 3u); // all three still ran their list
     ReplayPlaybackMode = 0;
     GSkater[0] = GSkater[1] = nullptr;

@@ -14,6 +14,7 @@
 #include "world/objects/camera.h"
 #include "world/objects/ob.h"
 #include "pc/netgame.h"
+#include "world/skater/netskater.h"
 #include "world/spool.h"
 
 #include "support/gameheap.h"

@@ -1,0 +1,324 @@
+// Network play between real processes over 127.0.0.1, headless: two games
+// playing the end-to-end level, a lost peer on either side, the chat, and a
+// hostile peer against a hosting game.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "pc/netgame.h"
+#include "support/endtoend.h"
+#include "support/logfile.h"
+#include "support/netmessages.h"
+#include "support/netpeer.h"
+#include "support/tempdir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::AsVector;
+
+// One game process in its own folder.
+class Game {
+public:
+    Game(const fs::path& folder, const std::string& events, const std::string& dialogs = "") : folder_(folder)
+    {
+        WriteEndToEndFolder(folder);
+        std::ofstream(folder / "events.txt") << events;
+        if (!dialogs.empty())
+            std::ofstream(folder / "dialogs.txt") << dialogs;
+    }
+    ~Game()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void start(const std::string& args, const std::string& env)
+    {
+        const std::string cmd = "cd '" + folder_.string() +
+                                "' && exec env CORVEL_PLATFORM=headless CORVEL_EVENTS=events.txt "
+                                "CORVEL_DIALOGS=dialogs.txt CORVEL_GAME_TRACE=trace.txt " +
+                                env + " '" + CORVEL_EXE + "' " + args + " >stdout.txt 2>stderr.txt";
+        char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(cmd.c_str()), nullptr};
+        ASSERT_EQ(posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    }
+
+    // The exit code, or -1 when it had to be killed at the time-out.
+    int wait(int timeoutMs = 90000)
+    {
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, {}, timeoutMs);
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    bool running() const
+    {
+        int status = 0;
+        return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+    }
+
+    void killNow()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    std::string log() const { return ReadTestLog(folder_); }
+
+    // The trace's passes: per skater (physics state, bailing, x, y, z, score).
+    std::vector<std::vector<int>> trace() const
+    {
+        std::vector<std::vector<int>> rows;
+        std::ifstream in(folder_ / "trace.txt");
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::vector<int> row;
+            for (int v; fields >> v;)
+                row.push_back(v);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    int passes() const { return int(trace().size()); }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+};
+
+// x, y, z (whole units) of skater `which` (0 or 1) in a trace row.
+std::vector<int> position(const std::vector<int>& row, int which)
+{
+    const size_t at = 3 + 6 * size_t(which) + 2;
+    return row.size() >= at + 3 ? std::vector<int>(row.begin() + long(at), row.begin() + long(at) + 3)
+                                : std::vector<int>{};
+}
+
+// The space held over the loading screen, then F12 at the given flip.
+std::string events(int quitFlip)
+{
+    return "0 key Space down\n5 key Space up\n" + std::to_string(quitFlip) + " key F12 down\n";
+}
+
+const char* kJoinFirst = "wait 1004 20\npick 1004 0\nclick 1006\n";
+
+// The positions a skater took in a trace, in order, without repeats.
+std::vector<std::vector<int>> path(const std::vector<std::vector<int>>& trace, int which)
+{
+    std::vector<std::vector<int>> out;
+    for (const auto& row : trace) {
+        std::vector<int> p = position(row, which);
+        if (!p.empty() && (out.empty() || out.back() != p))
+            out.push_back(p);
+    }
+    return out;
+}
+
+// How many of `places` are places of `along`.
+int sharedPlaces(const std::vector<std::vector<int>>& places, const std::vector<std::vector<int>>& along)
+{
+    const std::set<std::vector<int>> known(along.begin(), along.end());
+    int shared = 0;
+    for (const auto& p : places)
+        shared += known.count(p) != 0;
+    return shared;
+}
+
+class NetPlay : public ::testing::Test {
+protected:
+    TempDir dir;
+    plat::NetSettings settings = LoopbackNetSettings(2000);
+    std::string env = NetEnvironment(settings).Assignments();
+};
+
+TEST_F(NetPlay, TwoGamesPlayTheLevelTogether)
+{
+    Game host(dir.path() / "host", events(1500));
+    Game client(dir.path() / "client", events(1500), kJoinFirst);
+    host.start("-L1 -NH -R320,240", env);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.start("-L1 -NJ -R320,240", env);
+    EXPECT_EQ(host.wait(), 0);
+    EXPECT_EQ(client.wait(), 0);
+    for (const Game* g : {&host, &client}) {
+        const std::string log = g->log();
+        EXPECT_NE(log.find("Options set: 0 0 L0 G8"), std::string::npos) << log;
+        EXPECT_EQ(Occurrences(log, "Net: refused"), 0);
+    }
+    // Each moved the other's skater: the host's player 2 and the client's
+    // player 1 follow what the other machine did with its own. (Neither moves
+    // while the level waits frozen for the peer.)
+    const auto hostTrace = host.trace(), clientTrace = client.trace();
+    const auto hostOwn = path(hostTrace, 0), hostMirror = path(hostTrace, 1);
+    const auto clientOwn = path(clientTrace, 1), clientMirror = path(clientTrace, 0);
+    EXPECT_GT(hostOwn.size(), 3u);
+    EXPECT_GT(clientOwn.size(), 3u);
+    EXPECT_GT(hostMirror.size(), 3u);
+    EXPECT_GT(clientMirror.size(), 3u);
+    // The mirror shows the places the other machine's skater took (between
+    // states it rolls on by the last speed, so not every place it shows is
+    // one of them): many of them, exactly.
+    EXPECT_GE(sharedPlaces(hostMirror, clientOwn), 20);
+    EXPECT_GE(sharedPlaces(clientMirror, hostOwn), 20);
+}
+
+TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
+{
+    struct Case {
+        bool killHost;
+        const char* survivorLogs;
+    };
+    for (const Case c : {Case{false, "\" has left\r\n"}, Case{true, "Net Session Lost!\n"}}) {
+        SCOPED_TRACE(c.killHost ? "host killed" : "client killed");
+        const fs::path base = dir.path() / (c.killHost ? "a" : "b");
+        Game host(base / "host", events(c.killHost ? 100000 : 10000));
+        Game client(base / "client", events(c.killHost ? 10000 : 100000), kJoinFirst);
+        host.start("-L1 -NH -R320,240", env);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        client.start("-L1 -NJ -R320,240", env);
+        Game& victim = c.killHost ? host : client;
+        Game& survivor = c.killHost ? client : host;
+        const int survivorOwn = c.killHost ? 1 : 0;
+        // Both play: the survivor mirrors the victim's skater.
+        ASSERT_TRUE(WaitFor([&] { return path(survivor.trace(), 1 - survivorOwn).size() > 3; }, {}, 60000));
+        victim.killNow();
+        const size_t passesAtKill = survivor.trace().size();
+        EXPECT_EQ(survivor.wait(), 0);
+        const std::string log = survivor.log();
+        EXPECT_NE(log.find(c.survivorLogs), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+        // The survivor played on alone until its F12.
+        EXPECT_GT(survivor.trace().size(), passesAtKill + 100);
+    }
+}
+
+TEST_F(NetPlay, ChatOnlyMachinesExchangeALineEachAndQuit)
+{
+    Game host(dir.path() / "host", events(100000),
+              "waittext 1000 30 has joined\ntype 1001 from host\nclick 1002\n"
+              "waittext 1000 30 >\tfrom client\r\nsleep 300\ncancel\n");
+    Game client(dir.path() / "client", events(100000),
+                std::string(kJoinFirst) +
+                    "type 1001 from client\nclick 1002\nwaittext 1000 30 >\tfrom host\r\nsleep 300\ncancel\n");
+    host.start("-NCH -R320,240", env);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.start("-NCJ -R320,240", env);
+    EXPECT_EQ(host.wait(), 0);
+    EXPECT_EQ(client.wait(), 0);
+    for (const Game* g : {&host, &client}) {
+        const std::string log = g->log();
+        const size_t transcript = log.find("Dialog \"DirectPlay Chat\" ended with 0\n  1000: ");
+        ASSERT_NE(transcript, std::string::npos) << log;
+        EXPECT_NE(log.find(">\tfrom host\r\n", transcript), std::string::npos) << log.substr(transcript);
+        EXPECT_NE(log.find(">\tfrom client\r\n", transcript), std::string::npos) << log.substr(transcript);
+        // Chat-only machines never reach the game.
+        EXPECT_EQ(log.find("NETGAME_SyncOptions()"), std::string::npos);
+    }
+}
+
+// A peer that sends what no game of ours sends: each bad message is refused
+// with a log line, every good one around it applies, and the game plays on.
+TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
+{
+    plat::NetSettings s = LoopbackNetSettings(5000);
+    const std::string peerEnv = NetEnvironment(s).Assignments();
+    Game host(dir.path() / "host", events(100000000));
+    host.start("-L1 -NH -R320,240", peerEnv);
+    TestPeer peer{s};
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
+    const auto pump = [&] { peer.session.Poll(); };
+    auto send = [&](const fixture::Bytes& b) {
+        ASSERT_TRUE(peer.Send(AsVector(b)));
+        WaitFor([] { return false; }, pump, 60);
+    };
+    // The host shows the mirrored skater at x (whole units).
+    auto shows = [&](int x) {
+        return WaitFor(
+            [&] {
+                for (const auto& p : path(host.trace(), 1))
+                    if (p[0] == x)
+                        return true;
+                return false;
+            },
+            pump, 20000);
+    };
+    send(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0));
+    send(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0));
+    // The host plays (its own skater moves) before the test goes on.
+    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, 60000));
+
+    fixture::NetState fiveCars;
+    fiveCars.cars.resize(5);
+    fixture::NetState oneCar;
+    oneCar.cars.resize(1);
+    const std::vector<fixture::Bytes> hostile = {
+        fixture::Bytes("\x02\x00", 2),
+        fixture::NetStateMessage({}).substr(0, 60),
+        fixture::NetStateMessage(fiveCars),
+        fixture::NetStateMessage(oneCar) + fixture::Bytes(5, '\0'),
+        fixture::Bytes("\0\0\0\0no end", 10),
+        fixture::NetPause(1, 1).substr(0, 8),
+        fixture::NetScore(1, 2, 3, 4) + "!",
+        fixture::NetOptionsMessage(3, 6, 20, 0, 0, 0),
+        fixture::NetOptionsMessage(3, 6, 0, 0, 0, 99),
+        fixture::NetOptionsMessage(3, 6, 0, 0, 0, 0).substr(0, 12),
+        fixture::NetControl(2, 6).substr(0, 9),
+        fixture::Bytes("\x09\0\0\0\0\0\0\0", 8),
+        fixture::Bytes(std::string(16000, '\x03')),
+    };
+    std::vector<int> goodX;
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        fixture::NetState good;
+        good.physics = 1; // in the air: it stays where the message puts it
+        good.pos[0] = int32_t(4096 * (200 + int(i)));
+        goodX.push_back(200 + int(i));
+        send(fixture::NetStateMessage(good));
+        // Each good message applies before the next bad one goes.
+        EXPECT_TRUE(shows(200 + int(i))) << i;
+        send(hostile[i]);
+    }
+    send(fixture::NetControl(6, 0));
+    // A third player is turned away.
+    TestPeer third{s};
+    EXPECT_FALSE(third.JoinFirst(kNetGameApplication, "third", pump, 10000));
+    fixture::NetState last;
+    last.physics = 1;
+    last.pos[0] = 4096 * 300;
+    goodX.push_back(300);
+    send(fixture::NetStateMessage(last));
+    EXPECT_TRUE(shows(300));
+
+    // Still playing after all of it: no crash, no exit.
+    EXPECT_TRUE(host.running());
+    host.killNow();
+    const std::string log = host.log();
+    EXPECT_EQ(Occurrences(log, "Net: refused"), int(hostile.size())) << log;
+    EXPECT_NE(log.find("control command 6 (end the program)"), std::string::npos);
+    EXPECT_NE(log.find("Net: Join refused: the session is full"), std::string::npos);
+    std::set<int> mirrored;
+    for (const auto& p : path(host.trace(), 1))
+        mirrored.insert(p[0]);
+    for (int x : goodX)
+        EXPECT_EQ(mirrored.count(x), 1u) << x;
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "pc/netdialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pc/netgame.h"
+#include "support/logfile.h"
+#include "support/netpeer.h"
+#include "support/reset.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using plat::DialogEvent;
+
+// The connection dialog driven event by event, as a user would.
+class ConnectionDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartTestLog();
+        conn = DPLAY_Init();
+        send({DialogEvent::Init});
+    }
+    void send(const plat::DialogMsg& m) { NETGAME_ConnectionDialogProc(dialog, m, conn); }
+    void choose(const char* provider)
+    {
+        dialog.Select(IDC_PROVIDERS, dialog.FindItem(IDC_PROVIDERS, provider));
+        send({DialogEvent::SelChange, IDC_PROVIDERS});
+    }
+
+    TempDir dir;
+    ResetScope reset;
+    plat::NetSettings settings = LoopbackNetSettings();
+    NetEnvironment env{settings};
+    DPlayConnection* conn = nullptr;
+    plat::Dialog dialog{NETDIALOG_ConnectionSpec()};
+};
+
+TEST_F(ConnectionDialog, AProviderMustBeChosenBeforeHostOrJoin)
+{
+    ASSERT_EQ(dialog.ItemCount(IDC_PROVIDERS), 2);
+    EXPECT_EQ(dialog.ItemText(IDC_PROVIDERS, dialog.Selection(IDC_PROVIDERS)), "<Select a service provider>");
+    EXPECT_FALSE(dialog.Enabled(IDC_HOST));
+    EXPECT_FALSE(dialog.Enabled(IDC_JOIN));
+
+    choose("TCP/IP");
+    ASSERT_NE(conn->play, nullptr);
+    EXPECT_TRUE(dialog.Enabled(IDC_HOST));
+    EXPECT_TRUE(dialog.Enabled(IDC_JOIN));
+    EXPECT_TRUE(dialog.TimerRunning(1));
+    // Choosing it again lets the object go and makes a fresh one.
+    uint32_t id = 0;
+    ASSERT_TRUE(conn->play->Host(kNetGameApplication, "old", "old", 2, &id));
+    choose("TCP/IP");
+    ASSERT_NE(conn->play, nullptr);
+    EXPECT_FALSE(conn->play->IsHost());
+
+    choose("<Select a service provider>");
+    EXPECT_EQ(conn->play, nullptr);
+    EXPECT_FALSE(dialog.Enabled(IDC_HOST));
+    EXPECT_FALSE(dialog.Enabled(IDC_JOIN));
+    EXPECT_FALSE(dialog.TimerRunning(1));
+    // Without an object, Host and Join do nothing.
+    send({DialogEvent::Command, IDC_HOST});
+    EXPECT_FALSE(dialog.Ended());
+}
+
+TEST_F(ConnectionDialog, TheSessionListRefreshesEveryTickWhileEmptyEvery11WithSessions)
+{
+    choose("TCP/IP");
+    int before = NETDIALOG_SessionListFills();
+    for (int i = 0; i < 5; ++i)
+        send({DialogEvent::Timer, 1});
+    EXPECT_EQ(NETDIALOG_SessionListFills() - before, 5);
+
+    plat::NetSession host{settings};
+    uint32_t id = 0;
+    ASSERT_TRUE(host.Host(kNetGameApplication, "far", "far", 2, &id));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            send({DialogEvent::Timer, 1});
+            return dialog.ItemCount(IDC_SESSIONS) > 0;
+        },
+        [&] { host.Poll(); }));
+    EXPECT_EQ(dialog.ItemText(IDC_SESSIONS, 0), "far");
+    before = NETDIALOG_SessionListFills();
+    for (int i = 0; i < 22; ++i)
+        send({DialogEvent::Timer, 1});
+    EXPECT_EQ(NETDIALOG_SessionListFills() - before, 2);
+}
+
+TEST_F(ConnectionDialog, JoinWithNothingSelectedStaysOpen)
+{
+    choose("TCP/IP");
+    send({DialogEvent::Command, IDC_JOIN});
+    EXPECT_FALSE(dialog.Ended());
+    EXPECT_NE(TestLog().find("DPlay Error! #80004005   line:"), std::string::npos);
+    send({DialogEvent::Cancel});
+    EXPECT_TRUE(dialog.Ended());
+    EXPECT_EQ(dialog.Result(), 0);
+    EXPECT_EQ(conn->play, nullptr);
+}
+
+// Scripted runs of the whole dialog.
+class ScriptedDialog : public ::testing::Test {
+protected:
+    void SetUp() override { StartTestLog(); }
+    void TearDown() override { unsetenv("CORVEL_DIALOGS"); }
+    void script(const std::string& text)
+    {
+        dir.write("dialogs.txt", text);
+        setenv("CORVEL_DIALOGS", (dir.path() / "dialogs.txt").c_str(), 1);
+    }
+
+    TempDir dir;
+    ResetScope reset;
+    plat::NetSettings settings = LoopbackNetSettings();
+    NetEnvironment env{settings};
+};
+
+TEST_F(ScriptedDialog, WithoutNetworkingTheMessageBoxIsLoggedAndTheDialogCancelled)
+{
+    script("cancel\n");
+    DPLAY_SetUnavailableForTest(true);
+    EXPECT_EQ(NETGAME_ShowConnectionDialog(nullptr, DPLAY_Init()), DPERR_USERCANCEL);
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("ERROR:  at netdialog.cpp line"), std::string::npos);
+    EXPECT_NE(log.find("Message box: This application requires DirectX 5 or later.\n"), std::string::npos) << log;
+}
+
+TEST_F(ScriptedDialog, AScriptJoinsTheFirstSessionFound)
+{
+    script("wait 1004 5\npick 1004 0\nclick 1006\n");
+    plat::NetSession host{settings};
+    uint32_t id = 0;
+    ASSERT_TRUE(host.Host(kNetGameApplication, "far", "far", 2, &id));
+    // The command-line path: the object exists and speaks TCP/IP already.
+    DPlayConnection* conn = DPLAY_Init();
+    ASSERT_EQ(DPLAY_Create(conn), DP_OK);
+    ASSERT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
+    gNetGame.tcpipPrepared = true;
+    HRESULT r = E_FAIL;
+    WhilePolling(host, [&] { r = NETGAME_ShowConnectionDialog(nullptr, conn); });
+    EXPECT_EQ(r, DP_OK);
+    EXPECT_EQ(conn->host, 0u);
+    EXPECT_NE(conn->player, 0u);
+    EXPECT_NE(TestLog().find("Dialog \"Choose A Connection\" ended with 1\n"), std::string::npos);
+}
+
+TEST_F(ScriptedDialog, TheChatShowsTheOwnLineAtOnceAndSendsIt)
+{
+    // Hosting, with a peer that hears the chat.
+    NETGAME_ParseOptions("-NCH");
+    TestPeer peer{settings};
+    DPlayConnection* conn = DPLAY_Init();
+    ASSERT_EQ(DPLAY_Create(conn), DP_OK);
+    ASSERT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
+    ASSERT_EQ(DPLAY_HostSession(conn, "table", "me", kNetGameApplication), DP_OK);
+    gNetGame.inSession = true;
+    // Polled only: the join notice waits for the chat window.
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }));
+    script("waittext 1000 5 has joined\ntype 1001 hello\nclick 1002\nwaittext 1000 5 me>\ncancel\n");
+    NETGAME_RunChatDialog(conn);
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("\"peer\" has joined\r\nme>\thello\r\n"), std::string::npos) << log;
+    PeerMessage m;
+    bool chat = false;
+    while (!chat && peer.Next(&m, {}, 1000))
+        chat = m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0;
+    EXPECT_TRUE(chat);
+    EXPECT_EQ(gNetGame.chatWindow, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "platform/net.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/netpeer.h"
+
+namespace {
+
+const plat::NetGuid kApp = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+// A host and a joiner on loopback, the joiner in.
+struct Pair {
+    plat::NetSettings settings = LoopbackNetSettings();
+    plat::NetSession host{settings};
+    TestPeer joiner{settings};
+    uint32_t hostId = 0;
+
+    void SetUp()
+    {
+        ASSERT_TRUE(host.Host(kApp, "table", "hoster", 4, &hostId));
+        ASSERT_TRUE(joiner.JoinFirst(kApp, "joiner", [&] { host.Poll(); }));
+    }
+};
+
+TEST(Net, DiscoveryFindsTheHostAndAJoinTellsBothSides)
+{
+    Pair p;
+    p.SetUp();
+    ASSERT_EQ(p.joiner.session.Sessions().size(), 1u);
+    EXPECT_STREQ(p.joiner.session.Sessions()[0].name, "table");
+    EXPECT_EQ(p.joiner.session.Sessions()[0].port, p.host.GamePort());
+    // The host hears of the new player, with its name and the count.
+    uint32_t from = 1, to = 0, size = 0;
+    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() > 0; }));
+    std::vector<uint8_t> buf(plat::kNetSystemMessageSize);
+    size = uint32_t(buf.size());
+    ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::Ok);
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(size, plat::kNetSystemMessageSize);
+    EXPECT_EQ(buf[0], plat::kNetSysCreatePlayer);
+    EXPECT_EQ(buf[8], 2); // players now
+    EXPECT_STREQ(reinterpret_cast<const char*>(buf.data() + 12), "joiner");
+    char name[32];
+    ASSERT_TRUE(p.joiner.session.PlayerName(p.hostId, name, sizeof name));
+    EXPECT_STREQ(name, "hoster");
+}
+
+TEST(Net, MessagesGoToTheOthersNeverBackAndABufferTooSmallSaysTheSize)
+{
+    Pair p;
+    p.SetUp();
+    const std::string text(300, 'x');
+    ASSERT_TRUE(p.joiner.session.Send(0, text.data(), text.size(), true));
+    ASSERT_TRUE(p.joiner.session.Send(0, "fast", 4, false));
+    // Nothing larger than the largest message goes out.
+    const std::vector<uint8_t> huge(plat::kNetMaxMessage + 1, 1);
+    EXPECT_FALSE(p.joiner.session.Send(0, huge.data(), huge.size(), true));
+    // Nothing comes back to the sender.
+    EXPECT_TRUE(p.joiner.Drain({}, 100).empty());
+    // Skip the host's join notice, then the two messages in order.
+    uint32_t from = 0, to = 0, size = 0;
+    std::vector<uint8_t> buf(64);
+    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() >= 3; }));
+    size = uint32_t(buf.size());
+    ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::Ok); // the join notice
+    size = uint32_t(buf.size());
+    ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::BufferTooSmall);
+    EXPECT_EQ(size, 300u);
+    buf.resize(size);
+    ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::Ok);
+    EXPECT_EQ(from, p.joiner.session.LocalPlayer());
+    EXPECT_EQ(to, p.hostId);
+    EXPECT_EQ(std::string(buf.begin(), buf.end()), text);
+    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() >= 1; }));
+    size = uint32_t(buf.size());
+    ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::Ok);
+    EXPECT_EQ(std::string(buf.begin(), buf.begin() + size), "fast");
+}
+
+TEST(Net, TheSessionAdmitsTwoPlayersAndTellsTheThirdWhy)
+{
+    Pair p;
+    p.SetUp();
+    TestPeer third{p.settings};
+    EXPECT_FALSE(third.JoinFirst(kApp, "third", [&] { p.host.Poll(); }));
+    std::string notice, all;
+    ASSERT_TRUE(WaitFor([&] {
+        while (p.host.TakeNotice(&notice))
+            all += notice + "\n";
+        return all.find("full") != std::string::npos;
+    }));
+}
+
+TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
+{
+    plat::NetSettings s = LoopbackNetSettings(500);
+    plat::NetSession host{s};
+    uint32_t id = 0;
+    ASSERT_TRUE(host.Host(kApp, "table", "hoster", 2, &id));
+    auto joiner = std::make_unique<TestPeer>(s);
+    ASSERT_TRUE(joiner->JoinFirst(kApp, "joiner", [&] { host.Poll(); }));
+    // The joiner stops answering without a word: the host notices on its own.
+    uint32_t from = 0, to = 0, size = 0;
+    std::vector<uint8_t> buf(64);
+    bool left = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            size = uint32_t(buf.size());
+            if (host.Receive(&from, &to, buf.data(), &size) == plat::NetReceive::Ok && from == 0 &&
+                buf[0] == plat::kNetSysDestroyPlayer)
+                left = true;
+            return left;
+        },
+        {}, 5000));
+    joiner.reset();
+}
+
+TEST(Net, OwnPacketsRoundTripAndAnythingElseIsRefused)
+{
+    plat::NetAnswer a;
+    a.application = kApp;
+    a.instance[3] = 9;
+    a.port = 4321;
+    a.players = 1;
+    a.maxPlayers = 2;
+    std::strcpy(a.name, "box");
+    const std::vector<uint8_t> bytes = plat::NetWriteAnswer(a);
+    ASSERT_EQ(bytes.size(), plat::kNetAnswerSize);
+    plat::NetAnswer back;
+    ASSERT_TRUE(plat::NetReadAnswer(bytes.data(), bytes.size(), &back));
+    EXPECT_EQ(back.port, 4321);
+    EXPECT_EQ(back.instance, a.instance);
+    EXPECT_STREQ(back.name, "box");
+    EXPECT_FALSE(plat::NetReadAnswer(bytes.data(), bytes.size() - 1, &back));
+    std::vector<uint8_t> hello = plat::NetWriteHello({kApp, a.instance, "n"});
+    EXPECT_EQ(hello.size(), plat::kNetHelloSize);
+    EXPECT_FALSE(plat::NetReadAnswer(hello.data(), hello.size(), &back));
+    // A name without its end is cut to its field.
+    std::memset(hello.data() + 40, 'z', 32);
+    plat::NetHello h;
+    ASSERT_TRUE(plat::NetReadHello(hello.data(), hello.size(), &h));
+    EXPECT_EQ(std::strlen(h.name), plat::kNetNameSize - 1);
+    EXPECT_EQ(plat::NetWriteQuery({kApp}).size(), plat::kNetQuerySize);
+    EXPECT_EQ(plat::NetWriteWelcome({2, 1, 2, "h"}).size(), plat::kNetWelcomeSize);
+}
+
+} // namespace
