@@ -322,12 +322,15 @@ void readNetOptions(NetOptions* out)
     out->skater1 = Get_Selected_Skater(0);
     out->skater2 = Get_Selected_Skater(1);
     out->level = FrontEnd2_Level;
-    out->game = GGame;
+    // The game the shell is about to launch: `GGame` still holds the last
+    // game's type until the launch sets it.
+    out->game = FrontEnd2_GameType;
     out->levelCount = kNumLevels;
 }
 
 // The peer's choices: the host takes the joiner's skater as player 2's; a
-// joining machine takes the host's skater for player 1 and the host's level.
+// joining machine takes the host's skater for player 1, the host's level and
+// game.
 void applyNetOptions(const NetOptions& peer, bool host)
 {
     if (host) {
@@ -335,6 +338,7 @@ void applyNetOptions(const NetOptions& peer, bool host)
     } else {
         Player_SetSkater(peer.skater1, 0);
         FrontEnd2_Level = peer.level;
+        FrontEnd2_GameType = peer.game;
     }
 }
 

@@ -509,7 +509,7 @@ void NETGAME_SyncOptions()
     }
     NetOptions now;
     PcServices().readOptions(&now);
-    DEBUG_printf("Options set: %d %d L%d G%d id:%d,%d\n", now.skater1, now.skater2, int(GLevel), int(GGame),
+    DEBUG_printf("Options set: %d %d L%d G%d id:%d,%d\n", now.skater1, now.skater2, int(GLevel), now.game,
                  int(gNetGame.localId), int(gNetGame.remoteId));
     NETGAME_SendOptions();
 }
@@ -637,8 +637,9 @@ void NETGAME_SendOptions()
     if (!gNetGame.inSession)
         return;
     NetOptions o;
+    // The game chosen for the launch (the game's options entry), which both
+    // machines then launch.
     PcServices().readOptions(&o);
-    o.game = GGame;
     uint8_t msg[kNetOptionsSize];
     NetMsg_WriteOptions(Vblanks.load(), gNetGame.ownState, o, msg);
     send(msg, sizeof msg, true);

@@ -44,7 +44,9 @@ TEST_F(NetGameHooks, OptionsReachThePlayerSelection)
     Player_SetSkater(2, 0);
     Player_SetSkater(4, 1);
     FrontEnd2_Level = 1;
-    GGame = GAME_GRAFFITI;
+    // The game chosen in the front end, not the last one played.
+    FrontEnd2_GameType = GAME_GRAFFITI;
+    GGame = GAME_CAREER;
     NetOptions own;
     PcServices().readOptions(&own);
     EXPECT_EQ(own.skater1, 2);
@@ -53,14 +55,16 @@ TEST_F(NetGameHooks, OptionsReachThePlayerSelection)
     EXPECT_EQ(own.game, GAME_GRAFFITI);
     EXPECT_GT(own.levelCount, 1);
     // The host takes the joiner's skater as player 2's; a joiner the host's
-    // skater for player 1 and its level.
+    // skater for player 1, its level and its game.
     PcServices().applyOptions({7, 9, 0, 8}, true);
     EXPECT_EQ(Get_Selected_Skater(0), 2);
     EXPECT_EQ(Get_Selected_Skater(1), 9);
-    PcServices().applyOptions({7, 11, 0, 8}, false);
+    EXPECT_EQ(FrontEnd2_GameType, GAME_GRAFFITI);
+    PcServices().applyOptions({7, 11, 0, GAME_TAG}, false);
     EXPECT_EQ(Get_Selected_Skater(0), 7);
     EXPECT_EQ(Get_Selected_Skater(1), 9);
     EXPECT_EQ(FrontEnd2_Level, 0);
+    EXPECT_EQ(FrontEnd2_GameType, GAME_TAG);
 }
 
 TEST_F(NetGameHooks, AStateMessageMovesTheRemoteSkater)

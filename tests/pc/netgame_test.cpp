@@ -53,6 +53,13 @@ struct FakeSkaters {
         *t = 3;
         return true;
     }
+    // The game about to be launched: a graffiti game.
+    static void options(NetOptions* out)
+    {
+        *out = NetOptions{};
+        out->game = 8;
+        out->levelCount = 1;
+    }
     static void install()
     {
         applied = 0;
@@ -60,6 +67,7 @@ struct FakeSkaters {
         pc.fillState = fill;
         pc.applyState = apply;
         pc.localScore = score;
+        pc.readOptions = options;
         Pc_InstallServices(pc);
     }
 };
@@ -126,7 +134,8 @@ TEST_F(NetGameHosted, EveryMessageTypeByteForByte)
 {
     drain();
     Vblanks = 77;
-    GGame = 8;
+    // The options carry the game chosen for the launch, not the last one played.
+    GGame = 1;
     NETGAME_SendChat("hi");
     NETGAME_SendPause(1);
     NETGAME_SendScore();
