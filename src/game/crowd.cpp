@@ -13,6 +13,10 @@
 
 namespace {
 
+// A long run of poor play grows the grumble count without bound; its volume
+// stays the loudest an int holds instead of wrapping negative.
+int Saturate(int64_t volume) { return int(std::min<int64_t>(volume, INT32_MAX)); }
+
 constexpr int kLoopSound = 44;
 constexpr int kStep = 100;
 constexpr int kFull = 16384;
@@ -109,7 +113,7 @@ void Crowd_Update()
         }
     }
     if (gState.grumbles > 0 && Utils_Random(50) == 0) {
-        Crowd_Grumble(gState.grumbles * 8192);
+        Crowd_Grumble(Saturate(int64_t(gState.grumbles) * 8192));
         gState.grumbles -= 1;
     }
 }
@@ -118,8 +122,8 @@ void Crowd_Grumble(int volume)
 {
     if (!CareerCrowd())
         return;
-    const int second = volume * (90 + Utils_Random(20)) / 100;
-    const int first = volume * (90 + Utils_Random(20)) / 100;
+    const int second = Saturate(int64_t(volume) * (90 + Utils_Random(20)) / 100);
+    const int first = Saturate(int64_t(volume) * (90 + Utils_Random(20)) / 100);
     SFX_PlayStereo(50, first, second, 0);
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstdlib>
 #include <vector>
 
@@ -205,6 +207,25 @@ TEST_F(Crowd, GrumblesGrowWithPoorPlayAndGoWithAGoodCombo)
     }
     EXPECT_GT(frames, 6 * 20);
     EXPECT_LT(frames, 6 * 150);
+}
+
+// However long the poor play, a grumble's volume never wraps negative.
+TEST_F(Crowd, AGrumbleOfAHugeCountStaysLoud)
+{
+    for (int i = 0; i < 3000; i++)
+        Crowd_ReactToBail(10);
+    ASSERT_EQ(Crowd_GrumbleCount(), 6000);
+    gPlayed.clear();
+    for (int frames = 0; frames < 500 && gPlayed.empty(); frames++)
+        Crowd_Update();
+    Crowd_Grumble(INT32_MAX);
+    ASSERT_GE(gPlayed.size(), 2u);
+    for (const Sound& s : gPlayed) {
+        if (s.id != 50)
+            continue;
+        EXPECT_GT(s.first, 6000 * 8192 / 100 * 90);
+        EXPECT_GT(s.second, 6000 * 8192 / 100 * 90);
+    }
 }
 
 // The loop's two volumes drift toward random targets in steps of 100, one
