@@ -441,6 +441,10 @@ std::string EndToEndMenusEvents()
     tap(m.onOptions, "KP0");
     tap(m.right, "Right");
     tap(m.single, "Return");
+    s += "# The skater select: the next skater, its menu, \"continue\"\n";
+    tap(m.nextSkater, "Right");
+    tap(m.skaterMenu, "Return");
+    tap(m.skaterContinue, "Return");
     s += "# Level 0's loading screen\n";
     key(m.space, "Space", true);
     key(m.spaceEnd, "Space", false);
@@ -487,9 +491,12 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
     // The first skater of the table: a hierarchical model of the table's
     // parts and their names, under the table's model name.
-    const std::string skater = Player_SkaterModelName(0, 0);
-    WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
-    WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, fixture::EndToEndSkaterPartNames()));
+    // The menus' run picks the next one in the skater select: the same model.
+    for (int id : {0, 1}) {
+        const std::string skater = Player_SkaterModelName(id, 0);
+        WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
+        WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, fixture::EndToEndSkaterPartNames()));
+    }
     // The shared skater animations with the same two parts.
     WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
     WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));

@@ -195,15 +195,18 @@ struct EndToEndMenus {
     int onOptions = 110;             // keypad 0: back, the wheel on options
     int right = 120;                 // Right: the wheel to the single game
     int single = 140;                // Return on the single game
-    int space = 170, spaceEnd = 200; // Space held over the loading screen
-    int pause = 260;                 // P
-    int downs[3] = {275, 281, 287};  // Down to "End Run"
-    int endRun = 295;                // Return on it
-    int statistics = 400;            // Return on the statistics
-    int quitDown = 420, quit = 430;  // Down to "Quit", Return
-    int yesUp = 450, yes = 460;      // Up to "yes", Return
-    int q = 600;                     // Q in the main menu
-    int end = 700;                   // F12, should the program not have ended
+    int nextSkater = 170;            // Right in the skater select: the next skater
+    int skaterMenu = 185;            // Return: the skater menu
+    int skaterContinue = 200;        // Return on "continue"
+    int space = 230, spaceEnd = 260; // Space held over the loading screen
+    int pause = 320;                 // P
+    int downs[3] = {335, 341, 347};  // Down to "End Run"
+    int endRun = 355;                // Return on it
+    int statistics = 460;            // Return on the statistics
+    int quitDown = 480, quit = 490;  // Down to "Quit", Return
+    int yesUp = 510, yes = 520;      // Up to "yes", Return
+    int q = 660;                     // Q in the main menu
+    int end = 760;                   // F12, should the program not have ended
 };
 constexpr EndToEndMenus kEndToEndMenus{};
 std::string EndToEndMenusEvents();

@@ -175,6 +175,12 @@ void PlayerSpool::InstallLoaded()
     TakeFace();
     TakeModel();
     TakePartNames();
+    // A file that is missing or unreadable never arrives: once the queue has
+    // run out, what is still pending is given up so that the next skater loads.
+    if (IsBusy() && pSpoolManager != nullptr && pSpoolManager->IsDone()) {
+        DEBUG_printf("PlayerSpool: files of skater %d did not arrive\n", mLoadingSkater);
+        mModelRequest = mPartRequest = mFaceRequest = -1;
+    }
     if (!IsBusy())
         mModelReady[mLoadingSkater] = 1;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -297,6 +298,20 @@ TEST_F(PlayerSpoolTest, RefusedModelFilesAreNotCached)
     again.SetOwner(&owner);
     Settle(again, 0);
     EXPECT_NE(again.CachedModel(0), nullptr);
+}
+
+TEST_F(PlayerSpoolTest, SkaterWhoseFilesAreMissingDoesNotHoldUpTheOthers)
+{
+    const std::string name = Player_SkaterModelName(1, 0);
+    std::filesystem::remove(dir.path() / "data" / (name + ".psx"));
+    std::filesystem::remove(dir.path() / "data" / (name + ".psh"));
+    std::filesystem::remove(dir.path() / "data" / Player_SkaterInfo(1).FaceBitmap);
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    EXPECT_EQ(Cached(spool), (std::set<int>{0, 2, 3, 4, 5, 10, 11, 12}));
+    EXPECT_EQ(owner.faces[1], nullptr);
 }
 
 TEST_F(PlayerSpoolTest, PartMappingMatchesNamesExactlyWithinTheRenderRows)
