@@ -27,6 +27,14 @@ const char* ModelName(int skater, int styleB) { return Player_SkaterModelName(sk
 // The byte size of a spool block: what the spooler read, or more.
 size_t BlockBytes(void* block) { return size_t(std::max(Mem_GetBlockSize(block), 0)); }
 
+// The bytes of the file an entry read (its block may be larger).
+size_t FileBytes(int entry)
+{
+    if (pSpoolManager == nullptr || entry < 0 || entry >= kSpoolerMaxEntries)
+        return 0;
+    return size_t(std::max(pSpoolManager->entries[entry].fileSize, 0));
+}
+
 } // namespace
 
 PlayerSpoolOwner::~PlayerSpoolOwner()
@@ -107,7 +115,8 @@ void PlayerSpool::TakeFace()
     ASSERT_HERE(buffer != nullptr, "Invalid data");
     ASSERT_HERE(mOwner != nullptr, "No UI element");
     if (buffer != nullptr && mOwner != nullptr) {
-        auto* face = new Sprite2(static_cast<char*>(buffer), 1, 64, 64, BlockBytes(buffer));
+        auto* face =
+            new Sprite2(static_cast<char*>(buffer), 1, 64, 64, std::min(FileBytes(mFaceRequest), BlockBytes(buffer)));
         face->removeFromMemory();
         delete mOwner->faces[mLoadingSkater];
         mOwner->faces[mLoadingSkater] = face;
@@ -122,6 +131,7 @@ void PlayerSpool::TakeModel()
 {
     if (mModelRequest == -1 || pSpoolManager == nullptr || !pSpoolManager->IsLoaded(mModelRequest))
         return;
+    const size_t fileBytes = FileBytes(mModelRequest);
     void* buffer = pSpoolManager->TakeBuffer(mModelRequest);
     mModelRequest = -1;
     ASSERT_HERE(buffer != nullptr, "Invalid data");
@@ -131,10 +141,9 @@ void PlayerSpool::TakeModel()
     const char* name = ModelName(mLoadingSkater, mStyleB[mLoadingSkater]);
     // The spooler gives a larger file a block of its own size: such a file
     // holds more than a model (animations) and is not kept.
-    const size_t bytes = BlockBytes(buffer);
-    const bool fits = bytes <= size_t(kPlayerSpoolModelBytes) + 4;
+    const bool fits = fileBytes <= size_t(kPlayerSpoolModelBytes);
     ASSERT_HERE(fits, "%s.PSX file was too big (contains animation?))", name);
-    const int compacted = fits ? PlaySel_CompactSkaterPSX(buffer, std::min(bytes, size_t(kPlayerSpoolModelBytes))) : -1;
+    const int compacted = fits ? PlaySel_CompactSkaterPSX(buffer, std::min(fileBytes, BlockBytes(buffer))) : -1;
     if (mLoadingSkater == kCustomSkaterId || compacted < 0) {
         DEBUG_printf("PlayerSpool: model %s refused\n", name);
         Mem_Delete(buffer);
@@ -149,6 +158,7 @@ void PlayerSpool::TakePartNames()
 {
     if (mPartRequest == -1 || pSpoolManager == nullptr || !pSpoolManager->IsLoaded(mPartRequest))
         return;
+    const size_t textBytes = FileBytes(mPartRequest);
     auto* text = static_cast<char*>(pSpoolManager->TakeBuffer(mPartRequest));
     mPartRequest = -1;
     ASSERT_HERE(text != nullptr, "Invalid data");
@@ -162,8 +172,8 @@ void PlayerSpool::TakePartNames()
     const int s = mLoadingSkater;
     mOwner->modelPartCount[s] = 0;
     std::fill(std::begin(mOwner->modelPartNames[s]), std::end(mOwner->modelPartNames[s]), nullptr);
-    Spool_ParsePSH(text, int(BlockBytes(text)), ModelName(s, mStyleB[s]), mOwner->modelPartNames[s], nullptr,
-                   &mOwner->modelPartCount[s], kPlayerSpoolMaxPartNames);
+    Spool_ParsePSH(text, int(std::min(textBytes, BlockBytes(text))), ModelName(s, mStyleB[s]),
+                   mOwner->modelPartNames[s], nullptr, &mOwner->modelPartCount[s], kPlayerSpoolMaxPartNames);
     BuildAnimOrder(s, mOwner->animPartNames, mOwner->animPartCount, mOwner->modelPartNames[s],
                    mOwner->modelPartCount[s]);
     // The names point into the text: the owner keeps it while they are listed.

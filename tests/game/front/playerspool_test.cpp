@@ -252,7 +252,6 @@ TEST_F(PlayerSpoolTest, FilesWhoseCountsOrOffsetsLieAreRefused)
         {"texture offset", good.textureRecordAt.empty() ? 0 : good.textureRecordCountWord + 4, 0x7FFFFF00, nullptr},
         {"colour depth", good.textureRecordAt[0] + 4, 8, "Invalid color depth 8"},
         {"texture size", good.textureRecordAt[0] + 16, 0x7FFF7FFF, nullptr},
-        {"no colours", good.chunkAt[0] + 4, 0, "Bad Numcolors 0"},
     };
     for (const Case& c : cases) {
         StartTestLog();
@@ -263,12 +262,14 @@ TEST_F(PlayerSpoolTest, FilesWhoseCountsOrOffsetsLieAreRefused)
             EXPECT_NE(TestLog().find(c.logged), std::string::npos) << c.what;
         }
     }
-    // More than 256 colours.
-    PsxFile many = SkaterPsx();
-    many.chunks[0] = RgbsChunk(std::vector<uint32_t>(257, 0x00101010));
-    PsxBuilt built = BuildPsx(many);
-    EXPECT_EQ(PlaySel_CompactSkaterPSX(built.bytes.data(), built.bytes.size()), -1);
-    EXPECT_NE(TestLog().find("Bad Numcolors 257"), std::string::npos);
+    // No colours, and more than 256.
+    for (int colours : {0, 257}) {
+        PsxFile f = SkaterPsx();
+        f.chunks[0] = RgbsChunk(std::vector<uint32_t>(size_t(colours), 0x00101010));
+        PsxBuilt built = BuildPsx(f);
+        EXPECT_EQ(PlaySel_CompactSkaterPSX(built.bytes.data(), built.bytes.size()), -1) << colours;
+        EXPECT_NE(TestLog().find("Bad Numcolors " + std::to_string(colours)), std::string::npos);
+    }
 }
 
 TEST_F(PlayerSpoolTest, RefusedModelFilesAreNotCached)

@@ -105,13 +105,14 @@ class PlaySelElements : public FrontScreenTest {};
 
 TEST_F(PlaySelElements, BiographyScrollsOnlyWhenItRunsPastTheWindow)
 {
-    // Final y = 20 + 10 per entry; the marker shows past 87, scrolling past 82.
+    // Final y = 20 + 10 per entry: 80 (six lines) neither shows the marker nor
+    // scrolls (the last line at 70); 90 does both.
     struct Case {
         int lines;
         bool marker;
         bool scrolls;
     };
-    const Case cases[] = {{6, false, false}, {7, false, true}, {8, true, true}, {2, false, false}};
+    const Case cases[] = {{6, false, false}, {7, true, true}, {8, true, true}, {2, false, false}};
     std::vector<std::string> texts;
     for (int i = 0; i < 20; i++)
         texts.push_back("line " + std::to_string(i));
