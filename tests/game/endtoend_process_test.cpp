@@ -1086,7 +1086,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_EQ(r.log.find("Invalid data"), std::string::npos) << "player.pre adopted";
     EXPECT_EQ(r.log.find("ENDCODE_TWEAKJUMP\n"), std::string::npos) << "no retry";
     // The skater select's "continue" on the next skater: the level loads its model.
-    const std::string next = std::string(Player_SkaterModelName(1, 0)) + ".psx";
+    const std::string next = "Skater model " + std::string(Player_SkaterModelName(1, 0)) + ".psx for player 1\n";
     EXPECT_NE(r.log.find(next), std::string::npos) << r.log;
 
     // The level ran between the single game's choice and the quit.

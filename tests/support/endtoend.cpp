@@ -576,7 +576,10 @@ std::string EndToEndPauseEvents()
     const auto tap = [&](int frame, const char* name) { TapLine(s, frame, name); };
     s += "# Pausing: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events; the single game\n";
     tap(p.single, "Return");
-    KeyLine(s, p.single + 10, "Space", true);
+    s += "# The skater select: its menu, \"continue\"\n";
+    tap(p.skaterMenu, "Return");
+    tap(p.skaterContinue, "Return");
+    KeyLine(s, p.skaterContinue + 10, "Space", true);
     KeyLine(s, p.level + 10, "Down", true);
     KeyLine(s, p.level + 20, "Space", false);
     KeyLine(s, p.release, "Down", false);

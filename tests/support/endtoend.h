@@ -135,17 +135,19 @@ std::string EndToEndDustEvents();
 // on "Continue" resumes; P, Down and Return on the second entry retry; O and
 // P held together for more than two seconds leave the level.
 struct EndToEndPause {
-    int single = 5;       // Return on the main menu's single game
-    int level = 40;       // frames before the level's events: the menus and the load
-    int release = 90;     // Down let go
-    int pause = 110;      // P pressed
-    int resume = 130;     // Return on "Continue"
-    int pauseAgain = 150; // P pressed
-    int down = 156;       // Down pressed: the second entry
-    int retry = 162;      // Return on it
-    int quit = 200;       // O and P held together
-    int quitEnd = 340;    // ... and let go (more than 120 ticks on)
-    int end = 540;        // F12, should the level not have ended
+    int single = 5;          // Return on the main menu's single game
+    int skaterMenu = 25;     // Return in the skater select: its menu
+    int skaterContinue = 35; // Return on "continue"
+    int level = 80;          // frames before the level's events: the menus and the load
+    int release = 130;       // Down let go
+    int pause = 150;         // P pressed
+    int resume = 170;        // Return on "Continue"
+    int pauseAgain = 190;    // P pressed
+    int down = 196;          // Down pressed: the second entry
+    int retry = 202;         // Return on it
+    int quit = 240;          // O and P held together
+    int quitEnd = 380;       // ... and let go (more than 120 ticks on)
+    int end = 580;           // F12, should the level not have ended
 };
 constexpr EndToEndPause kEndToEndPause{};
 std::string EndToEndPauseEvents();
