@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/competition.h"
+#include "game/front/frontend2.h"
 #include "game/front/menu.h"
 #include "game/front/menuitem.h"
 #include "game/player.h"
@@ -12,6 +15,7 @@
 #include "support/front_env.h"
 #include "support/logfile.h"
 #include "support/reset.h"
+#include "world/spooler.h"
 
 namespace {
 
@@ -176,6 +180,103 @@ TEST_F(PlaySelElements, OnlyContinueCanBeHighlightedInTheSkaterMenu)
             menu.mpMenu->input(direction);
         EXPECT_EQ(menu.mpMenu->getHighlighted(), 1);
     }
+}
+
+class PlaySelRun : public FrontScreenTest {
+protected:
+    void SetUp() override
+    {
+        FrontScreenTest::SetUp();
+        SpoolManager_Create();
+    }
+    void TearDown() override
+    {
+        SpoolManager_Delete();
+        FrontScreenTest::TearDown();
+    }
+    // Records 0..7 hold skaters 5..12 with style flags.
+    void FillRecords()
+    {
+        for (int i = 0; i < kPlayerSelectRecords; i++) {
+            PlayerSelectRecords[i][0] = 5 + i;
+            PlayerSelectRecords[i][2] = i % 2;
+        }
+    }
+};
+
+TEST_F(PlaySelRun, SelectOnTheFirstPassOfAMultiPlayerTypeAcceptsAndKeepsTheRecords)
+{
+    FillRecords();
+    int before[kPlayerSelectRecords][3];
+    std::memcpy(before, PlayerSelectRecords, sizeof before);
+    keys_.tap(0, plat::KEY_O);
+    EXPECT_EQ(PlaySel_Main(GAME_HORSE), 0);
+    EXPECT_EQ(std::memcmp(before, PlayerSelectRecords, sizeof before), 0);
+    EXPECT_EQ(soundIds(), (std::vector<int>{145}));
+    // On leaving, the contest's competitors are the eight records' skaters.
+    for (int i = 0; i < kNumCompetitors; i++)
+        EXPECT_EQ(ContestSkaters[i], 5 + i) << i;
+}
+
+TEST_F(PlaySelRun, ScreenOpensWithItsMenuWhenTheSavedFlagSaysSoAndRefusesUnselectableSkaters)
+{
+    SwappedTable swapped({6});
+    PlayerSkater[0] = 5;
+    PlayerSelectCursor[1] = 1;
+    {
+        PlaySelScreen screen(GAME_SINGLE);
+        EXPECT_EQ(screen.mState, 1);
+        // Triangle in the menu goes back to choosing, silently.
+        Pad[0].Triangle.Triggered = 1;
+        EXPECT_EQ(screen.HandleInput(), 0);
+        EXPECT_EQ(screen.mState, 0);
+    }
+    PlayerSelectCursor[1] = 0;
+    PlaySelScreen screen(GAME_SINGLE);
+    EXPECT_EQ(screen.mState, 0);
+    // Skater 6 is current only through the table swap: cross is refused.
+    PlayerSkater[0] = 6;
+    Pad[0].Cross.Triggered = 1;
+    EXPECT_EQ(screen.HandleInput(), 0);
+    EXPECT_EQ(screen.mState, 0);
+    EXPECT_EQ(soundIds(), (std::vector<int>{146}));
+    // Backing out with it current leaves player 1 on skater 0.
+    Pad[0].Triangle.Triggered = 1;
+    EXPECT_EQ(screen.HandleInput(), 2);
+    EXPECT_EQ(Player_GetSkater(0), 0);
+}
+
+TEST_F(PlaySelRun, ContinueStoresTheChoiceAndGoesToTheLevelSelect)
+{
+    PlayerSkater[0] = 3;
+    FrontEnd2_Screen = 1;
+    PlaySelScreen screen(GAME_SINGLE);
+    Pad[0].Right.Triggered = 1;
+    EXPECT_EQ(screen.HandleInput(), 0);
+    EXPECT_EQ(Player_GetSkater(0), 4);
+    Pad[0].Cross.Triggered = 1;
+    EXPECT_EQ(screen.HandleInput(), 0);
+    EXPECT_EQ(screen.mState, 1);
+    screen.mpMenu->mSelected = 1; // what the menu's draw reports for cross on "continue"
+    EXPECT_EQ(screen.HandleInput(), 1);
+    EXPECT_EQ(PlayerSelectRecords[0][0], 4);
+    EXPECT_EQ(FrontEnd2_Screen, 2);
+    EXPECT_EQ(soundIds(), (std::vector<int>{144, 145}));
+}
+
+TEST_F(PlaySelRun, MultiPlayerContinueFillsTheCursorsRecordAndBothPlayers)
+{
+    FillRecords();
+    PlayerSelectCursor[0] = 0;
+    PlaySelScreen screen(GAME_TRICK);
+    EXPECT_EQ(Player_GetSkater(0), 5) << "player 1 starts on the record at the cursor";
+    screen.mState = 1;
+    screen.mpMenu->mSelected = 1;
+    EXPECT_EQ(screen.HandleInput(), 1);
+    EXPECT_EQ(PlayerSelectCursor[0], 1) << "the chooser count less one";
+    EXPECT_EQ(Player_GetSkater(0), 5);
+    EXPECT_EQ(Player_GetSkater(1), 6);
+    EXPECT_EQ(screen.mpChoose->mHomeX, 512);
 }
 
 } // namespace
