@@ -1125,6 +1125,21 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_EQ(onOptions.at(160, 48), pointer);
     EXPECT_NE(onOptions.at(145, 114), quarters[0]);
     EXPECT_EQ(PictureHash(onOptions), 0xecbfe34du) << std::hex << PictureHash(onOptions);
+
+    // The skater select on the next skater (the single game's large-preview
+    // layout): its background's halves, the six points of each stat bar cut
+    // from the strip, the biography window with its lines, and the face the
+    // preloader brought for skater 1.
+    const fixture::Bmp24Read select = Screenshot(dir_, "skater_select", 2);
+    ASSERT_TRUE(select.ok);
+    EXPECT_EQ(select.at(20, 20), 0x206030u) << std::hex << select.at(20, 20);
+    EXPECT_EQ(select.at(300, 20), 0x302060u);
+    EXPECT_EQ(select.at(110, 47), 0xF08400u) << "the first stat's dots";
+    EXPECT_EQ(select.at(150, 47), 0x206030u) << "past six points the strip is cut";
+    EXPECT_EQ(select.at(50, 205), 0x101010u) << "the biography window";
+    EXPECT_EQ(select.at(60, 145), 0xF8FCF8u) << "a biography line";
+    EXPECT_EQ(select.at(280, 125), 0x2020C0u) << "skater 1's face";
+    EXPECT_EQ(PictureHash(select), 0xb1374745u) << std::hex << PictureHash(select);
 }
 
 } // namespace

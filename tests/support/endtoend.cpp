@@ -421,6 +421,20 @@ void WriteMenuFiles(const std::filesystem::path& data)
     WriteFile(data / "r7font2.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     // Its files come with the skater select.
     WriteFile(data / "player.pre", fixture::PreArchive({{"player.txt", std::string(64, 'p')}}));
+    // The skater select: background, windows, arrows, stat dots, faces and the
+    // front-end animations (the skater's own two parts).
+    WriteFile(data / "r7bgd1.bmp", fixture::TwoColourPicture(512, 240, 0x00206030, 0x00302060));
+    WriteFile(data / "r7win3.bmp", fixture::TwoColourPicture(192, 88, 0x00101010, 0x00101010));
+    WriteFile(data / "r7scroll.bmp", fixture::TwoColourPicture(8, 8, 0x00F0F000, 0x00F0F000));
+    WriteFile(data / "r7dots.bmp", fixture::TwoColourPicture(120, 6, 0x00F08000, 0x00F08000));
+    WriteFile(data / "r7arrow1.bmp", fixture::TwoColourPicture(16, 16, 0x00FFFFFF, 0x00FFFFFF));
+    WriteFile(data / "r7arrow2.bmp", fixture::TwoColourPicture(16, 16, 0x00FFFFFF, 0x00FFFFFF));
+    WriteFile(data / "r7face0.bmp", fixture::TwoColourPicture(32, 32, 0x00808080, 0x00808080));
+    WriteFile(data / Player_SkaterInfo(0).FaceBitmap, fixture::TwoColourPicture(32, 32, 0x00C02020, 0x00C02020));
+    WriteFile(data / Player_SkaterInfo(1).FaceBitmap, fixture::TwoColourPicture(32, 32, 0x002020C0, 0x002020C0));
+    WriteFile(data / "r7bio.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    WriteFile(data / "anims_fe.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
+    WriteFile(data / "anims_fe.psh", fixture::PshFile("anims_fe", fixture::EndToEndSkaterPartNames()));
 }
 
 } // namespace
@@ -443,6 +457,7 @@ std::string EndToEndMenusEvents()
     tap(m.single, "Return");
     s += "# The skater select: the next skater, its menu, \"continue\"\n";
     tap(m.nextSkater, "Right");
+    tap(m.onSkater, "KP0");
     tap(m.skaterMenu, "Return");
     tap(m.skaterContinue, "Return");
     s += "# Level 0's loading screen\n";

@@ -198,6 +198,7 @@ struct EndToEndMenus {
     int right = 120;                 // Right: the wheel to the single game
     int single = 140;                // Return on the single game
     int nextSkater = 170;            // Right in the skater select: the next skater
+    int onSkater = 178;              // keypad 0: the skater select on it
     int skaterMenu = 185;            // Return: the skater menu
     int skaterContinue = 200;        // Return on "continue"
     int space = 230, spaceEnd = 260; // Space held over the loading screen
