@@ -41,16 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (model.size() <= size_t(kPlayerSpoolModelBytes)) {
         std::string block(size_t(kPlayerSpoolModelBytes), '\0');
         std::memcpy(block.data(), model.data(), model.size());
-        const int bytes = PlaySel_CompactSkaterPSX(block.data(), block.size());
-        FUZZ_CHECK(bytes == -1 || (bytes >= 8 && bytes <= kPlayerSpoolModelBytes), "compacted to %d bytes", bytes);
+        const int bytes = PlaySel_CompactSkaterPSX(block.data(), model.size());
+        FUZZ_CHECK(bytes == -1 || (bytes >= 8 && size_t(bytes) <= model.size()), "compacted to %d bytes", bytes);
+        FUZZ_CHECK(block.find_first_not_of('\0', model.size()) == std::string::npos, "written past the file");
     }
 
     // The whole path: the file read as skater 0's model with its part list.
     const std::string name = Player_SkaterModelName(0, 0);
     fuzz::WriteFile("data/" + name + ".psx", model);
     fuzz::WriteFile("data/" + name + ".psh", parts);
-    SpoolManager_Create();
     const int used0 = Used[0], used1 = Used[1];
+    SpoolManager_Create();
     {
         Owner owner;
         static char hips[] = "hips", head[] = "head";
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::string block(size_t(kPlayerSpoolModelBytes), '\0');
             std::memcpy(block.data(), model.data(), std::min(model.size(), block.size()));
             FUZZ_CHECK(model.size() > size_t(kPlayerSpoolModelBytes) || model.empty() ||
-                           PlaySel_CompactSkaterPSX(block.data(), block.size()) == -1,
+                           PlaySel_CompactSkaterPSX(block.data(), model.size()) == -1,
                        "an accepted model was not cached");
         }
     }
