@@ -1139,7 +1139,13 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_EQ(select.at(50, 205), 0x101010u) << "the biography window";
     EXPECT_EQ(select.at(60, 145), 0xF8FCF8u) << "a biography line";
     EXPECT_EQ(select.at(280, 125), 0x2020C0u) << "skater 1's face";
-    EXPECT_EQ(PictureHash(select), 0xb1374745u) << std::hex << PictureHash(select);
+    // The preview through the front-end camera: the skater's two parts stand
+    // in the middle of the preview's rectangle, in front of the background.
+    EXPECT_NE(select.at(220, 125), 0x302060u) << "the model's upper part";
+    EXPECT_NE(select.at(220, 150), 0x302060u) << "the model's lower part";
+    EXPECT_NE(select.at(220, 125), select.at(220, 150));
+    EXPECT_EQ(select.at(250, 125), 0x302060u) << "beside the model";
+    EXPECT_EQ(PictureHash(select), 0xf91b6b65u) << std::hex << PictureHash(select);
 }
 
 } // namespace

@@ -347,6 +347,10 @@ SkaterScreenElement::SkaterScreenElement(bool largePreview, Font* font, int home
     ZKSTUB_IdentityMatrix(&camera->CameraMatrix);
     VECTOR t{0, largePreview ? -74 : -64, largePreview ? -284 : -404, 0};
     TransMatrix(&camera->CameraMatrix, &t);
+    // The renderer places models relative to the camera's position.
+    camera->PosX = t.vx;
+    camera->PosY = t.vy;
+    camera->PosZ = t.vz;
     mViewport.Projection = largePreview ? 1706 : 873;
     M3d_SetFog(10, 6000, 2048);
     M3d_Init();
