@@ -1,12 +1,13 @@
 // One pass of a front-end screen (update, draw, flip) headless on the
-// end-to-end folder's menu files, at two screen sizes: the main menu; later
-// screens join it.
+// end-to-end folder's menu files, at two screen sizes: the main menu (0) and
+// the skater select with its 3D preview (1); later screens join them.
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
 #include "bench_game.h"
 #include "bench_support.h"
 #include "game/front/mainmenu.h"
+#include "game/front/playsel.h"
 #include "game/init.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
@@ -17,6 +18,8 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "render/db.h"
+#include "runtime/globals.h"
+#include "world/spooler.h"
 #include "support/endtoend.h"
 
 namespace {
@@ -40,22 +43,46 @@ struct FrontEnd {
     }
 };
 
+template <class Screen, class Draw>
+void Pass(Screen& screen, Draw draw)
+{
+    Db_FlipClear();
+    CalcPolyBufferEnd();
+    Pad_Update();
+    screen.update();
+    draw(screen);
+    D3D_BeginScene();
+    Db_DisplayDraw();
+    D3D_EndSceneAndFlip();
+}
+
 void BM_FrontEndPass(benchmark::State& state)
 {
     FrontEnd front(int(state.range(0)), int(state.range(1)));
-    auto* screen = new MainMenuScreen;
-    for (auto _ : state) {
-        Db_FlipClear();
-        CalcPolyBufferEnd();
-        Pad_Update();
-        screen->update();
-        screen->draw();
-        D3D_BeginScene();
-        Db_DisplayDraw();
-        D3D_EndSceneAndFlip();
+    if (state.range(2) == 0) {
+        auto* screen = new MainMenuScreen;
+        for (auto _ : state)
+            Pass(*screen, [](MainMenuScreen& s) { s.draw(); });
+        delete screen;
+        return;
     }
+    // The skater select: the preview's model arrives in the first passes.
+    SpoolManager_Create();
+    auto* screen = new PlaySelScreen(GAME_SINGLE);
+    for (int i = 0; i < 60; i++)
+        Pass(*screen, [](PlaySelScreen& s) { s.drawScreen(); });
+    if (!screen->mpChooser->mSpool.IsModelReady(0))
+        state.SkipWithError("the preview's model did not arrive");
+    for (auto _ : state)
+        Pass(*screen, [](PlaySelScreen& s) { s.drawScreen(); });
     delete screen;
+    SpoolManager_Delete();
 }
-BENCHMARK(BM_FrontEndPass)->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrontEndPass)
+    ->Args({640, 480, 0})
+    ->Args({1024, 768, 0})
+    ->Args({640, 480, 1})
+    ->Args({1024, 768, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

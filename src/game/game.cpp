@@ -92,6 +92,7 @@ void Game_LoadSkaterModel(int player, int twoPlayerModels, int animRegion)
     }
     const char* name =
         twoPlayerModels ? Player_SkaterModelName2P(id, ModelStyle(slot)) : Player_SkaterModelName(id, ModelStyle(slot));
+    DEBUG_printf("Skater model %s.psx for player %d\n", name, slot + 1);
     GSkaterRegion[slot] = Spool_LoadModelWithAnims(name, animRegion);
     if (GSkaterRegion[slot] < 0)
         DEBUG_printf("Skater model %s not loaded\n", name);

@@ -11,6 +11,7 @@ int32_t (&PlayerSkater)[2] = gPlayer.PlayerSkater;
 int32_t (&PlayerCustomSlot)[2] = gPlayer.PlayerCustomSlot;
 int32_t (&PlayerSelectRecords)[kPlayerSelectRecords][3] = gPlayer.PlayerSelectRecords;
 int32_t (&PlayerSelectCursor)[2] = gPlayer.PlayerSelectCursor;
+int32_t& PlayerSelectPad = gPlayer.PlayerSelectPad;
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr const char* kBoardNames[8] = {"Board 1", "Board 2", "Board 3", "Board 
 
 constexpr SSkaterInfo Record(const char* model, const char* model2P, const char* style, const char* style2P,
                              const char* name, const char* face, int stance, int stat, const char* const* logos,
-                             int voice = 0)
+                             const char* const* bio, int selectable, int voice = 0)
 {
     SSkaterInfo r{};
     r.ModelName = model;
@@ -46,7 +47,8 @@ constexpr SSkaterInfo Record(const char* model, const char* model2P, const char*
     r.StyleModelName2P = style2P;
     r.DisplayName = name;
     r.FaceBitmap = face;
-    r.SelectName = name;
+    r.Biography = bio;
+    r.Selectable = selectable;
     r.Stance = uint8_t(stance);
     r.Voice = voice;
     for (int b = 0; b < 8; b++)
@@ -61,23 +63,41 @@ constexpr SSkaterInfo Record(const char* model, const char* model2P, const char*
     return r;
 }
 
+// Placeholder biographies: a few lines each, one blank between paragraphs.
+#define CORVEL_BIO(n)                                                                                  \
+    {                                                                                                  \
+        "Skater " #n, "", "Hometown: Somewhere", "Stance and style", "as the game data says.", nullptr \
+    }
+const char* const kBios[kNumSkaters][6] = {
+    CORVEL_BIO(00), CORVEL_BIO(01), CORVEL_BIO(02), CORVEL_BIO(03), CORVEL_BIO(04), CORVEL_BIO(05), CORVEL_BIO(06),
+    CORVEL_BIO(07), CORVEL_BIO(08), CORVEL_BIO(09), CORVEL_BIO(10), CORVEL_BIO(11), CORVEL_BIO(12), CORVEL_BIO(13)};
+#undef CORVEL_BIO
+
 } // namespace
 
 #define CORVEL_SKATER(n, stance)                                                                              \
     Record("skat" #n, "skat" #n "b", "skat" #n "s", "skat" #n "t", "Skater " #n, "face" #n ".bmp", stance, 6, \
-           kLogos[1##n - 100], (1##n - 100) * 4096)
+           kLogos[1##n - 100], kBios[1##n - 100], 1, (1##n - 100) * 4096)
 const SSkaterInfo SkaterTable[kNumSkaters] = {
     CORVEL_SKATER(00, 0), CORVEL_SKATER(01, 1), CORVEL_SKATER(02, 0), CORVEL_SKATER(03, 1), CORVEL_SKATER(04, 0),
     CORVEL_SKATER(05, 1), CORVEL_SKATER(06, 0), CORVEL_SKATER(07, 1), CORVEL_SKATER(08, 0), CORVEL_SKATER(09, 1),
     CORVEL_SKATER(10, 0), CORVEL_SKATER(11, 1), CORVEL_SKATER(12, 0),
     // The custom skater starts with every stat at 5.
-    Record("custom", "custom2", "custom", "custom2", "Custom Skater", "facecs.bmp", 0, 5, kLogos[13])};
+    Record("custom", "custom2", "custom", "custom2", "Custom Skater", "facecs.bmp", 0, 5, kLogos[13], kBios[13], 1)};
 #undef CORVEL_SKATER
 
 const char* const* const SkaterLogoLists[kNumSkaters] = {
     SkaterTable[0].Logos,  SkaterTable[1].Logos,  SkaterTable[2].Logos,  SkaterTable[3].Logos, SkaterTable[4].Logos,
     SkaterTable[5].Logos,  SkaterTable[6].Logos,  SkaterTable[7].Logos,  SkaterTable[8].Logos, SkaterTable[9].Logos,
     SkaterTable[10].Logos, SkaterTable[11].Logos, SkaterTable[12].Logos, SkaterTable[13].Logos};
+
+const SSkaterInfo& Player_SkaterInfo(int id)
+{
+    const SSkaterInfo* table = gPlayer.SkaterTableInUse ? gPlayer.SkaterTableInUse : SkaterTable;
+    return table[id >= 0 && id < kNumSkaters ? id : 0];
+}
+
+void Player_SetSkaterTableForTest(const SSkaterInfo* table) { gPlayer.SkaterTableInUse = table; }
 
 int Get_Selected_Skater(int p) { return PlayerSkater[Index(p)]; }
 
@@ -111,15 +131,15 @@ void Player_SetCustomSlot(int slot, int p) { PlayerCustomSlot[Index(p)] = slot; 
 
 const char* Player_SkaterModelName(int id, int style)
 {
-    return style ? SkaterTable[id].StyleModelName : SkaterTable[id].ModelName;
+    return style ? Player_SkaterInfo(id).StyleModelName : Player_SkaterInfo(id).ModelName;
 }
 
 const char* Player_SkaterModelName2P(int id, int style)
 {
-    return style ? SkaterTable[id].StyleModelName2P : SkaterTable[id].ModelName2P;
+    return style ? Player_SkaterInfo(id).StyleModelName2P : Player_SkaterInfo(id).ModelName2P;
 }
 
-void Player_ResetSelectCursor() { PlayerSelectCursor[0] = PlayerSelectCursor[1] = 0; }
+void Player_ResetSelectCursor() { PlayerSelectCursor[0] = PlayerSelectCursor[1] = PlayerSelectPad = 0; }
 
 void Player_ClearSelections() { std::memset(PlayerSelectRecords, 0, sizeof PlayerSelectRecords); }
 

@@ -33,12 +33,20 @@ struct SSkaterInfo {
     uint8_t Styles;
     uint8_t Stance; // 0 or 1
     const char* FaceBitmap;
-    const char* SelectName;
-    int32_t SelectData[4];
+    const char* const* Biography; // the skater select's lines, null-terminated; "" is a blank line
+    int32_t Selectable;           // 0: the skater select refuses the skater
+    int32_t PreviewAngle;         // the skater select's turn of the model, 4096 = one turn
+    int32_t PreviewAnim;          // the skater select's animation
+    int32_t SelectSpare;
     const char* const* Logos; // sponsor logo file names, null-terminated
 };
 
 extern const SSkaterInfo SkaterTable[kNumSkaters];
+
+// The record of skater `id` (0..13) in the table in use: SkaterTable unless a
+// test swapped in its own (null puts SkaterTable back).
+const SSkaterInfo& Player_SkaterInfo(int id);
+void Player_SetSkaterTableForTest(const SSkaterInfo* table);
 
 // Selection state: skater ids and custom slots of player 1 and 2, the
 // player-select screen's records (skater id, a value of that screen, style
@@ -48,6 +56,8 @@ struct SPlayerState {
     int32_t PlayerCustomSlot[2] = {};
     int32_t PlayerSelectRecords[kPlayerSelectRecords][3] = {};
     int32_t PlayerSelectCursor[2] = {};
+    int32_t PlayerSelectPad = 0;
+    const SSkaterInfo* SkaterTableInUse = nullptr;
 };
 // As at program start; the names below are its fields.
 extern SPlayerState gPlayer;
@@ -56,6 +66,7 @@ extern int32_t (&PlayerSkater)[2];
 extern int32_t (&PlayerCustomSlot)[2];
 extern int32_t (&PlayerSelectRecords)[kPlayerSelectRecords][3];
 extern int32_t (&PlayerSelectCursor)[2];
+extern int32_t& PlayerSelectPad;
 
 int Get_Selected_Skater(int p);
 // Ids outside 0..13 are reported and refused: readers index the table with it.

@@ -216,6 +216,8 @@ void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes)
 
 int16_t& M3d_OTPushback = gM3d.M3d_OTPushback;
 int16_t& M3d_OTPushback2 = gM3d.M3d_OTPushback2;
+int16_t& M3d_FacePulseLow = gM3d.M3d_FacePulseLow;
+int16_t& M3d_FacePulseHigh = gM3d.M3d_FacePulseHigh;
 uint32_t*& pColourTable = gM3d.pColourTable;
 int& pColourTableCount = gM3d.pColourTableCount;
 uint32_t& M3d_RenderTime = gM3d.M3d_RenderTime;

@@ -27,6 +27,9 @@ struct SM3dState {
     int16_t WibbleTables[16][64] = {};
 
     int16_t M3d_OTPushback = 0, M3d_OTPushback2 = 0;
+    // The pulse range of pulsing faces; menus narrow it while they draw a
+    // preview. No face is marked as pulsing yet, so nothing reads them.
+    int16_t M3d_FacePulseLow = 1024, M3d_FacePulseHigh = 1024;
     uint32_t* pColourTable = nullptr; // colour table of the region being drawn
     int pColourTableCount = 0;
     uint32_t M3d_RenderTime = 0, M3d_PrevRenderTime = 0;
@@ -110,6 +113,8 @@ constexpr uint16_t MODELFLAGS_OUTLINE = 0x0400; // drawn as outlines
 
 extern int16_t& M3d_OTPushback;
 extern int16_t& M3d_OTPushback2;
+extern int16_t& M3d_FacePulseLow;
+extern int16_t& M3d_FacePulseHigh;
 extern uint32_t*& pColourTable;
 extern int& pColourTableCount;
 extern uint32_t& M3d_RenderTime;

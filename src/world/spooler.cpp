@@ -106,6 +106,7 @@ bool SpoolManager::beginEntry(SSpoolEntry& e)
         FileIO_Close();
         return false;
     }
+    e.fileSize = size;
     FileIO_Load(e.buffer);
     return true;
 }

@@ -16,7 +16,8 @@ struct SSpoolEntry {
     int region;   // -1 for a plain file and after release
     void* buffer; // the block of a plain file
     int heap;
-    int padSize; // -1, or the block size when larger than the file
+    int padSize;  // -1, or the block size when larger than the file
+    int fileSize; // bytes read into the block of a plain file
 };
 
 class SpoolManager : public CClass {

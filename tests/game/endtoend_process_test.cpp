@@ -1085,6 +1085,9 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_EQ(Occurrences(r.log, "Screen "), 8) << r.log;
     EXPECT_EQ(r.log.find("Invalid data"), std::string::npos) << "player.pre adopted";
     EXPECT_EQ(r.log.find("ENDCODE_TWEAKJUMP\n"), std::string::npos) << "no retry";
+    // The skater select's "continue" on the next skater: the level loads its model.
+    const std::string next = "Skater model " + std::string(Player_SkaterModelName(1, 0)) + ".psx for player 1\n";
+    EXPECT_NE(r.log.find(next), std::string::npos) << r.log;
 
     // The level ran between the single game's choice and the quit.
     const std::vector<TracePass> passes = ReadTrace(trace());
@@ -1122,6 +1125,27 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_EQ(onOptions.at(160, 48), pointer);
     EXPECT_NE(onOptions.at(145, 114), quarters[0]);
     EXPECT_EQ(PictureHash(onOptions), 0xecbfe34du) << std::hex << PictureHash(onOptions);
+
+    // The skater select on the next skater (the single game's large-preview
+    // layout): its background's halves, the six points of each stat bar cut
+    // from the strip, the biography window with its lines, and the face the
+    // preloader brought for skater 1.
+    const fixture::Bmp24Read select = Screenshot(dir_, "skater_select", 2);
+    ASSERT_TRUE(select.ok);
+    EXPECT_EQ(select.at(20, 20), 0x206030u) << std::hex << select.at(20, 20);
+    EXPECT_EQ(select.at(300, 20), 0x302060u);
+    EXPECT_EQ(select.at(110, 47), 0xF08400u) << "the first stat's dots";
+    EXPECT_EQ(select.at(150, 47), 0x206030u) << "past six points the strip is cut";
+    EXPECT_EQ(select.at(50, 205), 0x101010u) << "the biography window";
+    EXPECT_EQ(select.at(60, 145), 0xF8FCF8u) << "a biography line";
+    EXPECT_EQ(select.at(280, 125), 0x2020C0u) << "skater 1's face";
+    // The preview through the front-end camera: the skater's two parts stand
+    // in the middle of the preview's rectangle, in front of the background.
+    EXPECT_NE(select.at(220, 125), 0x302060u) << "the model's upper part";
+    EXPECT_NE(select.at(220, 150), 0x302060u) << "the model's lower part";
+    EXPECT_NE(select.at(220, 125), select.at(220, 150));
+    EXPECT_EQ(select.at(250, 125), 0x302060u) << "beside the model";
+    EXPECT_EQ(PictureHash(select), 0xf91b6b65u) << std::hex << PictureHash(select);
 }
 
 } // namespace

@@ -421,6 +421,20 @@ void WriteMenuFiles(const std::filesystem::path& data)
     WriteFile(data / "r7font2.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     // Its files come with the skater select.
     WriteFile(data / "player.pre", fixture::PreArchive({{"player.txt", std::string(64, 'p')}}));
+    // The skater select: background, windows, arrows, stat dots, faces and the
+    // front-end animations (the skater's own two parts).
+    WriteFile(data / "r7bgd1.bmp", fixture::TwoColourPicture(512, 240, 0x00206030, 0x00302060));
+    WriteFile(data / "r7win3.bmp", fixture::TwoColourPicture(192, 88, 0x00101010, 0x00101010));
+    WriteFile(data / "r7scroll.bmp", fixture::TwoColourPicture(8, 8, 0x00F0F000, 0x00F0F000));
+    WriteFile(data / "r7dots.bmp", fixture::TwoColourPicture(120, 6, 0x00F08000, 0x00F08000));
+    WriteFile(data / "r7arrow1.bmp", fixture::TwoColourPicture(16, 16, 0x00FFFFFF, 0x00FFFFFF));
+    WriteFile(data / "r7arrow2.bmp", fixture::TwoColourPicture(16, 16, 0x00FFFFFF, 0x00FFFFFF));
+    WriteFile(data / "r7face0.bmp", fixture::TwoColourPicture(32, 32, 0x00808080, 0x00808080));
+    WriteFile(data / Player_SkaterInfo(0).FaceBitmap, fixture::TwoColourPicture(32, 32, 0x00C02020, 0x00C02020));
+    WriteFile(data / Player_SkaterInfo(1).FaceBitmap, fixture::TwoColourPicture(32, 32, 0x002020C0, 0x002020C0));
+    WriteFile(data / "r7bio.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    WriteFile(data / "anims_fe.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
+    WriteFile(data / "anims_fe.psh", fixture::PshFile("anims_fe", fixture::EndToEndSkaterPartNames()));
 }
 
 } // namespace
@@ -441,6 +455,11 @@ std::string EndToEndMenusEvents()
     tap(m.onOptions, "KP0");
     tap(m.right, "Right");
     tap(m.single, "Return");
+    s += "# The skater select: the next skater, its menu, \"continue\"\n";
+    tap(m.nextSkater, "Right");
+    tap(m.onSkater, "KP0");
+    tap(m.skaterMenu, "Return");
+    tap(m.skaterContinue, "Return");
     s += "# Level 0's loading screen\n";
     key(m.space, "Space", true);
     key(m.spaceEnd, "Space", false);
@@ -487,9 +506,12 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
     // The first skater of the table: a hierarchical model of the table's
     // parts and their names, under the table's model name.
-    const std::string skater = Player_SkaterModelName(0, 0);
-    WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
-    WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, fixture::EndToEndSkaterPartNames()));
+    // The menus' run picks the next one in the skater select: the same model.
+    for (int id : {0, 1}) {
+        const std::string skater = Player_SkaterModelName(id, 0);
+        WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
+        WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, fixture::EndToEndSkaterPartNames()));
+    }
     // The same skater under its two-player name, for a level with two skaters
     // (a network game).
     const std::string skater2P = Player_SkaterModelName2P(0, 0);
@@ -574,7 +596,10 @@ std::string EndToEndPauseEvents()
     const auto tap = [&](int frame, const char* name) { TapLine(s, frame, name); };
     s += "# Pausing: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=pause.events; the single game\n";
     tap(p.single, "Return");
-    KeyLine(s, p.single + 10, "Space", true);
+    s += "# The skater select: its menu, \"continue\"\n";
+    tap(p.skaterMenu, "Return");
+    tap(p.skaterContinue, "Return");
+    KeyLine(s, p.skaterContinue + 10, "Space", true);
     KeyLine(s, p.level + 10, "Down", true);
     KeyLine(s, p.level + 20, "Space", false);
     KeyLine(s, p.release, "Down", false);

@@ -135,17 +135,19 @@ std::string EndToEndDustEvents();
 // on "Continue" resumes; P, Down and Return on the second entry retry; O and
 // P held together for more than two seconds leave the level.
 struct EndToEndPause {
-    int single = 5;       // Return on the main menu's single game
-    int level = 40;       // frames before the level's events: the menus and the load
-    int release = 90;     // Down let go
-    int pause = 110;      // P pressed
-    int resume = 130;     // Return on "Continue"
-    int pauseAgain = 150; // P pressed
-    int down = 156;       // Down pressed: the second entry
-    int retry = 162;      // Return on it
-    int quit = 200;       // O and P held together
-    int quitEnd = 340;    // ... and let go (more than 120 ticks on)
-    int end = 540;        // F12, should the level not have ended
+    int single = 5;          // Return on the main menu's single game
+    int skaterMenu = 25;     // Return in the skater select: its menu
+    int skaterContinue = 35; // Return on "continue"
+    int level = 80;          // frames before the level's events: the menus and the load
+    int release = 130;       // Down let go
+    int pause = 150;         // P pressed
+    int resume = 170;        // Return on "Continue"
+    int pauseAgain = 190;    // P pressed
+    int down = 196;          // Down pressed: the second entry
+    int retry = 202;         // Return on it
+    int quit = 240;          // O and P held together
+    int quitEnd = 380;       // ... and let go (more than 120 ticks on)
+    int end = 580;           // F12, should the level not have ended
 };
 constexpr EndToEndPause kEndToEndPause{};
 std::string EndToEndPauseEvents();
@@ -195,15 +197,19 @@ struct EndToEndMenus {
     int onOptions = 110;             // keypad 0: back, the wheel on options
     int right = 120;                 // Right: the wheel to the single game
     int single = 140;                // Return on the single game
-    int space = 170, spaceEnd = 200; // Space held over the loading screen
-    int pause = 260;                 // P
-    int downs[3] = {275, 281, 287};  // Down to "End Run"
-    int endRun = 295;                // Return on it
-    int statistics = 400;            // Return on the statistics
-    int quitDown = 420, quit = 430;  // Down to "Quit", Return
-    int yesUp = 450, yes = 460;      // Up to "yes", Return
-    int q = 600;                     // Q in the main menu
-    int end = 700;                   // F12, should the program not have ended
+    int nextSkater = 170;            // Right in the skater select: the next skater
+    int onSkater = 178;              // keypad 0: the skater select on it
+    int skaterMenu = 185;            // Return: the skater menu
+    int skaterContinue = 200;        // Return on "continue"
+    int space = 230, spaceEnd = 260; // Space held over the loading screen
+    int pause = 320;                 // P
+    int downs[3] = {335, 341, 347};  // Down to "End Run"
+    int endRun = 355;                // Return on it
+    int statistics = 460;            // Return on the statistics
+    int quitDown = 480, quit = 490;  // Down to "Quit", Return
+    int yesUp = 510, yes = 520;      // Up to "yes", Return
+    int q = 660;                     // Q in the main menu
+    int end = 760;                   // F12, should the program not have ended
 };
 constexpr EndToEndMenus kEndToEndMenus{};
 std::string EndToEndMenusEvents();

@@ -6,6 +6,8 @@ class CPelko;
 // A custom skater built for play: its model and the skater it is bound to.
 class CustomSkater {
 public:
+    // Deleting one frees its model.
+    virtual ~CustomSkater() = default;
     // The region of its model.
     int GetRegion();
     // Puts a texture file that arrived in the background into the target
@@ -29,6 +31,11 @@ CustomSkater* CustomSkater_Create(int animRegion, int flags);
 // Binds the model to the skater object.
 void CustomSkater_Attach(CustomSkater* custom, CPelko* skater);
 void CustomSkater_Delete(int player);
+// The skater select's own custom skaters: `count` of them built on the
+// animation region into `out` (null where none is made), and their
+// background texture loading stepped; true when every texture is in.
+void CustomSkater_CreateMany(int animRegion, int count, CustomSkater** out);
+bool CustomSkater_UpdateLoading(int count, CustomSkater** skaters);
 // The custom skater's appearance record back to its defaults; the players'
 // custom skater pointers cleared.
 void CustomSkater_SetDefaults();

@@ -27,3 +27,16 @@ void CustomSkater::ApplyLoadedTexture(void*, int, int, const char*, int, int)
 {
     StandIn_Note("CustomSkater::ApplyLoadedTexture");
 }
+
+void CustomSkater_CreateMany(int, int count, CustomSkater** out)
+{
+    StandIn_Note("CustomSkater_CreateMany");
+    for (int i = 0; out != nullptr && i < count; i++)
+        out[i] = nullptr;
+}
+
+bool CustomSkater_UpdateLoading(int, CustomSkater**)
+{
+    StandIn_Note("CustomSkater_UpdateLoading");
+    return true;
+}

@@ -1,0 +1,354 @@
+#include "game/front/playerspool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/fileio.h"
+#include "base/mem.h"
+#include "render/pal.h"
+#include "support/bmpfile.h"
+#include "support/gameheap.h"
+#include "support/logfile.h"
+#include "support/psxfile.h"
+#include "support/reset.h"
+#include "support/tempdir.h"
+#include "world/spool.h"
+#include "world/spooler.h"
+
+using namespace fixture;
+
+namespace {
+
+// A skater model: two parts, an 'RGBs' chunk, an animation chunk and two textures.
+PsxFile SkaterPsx(int models = 2)
+{
+    PsxFile f = MinimalPsx();
+    while (int(f.models.size()) < models)
+        f.models.push_back(FlatModel());
+    f.chunks.push_back(RgbsChunk({0x00202080, 0x00208020, 0x00802020}));
+    RawAnim anim;
+    anim.frames = 2;
+    anim.poses.resize(size_t(2 * models));
+    f.chunks.push_back(RawAnimChunk({anim}));
+    AddTwoSmallTextures(f);
+    return f;
+}
+
+Bytes Face()
+{
+    BmpLayout l;
+    l.width = 8;
+    l.height = 8;
+    l.palette = {0x000000, 0xFFFFFF};
+    l.pixels.assign(64, 1);
+    return Bmp(l);
+}
+
+struct CountingOwner : PlayerSpoolOwner {
+    void refresh() override { refreshes++; }
+    int refreshes = 0;
+};
+
+class PlayerSpoolTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ResetScope reset;
+    GameHeapScope heap{dir};
+    void SetUp() override
+    {
+        StartTestLog();
+        FileIO_Init();
+        Pal_Init();
+        Spool_Init();
+        SpoolManager_Create();
+        for (int s = 0; s < kNumSkaters - 1; s++) {
+            const std::string name = Player_SkaterModelName(s, 0);
+            dir.write("data/" + name + ".psx", BuildPsx(SkaterPsx()).bytes);
+            dir.write("data/" + name + ".psh", PshFile(name, {{"a", "hips"}, {"b", "head"}}));
+        }
+        for (int s = 0; s < kNumSkaters; s++)
+            dir.write(std::string("data/") + Player_SkaterInfo(s).FaceBitmap, Face());
+    }
+    void TearDown() override
+    {
+        SpoolManager_Delete();
+        Spool_ClearAll();
+        Pal_Cleanup();
+    }
+    // Pumps until nothing more is queued around `current`.
+    void Settle(PlayerSpool& spool, int current)
+    {
+        for (int pass = 0; pass < 500; pass++)
+            if (!spool.Update(current) && !spool.IsBusy())
+                return;
+        FAIL() << "the preloader never settled";
+    }
+    std::set<int> Cached(const PlayerSpool& spool)
+    {
+        std::set<int> out;
+        for (int s = 0; s < kNumSkaters; s++)
+            if (spool.CachedModel(s) != nullptr)
+                out.insert(s);
+        return out;
+    }
+    int NewRegion(const char* name)
+    {
+        int r = Spool_NewRegion();
+        std::strcpy(PSXRegions[r].Name, name);
+        PSXRegions[r].State = 1;
+        return r;
+    }
+};
+
+TEST_F(PlayerSpoolTest, LoadsOneSkaterAtATimeSpirallingOutFromTheCurrent)
+{
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    std::vector<int> order;
+    for (int pass = 0; pass < 500 && order.size() < 10; pass++) {
+        spool.Update(0);
+        if (spool.IsBusy() && (order.empty() || order.back() != spool.LoadingSkater()))
+            order.push_back(spool.LoadingSkater());
+        // One skater's files at most: its model, its part list and its face.
+        ASSERT_LE(pSpoolManager->count, 3);
+        if (spool.IsBusy() && spool.LoadingSkater() == kCustomSkaterId) {
+            EXPECT_EQ(pSpoolManager->count, 1) << "the custom skater only has its face loaded";
+        }
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 13, 2, 12, 3, 11, 4, 10, 5}));
+    Settle(spool, 0);
+    EXPECT_EQ(Cached(spool), (std::set<int>{0, 1, 2, 3, 4, 5, 10, 11, 12}));
+    for (int s : {0, 1, 13, 5})
+        EXPECT_TRUE(spool.FaceReady(s)) << s;
+    EXPECT_NE(owner.faces[13], nullptr);
+    // Only the current skater's arrival refreshes the chooser, with no input.
+    EXPECT_EQ(owner.refreshes, 1);
+    EXPECT_TRUE(spool.IsModelReady(13)) << "the custom skater is built elsewhere";
+}
+
+TEST_F(PlayerSpoolTest, SteppingPastTenCachedModelsDropsTheFarthestSpiralPositions)
+{
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    // Around 3 the spiral is 3 4 2 5 1 6 0 7 13 8 | 12 9 11 10: loading 6, 7
+    // and 8 passes ten models, which drops positions 11 to 13 (9, 11, 10).
+    Settle(spool, 3);
+    EXPECT_EQ(Cached(spool), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 12}));
+    EXPECT_FALSE(spool.IsModelReady(11));
+    // They come back when they are near again.
+    Settle(spool, 11);
+    EXPECT_TRUE(spool.IsModelReady(11));
+    EXPECT_TRUE(spool.IsModelReady(10));
+}
+
+TEST_F(PlayerSpoolTest, StyleBChangeReloadsTheCurrentSkatersOtherModel)
+{
+    const std::string style = Player_SkaterModelName(0, 1);
+    dir.write("data/" + style + ".psx", BuildPsx(SkaterPsx(3)).bytes);
+    dir.write("data/" + style + ".psh", PshFile(style, {{"a", "hips"}}));
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    const int region = NewRegion("GENERIC");
+    spool.InstallModel(region, 0);
+    EXPECT_EQ(Spool_ModelCount(region), 2);
+
+    PlayerSelectRecords[0][2] = 1;
+    spool.Update(0);
+    EXPECT_EQ(spool.CachedModel(0), nullptr) << "the other variant's model is dropped at once";
+    Settle(spool, 0);
+    EXPECT_TRUE(spool.StyleB(0));
+    spool.InstallModel(region, 0);
+    EXPECT_EQ(Spool_ModelCount(region), 3);
+    EXPECT_EQ(owner.refreshes, 2);
+}
+
+TEST_F(PlayerSpoolTest, CompactedFileKeepsOnlyItsColoursAndProcessesAsTheOriginal)
+{
+    const PsxBuilt built = BuildPsx(SkaterPsx());
+    Bytes copy = built.bytes;
+    const int compacted = PlaySel_CompactSkaterPSX(copy.data(), copy.size());
+    ASSERT_GT(compacted, 0);
+    EXPECT_LT(size_t(compacted), built.bytes.size());
+    // The chunk list: the 'RGBs' chunk with its three colours, then the terminator.
+    const size_t list = built.Get32(4);
+    EXPECT_EQ(int32_t(Psx_Read32(copy.data() + list)), CHUNK_RGBS);
+    EXPECT_EQ(Psx_Read32(copy.data() + list + 4), 12u);
+    EXPECT_EQ(int32_t(Psx_Read32(copy.data() + list + 20)), CHUNK_END);
+
+    auto load = [&](const char* name, const Bytes& bytes, size_t size) {
+        const int r = NewRegion(name);
+        auto* block = static_cast<uint8_t*>(Mem_New(unsigned(bytes.size()), SMALLHEAP, 1, nullptr));
+        std::memcpy(block, bytes.data(), bytes.size());
+        PSXRegions[r].pFile = block;
+        PSXRegions[r].FileSize = uint32_t(size);
+        Spool_ProcessPSX(r);
+        return r;
+    };
+    const int a = load("orig", built.bytes, built.bytes.size());
+    const int b = load("copy", copy, size_t(compacted));
+    ASSERT_NE(PSXRegions[b].pFile, nullptr) << TestLog();
+    EXPECT_EQ(Spool_ModelCount(a), Spool_ModelCount(b));
+    EXPECT_EQ(Spool_TextureCount(a), Spool_TextureCount(b));
+    EXPECT_EQ(Spool_RGBCount(a), Spool_RGBCount(b));
+    for (int m = 0; m < Spool_ModelCount(a); m++) {
+        const SModel* ma = Spool_Model(a, m);
+        const SModel* mb = Spool_Model(b, m);
+        ASSERT_NE(mb, nullptr);
+        EXPECT_EQ(ma->NumVerts, mb->NumVerts);
+        EXPECT_EQ(ma->NumFaces, mb->NumFaces);
+    }
+    for (int t = 0; t < Spool_TextureCount(a); t++)
+        EXPECT_EQ(Spool_RegionTexture(a, t), Spool_RegionTexture(b, t)) << "the same shared texture";
+    EXPECT_EQ(PSXRegions[b].pAnims, nullptr);
+}
+
+TEST_F(PlayerSpoolTest, CachedModelInstallsAnyNumberOfTimes)
+{
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    const int region = NewRegion("GENERIC");
+    const int used = Used[SMALLHEAP];
+    for (int i = 0; i < 3; i++) {
+        spool.InstallModel(region, i % 2);
+        ASSERT_NE(PSXRegions[region].pFile, nullptr) << TestLog();
+        EXPECT_EQ(Spool_ModelCount(region), 2);
+        EXPECT_EQ(Spool_RGBCount(region), 3);
+    }
+    spool.InstallModel(region, 1);
+    EXPECT_EQ(Spool_ModelCount(region), 2);
+    EXPECT_LE(Used[SMALLHEAP] - used, Mem_GetBlockSize(const_cast<void*>(spool.CachedModel(1))) + 64)
+        << "one installed copy at a time";
+}
+
+TEST_F(PlayerSpoolTest, FilesWhoseCountsOrOffsetsLieAreRefused)
+{
+    const PsxBuilt good = BuildPsx(SkaterPsx());
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"item count", good.itemCountWord, 0x0FFFFFFF, nullptr},
+        {"chunk list offset", good.chunkListWord, 0x7FFFFFF0, "Can't find Packet terminator"},
+        {"chunk length", good.chunkAt[1] + 4, 0x00FFFFF0, "Can't find Packet terminator"},
+        {"unaligned chunk length", good.chunkAt[1] + 4, 6, "Can't find Packet terminator"},
+        {"texture checksum count", good.textureCountWord, 0x01000000, nullptr},
+        {"palette count", good.pal16CountWord, 0x00100000, nullptr},
+        {"texture count", good.textureRecordCountWord, 0x00400000, nullptr},
+        {"texture offset", good.textureRecordAt.empty() ? 0 : good.textureRecordCountWord + 4, 0x7FFFFF00, nullptr},
+        {"colour depth", good.textureRecordAt[0] + 4, 8, "Invalid color depth 8"},
+        {"texture size", good.textureRecordAt[0] + 16, 0x7FFF7FFF, nullptr},
+    };
+    for (const Case& c : cases) {
+        StartTestLog();
+        PsxBuilt bad = good;
+        bad.Set32(c.at, c.value);
+        EXPECT_EQ(PlaySel_CompactSkaterPSX(bad.bytes.data(), bad.bytes.size()), -1) << c.what;
+        if (c.logged != nullptr) {
+            EXPECT_NE(TestLog().find(c.logged), std::string::npos) << c.what;
+        }
+    }
+    // No colours, and more than 256.
+    for (int colours : {0, 257}) {
+        PsxFile f = SkaterPsx();
+        f.chunks[0] = RgbsChunk(std::vector<uint32_t>(size_t(colours), 0x00101010));
+        PsxBuilt built = BuildPsx(f);
+        EXPECT_EQ(PlaySel_CompactSkaterPSX(built.bytes.data(), built.bytes.size()), -1) << colours;
+        EXPECT_NE(TestLog().find("Bad Numcolors " + std::to_string(colours)), std::string::npos);
+    }
+}
+
+TEST_F(PlayerSpoolTest, RefusedModelFilesAreNotCached)
+{
+    // Too big for the model block (an animation left in), and a lying file.
+    Bytes big = BuildPsx(SkaterPsx()).bytes;
+    big.resize(size_t(kPlayerSpoolModelBytes) + 4, '\0');
+    dir.write(std::string("data/") + Player_SkaterModelName(0, 0) + ".psx", big);
+    PsxBuilt lying = BuildPsx(SkaterPsx());
+    lying.Set32(lying.textureRecordAt[0] + 4, 8);
+    dir.write(std::string("data/") + Player_SkaterModelName(1, 0) + ".psx", lying.bytes);
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    EXPECT_NE(TestLog().find("skat00.PSX file was too big (contains animation?))"), std::string::npos);
+    EXPECT_EQ(spool.CachedModel(0), nullptr);
+    EXPECT_EQ(spool.CachedModel(1), nullptr);
+    EXPECT_FALSE(spool.IsModelReady(0));
+    EXPECT_EQ(owner.refreshes, 0);
+    EXPECT_NE(spool.CachedModel(2), nullptr) << "the others still load";
+    // A model of exactly the block's size is kept.
+    Bytes exact = BuildPsx(SkaterPsx()).bytes;
+    exact.resize(size_t(kPlayerSpoolModelBytes), '\0');
+    dir.write(std::string("data/") + Player_SkaterModelName(0, 0) + ".psx", exact);
+    PlayerSpool again;
+    again.SetOwner(&owner);
+    Settle(again, 0);
+    EXPECT_NE(again.CachedModel(0), nullptr);
+}
+
+TEST_F(PlayerSpoolTest, SkaterWhoseFilesAreMissingDoesNotHoldUpTheOthers)
+{
+    const std::string name = Player_SkaterModelName(1, 0);
+    std::filesystem::remove(dir.path() / "data" / (name + ".psx"));
+    std::filesystem::remove(dir.path() / "data" / (name + ".psh"));
+    std::filesystem::remove(dir.path() / "data" / Player_SkaterInfo(1).FaceBitmap);
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    EXPECT_EQ(Cached(spool), (std::set<int>{0, 2, 3, 4, 5, 10, 11, 12}));
+    EXPECT_EQ(owner.faces[1], nullptr);
+}
+
+TEST_F(PlayerSpoolTest, PartMappingMatchesNamesExactlyWithinTheRenderRows)
+{
+    PlayerSpool spool;
+    char hips[] = "hips", head[] = "head", arm[] = "arm", Head[] = "Head", board[] = "board";
+    char* anims[] = {board, hips, head, arm};
+    std::vector<char*> model(24, board);
+    model[0] = hips;
+    model[1] = Head; // no exact match: keeps its value
+    model[2] = arm;
+    model[3] = head;
+    StartTestLog();
+    spool.BuildAnimOrder(5, anims, 4, model.data(), int(model.size()));
+    EXPECT_EQ(spool.AnimOrder(0, 5), 1);
+    EXPECT_EQ(spool.AnimOrder(1, 5), 0);
+    EXPECT_EQ(spool.AnimOrder(2, 5), 3);
+    EXPECT_EQ(spool.AnimOrder(3, 5), 2);
+    EXPECT_EQ(spool.AnimOrder(18, 5), 0);
+    EXPECT_EQ(spool.AnimOrder(0, 4), 0) << "other skaters untouched";
+    EXPECT_NE(TestLog().find("24 model parts"), std::string::npos) << "parts past the table are reported";
+    spool.BuildAnimOrder(5, nullptr, 0, model.data(), 0);
+    for (const char* message : {"No list of animation part names", "No anim parts", "No model parts"})
+        EXPECT_NE(TestLog().find(message), std::string::npos) << message;
+}
+
+TEST_F(PlayerSpoolTest, SkaterNumbersOutsideTheTableAreRefused)
+{
+    PlayerSpool spool;
+    StartTestLog();
+    for (int s : {-1, 14}) {
+        spool.SetModel(s, PlayerSpool_Alloc(16));
+        EXPECT_FALSE(spool.IsModelReady(s));
+    }
+    EXPECT_EQ(spool.CountCached(), 0);
+    EXPECT_NE(TestLog().find("Invalid skater num"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+#include "game/front/playsel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/competition.h"
+#include "game/front/frontend2.h"
+#include "game/front/menu.h"
+#include "game/front/menuitem.h"
+#include "game/player.h"
+#include "runtime/globals.h"
+#include "support/front_env.h"
+#include "support/logfile.h"
+#include "support/reset.h"
+#include "world/spooler.h"
+
+namespace {
+
+// The built-in table with some skaters made unselectable.
+struct SwappedTable {
+    explicit SwappedTable(std::vector<int> closed)
+    {
+        for (int i = 0; i < kNumSkaters; i++)
+            table[i] = SkaterTable[i];
+        for (int id : closed)
+            table[id].Selectable = 0;
+        Player_SetSkaterTableForTest(table);
+    }
+    ~SwappedTable() { Player_SetSkaterTableForTest(nullptr); }
+    SSkaterInfo table[kNumSkaters];
+};
+
+class PlaySelRules : public ::testing::Test {
+protected:
+    ResetScope reset;
+};
+
+TEST_F(PlaySelRules, SteppingSkipsUnselectableSkatersAndNeverLandsOnTheCustomOne)
+{
+    SwappedTable swapped({0, 3, 4, 12});
+    struct Case {
+        int from, step, to;
+    };
+    const Case cases[] = {
+        {11, 1, 1},  // past 12 (closed) and 13 and 0 (closed): the lowest selectable
+        {1, -1, 11}, // back the other way round
+        {2, 1, 5},   // two closed in a row
+        {5, -1, 2},  //
+        {13, 1, 0},  // the custom skater leaves with one step, whatever is there
+        {13, -1, 12},
+    };
+    for (const Case& c : cases) {
+        PlayerSkater[0] = c.from;
+        SkaterScreenElement::CycleSkater(c.step);
+        EXPECT_EQ(Player_GetSkater(0), c.to) << c.from << " by " << c.step;
+    }
+    // Once off the custom skater, stepping never comes back to it.
+    PlayerSkater[0] = 13;
+    SkaterScreenElement::CycleSkater(-1);
+    for (int i = 0; i < 30; i++) {
+        SkaterScreenElement::CycleSkater(1);
+        EXPECT_NE(Player_GetSkater(0), kCustomSkaterId);
+        EXPECT_NE(Player_SkaterInfo(Player_GetSkater(0)).Selectable, 0);
+    }
+}
+
+TEST_F(PlaySelRules, NothingSelectableEndsWhereItBegan)
+{
+    std::vector<int> all;
+    for (int i = 0; i < kNumSkaters; i++)
+        all.push_back(i);
+    SwappedTable swapped(all);
+    PlayerSkater[0] = 4;
+    SkaterScreenElement::CycleSkater(1);
+    EXPECT_GE(Player_GetSkater(0), 0);
+    EXPECT_LT(Player_GetSkater(0), kNumSkaters);
+}
+
+TEST_F(PlaySelRules, ArrowsBlinkTwentyPassesOnAndStayHiddenUnderTheMenu)
+{
+    for (int blink = 0; blink < 40; blink++) {
+        EXPECT_EQ(SkaterScreenElement::ArrowsShownAt(blink, false), blink >= 1 && blink <= 20) << blink;
+        EXPECT_FALSE(SkaterScreenElement::ArrowsShownAt(blink, true)) << blink;
+    }
+}
+
+TEST_F(PlaySelRules, GameTypesThatChooseForSeveralPlayers)
+{
+    struct Case {
+        int type;
+        bool multi;
+        int count;
+    };
+    const Case cases[] = {{GAME_CAREER, false, 8}, {GAME_PRACTICE, false, 8}, {GAME_SINGLE, false, 8},
+                          {GAME_TRICK, true, 2},   {GAME_HORSE, true, 2},     {GAME_GRAFFITI, true, 2},
+                          {GAME_TAG, true, 2},     {GAME_CONTEST, true, 8},   {GAME_SKATE, true, 8}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlaySel_IsMulti(c.type), c.multi) << c.type;
+        if (c.multi) {
+            EXPECT_EQ(PlaySel_ChooserCount(c.type), c.count) << c.type;
+        }
+    }
+}
+
+class PlaySelElements : public FrontScreenTest {};
+
+TEST_F(PlaySelElements, BiographyScrollsOnlyWhenItRunsPastTheWindow)
+{
+    // Final y = 20 + 10 per entry: 80 (six lines) neither shows the marker nor
+    // scrolls (the last line at 70); 90 does both.
+    struct Case {
+        int lines;
+        bool marker;
+        bool scrolls;
+    };
+    const Case cases[] = {{6, false, false}, {7, true, true}, {8, true, true}, {2, false, false}};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20; i++)
+        texts.push_back("line " + std::to_string(i));
+    for (const Case& c : cases) {
+        std::vector<const char*> bio;
+        for (int i = 0; i < c.lines; i++)
+            bio.push_back(texts[size_t(i)].c_str());
+        bio.push_back(nullptr);
+        SwappedTable swapped({});
+        swapped.table[0].Biography = bio.data();
+        PlayerSkater[0] = 0;
+        Font font;
+        BioWindow window(&font, 65, 127, 65, 127);
+        window.update();
+        EXPECT_EQ(window.mLineCount, c.lines);
+        EXPECT_EQ(window.mScrollRange, 20 + 10 * c.lines - 87) << c.lines;
+        EXPECT_EQ(window.mpMarker->mHidden == 0, c.marker) << c.lines;
+        const int top = window.mpLines[0]->mHomeY;
+        window.ScrollDown();
+        EXPECT_EQ(window.mpLines[0]->mHomeY != top, c.scrolls) << c.lines;
+        window.ScrollUp();
+        EXPECT_EQ(window.mpLines[0]->mHomeY, top);
+        window.ScrollUp();
+        EXPECT_EQ(window.mpLines[0]->mHomeY, top) << "never above its first position";
+    }
+}
+
+TEST_F(PlaySelElements, BiographyKeepsSixteenLinesAndBlankEntriesOnlyAdvance)
+{
+    std::vector<std::string> texts;
+    std::vector<const char*> bio;
+    for (int i = 0; i < 20; i++)
+        texts.push_back("line " + std::to_string(i));
+    bio.push_back(texts[0].c_str());
+    bio.push_back("");
+    for (int i = 1; i < 20; i++)
+        bio.push_back(texts[size_t(i)].c_str());
+    bio.push_back(nullptr);
+    SwappedTable swapped({});
+    swapped.table[2].Biography = bio.data();
+    PlayerSkater[0] = 2;
+    Font font;
+    StartTestLog();
+    BioWindow window(&font, 65, 127, 65, 127);
+    window.update();
+    EXPECT_EQ(window.mLineCount, kBioMaxLines);
+    EXPECT_EQ(window.mpLines[1]->mHomeY, 40) << "the blank entry took a line's room";
+    EXPECT_NE(TestLog().find("Too many lines of text"), std::string::npos);
+}
+
+TEST_F(PlaySelElements, OnlyContinueCanBeHighlightedInTheSkaterMenu)
+{
+    for (int type : {GAME_CAREER, GAME_SINGLE}) {
+        Font font;
+        SkaterMenuElement menu(&font, type, 65, 127);
+        EXPECT_EQ(menu.mpMenu->itemCount, type == GAME_CAREER ? 5 : 4);
+        for (int i = 0; i < menu.mpMenu->itemCount; i++)
+            EXPECT_EQ(menu.mpItems[i]->selectable, menu.mpItems[i]->id == 1) << menu.mpItems[i]->id;
+        menu.mpMenu->setHighlighted(1);
+        for (int direction : {3, 2, 3, 3})
+            menu.mpMenu->input(direction);
+        EXPECT_EQ(menu.mpMenu->getHighlighted(), 1);
+    }
+}
+
+class PlaySelRun : public FrontScreenTest {
+protected:
+    void SetUp() override
+    {
+        FrontScreenTest::SetUp();
+        SpoolManager_Create();
+    }
+    void TearDown() override
+    {
+        SpoolManager_Delete();
+        FrontScreenTest::TearDown();
+    }
+    // Records 0..7 hold skaters 5..12 with style flags.
+    void FillRecords()
+    {
+        for (int i = 0; i < kPlayerSelectRecords; i++) {
+            PlayerSelectRecords[i][0] = 5 + i;
+            PlayerSelectRecords[i][2] = i % 2;
+        }
+    }
+};
+
+TEST_F(PlaySelRun, SelectOnTheFirstPassOfAMultiPlayerTypeAcceptsAndKeepsTheRecords)
+{
+    FillRecords();
+    int before[kPlayerSelectRecords][3];
+    std::memcpy(before, PlayerSelectRecords, sizeof before);
+    keys_.tap(0, plat::KEY_O);
+    EXPECT_EQ(PlaySel_Main(GAME_HORSE), 0);
+    EXPECT_EQ(std::memcmp(before, PlayerSelectRecords, sizeof before), 0);
+    EXPECT_EQ(soundIds(), (std::vector<int>{145}));
+    // On leaving, the contest's competitors are the eight records' skaters.
+    for (int i = 0; i < kNumCompetitors; i++)
+        EXPECT_EQ(ContestSkaters[i], 5 + i) << i;
+}
+
+TEST_F(PlaySelRun, ScreenOpensWithItsMenuWhenTheSavedFlagSaysSoAndRefusesUnselectableSkaters)
+{
+    SwappedTable swapped({6});
+    PlayerSkater[0] = 5;
+    PlayerSelectCursor[1] = 1;
+    {
+        PlaySelScreen screen(GAME_SINGLE);
+        EXPECT_EQ(screen.mState, 1);
+        // Triangle in the menu goes back to choosing, silently.
+        Pad[0].Triangle.Triggered = 1;
+        EXPECT_EQ(screen.HandleInput(), 0);
+        EXPECT_EQ(screen.mState, 0);
+    }
+    PlayerSelectCursor[1] = 0;
+    PlaySelScreen screen(GAME_SINGLE);
+    EXPECT_EQ(screen.mState, 0);
+    // Skater 6 is current only through the table swap: cross is refused.
+    PlayerSkater[0] = 6;
+    Pad[0].Cross.Triggered = 1;
+    EXPECT_EQ(screen.HandleInput(), 0);
+    EXPECT_EQ(screen.mState, 0);
+    EXPECT_EQ(soundIds(), (std::vector<int>{146}));
+    // Backing out with it current leaves player 1 on skater 0.
+    Pad[0].Triangle.Triggered = 1;
+    EXPECT_EQ(screen.HandleInput(), 2);
+    EXPECT_EQ(Player_GetSkater(0), 0);
+}
+
+TEST_F(PlaySelRun, ContinueStoresTheChoiceAndGoesToTheLevelSelect)
+{
+    PlayerSkater[0] = 3;
+    FrontEnd2_Screen = 1;
+    PlaySelScreen screen(GAME_SINGLE);
+    Pad[0].Right.Triggered = 1;
+    EXPECT_EQ(screen.HandleInput(), 0);
+    EXPECT_EQ(Player_GetSkater(0), 4);
+    Pad[0].Cross.Triggered = 1;
+    EXPECT_EQ(screen.HandleInput(), 0);
+    EXPECT_EQ(screen.mState, 1);
+    screen.mpMenu->mSelected = 1; // what the menu's draw reports for cross on "continue"
+    EXPECT_EQ(screen.HandleInput(), 1);
+    EXPECT_EQ(PlayerSelectRecords[0][0], 4);
+    EXPECT_EQ(FrontEnd2_Screen, 2);
+    EXPECT_EQ(soundIds(), (std::vector<int>{144, 145}));
+}
+
+TEST_F(PlaySelRun, MultiPlayerContinueFillsTheCursorsRecordAndBothPlayers)
+{
+    FillRecords();
+    PlayerSelectCursor[0] = 0;
+    PlaySelScreen screen(GAME_TRICK);
+    EXPECT_EQ(Player_GetSkater(0), 5) << "player 1 starts on the record at the cursor";
+    screen.mState = 1;
+    screen.mpMenu->mSelected = 1;
+    EXPECT_EQ(screen.HandleInput(), 1);
+    EXPECT_EQ(PlayerSelectCursor[0], 1) << "the chooser count less one";
+    EXPECT_EQ(Player_GetSkater(0), 5);
+    EXPECT_EQ(Player_GetSkater(1), 6);
+    EXPECT_EQ(screen.mpChoose->mHomeX, 512);
+}
+
+} // namespace
