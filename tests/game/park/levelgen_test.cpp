@@ -383,3 +383,186 @@ TEST_F(LevelGenTest, RethemingTheBuiltInTableChangesNoPiece)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Park geometry: floor fill, neighbours and the zone grid.
+
+namespace {
+
+// The first 1x1 non-riser piece whose flags include `want` and none of `avoid`.
+int PieceWith(CLevelGen* gen, int want, int avoid)
+{
+    for (int id = 0; id < gen->SourceCount; id++) {
+        const SSourceModel& s = gen->Sources[id];
+        if (s.Model && (s.Flags & want) == want && !(s.Flags & avoid) && s.Width == 1 && s.Depth == 1 &&
+            !EditorPieces_IsFillerPiece(id))
+            return id;
+    }
+    return -1;
+}
+
+struct FloorCount {
+    int level, kind, rotation; // kind 0 1x1, 1 2x1, 2 2x2; rotation -1 any
+    int count;
+};
+
+struct FloorCase {
+    const char* name;
+    int size;
+    bool forPlay;
+    std::function<void()> build;
+    std::vector<FloorCount> counts; // every block of the park is one of these
+    std::function<void(CLevelGen*)> check;
+};
+
+} // namespace
+
+TEST_F(LevelGenTest, FloorFillMergesFreeCellsAndClearsUnderPieces)
+{
+    const std::vector<FloorCase> cases = {
+        {"empty 16 by 16 in the editor", 0, false, [] {}, {{0, 2, 0, 64}}, nullptr},
+        {"2x2 risers in the editor",
+         0,
+         false,
+         [this] { ASSERT_TRUE(Place(kRiserQuad, 4, 4)); },
+         {{0, 2, 0, 64}, {1, 0, 0, 4}},
+         nullptr},
+        {"2x2 risers for play",
+         0,
+         true,
+         [this] { ASSERT_TRUE(Place(kRiserQuad, 4, 4)); },
+         {{0, 2, 0, 64}, {1, 2, 0, 1}},
+         nullptr},
+        {"a row of three free cells",
+         0,
+         true,
+         [this] {
+             // Risers at (0,0)-(2,0) raise a row of three cells to level 1.
+             for (int x = 0; x < 3; x++)
+                 ASSERT_TRUE(Place(kRiser1, x, 0));
+         },
+         {{0, 2, 0, 64}, {1, 1, 0, 1}, {1, 0, 0, 1}},
+         [](CLevelGen* g) {
+             EXPECT_EQ(g->FloorTab[0][0].Piece[1], gEditorPieces.Fillers[1][1]);
+             EXPECT_EQ(g->FloorTab[0][2].Piece[1], gEditorPieces.Fillers[0][1]);
+         }},
+        {"a column of two free cells",
+         0,
+         true,
+         [this] {
+             ASSERT_TRUE(Place(kRiser1, 5, 3));
+             ASSERT_TRUE(Place(kRiser1, 5, 4));
+         },
+         {{0, 2, 0, 64}, {1, 1, 3, 1}},
+         [](CLevelGen* g) { EXPECT_EQ(g->FloorTab[3][5].Rotation[1], 3); }},
+    };
+    for (const FloorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(0, c.size);
+        c.build();
+        gen->ForPlay = c.forPlay;
+        gen->BuildFloorTab();
+        std::vector<int> seen(c.counts.size());
+        int other = 0;
+        for (int z = 0; z < GridH; z++)
+            for (int x = 0; x < GridW; x++)
+                for (int a = 0; a < kParkLevels; a++) {
+                    const int b = gen->FloorTab[z][x].Piece[a];
+                    if (b == -1)
+                        continue;
+                    bool matched = false;
+                    for (size_t i = 0; i < c.counts.size() && !matched; i++) {
+                        const FloorCount& f = c.counts[i];
+                        if (f.level == a && gEditorPieces.Fillers[f.kind][a] == b &&
+                            (f.rotation < 0 || f.rotation == gen->FloorTab[z][x].Rotation[a])) {
+                            seen[i]++;
+                            matched = true;
+                        }
+                    }
+                    other += !matched;
+                }
+        for (size_t i = 0; i < c.counts.size(); i++)
+            EXPECT_EQ(seen[i], c.counts[i].count) << "entry " << i;
+        EXPECT_EQ(other, 0);
+        if (c.check)
+            c.check(gen);
+        delete gen;
+        gen = nullptr;
+    }
+}
+
+TEST_F(LevelGenTest, FloorFillLeavesOutBlocksThatPiecesReplaceOrCover)
+{
+    Start(0, 0);
+    const int replaces = PieceWith(gen, PIECE_REPLACESFLOOR, PIECE_RISER | PIECE_COVERSFLOOR);
+    const int covers = PieceWith(gen, PIECE_COVERSFLOOR, PIECE_RISER | PIECE_REPLACESFLOOR);
+    ASSERT_GE(replaces, 0);
+    ASSERT_GE(covers, 0);
+    // Odd cells so that the ground there is not merged away first.
+    ASSERT_TRUE(Place(replaces, 3, 3));
+    ASSERT_TRUE(Place(kRiser1, 7, 7));
+    ASSERT_TRUE(Place(covers, 7, 7));
+    ASSERT_NE(gen->OutModelMap[7][7].Level[1], nullptr);
+    for (bool forPlay : {false, true}) {
+        SCOPED_TRACE(forPlay ? "play" : "editor");
+        gen->ForPlay = forPlay;
+        gen->BuildFloorTab();
+        EXPECT_EQ(gen->FloorTab[3][3].Piece[0], -1);
+        EXPECT_EQ(gen->FloorTab[7][7].Piece[1], forPlay ? -1 : gEditorPieces.Fillers[0][1]);
+        // The instances follow the table, one slot per footprint cell.
+        gen->CreateFloorModels();
+        int blocks = 0;
+        for (EditorOutModel* m = gen->FloorModels; m; m = m->Next)
+            blocks++;
+        int slots = 0;
+        for (int z = 0; z < GridH; z++)
+            for (int x = 0; x < GridW; x++)
+                for (int a = 0; a < kParkLevels; a++)
+                    slots += gen->FloorTab[z][x].Piece[a] != -1;
+        EXPECT_EQ(blocks, slots);
+        EXPECT_EQ(gen->FloorModelMap[7][7].Level[1] != nullptr, !forPlay);
+    }
+}
+
+TEST_F(LevelGenTest, NeighboursAreFoundBeyondTheLastRowAndColumnOnly)
+{
+    Start(0, 0);
+    ASSERT_TRUE(gen->PlacePiece(4, 4, 0, 0, kBench));
+    ASSERT_TRUE(gen->PlacePiece(5, 4, 0, 0, kBench)); // beside in x
+    ASSERT_TRUE(gen->PlacePiece(4, 5, 0, 0, kBench)); // beside in z
+    ASSERT_TRUE(gen->PlacePiece(6, 6, 0, 0, kBench)); // diagonal to (5,5)? only to (5,4)'s corner
+    gen->FindNeighbours();
+    const EditorOutModel* m = gen->OutModelMap[4][4].Level[0];
+    ASSERT_EQ(m->NeighbourCount, 2);
+    EXPECT_EQ(m->ZNeighbourCount, 1);
+    EXPECT_EQ(m->Neighbours[0], gen->OutModelMap[5][4].Level[0]);
+    EXPECT_EQ(m->Neighbours[1], gen->OutModelMap[4][5].Level[0]);
+    EXPECT_EQ(gen->OutModelMap[4][5].Level[0]->NeighbourCount, 0); // (6,6) touches only at a corner
+    EXPECT_EQ(gen->OutModelMap[6][6].Level[0]->NeighbourCount, 0);
+}
+
+TEST_F(LevelGenTest, ASeventeenthNeighbourIsReportedAndNotStored)
+{
+    Start(0, 2); // 30 by 30
+    // A 2x2 piece has 20 slots beyond its last row and column: fill them all
+    // with distinct instances.
+    ASSERT_TRUE(gen->PlacePiece(0, 0, 0, 0, kRiserQuad));
+    // Enter distinct instances straight into the slots beyond the piece.
+    std::vector<EditorOutModel*> extra;
+    for (int a = 0; a < kParkLevels; a++)
+        for (int k = 0; k < 2; k++)
+            for (auto [x, z] : {std::pair{k, 2}, std::pair{2, k}}) {
+                auto* n = new EditorOutModel(&gen->Sources[kBench]);
+                gen->OutModelMap[z][x].Level[a] = n;
+                extra.push_back(n);
+            }
+    gen->FindNeighbours();
+    EXPECT_EQ(gen->Placed->NeighbourCount, kMaxNeighbours);
+    EXPECT_NE(TestLog().find("overflowed neighbor count"), std::string::npos);
+    for (EditorOutModel* n : extra)
+        delete n;
+    for (int z = 0; z < 3; z++)
+        for (int x = 0; x < 3; x++)
+            gen->OutModelMap[z][x] = {};
+    gen->OutModelMap[0][0].Level[0] = gen->Placed;
+}
