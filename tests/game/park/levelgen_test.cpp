@@ -10,6 +10,8 @@
 #include "runtime/globals.h"
 #include "support/logfile.h"
 #include "support/park_env.h"
+#include "world/m3dzone.h"
+#include "world/objects/ob.h"
 #include "world/spool.h"
 
 using namespace fixture;
@@ -565,4 +567,125 @@ TEST_F(LevelGenTest, ASeventeenthNeighbourIsReportedAndNotStored)
         for (int x = 0; x < 3; x++)
             gen->OutModelMap[z][x] = {};
     gen->OutModelMap[0][0].Level[0] = gen->Placed;
+}
+
+namespace {
+
+// The zone chunk as words, and one cell's items by zone row and column.
+struct ParkZones {
+    std::vector<int32_t> words;
+    std::vector<std::vector<int>> cells; // [row * 20 + column]
+
+    explicit ParkZones(CLevelGen* gen, bool empty)
+    {
+        const int size = gen->BuildZoneGrid(nullptr, true, empty);
+        words.assign(size_t(size) / 4, -7);
+        EXPECT_EQ(gen->BuildZoneGrid(words.data(), false, empty), size);
+        size_t at = 7;
+        for (int c = 0; c < 400; c++) {
+            at += 2;
+            const int n = words[at++];
+            cells.emplace_back(words.begin() + long(at), words.begin() + long(at) + n);
+            at += size_t(n);
+            EXPECT_EQ(words[at++], 0);
+        }
+        EXPECT_EQ(at * 4, size_t(size));
+    }
+    const std::vector<int>& Cell(int row, int column) const { return cells[size_t(row * 20 + column)]; }
+    bool Holds(int row, int column, int item) const
+    {
+        for (int i : Cell(row, column))
+            if (i == item)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(LevelGenTest, TheEditorsZoneChunkHasEveryCellEmpty)
+{
+    Start(0, 0);
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    const ParkZones z(gen, true);
+    EXPECT_EQ(z.words.size() * 4, 6428u);
+    EXPECT_EQ(z.words[0], kZoneChunkId);
+    EXPECT_EQ(z.words[1], 6428 - 8);
+    for (const auto& cell : z.cells)
+        EXPECT_TRUE(cell.empty());
+}
+
+TEST_F(LevelGenTest, ZoneCellsFollowTheParkSize)
+{
+    struct Case {
+        int size, cell;
+        int lowRow; // instances lie in zone rows lowRow..19
+    };
+    for (const Case c : {Case{4, 1020, 16}, Case{3, 510, 6}, Case{0, 272, 0}}) {
+        SCOPED_TRACE(c.size);
+        Start(0, c.size);
+        gen->BuildFloorTab();
+        gen->CreateFloorModels();
+        const ParkZones z(gen, false);
+        EXPECT_EQ((z.words[4] - z.words[2]) >> 12, 20 * c.cell);
+        EXPECT_EQ((z.words[5] - z.words[3]) >> 12, 20 * c.cell);
+        EXPECT_EQ(z.words[2] >> 12, -(GridW / 2) * 340);
+        EXPECT_EQ(z.words[5] >> 12, (GridH / 2) * 340);
+        int models = 0;
+        for (EditorOutModel* m = gen->FloorModels; m; m = m->Next)
+            models++;
+        int lowest = 20;
+        for (int row = 0; row < 20; row++)
+            for (int col = 0; col < 20; col++)
+                for (int item : z.Cell(row, col))
+                    if (item < models)
+                        lowest = std::min(lowest, row);
+        EXPECT_EQ(lowest, c.lowRow);
+        delete gen;
+        gen = nullptr;
+    }
+}
+
+TEST_F(LevelGenTest, AnInstanceIsEnteredOneCellToTheLowSideToo)
+{
+    Start(0, 0);                       // 16 by 16: 272-unit zone cells, 1.25 park cells each
+    ASSERT_TRUE(Place(kBench, 0, 0));  // first column, first row
+    ASSERT_TRUE(Place(kBench, 8, 15)); // last row
+    const ParkZones z(gen, false);
+    // Park cell 0 spans 0..340: zone columns u(0) - 1 .. u(340) = -1 .. 1; rows
+    // 18 - u(340) .. 19 - u(0) = 17 .. 19.
+    for (int row = 0; row < 20; row++)
+        for (int col = 0; col < 20; col++)
+            EXPECT_EQ(z.Holds(row, col, 0), row >= 17 && col <= 1) << row << "," << col;
+    // Park cell (8, 15): columns u(2720) - 1 .. u(3060) = 9 .. 11, rows
+    // 18 - u(5440) .. 19 - u(5100) = 0 .. 1.
+    for (int row = 0; row < 20; row++)
+        for (int col = 0; col < 20; col++)
+            EXPECT_EQ(z.Holds(row, col, 1), row <= 1 && col >= 9 && col <= 11) << row << "," << col;
+}
+
+TEST_F(LevelGenTest, TheZoneChunkReadsBackAsTheSameCells)
+{
+    Start(0, 1);
+    ASSERT_TRUE(Place(kQuad, 4, 4));
+    ASSERT_TRUE(Place(kBench, 10, 20));
+    gen->BuildFloorTab();
+    gen->CreateFloorModels();
+    const ParkZones z(gen, false);
+    std::vector<int32_t> words = z.words;
+    EnviroRegion[0] = gen->ThemeRegion; // any region with items stands for the park level
+    M3dZone_BuildBounded(0, reinterpret_cast<uint32_t*>(words.data() + 2), uint32_t(words.size() * 4 - 8));
+    ASSERT_EQ(ZoneGrid.Loaded, 1);
+    EXPECT_EQ(ZoneGrid.CellSize >> 12, 24 * 340 / 20);
+    for (int row = 0; row < 20; row++)
+        for (int col = 0; col < 20; col++) {
+            const auto& cell = z.Cell(row, col);
+            ASSERT_EQ(M3dZone_CellCount(col, row), int(cell.size()));
+            for (size_t k = 0; k < cell.size(); k++)
+                if (cell[k] < ZoneGrid.NumItems) {
+                    EXPECT_EQ(M3dZone_CellItem(col, row, int(k)), ZoneGrid.Items + cell[k]);
+                }
+        }
+    M3dZone_Clear(0);
+    EnviroRegion[0] = -1;
 }
