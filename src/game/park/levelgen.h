@@ -110,8 +110,6 @@ public:
     bool ForPlay = false;
     int ModelCount = 0;    // placed plus floor instances of the last generation
     int WallItemCount = 0; // items of the wall file in the park level
-    int GapPieceCount = 0;
-    uint8_t* Level = nullptr; // the park level image of the last generation
 
 private:
     bool Fits(int x, int z, int level, int rotation, int piece);
