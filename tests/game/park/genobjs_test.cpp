@@ -496,3 +496,51 @@ TEST_F(ParkGeometryTest, MarkersAndPoolsGetTheirModelFlags)
         EXPECT_TRUE(reinterpret_cast<SModel*>(out.data())->Flags & c.flag);
     }
 }
+
+TEST_F(ParkGeometryTest, EditorSwitchesMarkHiddenFacesCoveredFloorsAndPools)
+{
+    Start(0, 0);
+    const int cube = Cube();
+    const int covers = [&] {
+        for (int id = 0; id < gen->SourceCount; id++) {
+            const SSourceModel& s = gen->Sources[id];
+            if (s.Model && (s.Flags & PIECE_COVERSFLOOR) && !(s.Flags & PIECE_RISER) && s.Width == 1 && s.Depth == 1)
+                return id;
+        }
+        return -1;
+    }();
+    ASSERT_GE(covers, 0);
+    ASSERT_TRUE(Place(cube, 4, 4));
+    ASSERT_TRUE(Place(cube, 5, 4));
+    ASSERT_TRUE(Place(kLow, 9, 9));
+    ASSERT_TRUE(Place(covers, 9, 9));
+    RemovalPass();
+    std::vector<std::vector<uint8_t>> written;
+    for (EditorOutModel* m = gen->Placed; m; m = m->Next)
+        written.push_back(WriteOf(m, false));
+    // The left cube marks the face it hides on the right one, and unmarks it.
+    EditorOutModel* right = At(5, 4);
+    auto hiddenFlags = [&] { return Face_Flags(Model_FirstFace(right->Written)) & 0x80; };
+    gen->MarkFacingFaces(At(4, 4), true);
+    EXPECT_EQ(hiddenFlags(), 0x80u);
+    gen->MarkFacingFaces(At(4, 4), false);
+    EXPECT_EQ(hiddenFlags(), 0u);
+    // The covered floor block on level 1 is not drawn in the editor.
+    gen->BuildFloorTab();
+    gen->CreateFloorModels();
+    EditorOutModel* floor = gen->FloorModelMap[9][9].Level[1];
+    ASSERT_NE(floor, nullptr);
+    const std::vector<uint8_t> block = WriteOf(floor, false);
+    gen->MarkCoveredFloors();
+    EXPECT_EQ(floor->Written->Flags & 0x22, 0x22);
+    gen->SetCoveredFloorFlags(At(9, 9, 1), true);
+    EXPECT_EQ(floor->Written->Flags & 0x22, 0);
+    // Pool transparency moves the faces' transparency between the two bits.
+    SSourceModel& s = gen->Sources[cube];
+    SFace* f = Model_FirstFace(s.Model);
+    f->FlagsLength |= 0x80;
+    GenObjs_SetPoolTransparency(&s, true);
+    EXPECT_EQ(Face_Flags(f) & 0xC0, 0x40u);
+    GenObjs_SetPoolTransparency(&s, false);
+    EXPECT_EQ(Face_Flags(f) & 0xC0, 0x80u);
+}
