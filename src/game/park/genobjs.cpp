@@ -5,9 +5,12 @@
 
 #include "base/mem.h"
 #include "game/park/editorpieces2.h"
+#include "game/park/faceremoval.h"
+#include "game/park/leveleditor.h"
 #include "game/park/levelgen.h"
 #include "platform/reset.h"
 #include "runtime/debug.h"
+#include "world/objects/ob.h"
 #include "world/spool.h"
 
 struct SModelFaceBlock {
@@ -267,6 +270,357 @@ void EditorOutModel::ResetFaces()
         r->Visible = 1;
         r->Area = kFaceAreaUnknown;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Hidden faces.
+
+namespace {
+
+constexpr int32_t kHiddenArea = 300;
+constexpr int kHiddenShift = 5;
+
+bool SkipsFaces(const EditorOutModel* m)
+{
+    return (m->Source->Flags & PIECE_NOFACES) || EditorPieces_IsFillerPiece(m->Source->PieceId);
+}
+
+// The face's facing in the world: its kind turned by the model's rotation.
+int WorldDirection(const ModelFace* f, int rotation)
+{
+    int d = f->Kind;
+    if (!(d & 1))
+        d = 2 - d;
+    d = (d + rotation) & 3;
+    if (!(d & 1))
+        d = 2 - d;
+    return d;
+}
+
+// The face's points in the world plane, as a closed ring turning one way.
+SFPObject* BuildRing(const EditorOutModel* m, const ModelFace* f, int d)
+{
+    SFPObject* pts[4] = {};
+    const int X = m->Pos[0], Y = m->Pos[1], Z = m->Pos[2];
+    for (int i = 0; i < f->PointCount && i < 4; i++) {
+        SFPObject* p = FaceRemoval_NewPoint();
+        if (!p)
+            return nullptr;
+        const int u = f->Points[i].U, depth = f->Points[i].Depth;
+        switch (d) {
+        case 0: p->X = Z - u, p->Depth = X - depth; break;
+        case 1: p->X = X - u, p->Depth = Z + depth; break;
+        case 2: p->X = Z + u, p->Depth = X + depth; break;
+        default: p->X = X + u, p->Depth = Z - depth; break;
+        }
+        p->Y = Y + f->Points[i].Y;
+        pts[i] = p;
+    }
+    const int n = f->PointCount;
+    for (int i = 0; i < n; i++)
+        pts[i]->Next = pts[(i + 1) % n];
+    if (!(d & 2)) // first point stays first, the rest run backwards
+        for (int i = 0; i < n; i++)
+            pts[i]->Next = pts[(i + n - 1) % n];
+    return pts[0];
+}
+
+} // namespace
+
+void GenObjs_RemoveHiddenFaces(EditorOutModel* model)
+{
+    if (SkipsFaces(model))
+        return;
+    for (int i = 0; i < model->NeighbourCount; i++) {
+        EditorOutModel* n = model->Neighbours[i];
+        ASSERT_HERE(n != nullptr, "null pointer in neighbor");
+        ASSERT_HERE(n != model, "model references itself as neighbor");
+        if (!n || n == model || SkipsFaces(n) || (model->State == 0 && n->State == 0))
+            continue;
+        const int relation = ((model->Source->Flags & PIECE_POOL) ? 2 : 0) + (i < model->ZNeighbourCount ? 1 : 0);
+        GenObjs_CompareModels(model, n, relation);
+    }
+}
+
+void GenObjs_CompareModels(EditorOutModel* a, EditorOutModel* b, int relation)
+{
+    const bool all = a->State == 2 || b->State == 2;
+    for (SFaceRecord* fa = a->FaceRecords; fa; fa = fa->Next)
+        for (SFaceRecord* fb = b->FaceRecords; fb; fb = fb->Next)
+            if (all || (fa->Visible && fb->Visible))
+                GenObjs_CompareFaces(a, b, fa, fb, relation);
+}
+
+void GenObjs_CompareFaces(EditorOutModel* a, EditorOutModel* b, SFaceRecord* fa, SFaceRecord* fb, int relation)
+{
+    ASSERT_HERE(a != nullptr, "model1 is NULL");
+    ASSERT_HERE(b != nullptr, "model2 is NULL");
+    ASSERT_HERE(fa != nullptr, "face1 is NULL");
+    ASSERT_HERE(fb != nullptr, "face2 is NULL");
+    if (!a || !b || !fa || !fb)
+        return;
+    FaceRemoval_ResetPoints();
+    ASSERT_HERE(fa->Face != nullptr && fb->Face != nullptr, "source face not defined");
+    if (!fa->Face || !fb->Face)
+        return;
+    const int da = WorldDirection(fa->Face, a->Rotation), db = WorldDirection(fb->Face, b->Rotation);
+    fa->Direction = uint8_t(da);
+    fb->Direction = uint8_t(db);
+    // Planes of one kind, facing each other (the other way round for pools).
+    if (db != relation || (da & 1) != (relation & 1) || (da & 2) == (relation & 2))
+        return;
+    SFPObject* ra = BuildRing(a, fa->Face, da);
+    SFPObject* rb = BuildRing(b, fb->Face, db);
+    if (!ra || !rb)
+        return;
+    if (fa->Area == kFaceAreaUnknown)
+        fa->Area = FaceRemoval_PolygonArea(ra);
+    if (fb->Area == kFaceAreaUnknown)
+        fb->Area = FaceRemoval_PolygonArea(rb);
+    const int32_t overlap = FaceRemoval_OverlapArea(ra, rb);
+    for (SFaceRecord* r : {fa, fb}) {
+        const int32_t before = r->Area;
+        r->Area -= overlap;
+        if (r->Area <= kHiddenArea || r->Area <= (before >> kHiddenShift))
+            r->Visible = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shading and the model writer.
+
+namespace {
+
+constexpr SShadeEntry Shade(uint8_t lights, std::initializer_list<std::pair<int, int>> cells)
+{
+    SShadeEntry e{lights, 40, 307200, 10, {}};
+    int i = 0;
+    for (auto [c, r] : cells) {
+        e.Cells[i][0] = uint8_t(c);
+        e.Cells[i][1] = uint8_t(r);
+        i++;
+    }
+    return e;
+}
+
+#define CORVEL_SHADE_THEME                                                                              \
+    Shade(1, {{8, 8}}), Shade(4, {{6, 6}, {18, 6}, {6, 18}, {18, 18}}),                                 \
+        Shade(4, {{8, 8}, {22, 8}, {8, 22}, {22, 22}}), Shade(4, {{8, 5}, {22, 5}, {8, 13}, {22, 13}}), \
+        Shade(4, {{8, 3}, {23, 3}, {38, 3}, {53, 3}})
+
+constexpr int kFalloffEntries = 1024;
+constexpr int kContrastEntries = 256;
+
+} // namespace
+
+const SShadeEntry ThemeShadeTable[kShadeThemes * 5] = {CORVEL_SHADE_THEME, CORVEL_SHADE_THEME, CORVEL_SHADE_THEME,
+                                                       CORVEL_SHADE_THEME};
+#undef CORVEL_SHADE_THEME
+
+void GenObjs_InitThemeShading()
+{
+    DEBUG_printf("GenerateThemeNumber is %d, GridSizeIndex is %d\n", GenerateThemeNumber, GridSizeIndex);
+    const int theme = std::clamp(GenerateThemeNumber, 0, kShadeThemes - 1);
+    const int size = std::clamp(GridSizeIndex, 0, 4);
+    const SShadeEntry& e = ThemeShadeTable[theme * 5 + size];
+    SGenObjsState& g = gGenObjs;
+    g.LightCount = std::min<int>(e.Lights, 4);
+    for (int i = 0; i < g.LightCount; i++) {
+        g.LightX[i] = (e.Cells[i][0] - GridW / 2) * kParkCellSize;
+        g.LightZ[i] = (GridH / 2 - e.Cells[i][1]) * kParkCellSize;
+    }
+    g.Contrast = e.Contrast;
+    g.Intensity = e.Intensity;
+    g.Falloff = e.Falloff;
+    GenObjs_BuildShadeTables();
+    GenObjs_InitFaceRecords();
+}
+
+void GenObjs_BuildShadeTables()
+{
+    SGenObjsState& g = gGenObjs;
+    if (!g.FalloffTable)
+        g.FalloffTable = static_cast<uint8_t*>(Mem_NewAligned(kFalloffEntries, BIGHEAP, 1));
+    if (!g.ContrastTable)
+        g.ContrastTable = static_cast<uint8_t*>(Mem_NewAligned(kContrastEntries, BIGHEAP, 1));
+    for (int i = 0; i < kFalloffEntries; i++) {
+        int v = 1023 - ((1023 - i) * g.Falloff / 10);
+        v = v * 256 / 1024;
+        g.FalloffTable[i] = uint8_t(std::max(v, 0));
+    }
+    for (int i = 0; i < kContrastEntries; i++)
+        g.ContrastTable[i] = uint8_t(((i - 128) * g.Contrast + 12800) / 100);
+}
+
+void GenObjs_FreeShadeTables()
+{
+    SGenObjsState& g = gGenObjs;
+    if (g.FalloffTable)
+        Mem_DeleteAligned(g.FalloffTable);
+    if (g.ContrastTable)
+        Mem_DeleteAligned(g.ContrastTable);
+    g.FalloffTable = nullptr;
+    g.ContrastTable = nullptr;
+    GenObjs_FreeFaceRecords();
+}
+
+namespace {
+
+// Walks the faces that are written: for play those of hidden face records
+// are left out. `visit(face, hidden)` sees each written face.
+template <class Visit>
+int ForWrittenFaces(EditorOutModel* m, bool forPlay, Visit visit)
+{
+    SModel* src = m->Source->Model;
+    const ModelFace* mf = m->Source->Faces;
+    const SFaceRecord* rec = m->FaceRecords;
+    SFace* face = Model_FirstFace(src);
+    int written = 0;
+    for (int k = 0; k < src->NumFaces; k++, face = Face_Next(face)) {
+        bool hidden = false;
+        if (mf && rec && mf->SourceFace == face) {
+            hidden = !rec->Visible;
+            mf = mf->Next;
+            rec = rec->Next;
+        }
+        if (forPlay && hidden)
+            continue;
+        visit(face, hidden);
+        written++;
+    }
+    return written;
+}
+
+void Turn(int rotation, int16_t& x, int16_t& z)
+{
+    const int16_t ox = x, oz = z;
+    switch (rotation & 3) {
+    case 1: x = int16_t(-oz), z = ox; break;
+    case 2: x = int16_t(-ox), z = int16_t(-oz); break;
+    case 3: x = oz, z = int16_t(-ox); break;
+    default: break;
+    }
+}
+
+uint8_t ShadeVertex(const EditorOutModel* m, const SVertex& v)
+{
+    const SGenObjsState& g = gGenObjs;
+    int sum = 0;
+    for (int i = 0; i < g.LightCount; i++) {
+        const int16_t dx = int16_t(m->Pos[0] + v.x - g.LightX[i]);
+        const int16_t dz = int16_t(m->Pos[2] + v.z - g.LightZ[i]);
+        const int64_t d = int64_t(dx) * dx + int64_t(dz) * dz;
+        const int64_t k = d == 0 ? 1023 : std::min<int64_t>(int64_t(g.Intensity) * 1024 / d, 1023);
+        sum += g.FalloffTable ? g.FalloffTable[k] : 0;
+    }
+    sum = std::min(sum, 255);
+    return g.ContrastTable ? g.ContrastTable[sum] : uint8_t(sum);
+}
+
+} // namespace
+
+int GenObjs_MeasureModel(EditorOutModel* m, bool forPlay)
+{
+    const SModel* src = m->Source->Model;
+    int size = int(sizeof(SModel)) + int(sizeof(SVertex)) * (src->NumVerts + src->NumNormals);
+    m->NumFaces = uint16_t(ForWrittenFaces(m, forPlay, [&](SFace* f, bool) { size += Face_Bytes(f); }));
+    m->Size = uint16_t(size);
+    return size;
+}
+
+int GenObjs_WriteModel(EditorOutModel* m, void* out, bool forPlay)
+{
+    SModel* src = m->Source->Model;
+    const int head = int(sizeof(SModel)) + int(sizeof(SVertex)) * (src->NumVerts + src->NumNormals);
+    std::memcpy(out, src, size_t(head));
+    auto* dst = static_cast<SModel*>(out);
+    m->Written = dst;
+    const int r = m->Rotation & 3;
+    int16_t* b = dst->Box; // max x, min x, max y, min y, max z, min z
+    const int16_t maxX = b[0], minX = b[1], maxZ = b[4], minZ = b[5];
+    if (r == 1) {
+        b[1] = int16_t(-maxZ), b[0] = int16_t(-minZ), b[5] = minX, b[4] = maxX;
+    } else if (r == 2) {
+        b[1] = int16_t(-maxX), b[0] = int16_t(-minX), b[5] = int16_t(-maxZ), b[4] = int16_t(-minZ);
+    } else if (r == 3) {
+        b[1] = minZ, b[0] = maxZ, b[5] = int16_t(-maxX), b[4] = int16_t(-minX);
+    }
+    SVertex* verts = Model_Verts(dst);
+    for (int i = 0; i < dst->NumVerts + dst->NumNormals; i++)
+        Turn(r, verts[i].x, verts[i].z);
+    auto* cursor = reinterpret_cast<uint8_t*>(out) + head;
+    const int written = ForWrittenFaces(m, forPlay, [&](SFace* f, bool hidden) {
+        const int bytes = Face_Bytes(f);
+        std::memcpy(cursor, f, size_t(bytes));
+        auto* face = reinterpret_cast<SFace*>(cursor);
+        uint32_t flags = Face_Flags(face) | FACEFLAGS_VERTEXCOLOURS;
+        if (hidden) // the editor shows what play leaves out, opaque
+            flags &= ~uint32_t(FACEFLAGS_TRANSPARENT | FACEFLAGS_TRANSRATELO);
+        face->FlagsLength = (face->FlagsLength & 0xFFFF0000u) | flags;
+        const int corners = (flags & FACEFLAGS_TRIANGLE) ? 3 : 4;
+        for (int c = 0; c < corners; c++) {
+            const uint8_t vi = face->Vert[c];
+            cursor[8 + c] = vi < dst->NumVerts ? ShadeVertex(m, verts[vi]) : 0;
+        }
+        cursor += bytes;
+    });
+    dst->NumFaces = uint16_t(written);
+    if (m->Source->Flags & PIECE_POOL)
+        dst->Flags |= 0x200;
+    if (m->Source->Flags & PIECE_MARKER)
+        dst->Flags |= 0x20;
+    return GenObjs_MeasureModel(m, forPlay);
+}
+
+void GenObjs_MarkFacingFaces(EditorOutModel* n, bool on, EditorOutModel* wire, int code)
+{
+    if (on)
+        ASSERT_HERE(wire != nullptr, "wire_model is NULL");
+    SModel* w = n->Written;
+    if (!w || (on && !wire))
+        return;
+    ASSERT_HERE(w->NumFaces == n->Source->Model->NumFaces, "NumFaces should equal num_source_faces");
+    if (w->NumFaces != n->Source->Model->NumFaces)
+        return;
+    SModel* src = n->Source->Model;
+    const ModelFace* mf = n->Source->Faces;
+    const SFaceRecord* rec = n->FaceRecords;
+    SFace* sf = Model_FirstFace(src);
+    SFace* wf = Model_FirstFace(w);
+    for (int k = 0; k < src->NumFaces; k++, sf = Face_Next(sf), wf = Face_Next(wf)) {
+        if (!(mf && rec && mf->SourceFace == sf))
+            continue;
+        const bool hidden = !rec->Visible;
+        const int d = rec->Direction;
+        if (hidden && !on)
+            wf->FlagsLength &= ~uint32_t(FACEFLAGS_TRANSRATELO);
+        else if (hidden && (d & 1) == (code & 1) && (d & 2) != (code & 2))
+            wf->FlagsLength |= FACEFLAGS_TRANSRATELO;
+        mf = mf->Next;
+        rec = rec->Next;
+    }
+}
+
+void GenObjs_SetPoolTransparency(SSourceModel* s, bool on)
+{
+    if (!s || !s->Model)
+        return;
+    SFace* f = Model_FirstFace(s->Model);
+    for (int k = 0; k < s->Model->NumFaces; k++, f = Face_Next(f)) {
+        const uint32_t bits = FACEFLAGS_TRANSPARENT | FACEFLAGS_TRANSRATELO;
+        if (!(f->FlagsLength & bits))
+            continue;
+        f->FlagsLength &= ~bits;
+        f->FlagsLength |= on ? FACEFLAGS_TRANSPARENT : FACEFLAGS_TRANSRATELO;
+    }
+}
+
+void GenObjs_SetModelTint(EditorOutModel* m, bool on, int level)
+{
+    if (!m || !m->Item)
+        return;
+    m->Item->mFlags = on ? 0x400 : 0;
+    m->Item->mRGB = on ? uint32_t((level << 16) + (level >> 2) * 257) : 0;
 }
 
 void GenObjs_ResetForTest() { gGenObjs = {}; }

@@ -122,7 +122,33 @@ int GenObjs_FreeFaceCount();
 // The theme's shade tables with the face-record buffer, built for the
 // current theme and size, and freed.
 void GenObjs_InitThemeShading();
+void GenObjs_BuildShadeTables();
 void GenObjs_FreeShadeTables();
+
+// Hidden faces: the model against each of its neighbours, two models, and
+// one face pair. `relation` is 2 for a pool piece plus 1 for a neighbour on
+// the high-z side.
+void GenObjs_RemoveHiddenFaces(EditorOutModel* model);
+void GenObjs_CompareModels(EditorOutModel* a, EditorOutModel* b, int relation);
+void GenObjs_CompareFaces(EditorOutModel* a, EditorOutModel* b, SFaceRecord* fa, SFaceRecord* fb, int relation);
+
+// The written model of an instance: its size (stored with the faces it will
+// have), and the model itself at `out`, turned and shaded.
+int GenObjs_MeasureModel(EditorOutModel* m, bool forPlay);
+int GenObjs_WriteModel(EditorOutModel* m, void* out, bool forPlay);
+// Flags 0x80 on N's hidden faces that `wire` covers from side `code`, or off.
+void GenObjs_MarkFacingFaces(EditorOutModel* n, bool on, EditorOutModel* wire, int code);
+void GenObjs_SetPoolTransparency(SSourceModel* s, bool on);
+void GenObjs_SetModelTint(EditorOutModel* m, bool on, int level);
+
+// One entry of the theme shade table.
+struct SShadeEntry {
+    uint8_t Lights;
+    int32_t Contrast, Intensity, Falloff;
+    uint8_t Cells[4][2]; // column, row
+};
+constexpr int kShadeThemes = 4;
+extern const SShadeEntry ThemeShadeTable[kShadeThemes * 5];
 
 struct SGenObjsState {
     struct SModelFaceBlock* Blocks[kModelFaceBlocks] = {};
@@ -130,6 +156,12 @@ struct SGenObjsState {
     SFaceRecord* FaceBuffer = nullptr;
     int FaceCursor = 0;
     int FacesUsed = 0;
+    // Shading of the current theme and size.
+    int LightCount = 0;
+    int32_t LightX[4] = {}, LightZ[4] = {};
+    int32_t Contrast = 0, Intensity = 0, Falloff = 0;
+    uint8_t* FalloffTable = nullptr;  // 1024 entries
+    uint8_t* ContrastTable = nullptr; // 256 entries
 };
 extern SGenObjsState gGenObjs;
 

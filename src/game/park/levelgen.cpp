@@ -159,6 +159,24 @@ void CLevelGen::InitMap(bool clear)
 // ---------------------------------------------------------------------------
 // Instances on the grid.
 
+// Cell, level, footprint, rotation and world position of a new instance.
+void CLevelGen::Settle(EditorOutModel* m, int x, int z, int level, int rotation, int w, int d)
+{
+    const SSourceModel& s = *m->Source;
+    m->Width = int8_t(w);
+    m->Depth = int8_t(d);
+    m->Height = s.Height;
+    static constexpr int kEdgeX[4] = {0, 2, 1, 3}, kEdgeZ[4] = {2, 1, 3, 0};
+    const int r = rotation & 3;
+    m->Pos[0] = int16_t((x - GridW / 2) * kParkCellSize + s.Edge[kEdgeX[r]]);
+    m->Pos[1] = int16_t(-level * kParkLevelHeight);
+    m->Pos[2] = int16_t((GridH / 2 - z) * kParkCellSize - s.Edge[kEdgeZ[r]]);
+    m->X = uint8_t(x);
+    m->Level = uint8_t(level);
+    m->Z = uint8_t(z);
+    m->Rotation = uint8_t(r);
+}
+
 bool CLevelGen::Fits(int x, int z, int level, int rotation, int piece)
 {
     if (piece < 0 || piece >= SourceCount || !Sources[piece].Model) {
@@ -198,18 +216,7 @@ EditorOutModel* CLevelGen::EnterModel(int x, int z, int level, int rotation, int
     Footprint(s, rotation, &w, &d);
     const int h = s.Height;
     auto* m = new EditorOutModel(&s);
-    m->Width = int8_t(w);
-    m->Depth = int8_t(d);
-    m->Height = int8_t(h);
-    static constexpr int kEdgeX[4] = {0, 2, 1, 3}, kEdgeZ[4] = {2, 1, 3, 0};
-    const int r = rotation & 3;
-    m->Pos[0] = int16_t((x - GridW / 2) * kParkCellSize + s.Edge[kEdgeX[r]]);
-    m->Pos[1] = int16_t(-level * kParkLevelHeight);
-    m->Pos[2] = int16_t((GridH / 2 - z) * kParkCellSize - s.Edge[kEdgeZ[r]]);
-    m->X = uint8_t(x);
-    m->Level = uint8_t(level);
-    m->Z = uint8_t(z);
-    m->Rotation = uint8_t(r);
+    Settle(m, x, z, level, rotation, w, d);
     for (int zz = z; zz < z + d; zz++)
         for (int xx = x; xx < x + w; xx++)
             for (int l = level; l < level + h; l++)
@@ -504,3 +511,316 @@ void LevelGen_RethemeMap(int theme)
 
 void LevelGen_ResetForTest() { gLevelGen = {}; }
 CORVEL_RESET("levelgen", 566, LevelGen_ResetForTest)
+
+// ---------------------------------------------------------------------------
+// Floor fill.
+
+void CLevelGen::BuildFloorTab()
+{
+    if (!FloorTab || !GridTab)
+        return;
+    const auto& fill = gEditorPieces.Fillers;
+    for (int z = 0; z < GridH; z++)
+        for (int x = 0; x < GridW; x++) {
+            SParkCell& f = FloorTab[z][x];
+            for (int a = 0; a < kParkLevels; a++) {
+                f.Piece[a] = a < GridTab[z][x].Count ? fill[0][a] : int16_t(-1);
+                f.Rotation[a] = 0;
+            }
+        }
+    // Pieces take out the blocks they stand in or replace.
+    for (int a = 0; a < kParkLevels; a++)
+        for (int z = 0; z < GridH; z++)
+            for (int x = 0; x < GridW; x++) {
+                const SParkCell& c = GridTab[z][x];
+                const int p = c.Piece[a];
+                if (a >= c.Count || p == -1 || p < 0 || p >= SourceCount)
+                    continue;
+                const SSourceModel& s = Sources[p];
+                int w, d;
+                Footprint(s, c.Rotation[a], &w, &d);
+                const int h = s.Height;
+                const bool rows = z + d <= GridH;
+                ASSERT_HERE(rows, "incorrect z index into FloorTab");
+                if (!rows)
+                    continue;
+                for (int zz = z; zz < z + d; zz++)
+                    for (int xx = x; xx < x + w && xx < GridW; xx++) {
+                        SParkCell& f = FloorTab[zz][xx];
+                        if (s.Flags & PIECE_RISER)
+                            for (int m = a == 0 ? 1 : 0; m < h && a + m < kParkLevels; m++)
+                                f.Piece[a + m] = -1;
+                        if (s.Flags & PIECE_REPLACESFLOOR)
+                            f.Piece[a] = -1;
+                        if ((s.Flags & PIECE_COVERSFLOOR) && ForPlay && a > 0)
+                            f.Piece[a] = -1;
+                    }
+            }
+    // Neighbouring blocks merge: raised levels only for play.
+    const int levels = ForPlay ? kParkLevels : 1;
+    for (int a = 0; a < levels; a++) {
+        const int16_t one = fill[0][a];
+        if (one == -1)
+            continue;
+        for (int r = 0; r + 1 < GridH; r += 2)
+            for (int c = 0; c + 1 < GridW; c += 2)
+                if (FloorTab[r][c].Piece[a] == one && FloorTab[r][c + 1].Piece[a] == one &&
+                    FloorTab[r + 1][c].Piece[a] == one && FloorTab[r + 1][c + 1].Piece[a] == one) {
+                    FloorTab[r][c].Piece[a] = fill[2][a];
+                    FloorTab[r][c + 1].Piece[a] = -1;
+                    FloorTab[r + 1][c].Piece[a] = -1;
+                    FloorTab[r + 1][c + 1].Piece[a] = -1;
+                }
+        for (int r = 0; r < GridH; r++)
+            for (int c = 0; c < GridW; c++) {
+                SParkCell& f = FloorTab[r][c];
+                if (f.Piece[a] != one)
+                    continue;
+                if (c < GridW - 1 && FloorTab[r][c + 1].Piece[a] == one) {
+                    f.Piece[a] = fill[1][a];
+                    f.Rotation[a] = 0;
+                    FloorTab[r][c + 1].Piece[a] = -1;
+                } else if (r < GridH - 1 && FloorTab[r + 1][c].Piece[a] == one) {
+                    f.Piece[a] = fill[1][a];
+                    f.Rotation[a] = 3;
+                    FloorTab[r + 1][c].Piece[a] = -1;
+                }
+            }
+    }
+}
+
+void CLevelGen::CreateFloorModels()
+{
+    FreeFloorModels();
+    if (!FloorTab || !FloorModelMap)
+        return;
+    for (int z = 0; z < GridH; z++)
+        for (int x = 0; x < GridW; x++)
+            FloorModelMap[z][x] = {};
+    EditorOutModel** tail = &FloorModels;
+    for (int r = 0; r < GridH; r++)
+        for (int c = 0; c < GridW; c++)
+            for (int a = 0; a < kParkLevels; a++) {
+                const int b = FloorTab[r][c].Piece[a];
+                if (b < 0 || b >= SourceCount || !Sources[b].Model)
+                    continue;
+                const int rot = FloorTab[r][c].Rotation[a] & 3;
+                SSourceModel& s = Sources[b];
+                int w, d;
+                Footprint(s, rot, &w, &d);
+                const bool inside = c + w <= GridW && r + d <= GridH;
+                ASSERT_HERE(inside, "out of bounds!");
+                if (!inside)
+                    continue;
+                auto* m = new EditorOutModel(&s);
+                Settle(m, c, r, a, rot, w, d);
+                for (int zz = r; zz < r + d; zz++)
+                    for (int xx = c; xx < c + w; xx++) {
+                        EditorOutModel*& slot = FloorModelMap[zz][xx].Level[a];
+                        ASSERT_HERE(slot == nullptr, "overlapping models");
+                        slot = m;
+                    }
+                *tail = m;
+                tail = &m->Next;
+            }
+}
+
+void CLevelGen::FreeFloorModels()
+{
+    while (FloorModels) {
+        EditorOutModel* next = FloorModels->Next;
+        delete FloorModels;
+        FloorModels = next;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Neighbours.
+
+void CLevelGen::FindNeighbours()
+{
+    if (!OutModelMap)
+        return;
+    for (EditorOutModel* m = Placed; m; m = m->Next) {
+        m->NeighbourCount = 0;
+        m->ZNeighbourCount = 0;
+        auto add = [m](EditorOutModel* n) {
+            if (!n || n == m)
+                return;
+            for (int i = 0; i < m->NeighbourCount; i++)
+                if (m->Neighbours[i] == n)
+                    return;
+            // A 17th neighbour is reported and left out.
+            ASSERT_HERE(m->NeighbourCount < kMaxNeighbours, "overflowed neighbor count");
+            if (m->NeighbourCount < kMaxNeighbours)
+                m->Neighbours[m->NeighbourCount++] = n;
+        };
+        const int x = m->X, z = m->Z, w = m->Width, d = m->Depth;
+        if (z + d < GridH) {
+            for (int c = x; c < x + w && c < GridW; c++)
+                for (EditorOutModel* n : OutModelMap[z + d][c].Level)
+                    add(n);
+            m->ZNeighbourCount = m->NeighbourCount;
+        }
+        if (x + w < GridW)
+            for (int r = z; r < z + d && r < GridH; r++)
+                for (EditorOutModel* n : OutModelMap[r][x + w].Level)
+                    add(n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Zone grid.
+
+struct SZoneWork {
+    struct Cell {
+        uint8_t Count;
+        int16_t Items[kZoneCellItems];
+    } Cells[kZoneCells][kZoneCells]; // [zone row][zone column]
+};
+
+void CLevelGen::EnterZone(SZoneWork* grid, int x0, int x1, int z0, int z1, int item)
+{
+    for (int zr = std::max(z0, 0); zr <= std::min(z1, kZoneCells - 1); zr++)
+        for (int zc = std::max(x0, 0); zc <= std::min(x1, kZoneCells - 1); zc++) {
+            SZoneWork::Cell& cell = grid->Cells[zr][zc];
+            // A 97th entry is reported and not stored.
+            ASSERT_HERE(cell.Count < kZoneCellItems, "overflowed zone cell item list");
+            if (cell.Count < kZoneCellItems)
+                cell.Items[cell.Count++] = int16_t(item);
+        }
+}
+
+int CLevelGen::BuildZoneGrid(void* out, bool sizeOnly, bool empty)
+{
+    const int S = std::max(GridW, GridH) * kParkCellSize;
+    const int minX = -(GridW / 2) * kParkCellSize;
+    const int maxZ = (GridH / 2) * kParkCellSize;
+    const int minZ = maxZ - S, maxX = minX + S;
+    auto u = [S](int v) { return v * kZoneCells / S; };
+    SZoneWork* grid = nullptr;
+    int entries = 0;
+    if (!empty) {
+        grid = static_cast<SZoneWork*>(Editor_New(sizeof(SZoneWork)));
+        int item = 0;
+        for (EditorOutModel* list : {Placed, FloorModels})
+            for (EditorOutModel* m = list; m; m = m->Next, item++)
+                EnterZone(grid, u(m->X * kParkCellSize) - 1, u((m->X + m->Width) * kParkCellSize),
+                          kZoneCells - 2 - u((m->Z + m->Depth) * kParkCellSize),
+                          kZoneCells - 1 - u(m->Z * kParkCellSize), item);
+        const int models = item;
+        if (WallRegion >= 0) {
+            const int walls = std::min(Spool_ItemCount(WallRegion), Spool_ModelCount(WallRegion));
+            const CItem* items = PSXRegions[WallRegion].pItems;
+            for (int i = 0; i < walls && items; i++) {
+                int16_t mn[3], mx[3];
+                Model_GetBox(Spool_Model(WallRegion, i), mn, mx);
+                const int X = items[i].mPos.vx >> 12, Z = items[i].mPos.vz >> 12;
+                auto cl = [&](int v) { return std::clamp(u(v), 0, kZoneCells - 1); };
+                EnterZone(grid, cl(X + mn[0] - minX), cl(X + mx[0] - minX), cl(Z + mn[2] - minZ), cl(Z + mx[2] - minZ),
+                          models + i);
+            }
+            item = models + walls;
+        }
+        EnterGapZones(grid, item, u, minX, minZ);
+        for (const auto& row : grid->Cells)
+            for (const auto& cell : row)
+                entries += cell.Count;
+    }
+    const int size = kZoneChunkEmpty + 4 * entries;
+    if (!sizeOnly && out) {
+        auto* w = static_cast<int32_t*>(out);
+        w[0] = kZoneChunkId;
+        w[1] = size - 8;
+        w[2] = minX << 12;
+        w[3] = minZ << 12;
+        w[4] = maxX << 12;
+        w[5] = maxZ << 12;
+        auto* cells = reinterpret_cast<int16_t*>(w + 6);
+        cells[0] = kZoneCells;
+        cells[1] = kZoneCells;
+        int32_t* p = w + 7;
+        for (int zr = 0; zr < kZoneCells; zr++)
+            for (int zc = 0; zc < kZoneCells; zc++) {
+                p += 2; // reserved for the loader
+                const int n = grid ? grid->Cells[zr][zc].Count : 0;
+                *p++ = n;
+                for (int k = 0; k < n; k++)
+                    *p++ = grid->Cells[zr][zc].Items[k];
+                *p++ = 0;
+            }
+    }
+    Editor_Delete(grid);
+    return size;
+}
+
+// ---------------------------------------------------------------------------
+// Editor switches on the written models.
+
+void CLevelGen::MarkFacingFaces(EditorOutModel* m, bool on)
+{
+    if (!m || !OutModelMap || (m->Source->Flags & PIECE_NOFACES))
+        return;
+    const int x = m->X, z = m->Z, w = m->Width, d = m->Depth;
+    auto mark = [&](int cx, int cz, int level, int code) {
+        if (!InPark(cx, cz))
+            return;
+        EditorOutModel* n = OutModelMap[cz][cx].Level[level];
+        if (n && !(n->Source->Flags & PIECE_POOL))
+            GenObjs_MarkFacingFaces(n, on, m, code);
+    };
+    for (int a = m->Level; a < kParkLevels; a++) {
+        for (int r = z; r < z + d; r++) {
+            mark(x - 1, r, a, 0);
+            mark(x + w, r, a, 2);
+        }
+        for (int c = x; c < x + w; c++) {
+            mark(c, z - 1, a, 1);
+            mark(c, z + d, a, 3);
+        }
+    }
+}
+
+void CLevelGen::SetCoveredFloorFlags(EditorOutModel* m, bool clear)
+{
+    if (!m || !FloorModelMap || !(m->Source->Flags & PIECE_COVERSFLOOR) || m->Level == 0)
+        return;
+    for (int r = m->Z; r < m->Z + m->Depth; r++) {
+        ASSERT_HERE(r >= 0 && r < GridH, "incorrect z index into FloorModelTab");
+        if (r < 0 || r >= GridH)
+            continue;
+        for (int c = m->X; c < m->X + m->Width && c < GridW; c++) {
+            EditorOutModel* f = FloorModelMap[r][c].Level[m->Level];
+            if (!f || !f->Written)
+                continue;
+            if (clear)
+                f->Written->Flags &= uint16_t(~0x22);
+            else
+                f->Written->Flags |= 0x22;
+        }
+    }
+}
+
+void CLevelGen::MarkCoveredFloors()
+{
+    if (ForPlay)
+        return;
+    for (EditorOutModel* m = Placed; m; m = m->Next)
+        SetCoveredFloorFlags(m, false);
+}
+
+void CLevelGen::ShowWallModels(bool hide)
+{
+    if (ParkLevelRegion < 0)
+        return;
+    const SPSXRegion& region = PSXRegions[ParkLevelRegion];
+    for (int i = ModelCount; i < ModelCount + WallItemCount; i++) {
+        SModel* model = Spool_Model(ParkLevelRegion, i);
+        if (!model || !region.pItems)
+            continue;
+        if (hide)
+            model->Flags |= 0x20;
+        else
+            model->Flags &= uint16_t(~0x20);
+    }
+}

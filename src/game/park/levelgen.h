@@ -5,11 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "game/park/genobjs.h"
 #include "game/park/leveleditor.h"
 
 constexpr int kMaxSourceModels = 250;
+constexpr int kMaxNeighbours = 16;
+constexpr int kZoneCells = 20;
+constexpr int kZoneCellItems = 96;
+constexpr int kZoneChunkId = 10;
+constexpr int kZoneChunkEmpty = 6428; // header and 400 cells without items
 
 struct SRailString;
 // A model's rail strings, first to last.
@@ -61,6 +67,22 @@ public:
     void FreeModels();
     void PurgeRemovedModels();
 
+    // Floor fill: the filler block of every cell and level, merged, and one
+    // instance per block.
+    void BuildFloorTab();
+    void CreateFloorModels();
+    // The pieces touching each placed one beyond its last row and column.
+    void FindNeighbours();
+    // The zone chunk: its size, written at `out` unless `sizeOnly`; with
+    // `empty` every cell is written without items.
+    int BuildZoneGrid(void* out, bool sizeOnly, bool empty);
+
+    // Editor switches on the written models.
+    void MarkFacingFaces(EditorOutModel* m, bool on);
+    void SetCoveredFloorFlags(EditorOutModel* m, bool clear);
+    void MarkCoveredFloors();
+    void ShowWallModels(bool hide);
+
     // Builds the park level into a spool region (stored through `region`) and
     // returns its image; `rebuildModels` makes every instance afresh.
     void* GeneratePark(int* region, bool rebuildModels);
@@ -86,9 +108,18 @@ public:
     GapPiece* GapPieces = nullptr;
     SStartPoint StartPoints[2] = {};
     bool ForPlay = false;
+    int ModelCount = 0;    // placed plus floor instances of the last generation
+    int WallItemCount = 0; // items of the wall file in the park level
 
 private:
     bool Fits(int x, int z, int level, int rotation, int piece);
+    void Settle(EditorOutModel* m, int x, int z, int level, int rotation, int w, int d);
+    // Appends `item` to the zone cells of columns x0..x1 and rows z0..z1,
+    // skipping cells outside the grid.
+    void EnterZone(struct SZoneWork* grid, int x0, int x1, int z0, int z1, int item);
+    // The gap pieces' lines, entered from item `firstItem` on; `u` turns a
+    // distance from the grid's low corner into a zone cell.
+    void EnterGapZones(struct SZoneWork* grid, int firstItem, const std::function<int(int)>& u, int minX, int minZ);
     // Checks and enters one instance of piece p as PlacePiece and CreateModels
     // do; null (logged) when it may not stand there.
     EditorOutModel* EnterModel(int x, int z, int level, int rotation, int piece);

@@ -25,9 +25,10 @@ void CLevelGen::LoadThemeRails(const char* fileName)
     StandIn_Note(note.c_str());
 }
 
-// No floor blocks or gap pieces are made yet.
-void CLevelGen::FreeFloorModels() {}
+// No gap pieces are made yet.
 void CLevelGen::FreeGapPieces() {}
+// Gap pieces have no lines to enter in the zone grid yet.
+void CLevelGen::EnterGapZones(SZoneWork*, int, const std::function<int(int)>&, int, int) {}
 
 // Nothing is generated yet.
 void LevelGen_ReleaseLevel(bool) {}

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/park/faceremoval.h"
+#include "game/park/levelgen.h"
 #include "support/logfile.h"
 #include "support/park_env.h"
 #include "world/spool.h"
@@ -260,3 +262,285 @@ TEST_F(GenObjsTest, AThemeWithTooManyBoundaryFacesIsNotLoaded)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Hidden faces, the model writer and shading, on the fixture theme.
+
+namespace {
+
+constexpr int kLow = 39;  // riser one level, 1x1
+constexpr int kTall = 90; // riser two levels, 1x1
+
+class ParkGeometryTest : public ParkTest {
+protected:
+    // A plain 1x1 piece with boundary faces.
+    int Cube()
+    {
+        for (int id = 0; id < gen->SourceCount; id++) {
+            const SSourceModel& s = gen->Sources[id];
+            if (s.Model && s.Width == 1 && s.Depth == 1 && !(s.Flags & 0x3f) && !EditorPieces_IsFillerPiece(id))
+                return id;
+        }
+        return -1;
+    }
+    int PieceWithFlag(int flag)
+    {
+        for (int id = 0; id < gen->SourceCount; id++)
+            if (gen->Sources[id].Model && (gen->Sources[id].Flags & flag) && !EditorPieces_IsFillerPiece(id))
+                return id;
+        return -1;
+    }
+    // One removal pass as a generation runs it.
+    void RemovalPass()
+    {
+        gen->PurgeRemovedModels();
+        gen->FindNeighbours();
+        FaceRemoval_AllocPoints();
+        for (EditorOutModel* m = gen->Placed; m; m = m->Next)
+            GenObjs_RemoveHiddenFaces(m);
+        FaceRemoval_FreePoints();
+        for (EditorOutModel* m = gen->Placed; m; m = m->Next)
+            m->State = 0;
+    }
+    // Visibility of the face records in order: faces at low x, high x, low z, high z.
+    static std::vector<int> Visible(const EditorOutModel* m)
+    {
+        std::vector<int> v;
+        for (const SFaceRecord* r = m->FaceRecords; r; r = r->Next)
+            v.push_back(r->Visible);
+        return v;
+    }
+    static std::vector<int> Areas(const EditorOutModel* m)
+    {
+        std::vector<int> v;
+        for (const SFaceRecord* r = m->FaceRecords; r; r = r->Next)
+            v.push_back(r->Area);
+        return v;
+    }
+    EditorOutModel* At(int x, int z, int level = 0) { return gen->OutModelMap[z][x].Level[level]; }
+    std::vector<uint8_t> WriteOf(EditorOutModel* m, bool forPlay)
+    {
+        std::vector<uint8_t> out(size_t(GenObjs_MeasureModel(m, forPlay)));
+        EXPECT_EQ(GenObjs_WriteModel(m, out.data(), forPlay), int(out.size()));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ParkGeometryTest, TouchingWallsAreHiddenByTheirOverlap)
+{
+    struct Case {
+        const char* name;
+        int left, right;       // pieces at (4, 4) and (5, 4); -1 the plain cube
+        int dx, dz;            // where the second stands relative to the first
+        std::vector<int> a, b; // visibility after the pass
+    };
+    Start(0, 0);
+    const int cube = Cube();
+    ASSERT_GE(cube, 0);
+    const std::vector<Case> cases = {
+        {"cubes side by side in x", cube, cube, 1, 0, {1, 0, 1, 1}, {0, 1, 1, 1}},
+        {"cubes side by side in z", cube, cube, 0, 1, {1, 1, 0, 1}, {1, 1, 1, 0}},
+        {"diagonal cubes", cube, cube, 1, 1, {1, 1, 1, 1}, {1, 1, 1, 1}},
+        {"a low wall beside a tall one", kLow, kTall, 1, 0, {1, 0, 1, 1}, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gen->FreeModels();
+        gen->InitMap(true);
+        ASSERT_TRUE(gen->PlacePiece(4, 4, 0, 0, c.left));
+        ASSERT_TRUE(gen->PlacePiece(4 + c.dx, 4 + c.dz, 0, 0, c.right));
+        RemovalPass();
+        EXPECT_EQ(Visible(At(4, 4)), c.a);
+        EXPECT_EQ(Visible(At(4 + c.dx, 4 + c.dz)), c.b);
+    }
+    // The tall wall keeps what the low one does not cover (the last case).
+    EXPECT_EQ(Areas(At(5, 4))[0], 340 * 340 - 340 * 170);
+}
+
+TEST_F(ParkGeometryTest, PlacingComparesNewPairsAndRemovingComparesAllAgain)
+{
+    Start(0, 0);
+    ASSERT_TRUE(gen->PlacePiece(4, 4, 0, 0, kLow));
+    ASSERT_TRUE(gen->PlacePiece(5, 4, 0, 0, kTall));
+    RemovalPass();
+    const std::vector<int> tallAreas = Areas(At(5, 4));
+    // A third piece beside the tall one: the low/tall pair is not compared
+    // again, so the tall wall's low-x face keeps its area.
+    ASSERT_TRUE(gen->PlacePiece(6, 4, 0, 0, kLow));
+    RemovalPass();
+    EXPECT_EQ(Areas(At(5, 4))[0], tallAreas[0]);
+    EXPECT_EQ(Visible(At(5, 4)), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(Visible(At(6, 4))[0], 0);
+    // Removing the first and placing it again: the tall one compares every
+    // face again from its full areas, so it loses the overlap once, not twice.
+    int minLevel = 0;
+    ASSERT_TRUE(gen->RemovePiece(4, 4, &minLevel, true));
+    RemovalPass();
+    EXPECT_EQ(Areas(At(5, 4))[0], kFaceAreaUnknown);
+    ASSERT_TRUE(gen->PlacePiece(4, 4, 0, 0, kLow));
+    RemovalPass();
+    EXPECT_EQ(Areas(At(5, 4))[0], tallAreas[0]);
+    EXPECT_EQ(Visible(At(5, 4)), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(Visible(At(4, 4))[1], 0);
+}
+
+TEST_F(ParkGeometryTest, SmallFacesAreHiddenByTheirFirstFacingComparison)
+{
+    Start(0, 0);
+    const int cube = Cube();
+    ASSERT_TRUE(gen->PlacePiece(4, 4, 0, 0, cube));
+    ASSERT_TRUE(gen->PlacePiece(5, 4, 0, 0, cube));
+    EditorOutModel* a = At(4, 4);
+    EditorOutModel* b = At(5, 4);
+    // The facing faces with areas already small, and no overlap: planes apart.
+    SFaceRecord* fa = a->FaceRecords->Next; // high x
+    SFaceRecord* fb = b->FaceRecords;       // low x
+    FaceRemoval_AllocPoints();
+    fa->Area = 300;
+    fb->Area = 301;
+    b->Pos[0] += 2; // planes two units apart never cover
+    GenObjs_CompareFaces(a, b, fa, fb, 0);
+    EXPECT_EQ(fa->Visible, 0);
+    EXPECT_EQ(fb->Visible, 1);
+    EXPECT_EQ(fb->Area, 301);
+    FaceRemoval_FreePoints();
+}
+
+TEST_F(ParkGeometryTest, ShadeTablesFollowContrastAndFalloff)
+{
+    Start(0, 0);
+    const SGenObjsState& g = gGenObjs;
+    ASSERT_NE(g.FalloffTable, nullptr);
+    for (int i = 0; i < 1024; i++)
+        ASSERT_EQ(g.FalloffTable[i], i / 4) << i;
+    EXPECT_EQ(g.ContrastTable[0], 76);
+    EXPECT_EQ(g.ContrastTable[255], 178);
+    for (int i = 1; i < 256; i++)
+        ASSERT_GE(g.ContrastTable[i], g.ContrastTable[i - 1]);
+    EXPECT_EQ(g.LightCount, 1);
+    EXPECT_EQ(g.LightX[0], 0);
+    EXPECT_EQ(g.LightZ[0], 0);
+}
+
+TEST_F(ParkGeometryTest, WrittenModelsAreTurnedShadedAndFlagged)
+{
+    Start(0, 0);
+    const int cube = Cube();
+    // A cube at cell (8, 8) has a corner on the light at the park's centre.
+    ASSERT_TRUE(gen->PlacePiece(8, 8, 0, 2, kLow));
+    ASSERT_TRUE(gen->PlacePiece(9, 8, 0, 0, kTall));
+    RemovalPass();
+    EditorOutModel* m = At(8, 8);
+    std::vector<uint8_t> editor = WriteOf(m, false);
+    auto* w = reinterpret_cast<SModel*>(editor.data());
+    // Rotation 2 mirrors the box in x and z; y is kept.
+    int16_t mn[3], mx[3], smn[3], smx[3];
+    Model_GetBox(w, mn, mx);
+    Model_GetBox(m->Source->Model, smn, smx);
+    EXPECT_EQ(mn[0], -smx[0]);
+    EXPECT_EQ(mx[0], -smn[0]);
+    EXPECT_EQ(mn[2], -smx[2]);
+    EXPECT_EQ(mx[2], -smn[2]);
+    EXPECT_EQ(mn[1], smn[1]);
+    EXPECT_EQ(mx[1], smx[1]);
+    const SVertex* sv = Model_Verts(m->Source->Model);
+    for (int i = 0; i < w->NumVerts; i++) {
+        EXPECT_EQ(Model_Verts(w)[i].x, -sv[i].x);
+        EXPECT_EQ(Model_Verts(w)[i].y, sv[i].y);
+    }
+    // Every face shaded; the corner at the light reads the brightest entry.
+    EXPECT_EQ(w->NumFaces, m->Source->Model->NumFaces);
+    bool lit = false;
+    SFace* f = Model_FirstFace(w);
+    for (int k = 0; k < w->NumFaces; k++, f = Face_Next(f)) {
+        EXPECT_TRUE(Face_Flags(f) & 0x800);
+        for (int c = 0; c < 4; c++) {
+            const SVertex& v = Model_Verts(w)[f->Vert[c]];
+            if (m->Pos[0] + v.x == 0 && m->Pos[2] + v.z == 0) {
+                EXPECT_EQ(reinterpret_cast<uint8_t*>(f)[8 + c], 178);
+                lit = true;
+            }
+        }
+    }
+    EXPECT_TRUE(lit);
+    // Its hidden face: opaque in the editor, absent for play.
+    const std::vector<uint8_t> play = WriteOf(m, true);
+    EXPECT_EQ(reinterpret_cast<const SModel*>(play.data())->NumFaces, w->NumFaces - 1);
+    EXPECT_LT(play.size(), editor.size());
+    // Far from every light: the darkest entry.
+    ASSERT_GE(cube, 0);
+    ASSERT_TRUE(gen->PlacePiece(0, 0, 0, 0, cube));
+    EditorOutModel* far = At(0, 0);
+    far->Pos[0] = 20000;
+    std::vector<uint8_t> dark = WriteOf(far, false);
+    SFace* df = Model_FirstFace(reinterpret_cast<SModel*>(dark.data()));
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(df)[8], 76);
+}
+
+TEST_F(ParkGeometryTest, MarkersAndPoolsGetTheirModelFlags)
+{
+    Start(0, 0);
+    struct Case {
+        int piece;
+        uint16_t flag;
+    };
+    const Case cases[] = {{gEditorPieces.StartPiece[0], 0x20}, {PieceWithFlag(PIECE_POOL), 0x200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.piece);
+        ASSERT_GE(c.piece, 0);
+        gen->FreeModels();
+        ASSERT_TRUE(gen->PlacePiece(2, 2, 0, 0, c.piece));
+        std::vector<uint8_t> out = WriteOf(gen->Placed, true);
+        EXPECT_TRUE(reinterpret_cast<SModel*>(out.data())->Flags & c.flag);
+    }
+}
+
+TEST_F(ParkGeometryTest, EditorSwitchesMarkHiddenFacesCoveredFloorsAndPools)
+{
+    Start(0, 0);
+    const int cube = Cube();
+    const int covers = [&] {
+        for (int id = 0; id < gen->SourceCount; id++) {
+            const SSourceModel& s = gen->Sources[id];
+            if (s.Model && (s.Flags & PIECE_COVERSFLOOR) && !(s.Flags & PIECE_RISER) && s.Width == 1 && s.Depth == 1)
+                return id;
+        }
+        return -1;
+    }();
+    ASSERT_GE(covers, 0);
+    ASSERT_TRUE(Place(cube, 4, 4));
+    ASSERT_TRUE(Place(cube, 5, 4));
+    ASSERT_TRUE(Place(kLow, 9, 9));
+    ASSERT_TRUE(Place(covers, 9, 9));
+    RemovalPass();
+    std::vector<std::vector<uint8_t>> written;
+    for (EditorOutModel* m = gen->Placed; m; m = m->Next)
+        written.push_back(WriteOf(m, false));
+    // The left cube marks the face it hides on the right one, and unmarks it.
+    EditorOutModel* right = At(5, 4);
+    auto hiddenFlags = [&] { return Face_Flags(Model_FirstFace(right->Written)) & 0x80; };
+    gen->MarkFacingFaces(At(4, 4), true);
+    EXPECT_EQ(hiddenFlags(), 0x80u);
+    gen->MarkFacingFaces(At(4, 4), false);
+    EXPECT_EQ(hiddenFlags(), 0u);
+    // The covered floor block on level 1 is not drawn in the editor.
+    gen->BuildFloorTab();
+    gen->CreateFloorModels();
+    EditorOutModel* floor = gen->FloorModelMap[9][9].Level[1];
+    ASSERT_NE(floor, nullptr);
+    const std::vector<uint8_t> block = WriteOf(floor, false);
+    gen->MarkCoveredFloors();
+    EXPECT_EQ(floor->Written->Flags & 0x22, 0x22);
+    gen->SetCoveredFloorFlags(At(9, 9, 1), true);
+    EXPECT_EQ(floor->Written->Flags & 0x22, 0);
+    // Pool transparency moves the faces' transparency between the two bits.
+    SSourceModel& s = gen->Sources[cube];
+    SFace* f = Model_FirstFace(s.Model);
+    f->FlagsLength |= 0x80;
+    GenObjs_SetPoolTransparency(&s, true);
+    EXPECT_EQ(Face_Flags(f) & 0xC0, 0x40u);
+    GenObjs_SetPoolTransparency(&s, false);
+    EXPECT_EQ(Face_Flags(f) & 0xC0, 0x80u);
+}

@@ -10,6 +10,8 @@
 #include "runtime/globals.h"
 #include "support/logfile.h"
 #include "support/park_env.h"
+#include "world/m3dzone.h"
+#include "world/objects/ob.h"
 #include "world/spool.h"
 
 using namespace fixture;
@@ -383,3 +385,307 @@ TEST_F(LevelGenTest, RethemingTheBuiltInTableChangesNoPiece)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Park geometry: floor fill, neighbours and the zone grid.
+
+namespace {
+
+// The first 1x1 non-riser piece whose flags include `want` and none of `avoid`.
+int PieceWith(CLevelGen* gen, int want, int avoid)
+{
+    for (int id = 0; id < gen->SourceCount; id++) {
+        const SSourceModel& s = gen->Sources[id];
+        if (s.Model && (s.Flags & want) == want && !(s.Flags & avoid) && s.Width == 1 && s.Depth == 1 &&
+            !EditorPieces_IsFillerPiece(id))
+            return id;
+    }
+    return -1;
+}
+
+struct FloorCount {
+    int level, kind, rotation; // kind 0 1x1, 1 2x1, 2 2x2; rotation -1 any
+    int count;
+};
+
+struct FloorCase {
+    const char* name;
+    int size;
+    bool forPlay;
+    std::function<void()> build;
+    std::vector<FloorCount> counts; // every block of the park is one of these
+    std::function<void(CLevelGen*)> check;
+};
+
+} // namespace
+
+TEST_F(LevelGenTest, FloorFillMergesFreeCellsAndClearsUnderPieces)
+{
+    const std::vector<FloorCase> cases = {
+        {"empty 16 by 16 in the editor", 0, false, [] {}, {{0, 2, 0, 64}}, nullptr},
+        {"2x2 risers in the editor",
+         0,
+         false,
+         [this] { ASSERT_TRUE(Place(kRiserQuad, 4, 4)); },
+         {{0, 2, 0, 64}, {1, 0, 0, 4}},
+         nullptr},
+        {"2x2 risers for play",
+         0,
+         true,
+         [this] { ASSERT_TRUE(Place(kRiserQuad, 4, 4)); },
+         {{0, 2, 0, 64}, {1, 2, 0, 1}},
+         nullptr},
+        {"a row of three free cells",
+         0,
+         true,
+         [this] {
+             // Risers at (0,0)-(2,0) raise a row of three cells to level 1.
+             for (int x = 0; x < 3; x++)
+                 ASSERT_TRUE(Place(kRiser1, x, 0));
+         },
+         {{0, 2, 0, 64}, {1, 1, 0, 1}, {1, 0, 0, 1}},
+         [](CLevelGen* g) {
+             EXPECT_EQ(g->FloorTab[0][0].Piece[1], gEditorPieces.Fillers[1][1]);
+             EXPECT_EQ(g->FloorTab[0][2].Piece[1], gEditorPieces.Fillers[0][1]);
+         }},
+        {"a column of two free cells",
+         0,
+         true,
+         [this] {
+             ASSERT_TRUE(Place(kRiser1, 5, 3));
+             ASSERT_TRUE(Place(kRiser1, 5, 4));
+         },
+         {{0, 2, 0, 64}, {1, 1, 3, 1}},
+         [](CLevelGen* g) { EXPECT_EQ(g->FloorTab[3][5].Rotation[1], 3); }},
+    };
+    for (const FloorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(0, c.size);
+        c.build();
+        gen->ForPlay = c.forPlay;
+        gen->BuildFloorTab();
+        std::vector<int> seen(c.counts.size());
+        int other = 0;
+        for (int z = 0; z < GridH; z++)
+            for (int x = 0; x < GridW; x++)
+                for (int a = 0; a < kParkLevels; a++) {
+                    const int b = gen->FloorTab[z][x].Piece[a];
+                    if (b == -1)
+                        continue;
+                    bool matched = false;
+                    for (size_t i = 0; i < c.counts.size() && !matched; i++) {
+                        const FloorCount& f = c.counts[i];
+                        if (f.level == a && gEditorPieces.Fillers[f.kind][a] == b &&
+                            (f.rotation < 0 || f.rotation == gen->FloorTab[z][x].Rotation[a])) {
+                            seen[i]++;
+                            matched = true;
+                        }
+                    }
+                    other += !matched;
+                }
+        for (size_t i = 0; i < c.counts.size(); i++)
+            EXPECT_EQ(seen[i], c.counts[i].count) << "entry " << i;
+        EXPECT_EQ(other, 0);
+        if (c.check)
+            c.check(gen);
+        delete gen;
+        gen = nullptr;
+    }
+}
+
+TEST_F(LevelGenTest, FloorFillLeavesOutBlocksThatPiecesReplaceOrCover)
+{
+    Start(0, 0);
+    const int replaces = PieceWith(gen, PIECE_REPLACESFLOOR, PIECE_RISER | PIECE_COVERSFLOOR);
+    const int covers = PieceWith(gen, PIECE_COVERSFLOOR, PIECE_RISER | PIECE_REPLACESFLOOR);
+    ASSERT_GE(replaces, 0);
+    ASSERT_GE(covers, 0);
+    // Odd cells so that the ground there is not merged away first.
+    ASSERT_TRUE(Place(replaces, 3, 3));
+    ASSERT_TRUE(Place(kRiser1, 7, 7));
+    ASSERT_TRUE(Place(covers, 7, 7));
+    ASSERT_NE(gen->OutModelMap[7][7].Level[1], nullptr);
+    for (bool forPlay : {false, true}) {
+        SCOPED_TRACE(forPlay ? "play" : "editor");
+        gen->ForPlay = forPlay;
+        gen->BuildFloorTab();
+        EXPECT_EQ(gen->FloorTab[3][3].Piece[0], -1);
+        EXPECT_EQ(gen->FloorTab[7][7].Piece[1], forPlay ? -1 : gEditorPieces.Fillers[0][1]);
+        // The instances follow the table, one slot per footprint cell.
+        gen->CreateFloorModels();
+        int blocks = 0;
+        for (EditorOutModel* m = gen->FloorModels; m; m = m->Next)
+            blocks++;
+        int slots = 0;
+        for (int z = 0; z < GridH; z++)
+            for (int x = 0; x < GridW; x++)
+                for (int a = 0; a < kParkLevels; a++)
+                    slots += gen->FloorTab[z][x].Piece[a] != -1;
+        EXPECT_EQ(blocks, slots);
+        EXPECT_EQ(gen->FloorModelMap[7][7].Level[1] != nullptr, !forPlay);
+    }
+}
+
+TEST_F(LevelGenTest, NeighboursAreFoundBeyondTheLastRowAndColumnOnly)
+{
+    Start(0, 0);
+    ASSERT_TRUE(gen->PlacePiece(4, 4, 0, 0, kBench));
+    ASSERT_TRUE(gen->PlacePiece(5, 4, 0, 0, kBench)); // beside in x
+    ASSERT_TRUE(gen->PlacePiece(4, 5, 0, 0, kBench)); // beside in z
+    ASSERT_TRUE(gen->PlacePiece(6, 6, 0, 0, kBench)); // diagonal to (5,5)? only to (5,4)'s corner
+    gen->FindNeighbours();
+    const EditorOutModel* m = gen->OutModelMap[4][4].Level[0];
+    ASSERT_EQ(m->NeighbourCount, 2);
+    EXPECT_EQ(m->ZNeighbourCount, 1);
+    EXPECT_EQ(m->Neighbours[0], gen->OutModelMap[5][4].Level[0]);
+    EXPECT_EQ(m->Neighbours[1], gen->OutModelMap[4][5].Level[0]);
+    EXPECT_EQ(gen->OutModelMap[4][5].Level[0]->NeighbourCount, 0); // (6,6) touches only at a corner
+    EXPECT_EQ(gen->OutModelMap[6][6].Level[0]->NeighbourCount, 0);
+}
+
+TEST_F(LevelGenTest, ASeventeenthNeighbourIsReportedAndNotStored)
+{
+    Start(0, 2); // 30 by 30
+    // A 2x2 piece has 20 slots beyond its last row and column: fill them all
+    // with distinct instances.
+    ASSERT_TRUE(gen->PlacePiece(0, 0, 0, 0, kRiserQuad));
+    // Enter distinct instances straight into the slots beyond the piece.
+    std::vector<EditorOutModel*> extra;
+    for (int a = 0; a < kParkLevels; a++)
+        for (int k = 0; k < 2; k++)
+            for (auto [x, z] : {std::pair{k, 2}, std::pair{2, k}}) {
+                auto* n = new EditorOutModel(&gen->Sources[kBench]);
+                gen->OutModelMap[z][x].Level[a] = n;
+                extra.push_back(n);
+            }
+    gen->FindNeighbours();
+    EXPECT_EQ(gen->Placed->NeighbourCount, kMaxNeighbours);
+    EXPECT_NE(TestLog().find("overflowed neighbor count"), std::string::npos);
+    for (EditorOutModel* n : extra)
+        delete n;
+    for (int z = 0; z < 3; z++)
+        for (int x = 0; x < 3; x++)
+            gen->OutModelMap[z][x] = {};
+    gen->OutModelMap[0][0].Level[0] = gen->Placed;
+}
+
+namespace {
+
+// The zone chunk as words, and one cell's items by zone row and column.
+struct ParkZones {
+    std::vector<int32_t> words;
+    std::vector<std::vector<int>> cells; // [row * 20 + column]
+
+    explicit ParkZones(CLevelGen* gen, bool empty)
+    {
+        const int size = gen->BuildZoneGrid(nullptr, true, empty);
+        words.assign(size_t(size) / 4, -7);
+        EXPECT_EQ(gen->BuildZoneGrid(words.data(), false, empty), size);
+        size_t at = 7;
+        for (int c = 0; c < 400; c++) {
+            at += 2;
+            const int n = words[at++];
+            cells.emplace_back(words.begin() + long(at), words.begin() + long(at) + n);
+            at += size_t(n);
+            EXPECT_EQ(words[at++], 0);
+        }
+        EXPECT_EQ(at * 4, size_t(size));
+    }
+    const std::vector<int>& Cell(int row, int column) const { return cells[size_t(row * 20 + column)]; }
+    bool Holds(int row, int column, int item) const
+    {
+        for (int i : Cell(row, column))
+            if (i == item)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(LevelGenTest, TheEditorsZoneChunkHasEveryCellEmpty)
+{
+    Start(0, 0);
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    const ParkZones z(gen, true);
+    EXPECT_EQ(z.words.size() * 4, 6428u);
+    EXPECT_EQ(z.words[0], kZoneChunkId);
+    EXPECT_EQ(z.words[1], 6428 - 8);
+    for (const auto& cell : z.cells)
+        EXPECT_TRUE(cell.empty());
+}
+
+TEST_F(LevelGenTest, ZoneCellsFollowTheParkSize)
+{
+    struct Case {
+        int size, cell;
+        int lowRow; // instances lie in zone rows lowRow..19
+    };
+    for (const Case c : {Case{4, 1020, 16}, Case{3, 510, 6}, Case{0, 272, 0}}) {
+        SCOPED_TRACE(c.size);
+        Start(0, c.size);
+        gen->BuildFloorTab();
+        gen->CreateFloorModels();
+        const ParkZones z(gen, false);
+        EXPECT_EQ((z.words[4] - z.words[2]) >> 12, 20 * c.cell);
+        EXPECT_EQ((z.words[5] - z.words[3]) >> 12, 20 * c.cell);
+        EXPECT_EQ(z.words[2] >> 12, -(GridW / 2) * 340);
+        EXPECT_EQ(z.words[5] >> 12, (GridH / 2) * 340);
+        int models = 0;
+        for (EditorOutModel* m = gen->FloorModels; m; m = m->Next)
+            models++;
+        int lowest = 20;
+        for (int row = 0; row < 20; row++)
+            for (int col = 0; col < 20; col++)
+                for (int item : z.Cell(row, col))
+                    if (item < models)
+                        lowest = std::min(lowest, row);
+        EXPECT_EQ(lowest, c.lowRow);
+        delete gen;
+        gen = nullptr;
+    }
+}
+
+TEST_F(LevelGenTest, AnInstanceIsEnteredOneCellToTheLowSideToo)
+{
+    Start(0, 0);                       // 16 by 16: 272-unit zone cells, 1.25 park cells each
+    ASSERT_TRUE(Place(kBench, 0, 0));  // first column, first row
+    ASSERT_TRUE(Place(kBench, 8, 15)); // last row
+    const ParkZones z(gen, false);
+    // Park cell 0 spans 0..340: zone columns u(0) - 1 .. u(340) = -1 .. 1; rows
+    // 18 - u(340) .. 19 - u(0) = 17 .. 19.
+    for (int row = 0; row < 20; row++)
+        for (int col = 0; col < 20; col++)
+            EXPECT_EQ(z.Holds(row, col, 0), row >= 17 && col <= 1) << row << "," << col;
+    // Park cell (8, 15): columns u(2720) - 1 .. u(3060) = 9 .. 11, rows
+    // 18 - u(5440) .. 19 - u(5100) = 0 .. 1.
+    for (int row = 0; row < 20; row++)
+        for (int col = 0; col < 20; col++)
+            EXPECT_EQ(z.Holds(row, col, 1), row <= 1 && col >= 9 && col <= 11) << row << "," << col;
+}
+
+TEST_F(LevelGenTest, TheZoneChunkReadsBackAsTheSameCells)
+{
+    Start(0, 1);
+    ASSERT_TRUE(Place(kQuad, 4, 4));
+    ASSERT_TRUE(Place(kBench, 10, 20));
+    gen->BuildFloorTab();
+    gen->CreateFloorModels();
+    const ParkZones z(gen, false);
+    std::vector<int32_t> words = z.words;
+    EnviroRegion[0] = gen->ThemeRegion; // any region with items stands for the park level
+    M3dZone_BuildBounded(0, reinterpret_cast<uint32_t*>(words.data() + 2), uint32_t(words.size() * 4 - 8));
+    ASSERT_EQ(ZoneGrid.Loaded, 1);
+    EXPECT_EQ(ZoneGrid.CellSize >> 12, 24 * 340 / 20);
+    for (int row = 0; row < 20; row++)
+        for (int col = 0; col < 20; col++) {
+            const auto& cell = z.Cell(row, col);
+            ASSERT_EQ(M3dZone_CellCount(col, row), int(cell.size()));
+            for (size_t k = 0; k < cell.size(); k++)
+                if (cell[k] < ZoneGrid.NumItems) {
+                    EXPECT_EQ(M3dZone_CellItem(col, row, int(k)), ZoneGrid.Items + cell[k]);
+                }
+        }
+    M3dZone_Clear(0);
+    EnviroRegion[0] = -1;
+}
