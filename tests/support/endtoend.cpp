@@ -511,6 +511,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "r7bgd0.bmp", fixture::TwoColourPicture(128, 64, 0x00208040, 0x00E0C020));
     WriteFile(data / "r7pressx.bmp", fixture::TwoColourPicture(64, 16, 0x002020FF, 0x00FFFFFF));
     WriteFile(data / "r7font1.fnt", fixture::Fnt(fixture::SimpleFont(75)));
+    WriteFile(data / "r7tricks.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     // The level's 'l' file, whose data a contest's skater swap keeps.
     WriteFile(data / "SkMar_l", EndToEndLevelData(kEndToEndLevelDataBytes));
     std::string board = SkaterTable[0].Boards[0].BitmapFile;
@@ -622,9 +623,13 @@ std::string EndToEndContestEvents()
     tap(c.reveal, "Return");
     tap(c.standings, "Return");
     tap(c.nextHeatMenu, "Return");
-    s += "# \"Watch replay\", then \"Save Video To Disk\"\n";
+    s += "# \"Watch replay\", \"Save Replay\" and back out of the card screen, then \"Save Video To Disk\"\n";
     tap(c.watchDown, "Down");
     tap(c.watch, "Return");
+    for (const int frame : c.cardDowns)
+        tap(frame, "Down");
+    tap(c.card, "Return");
+    tap(c.cardBack, "V");
     for (const int frame : c.saveDowns)
         tap(frame, "Down");
     tap(c.save, "Return");
