@@ -72,7 +72,7 @@ FakeCard::~FakeCard() { PSXSTUB_SetCardLayer(nullptr); }
 void FakeCard::addFile(const std::string& name, int blocks, const char* kindWord, const char* title,
                        const std::vector<uint8_t>& body)
 {
-    File f{name, std::vector<uint8_t>(size_t(blocks) * kBlock, 0)};
+    File f{name, std::vector<uint8_t>(size_t(blocks) * kBlock, 0), -1};
     const std::vector<uint8_t> header = CardSaveHeader(kindWord, blocks, title);
     std::copy(header.begin(), header.end(), f.data.begin());
     std::copy_n(body.begin(), std::min(body.size(), f.data.size() - 512), f.data.begin() + 512);
@@ -81,7 +81,7 @@ void FakeCard::addFile(const std::string& name, int blocks, const char* kindWord
 
 void FakeCard::addOther(const std::string& name, int blocks)
 {
-    files.push_back({name, std::vector<uint8_t>(size_t(blocks) * kBlock, 0x5A)});
+    files.push_back({name, std::vector<uint8_t>(size_t(blocks) * kBlock, 0x5A), -1});
 }
 
 FakeCard::File* FakeCard::find(const std::string& name)
@@ -151,7 +151,7 @@ int FakeCard::createFile(int, const char* name, int blocks)
         return createAnswer;
     if (usedBlocks() + blocks > 15 || files.size() >= 15 || find(name) != nullptr)
         return 1;
-    files.push_back({name, std::vector<uint8_t>(size_t(blocks) * kBlock, 0)});
+    files.push_back({name, std::vector<uint8_t>(size_t(blocks) * kBlock, 0), -1});
     return 0;
 }
 
@@ -191,7 +191,8 @@ int FakeCard::getDirEntry(int, const char*, DIRENTRY* entries, int* count, int, 
     for (int i = 0; i < n; i++) {
         entries[i] = {};
         std::strncpy(entries[i].name, files[size_t(i)].name.c_str(), sizeof entries[i].name);
-        entries[i].size = int32_t(files[size_t(i)].data.size());
+        const File& f = files[size_t(i)];
+        entries[i].size = int32_t(f.reportedSize >= 0 ? f.reportedSize : int64_t(f.data.size()));
     }
     *count = directoryCount >= 0 ? directoryCount : n;
     return n;

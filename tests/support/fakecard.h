@@ -30,6 +30,7 @@ public:
     struct File {
         std::string name;
         std::vector<uint8_t> data; // whole blocks
+        int64_t reportedSize = -1; // when set, the size the directory reports
     };
 
     FakeCard();
