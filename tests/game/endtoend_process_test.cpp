@@ -19,6 +19,7 @@
 #include "support/bmpfile.h"
 #include "support/corvel_process.h"
 #include "support/endtoend.h"
+#include "support/fntfile.h"
 #include "support/trickfile.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
@@ -883,6 +884,9 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
 TEST_F(EndToEnd, ContestEventsEndsTheHeatJudgesItLoopsItsReplayBehindTheStandingsAndSavesIt)
 {
     const EndToEndContest& c = kEndToEndContest;
+    // The card screen's font, which the other runs do without (their panels
+    // would print trick names with it).
+    dir_.write("data/r7tricks.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     std::string script = dir_.read("contest.events");
     for (const int frame : {c.reveal + 3, c.standingsShot, c.cardShot, c.save - 5})
         script += std::to_string(frame) + " key KP0 down\n" + std::to_string(frame + 1) + " key KP0 up\n";

@@ -511,7 +511,6 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(data / "r7bgd0.bmp", fixture::TwoColourPicture(128, 64, 0x00208040, 0x00E0C020));
     WriteFile(data / "r7pressx.bmp", fixture::TwoColourPicture(64, 16, 0x002020FF, 0x00FFFFFF));
     WriteFile(data / "r7font1.fnt", fixture::Fnt(fixture::SimpleFont(75)));
-    WriteFile(data / "r7tricks.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     // The level's 'l' file, whose data a contest's skater swap keeps.
     WriteFile(data / "SkMar_l", EndToEndLevelData(kEndToEndLevelDataBytes));
     std::string board = SkaterTable[0].Boards[0].BitmapFile;
