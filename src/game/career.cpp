@@ -397,6 +397,32 @@ SCharacterProgress* Career_GetSkaterProgress(int index)
     return Career_GetProgress(id, slot);
 }
 
+bool Career_BlockUsable(const SCareerSave& b)
+{
+    const auto bad = [](const char* what, int value) {
+        DEBUG_printf("Career block: %s %d out of range\n", what, value);
+        return false;
+    };
+    if (b.Magic != kCareerMagic)
+        return bad("magic", b.Magic);
+    if (b.SfxLevel < 0 || b.SfxLevel > kMaxLevel)
+        return bad("effects level", b.SfxLevel);
+    if (b.MusicLevel < 0 || b.MusicLevel > kMaxLevel)
+        return bad("music level", b.MusicLevel);
+    if (!HorseLengthOk(b.HorseLength))
+        return bad("HORSE length", b.HorseLength);
+    for (int p = 0; p < 2; p++) {
+        if (b.ChosenSkater[p] >= kNumSkaters)
+            return bad("chosen skater", b.ChosenSkater[p]);
+        if (b.ChosenBoard[p] >= 8)
+            return bad("chosen board", b.ChosenBoard[p]);
+        for (int j = 0; j < 4; j++)
+            if (b.ButtonMap[p][j] < 0 || b.ButtonMap[p][j] > 3)
+                return bad("button map entry", b.ButtonMap[p][j]);
+    }
+    return true;
+}
+
 int Career_ChosenSkater(int player)
 {
     const int id = CareerSave.ChosenSkater[Player(player)];

@@ -178,6 +178,9 @@ void Career_ApplyButtonMap();
 // Skaters and records.
 // Index 0..14 into (skater id, custom slot); false for an index outside.
 bool Career_SplitSkaterIndex(int index, int* skaterId, int* customSlot);
+// A career block read from outside (a card): its magic and every field the
+// career reads as an index or a count lie in range. Logs the first that does not.
+bool Career_BlockUsable(const SCareerSave& block);
 // The record of a skater: id 13 gives the custom record of the slot (0 or 1),
 // any other id 0..12 the professional record; null for an id outside 0..13.
 SCharacterProgress* Career_GetProgress(int skaterId, int customSlot);

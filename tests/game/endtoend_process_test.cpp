@@ -19,6 +19,7 @@
 #include "support/bmpfile.h"
 #include "support/corvel_process.h"
 #include "support/endtoend.h"
+#include "support/fntfile.h"
 #include "support/trickfile.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
@@ -877,13 +878,17 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
 // Return the standings. Behind them the heat's replay loops: the skater is
 // back on the restart point and rides the ollie again, twice, under the
 // unpaused sky (a golden frame). Return on the complete standings opens the
-// "Next Heat" menu; "Watch replay", then "Save Video To Disk" saves the
+// "Next Heat" menu; "Watch replay", then "Save Replay" opens the card screen,
+// which scans for ever and is left with triangle, then "Save Video To Disk" saves the
 // replay's image as "demo.rec" in the working folder and ends the level.
 TEST_F(EndToEnd, ContestEventsEndsTheHeatJudgesItLoopsItsReplayBehindTheStandingsAndSavesIt)
 {
     const EndToEndContest& c = kEndToEndContest;
+    // The card screen's font, which the other runs do without (their panels
+    // would print trick names with it).
+    dir_.write("data/r7tricks.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     std::string script = dir_.read("contest.events");
-    for (const int frame : {c.reveal + 3, c.standingsShot, c.save - 5})
+    for (const int frame : {c.reveal + 3, c.standingsShot, c.cardShot, c.save - 5})
         script += std::to_string(frame) + " key KP0 down\n" + std::to_string(frame + 1) + " key KP0 up\n";
     const CorvelRun r = RunCorvel(dir_, script, "-L1 -R320,240", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -936,7 +941,12 @@ TEST_F(EndToEnd, ContestEventsEndsTheHeatJudgesItLoopsItsReplayBehindTheStanding
     EXPECT_EQ(PictureHash(standings), 0x6aa14671u) << std::hex << PictureHash(standings);
     // The replay menu over the paused level, on "Save Video To Disk", just
     // before the save.
-    const fixture::Bmp24Read menu = Screenshot(dir_, "contest_replay_menu", 2);
+    // "Save Replay": the card screen scans for ever over the level, without
+    // prompts; back returns to the replay menu.
+    const fixture::Bmp24Read card = Screenshot(dir_, "contest_card_screen", 2);
+    ASSERT_TRUE(card.ok);
+    EXPECT_EQ(PictureHash(card), 0xb3f21c49u) << std::hex << PictureHash(card);
+    const fixture::Bmp24Read menu = Screenshot(dir_, "contest_replay_menu", 3);
     ASSERT_TRUE(menu.ok);
     EXPECT_EQ(PictureHash(menu), 0x69d52171u) << std::hex << PictureHash(menu);
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/front/mmu.h"
 #include "base/redbook.h"
 #include "base/sfx.h"
 #include "game/career.h"
@@ -785,11 +786,14 @@ TEST_F(Front, TheYesNoPromptsTransitions)
             EXPECT_STREQ(FrontMenuHeat->GetCurrentText(), "Next Heat");
         }
         if (c.next == 18) {
-            // The card screen (backed out at once until it exists) returns to
-            // the prompt.
-            EXPECT_EQ(count("MMU_InitSaveCareerScreen"), 1);
+            // The card screen scans for ever with no card layer; back
+            // returns to the prompt.
+            ASSERT_NE(MMU_CurrentScreen(), nullptr);
             Frame();
+            EXPECT_EQ(FrontState, 18);
+            Tap(&SControl::Triangle);
             EXPECT_EQ(FrontState, c.state);
+            EXPECT_EQ(MMU_CurrentScreen(), nullptr);
         }
     }
 }

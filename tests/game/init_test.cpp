@@ -37,7 +37,7 @@ TEST_F(InitTest, StartUpRunsItsStepsInOrder)
     Init_Startup();
     ASSERT_NE(GameMemoryBlock, nullptr);
     EXPECT_EQ(pCurrentViewport, &LevelViewports[0]);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"MMU_InitCards"}));
+    EXPECT_TRUE(calls_.empty()); // no stand-in is left in start-up
     // The new career clears the card's career flags.
     EXPECT_EQ(gCard.CareerFromCard, 0);
     EXPECT_EQ(gCard.CareerFlag2, 0);
@@ -176,7 +176,7 @@ TEST_F(InitTest, TheTeardownLogsItsStepsAndGivesTheBlockBackLast)
         ASSERT_NE(found, std::string::npos) << s << " in " << text;
         at = found + s.size();
     }
-    EXPECT_EQ(calls_, (std::vector<std::string>{"MMU_StopCards"}));
+    EXPECT_TRUE(calls_.empty()); // nor in shut-down
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/front/mmu.h"
 #include "base/sfx.h"
 #include "game/front.h"
 #include "game/frontmenu.h"
@@ -178,11 +179,14 @@ TEST_F(ReplayMenu, TheEntriesAndBack)
             EXPECT_STREQ(FrontMenuHeat->GetCurrentText(), "Next Heat");
         }
         if (c.next == 18) {
-            // The card screen (backed out of at once until it exists) comes
+            // The card screen scans for ever with no card layer; back comes
             // back to the menu.
-            EXPECT_EQ(count("MMU_InitSaveReplayScreen"), 1);
+            ASSERT_NE(MMU_CurrentScreen(), nullptr);
             Frame();
+            EXPECT_EQ(FrontState, 18);
+            Tap(&SControl::Triangle);
             EXPECT_EQ(FrontState, 26);
+            EXPECT_EQ(MMU_CurrentScreen(), nullptr);
         }
     }
 }

@@ -652,9 +652,13 @@ std::string EndToEndContestEvents()
     tap(c.reveal, "Return");
     tap(c.standings, "Return");
     tap(c.nextHeatMenu, "Return");
-    s += "# \"Watch replay\", then \"Save Video To Disk\"\n";
+    s += "# \"Watch replay\", \"Save Replay\" and back out of the card screen, then \"Save Video To Disk\"\n";
     tap(c.watchDown, "Down");
     tap(c.watch, "Return");
+    for (const int frame : c.cardDowns)
+        tap(frame, "Down");
+    tap(c.card, "Return");
+    tap(c.cardBack, "V");
     for (const int frame : c.saveDowns)
         tap(frame, "Down");
     tap(c.save, "Return");

@@ -239,20 +239,24 @@ std::string EndToEndLevelData(std::size_t size);
 // "Save Video To Disk", which saves "demo.rec" and ends the level. F12 only
 // should the level not end.
 struct EndToEndContest {
-    int release = 60;                   // Down let go
-    int up1 = 62, up2 = 64, jump = 66;  // Up, Up, Space pressed (let go at jump + 4): the ollie
-    int brake = 110;                    // Down held
-    int pause = 160;                    // P
-    int downs[3] = {170, 175, 180};     // to "End Run"
-    int endRun = 190;                   // Return
-    int reveal = 215;                   // Return while the judges are being revealed
-    int standings = 230;                // Return on the revealed judges
-    int standingsShot = 280;            // the replay's ollie behind the standings
-    int nextHeatMenu = 410;             // Return on the complete standings
-    int watchDown = 425, watch = 435;   // Down, Return: "Watch replay"
-    int saveDowns[3] = {450, 455, 460}; // to "Save Video To Disk"
-    int save = 470;                     // Return
-    int end = 700;                      // F12
+    int release = 60;                  // Down let go
+    int up1 = 62, up2 = 64, jump = 66; // Up, Up, Space pressed (let go at jump + 4): the ollie
+    int brake = 110;                   // Down held
+    int pause = 160;                   // P
+    int downs[3] = {170, 175, 180};    // to "End Run"
+    int endRun = 190;                  // Return
+    int reveal = 215;                  // Return while the judges are being revealed
+    int standings = 230;               // Return on the revealed judges
+    int standingsShot = 280;           // the replay's ollie behind the standings
+    int nextHeatMenu = 410;            // Return on the complete standings
+    int watchDown = 425, watch = 435;  // Down, Return: "Watch replay"
+    int cardDowns[2] = {450, 455};     // to "Save Replay"
+    int card = 460;                    // Return: the card screen
+    int cardShot = 470;                // the card screen scanning over the level
+    int cardBack = 480;                // V (triangle): back to the replay menu
+    int saveDowns[1] = {495};          // on to "Save Video To Disk"
+    int save = 515;                    // Return
+    int end = 700;                     // F12
 };
 constexpr EndToEndContest kEndToEndContest{};
 std::string EndToEndContestEvents();
