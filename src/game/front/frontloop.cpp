@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "base/fileio.h"
+#include "base/mem.h"
 #include "base/utils.h"
 #include "game/front/frontend2.h"
 #include "game/padtrace.h"
@@ -14,6 +16,7 @@
 #include "render/db.h"
 #include "render/pack.h"
 #include "render/pal.h"
+#include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "world/spool.h"
 
@@ -83,4 +86,27 @@ void FrontLoop_InitModule(reloc_mod* module, void (*clear)(), FrontModuleDo entr
     using Generic = void (*)();
     module->clear = reinterpret_cast<RelocClearFunction>(reinterpret_cast<Generic>(clear));
     module->userFunctions[0] = reinterpret_cast<RelocUserFunction>(reinterpret_cast<Generic>(entry));
+}
+
+char* FrontLoop_LoadPicture(const char* name)
+{
+    const int size = FileIO_Open(name);
+    if (size <= 0) {
+        DEBUG_printf("Front-end picture %s not found\n", name);
+        return nullptr;
+    }
+    char* block = static_cast<char*>(Mem_New(unsigned(size), 1, 0, nullptr));
+    if (block == nullptr) {
+        FileIO_Close();
+        return nullptr;
+    }
+    FileIO_Load(block);
+    FileIO_Sync();
+    return block;
+}
+
+Font FrontLoop_CopyOfFont(const char* name)
+{
+    const Font* loaded = FontManager::LoadFont(name);
+    return loaded != nullptr ? *loaded : Font();
 }

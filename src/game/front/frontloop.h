@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/reloc.h"
+#include "render/font.h"
 
 // Set-up shared by every screen: the clear colour saved and made black.
 // Returns the saved colour for FrontLoop_End.
@@ -32,6 +33,13 @@ void FrontLoop_StartPass();
 void FrontLoop_EndPass();
 // The saved clear colour back.
 void FrontLoop_End(int32_t savedSky);
+
+// A screen's picture read whole into a game-heap block its screen frees; null,
+// logged, when it is missing: screens work on without it.
+char* FrontLoop_LoadPicture(const char* name);
+// A screen's own copy of a font loaded by name (kept loaded by the manager), or
+// a blank font when it is missing.
+Font FrontLoop_CopyOfFont(const char* name);
 
 // Runs a contract-A screen until it may close; `quit` is asked before each
 // pass's music step and ends the loop at once with 255 when true. Returns the

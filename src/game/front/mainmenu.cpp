@@ -33,32 +33,6 @@ constexpr short kSoundVolume = 8192;
 constexpr const char* kLoadingFont = "mainf.fnt";
 constexpr const char* kPromptFont = "r7font2.fnt";
 
-// The background picture read whole into a memory block; null (logged) when
-// it is missing: the menu still works without it.
-char* LoadPicture(const char* name)
-{
-    const int size = FileIO_Open(name);
-    if (size <= 0) {
-        DEBUG_printf("Main menu picture %s not found\n", name);
-        return nullptr;
-    }
-    char* block = static_cast<char*>(Mem_New(unsigned(size), 1, 0, nullptr));
-    if (block == nullptr) {
-        FileIO_Close();
-        return nullptr;
-    }
-    FileIO_Load(block);
-    FileIO_Sync();
-    return block;
-}
-
-// A copy of a font loaded by name, or a blank font when it is missing.
-Font CopyOfFont(const char* name)
-{
-    const Font* loaded = FontManager::LoadFont(name);
-    return loaded != nullptr ? *loaded : Font();
-}
-
 } // namespace
 CORVEL_RESET("mainmenu", 629, ResetMainMenu)
 
@@ -135,17 +109,17 @@ void WheelElementList::draw(int x, int y)
 
 MainMenuScreen::MainMenuScreen() : ScreenElementList(0, 0, 0, 0)
 {
-    if (char* image = LoadPicture("r7bgd2.bmp"))
+    if (char* image = FrontLoop_LoadPicture("r7bgd2.bmp"))
         background = new D3DSprite(image, false, false);
     wheelList = new WheelElementList(255, 129, -110, 128);
     addItem(wheelList);
 
-    loadingFont = CopyOfFont(kLoadingFont);
+    loadingFont = FrontLoop_CopyOfFont(kLoadingFont);
     loadingFont.mHAlign = 1;
     loadingFont.mVAlign = 1;
     loadingFont.mScale = 2048;
     loadingFont.setRGB(64, 64, 255);
-    promptFont = CopyOfFont(kPromptFont);
+    promptFont = FrontLoop_CopyOfFont(kPromptFont);
     promptFont.mHAlign = 0;
     promptFont.mVAlign = 3;
     promptFont.setRGB(128, 128, 128);

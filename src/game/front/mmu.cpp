@@ -1,5 +1,7 @@
 #include "game/front/mmu.h"
 
+#include "game/front/frontloop.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -527,12 +529,6 @@ Screens gScreens;
 // The screen and buffer live on the game heap, which is reset on its own.
 void ResetScreens() { gScreens = {}; }
 
-Font CopyOfFont(const char* name)
-{
-    const Font* loaded = FontManager::LoadFont(name);
-    return loaded != nullptr ? *loaded : Font();
-}
-
 MemCardScreen* NewScreen(int kind, int action, int withPrompts)
 {
     ASSERT_HERE(gScreens.screen == nullptr, "Possible memory leak");
@@ -568,7 +564,7 @@ void SetLook(TextMenuProperties& p, const Font& font, const int* highlighted, co
 } // namespace
 CORVEL_RESET("mmu_screen", 627, ResetScreens)
 
-MemCardPromptBar::MemCardPromptBar() : ScreenElementList(0, 0, 0, 0), font(CopyOfFont(kPromptFont))
+MemCardPromptBar::MemCardPromptBar() : ScreenElementList(0, 0, 0, 0), font(FrontLoop_CopyOfFont(kPromptFont))
 {
     font.setRGB(128, 128, 128);
     font.mScale = 4096;
@@ -597,7 +593,7 @@ void MemCardPromptBar::setMask(int mask)
 }
 
 MemCardScreen::MemCardScreen(int kind_, int action_, int withPrompts)
-    : ScreenElementList(0, 0, 0, 0), font(CopyOfFont(kScreenFont)),
+    : ScreenElementList(0, 0, 0, 0), font(FrontLoop_CopyOfFont(kScreenFont)),
       banner(new TextScreenElement("banner", &font, 256, 38, 256, 38)),
       blocksNeeded(new TextScreenElement("blocks needed message", &font, 256, 185, 256, 185)),
       blocksFree(new TextScreenElement("blocks free message", &font, 256, 200, 256, 200)), kind(kind_),

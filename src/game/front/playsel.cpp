@@ -73,12 +73,6 @@ int CurrentSkater() { return Player_GetSkater(0); }
 
 int SelectCursor() { return std::clamp(PlayerSelectCursor[0], 0, kPlayerSelectRecords - 1); }
 
-Font CopyOfFont(const char* name)
-{
-    const Font* loaded = FontManager::LoadFont(name);
-    return loaded != nullptr ? *loaded : Font();
-}
-
 void SetUpFont(Font& f, int spacing, int r, int g, int b)
 {
     f.mHAlign = 0;
@@ -87,23 +81,6 @@ void SetUpFont(Font& f, int spacing, int r, int g, int b)
     f.mScale = 4096;
     f.mSpacing = spacing;
     f.setRGB(r, g, b);
-}
-
-char* LoadPicture(const char* name)
-{
-    const int size = FileIO_Open(name);
-    if (size <= 0) {
-        DEBUG_printf("Skater select picture %s not found\n", name);
-        return nullptr;
-    }
-    char* block = static_cast<char*>(Mem_New(unsigned(size), 1, 0, nullptr));
-    if (block == nullptr) {
-        FileIO_Close();
-        return nullptr;
-    }
-    FileIO_Load(block);
-    FileIO_Sync();
-    return block;
 }
 
 // Design-space x (512 wide) and y (240 high) in screen pixels.
@@ -570,14 +547,14 @@ PlaySelScreen::PlaySelScreen(int gameType) : ScreenElementList(0, 0, 0, 0), mGam
         DEBUG_printf("loading pre file manually\n");
         gPREManager->LoadSync(kArchive, 1);
     }
-    mPromptFont = CopyOfFont(kPromptFontName);
-    mMainFont = CopyOfFont(kMainFontName);
-    mBioFont = CopyOfFont(kBioFontName);
+    mPromptFont = FrontLoop_CopyOfFont(kPromptFontName);
+    mMainFont = FrontLoop_CopyOfFont(kMainFontName);
+    mBioFont = FrontLoop_CopyOfFont(kBioFontName);
     SetUpFont(mPromptFont, 0, 128, 128, 128);
     SetUpFont(mMainFont, -1, 128, 128, 128);
     SetUpFont(mBioFont, 1, 255, 255, 255);
     mBioFont.mCharMap = 2;
-    if (char* image = LoadPicture("r7bgd1.bmp"))
+    if (char* image = FrontLoop_LoadPicture("r7bgd1.bmp"))
         mpBackground = new D3DSprite(image, false, false);
     ASSERT_HERE(mpBackground != nullptr, "No background");
 
