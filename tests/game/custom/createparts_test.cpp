@@ -8,6 +8,7 @@
 #include "base/fileio.h"
 #include "render/pal.h"
 #include "support/createfiles.h"
+#include "support/datafolder.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -18,16 +19,12 @@ using namespace fixture;
 
 namespace {
 
-class PartDatabase : public ::testing::Test {
+class PartDatabase : public DataFolderTest {
 protected:
-    TempDir dir;
-    ResetScope reset;
-    GameHeapScope heap{dir};
     CreateSkater skater = DefaultCreateSkater();
     void SetUp() override
     {
-        StartTestLog();
-        FileIO_Init();
+        DataFolderTest::SetUp();
         Pal_Init();
         Spool_Init();
         WriteCreateData(dir.path() / "data", skater, SampleCretex());

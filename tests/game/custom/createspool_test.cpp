@@ -10,6 +10,7 @@
 #include "render/pal.h"
 #include "runtime/standin.h"
 #include "support/bmpfile.h"
+#include "support/datafolder.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -21,18 +22,14 @@ using namespace fixture;
 
 namespace {
 
-class TextureSpooler : public ::testing::Test {
+class TextureSpooler : public DataFolderTest {
 protected:
-    TempDir dir;
-    ResetScope reset;
-    GameHeapScope heap{dir};
     std::vector<std::string> applied;
     CustomSkater owner;
     CustomSkaterSpooler* spooler = nullptr;
     void SetUp() override
     {
-        StartTestLog();
-        FileIO_Init();
+        DataFolderTest::SetUp();
         Pal_Init();
         Spool_Init();
         SpoolManager_Create();

@@ -7,6 +7,7 @@
 
 #include "base/fileio.h"
 #include "support/createfiles.h"
+#include "support/datafolder.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -16,16 +17,8 @@ using namespace fixture;
 
 namespace {
 
-class TextureSets : public ::testing::Test {
+class TextureSets : public DataFolderTest {
 protected:
-    TempDir dir;
-    ResetScope reset;
-    GameHeapScope heap{dir};
-    void SetUp() override
-    {
-        StartTestLog();
-        FileIO_Init();
-    }
     // The database as the game makes it, from "cretex.bin" in the data folder.
     CreateTextureSetDatabase* Make(const Bytes& file)
     {

@@ -18,6 +18,7 @@
 #include "pc/pad.h"
 #include "runtime/globals.h"
 #include "support/fakecard.h"
+#include "support/datafolder.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -31,15 +32,11 @@ using fixture::FakeCard;
 
 std::string Banner() { return MMU_CurrentScreen()->banner->mpText; }
 
-class CardScreenTest : public ::testing::Test {
+class CardScreenTest : public DataFolderTest {
 protected:
-    TempDir dir;
-    ResetScope reset;
-    GameHeapScope heap{dir};
     void SetUp() override
     {
-        StartTestLog();
-        FileIO_Init();
+        DataFolderTest::SetUp();
         Pad_ClearAll();
     }
     void TearDown() override

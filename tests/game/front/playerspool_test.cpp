@@ -12,6 +12,7 @@
 #include "base/mem.h"
 #include "render/pal.h"
 #include "support/bmpfile.h"
+#include "support/datafolder.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
@@ -54,15 +55,11 @@ struct CountingOwner : PlayerSpoolOwner {
     int refreshes = 0;
 };
 
-class PlayerSpoolTest : public ::testing::Test {
+class PlayerSpoolTest : public DataFolderTest {
 protected:
-    TempDir dir;
-    ResetScope reset;
-    GameHeapScope heap{dir};
     void SetUp() override
     {
-        StartTestLog();
-        FileIO_Init();
+        DataFolderTest::SetUp();
         Pal_Init();
         Spool_Init();
         SpoolManager_Create();
