@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "base/mem.h"
 #include "base/sfx.h"
@@ -24,6 +25,7 @@
 #include "runtime/globals.h"
 #include "runtime/prim.h"
 #include "world/events.h"
+#include "world/objects/camera.h"
 #include "world/objects/ob.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
@@ -519,6 +521,79 @@ POLY_F4* Panel_DrawFlatRect(int x, int y, int w, int h, int r, int g, int b, int
     setRGB0(p, uint8_t(r), uint8_t(g), uint8_t(b));
     PlaceRect(p, x, y, w, h, otIndex);
     return p;
+}
+
+namespace {
+
+constexpr int kCameraKeyRows[] = {0, 1, 2, 3, 5, 6, 8, 9, 10};
+
+bool IsCameraKeyRow(int row)
+{
+    for (int r : kCameraKeyRows)
+        if (r == row)
+            return true;
+    return false;
+}
+
+int CameraKeyValue(const CamPos& key, int row)
+{
+    switch (row) {
+    case 0: return key.mStick.x;
+    case 1: return key.mStick.y;
+    case 2: return key.mStick.z;
+    case 3: return key.mStick.w;
+    case 5: return key.mStickLength;
+    case 6: return key.mOriented;
+    case 8: return key.mStickOffset.vx >> 12;
+    case 9: return key.mStickOffset.vy >> 12;
+    default: return key.mStickOffset.vz >> 12;
+    }
+}
+
+} // namespace
+
+int Panel_NextCameraKeyRow(int row)
+{
+    const int n = int(std::size(kCameraKeyRows));
+    for (int i = 0; i < n; i++)
+        if (kCameraKeyRows[i] == row)
+            return kCameraKeyRows[(i + 1) % n];
+    DEBUG_SetAssertSite(__FILE__, __LINE__);
+    ASSERTER(false, "bogus tweakrow!");
+    return kCameraKeyRows[0];
+}
+
+void Panel_ShowCameraKeys(const CCamera& camera, int row, int col)
+{
+    if (!IsCameraKeyRow(row)) {
+        DEBUG_SetAssertSite(__FILE__, __LINE__);
+        ASSERTER(false, "bogus tweakrow!");
+        return;
+    }
+    if (col < 0) {
+        DEBUG_SetAssertSite(__FILE__, __LINE__);
+        ASSERTER(false, "bogus tweakcol!");
+        return;
+    }
+    if (col > 1) {
+        DEBUG_SetAssertSite(__FILE__, __LINE__);
+        ASSERTER(false, "bad tweakcol!!!!");
+        return;
+    }
+    static const char* const kTitles[2] = {"Pos A", "Pos B"};
+    for (int k = 0; k < 2; k++) {
+        const int x = 40 + k * 120;
+        for (int i = 0; i < int(std::size(kCameraKeyRows)); i++) {
+            const int r = kCameraKeyRows[i];
+            const bool lit = k == col && r == row;
+            const int grey = lit ? 255 : 128;
+            Font_PrintNumber(x + 8, 52 + i * 12, CameraKeyValue(camera.mCamPos[k], r), grey, grey, lit ? 0 : 128,
+                             false);
+        }
+        Font_Print(x + 8, 36, kTitles[k], 128, 128, 128, false);
+        // Drawn after the text, at the head of the same entry: behind it.
+        Panel_DrawFlatRect(x, 32, 100, 20 + int(std::size(kCameraKeyRows)) * 12, 0, 0, 64, 0);
+    }
 }
 
 POLY_G4* Panel_DrawGouraudRect(int x, int y, int w, int h, int rightR, int rightG, int rightB, int leftR, int leftG,

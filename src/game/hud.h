@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class CCamera;
 class CPelko;
 struct LINE_F2;
 struct POLY_F4;
@@ -41,6 +42,13 @@ POLY_G4* Panel_DrawGouraudRect(int x, int y, int w, int h, int rightR, int right
 POLY_FT4* Panel_AllocSpritePoly(const SSpriteFrame* frame);
 void Panel_PlaceSpritePoly(int x, int y, POLY_FT4* quad, const SSpriteFrame* frame);
 void Panel_DrawVerticalGauge(int value, int range, int width, int x, int y, uint32_t colour1, uint32_t colour2);
+// The camera's debug display of its first two keys ("Pos A", "Pos B"), each
+// over a flat rectangle, with the tweaked row and column highlighted. Rows:
+// 0 to 3 the stick's quaternion, 5 its length, 6 whether it turns with its
+// object, 8 to 10 its offset; columns 0 and 1 the two keys. Nothing calls it.
+void Panel_ShowCameraKeys(const CCamera& camera, int row, int col);
+// The tweaked row after the given one, cycling 0, 1, 2, 3, 5, 6, 8, 9, 10.
+int Panel_NextCameraKeyRow(int row);
 // Where a viewport mode's panel sits; (0, 0) for a mode that names none.
 void Panel_GetViewportOffset(int mode, short* dx, short* dy);
 

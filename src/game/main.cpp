@@ -674,6 +674,7 @@ void Main_GameLoop()
     GTricks_Unload();
     PSXSTUB_LevelEndCall(3);
     SpoolSync();
+    M3d_OTPushback = 1;
     Db_BeginFrame();
     DrawSync(0);
     Db_Init(0, 0);

@@ -24,6 +24,7 @@
 #include "game/tricktips.h"
 #include "base/sfx.h"
 #include "world/objects/bit.h"
+#include "world/m3d.h"
 #include "world/objects/camera.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
@@ -271,6 +272,15 @@ TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)
     // again as the panel is set up for the level.
     EXPECT_EQ(Occurrences(log(), "CAREER\nMarseille\nSkater 00\n"), 2) << log();
     EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+}
+
+TEST_F(LaunchGameTest, TheLevelEndLeavesTheRenderersModeWordAtOne)
+{
+    GAutoTest = 1;
+    gCodes = {ENDCODE_TWEAKJUMP};
+    M3d_OTPushback = -64;
+    Main_LaunchLevel(0);
+    EXPECT_EQ(M3d_OTPushback, 1);
 }
 
 TEST_F(LaunchGameTest, AnAbortedLoadRunsNoPassAndSendsTheShellBack)

@@ -23,6 +23,7 @@
 #include "support/pngdump.h"
 #include "support/twod_env.h"
 #include "support/world_events.h"
+#include "world/objects/camera.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
 #include "runtime/standin.h"
@@ -535,6 +536,44 @@ TEST_F(Panel, TwoDRoutinesBuildTheirRecords)
     Panel_DrawFlatRect(0, 0, 1, 1, 0, 0, 0, Db_GetOTSize());
     Panel_DrawFlatRect(0, 0, 1, 1, 0, 0, 0, -1);
     EXPECT_EQ(overlay().size(), overlayBefore);
+}
+
+// The camera's key display: two titled columns over two flat rectangles; a
+// row or column outside the display is reported and draws nothing.
+TEST_F(Panel, CameraKeyDisplayShowsBothKeysAndRefusesBadRowsAndColumns)
+{
+    auto* camera = new CCamera(skater, 0);
+    camera->mCamPos[1].mStickLength = 321;
+    const size_t before = overlay().size();
+    const int queued = Font_QueuedCount();
+    Panel_ShowCameraKeys(*camera, 5, 1);
+    const std::vector<P_TAG*> added = overlay();
+    ASSERT_EQ(added.size(), before + 2);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(getcode(added[k]), 40);
+        EXPECT_EQ(added[k]->b0, 64);
+    }
+    // A title and nine rows a key.
+    EXPECT_EQ(Font_QueuedCount(), queued + 20);
+
+    const struct {
+        int row, col;
+        const char* report;
+    } refused[] = {
+        {4, 0, "bogus tweakrow!"}, {11, 1, "bogus tweakrow!"}, {0, -1, "bogus tweakcol!"}, {0, 2, "bad tweakcol!!!!"}};
+    for (const auto& r : refused) {
+        StartTestLog();
+        Panel_ShowCameraKeys(*camera, r.row, r.col);
+        EXPECT_NE(TestLog().find(r.report), std::string::npos) << r.row << ", " << r.col;
+        EXPECT_EQ(overlay().size(), before + 2);
+        EXPECT_EQ(Font_QueuedCount(), queued + 20);
+    }
+
+    std::vector<int> cycle{0};
+    for (int i = 0; i < 9; i++)
+        cycle.push_back(Panel_NextCameraKeyRow(cycle.back()));
+    EXPECT_EQ(cycle, (std::vector<int>{0, 1, 2, 3, 5, 6, 8, 9, 10, 0}));
+    delete camera;
 }
 
 // The panel over a fixture frame: a flat world quad under it. The score plate

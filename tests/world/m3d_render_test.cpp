@@ -283,6 +283,36 @@ TEST_F(Renderer, AnItemsPushbackEndsWithThatItem)
     }
 }
 
+// The level's two pushbacks, which the trigger commands' sort offsets set,
+// move only the faces flagged for them, each by its own.
+TEST_F(Renderer, TheLevelsPushbacksMoveTheirFlaggedFacesDeeper)
+{
+    PsxFile f;
+    const PsxVertex c[4] = {{-10, -10, 0, 0}, {10, -10, 0, 0}, {-10, 10, 0, 0}, {10, 10, 0, 0}};
+    f.models.push_back(RenderQuadModel(c, 0x2000, 0x00808080, {0, 0, -4096, 0}));
+    f.models.push_back(RenderQuadModel(c, 0x4000, 0x00808080, {0, 0, -4096, 0}));
+    f.models.push_back(RenderQuadModel(c, 0, 0x00808080, {0, 0, -4096, 0}));
+    f.items = {ItemAt(-30, 0, 100, 0)};
+    const int region = Load("push", f);
+    ASSERT_GE(region, 0);
+    CItem& item = PSXRegions[region].pItems[0];
+    item.mNextItem = nullptr;
+    M3d_OTPushback = 40;
+    M3d_OTPushback2 = 80;
+    // Depth 100: bucket 26 unpushed, (100 + push) / 4 + 1 pushed.
+    const int expected[3] = {36, 46, 26};
+    for (int model = 0; model < 3; model++) {
+        SCOPED_TRACE(model);
+        item.mModel = std::uint16_t(model);
+        BeginView();
+        M3d_Render(&item);
+        auto polys = Polys();
+        ASSERT_EQ(polys.size(), 1u);
+        EXPECT_EQ(polys[0].first, expected[model]);
+    }
+    M3d_OTPushback = M3d_OTPushback2 = 0;
+}
+
 TEST_F(Renderer, BackslashShowsModelsAsDarkRedOutlines)
 {
     PsxFile f;

@@ -594,6 +594,13 @@ void CPelko::GroundLighting(const SFace* face, CItem* hitItem, int x, int z)
         const int colours = Spool_RGBCount(hitItem->mRegion);
         int vx[4], vz[4], vb[4];
         bool ok = true;
+        // The face's vertices are in the item's own frame: turn them as the item is placed.
+        const bool turned = hitItem->mAngles.vx || hitItem->mAngles.vy || hitItem->mAngles.vz;
+        MATRIX turn{};
+        if (turned) {
+            SVECTOR a{hitItem->mAngles.vx, hitItem->mAngles.vy, hitItem->mAngles.vz, 0};
+            RotMatrix(&a, &turn);
+        }
         for (int k = 0; k < n; k++) {
             const int vi = face->Vert[k];
             const int ci = int((face->Colour >> (8 * k)) & 0xFF);
@@ -602,8 +609,16 @@ void CPelko::GroundLighting(const SFace* face, CItem* hitItem, int x, int z)
                 break;
             }
             const SVertex& v = Model_Verts(model)[vi];
-            vx[k] = (hitItem->mPos.vx >> 12) + v.x;
-            vz[k] = (hitItem->mPos.vz >> 12) + v.z;
+            int ox = v.x, oz = v.z;
+            if (turned) {
+                const SVECTOR in{v.x, v.y, v.z, 0};
+                VECTOR out{};
+                gte_ApplyMatrix(&turn, &in, &out);
+                ox = out.vx;
+                oz = out.vz;
+            }
+            vx[k] = (hitItem->mPos.vx >> 12) + ox;
+            vz[k] = (hitItem->mPos.vz >> 12) + oz;
             vb[k] = Brightness(Psx_Read32(&table[ci]));
         }
         if (ok) {

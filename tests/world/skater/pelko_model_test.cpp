@@ -172,6 +172,23 @@ TEST_F(SkaterModel, GroundLightingInterpolatesVertexColours)
     }
 }
 
+TEST_F(SkaterModel, GroundLightingTurnsTheFaceAsItsItemIsTurned)
+{
+    const int region = Load("lit", LitLevel());
+    ASSERT_GE(region, 0);
+    CItem* item = &PSXRegions[region].pItems[0];
+    SFace* tri = Model_FirstFace(Spool_Model(region, 0));
+    GLevel = 0;
+    // A quarter turn about y carries the corner (0, 100), brightness 150, to
+    // (100, 0), where the unturned face has its corner of brightness 90.
+    skater->GroundLighting(tri, item, 100, 0);
+    EXPECT_EQ(skater->mTargetBrightness, 180);
+    item->mAngles.vy = 1024;
+    skater->GroundLighting(tri, item, 100, 0);
+    // Whole-unit edge intersection: within a step of the corner's 150.
+    EXPECT_NEAR(skater->mTargetBrightness, 300, 4);
+}
+
 namespace {
 
 // The skater over the fixture floor (y = 0, 400 units each way).
