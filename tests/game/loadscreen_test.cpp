@@ -452,11 +452,12 @@ TEST_F(VersusTest, GoldenFrameOfBothFacesNamesAndTheLevel)
     EXPECT_NE(at(115, 100), at(230, 70));
     EXPECT_EQ(at(200, 100), kBlack);
     // The names over the faces and the level's line below them.
-    EXPECT_GT(litIn(90, 52, 166, 60), 20);
-    EXPECT_GT(litIn(346, 52, 422, 60), 20);
+    EXPECT_GT(litIn(90, 58, 166, 68), 20);
+    EXPECT_GT(litIn(346, 58, 422, 68), 20);
+    EXPECT_EQ(litIn(180, 58, 210, 68), 0);
     EXPECT_GT(litIn(150, 172, 362, 188), 40);
     EXPECT_EQ(litIn(0, 130, 512, 170), 0);
-    EXPECT_EQ(frameHash(), 0u) << std::hex << frameHash();
+    EXPECT_EQ(frameHash(), 0xaf0c23c5u) << std::hex << frameHash();
 }
 
 TEST_F(VersusTest, ALostSessionStopsThePumpAndThePictureTogether)

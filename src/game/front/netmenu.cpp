@@ -208,8 +208,17 @@ void NetMenuScreen::update()
     ScreenElementList::update();
 }
 
+void NetMenuScreen::noteState()
+{
+    if (state != previousState)
+        DEBUG_printf("NetMenu state = %d\n", state);
+    previousState = state;
+}
+
 bool NetMenuScreen::isDone(int* result)
 {
+    // The closing pass draws nothing: the final state is noted here.
+    noteState();
     if (state == NETMENU_DONE) {
         *result = 1;
         Menu_PlaySound(kMenuSoundAccept);
@@ -316,9 +325,7 @@ void NetMenuScreen::step()
         Pad[0].Triangle.Triggered = Pad[1].Triangle.Triggered = 0;
         state = NETMENU_BACK;
     }
-    if (state != previousState)
-        DEBUG_printf("NetMenu state = %d\n", state);
-    previousState = state;
+    noteState();
 
     switch (state) {
     case NETMENU_CHOOSE:

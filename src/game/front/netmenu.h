@@ -82,6 +82,8 @@ public:
     int EndProcess() { return finishing ? 1 : 0; }
 
     void step();
+    // Logs the state when it differs from the last one noted.
+    void noteState();
     void refreshSessions();
     void setStatus(const char* text);
 

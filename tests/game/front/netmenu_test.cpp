@@ -65,7 +65,7 @@ TEST(NetMenuText, TypedKeysEditTheTextWithinFortyCharacters)
         EXPECT_EQ(std::string(text), c.after);
         EXPECT_EQ(length, int(c.after.size()));
         // Nothing past the terminator is touched.
-        for (size_t i = c.before.size() + 1; i < sizeof text; i++)
+        for (size_t i = std::max(c.before.size(), c.after.size()) + 1; i < sizeof text; i++)
             ASSERT_EQ(text[i], '#') << i;
     }
     // A smaller buffer than forty characters holds its own limit.
@@ -193,6 +193,7 @@ TEST_F(NetMenu, TheNameTakesKeysOnlyWhileHighlightedAndAHeldKeyOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::memset(gNetGame.playerName, 0, sizeof gNetGame.playerName);
         std::strcpy(gNetGame.playerName, c.before.c_str());
         for (const Press& p : c.presses) {
             keys_.at(p.down, p.key, true);
