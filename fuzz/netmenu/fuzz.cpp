@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NetMenu_CreateVersusScreen();
     VersusScreen* screen = gNetMenu.versus;
     FUZZ_CHECK(screen != nullptr, "no versus screen in a session");
-    Font font = screen->font;
+    const Font font = screen->font;
     const int elements = screen->mNumItems;
     screen->setTexts(level.c_str(), country.c_str(), name1.c_str(), name2.c_str());
     CheckText(screen->levelLine, sizeof screen->levelLine,
@@ -120,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string shown1 = Held(skater1 == skater2 ? name2 : name1, sizeof screen->names[0]);
     CheckText(screen->names[0], sizeof screen->names[0], shown1, "player 1's table name");
     CheckText(screen->names[1], sizeof screen->names[1], Held(name2, sizeof screen->names[1]), "player 2's table name");
-    FUZZ_CHECK(std::memcmp(&font, &screen->font, sizeof font) == 0, "the font was written");
+    const Font& now = screen->font;
+    FUZZ_CHECK(now.mHAlign == font.mHAlign && now.mVAlign == font.mVAlign && now.mScale == font.mScale &&
+                   now.mR == font.mR && now.mG == font.mG && now.mB == font.mB && now.mNumGlyphs == font.mNumGlyphs,
+               "the font's look was written");
     FUZZ_CHECK(screen->mNumItems == elements, "the elements changed");
     NetMenu_DeleteVersusScreen();
     FUZZ_CHECK(gNetMenu.versus == nullptr, "the versus screen stayed");

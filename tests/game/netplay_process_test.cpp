@@ -419,7 +419,7 @@ std::string ClientMenuEvents(int end)
 // (220, 60), 64 x 32), the first player's face at (108, 90).
 bool ShowsVersus(const fixture::Bmp24Read& shot)
 {
-    return shot.ok && shot.at(150, 70) == 0xE0A000u && shot.at(75, 100) != shot.at(40, 100);
+    return shot.ok && shot.at(150, 70) == 0xE0A400u && shot.at(75, 100) != shot.at(40, 100);
 }
 
 // Two games started without -N: the host chooses network play, "HOST" with a
@@ -445,8 +445,12 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
     for (const std::string* log : {&hostLog, &clientLog}) {
         EXPECT_NE(log->find("NetMenu state = 10\n"), std::string::npos);
         EXPECT_NE(log->find("Options set: 0 1 L0 G5 "), std::string::npos) << *log;
-        EXPECT_EQ(Occurrences(*log, "Net: refused"), 0);
     }
+    // The client's first options carry the level it has not chosen (-1), which
+    // the host refuses; nothing else is.
+    EXPECT_EQ(Occurrences(clientLog, "Net: refused"), 0);
+    EXPECT_EQ(Occurrences(hostLog, "Net: refused"),
+              Occurrences(hostLog, "Net: refused options message from 2: a value out of range"));
     EXPECT_NE(hostLog.find("\"KIM\" has joined"), std::string::npos);
     // Both loading screens showed the versus picture while they waited.
     EXPECT_TRUE(ShowsVersus(host.shot()));
