@@ -409,18 +409,25 @@ protected:
                 lit += shown(x, y) != kBlack ? 1 : 0;
         return lit;
     }
+    // A wait ended by a cross tapped at frame 3, in a session or not; the
+    // frames shown, and whether a versus screen was built meanwhile.
+    uint32_t tappedWait(bool inSession, bool* built)
+    {
+        gNetGame.inSession = inSession;
+        keys_.add(3, plat::KEY_Space, true);
+        keys_.add(4, plat::KEY_Space, false);
+        *built = false;
+        keys_.onPump = [built](uint32_t) { *built |= gNetMenu.versus != nullptr; };
+        return showAndWait();
+    }
 
     SSkaterInfo table_[kNumSkaters];
 };
 
 TEST_F(VersusTest, OutsideASessionTheCallsDoNothingAndBuildNothing)
 {
-    gNetGame.inSession = false;
-    keys_.add(3, plat::KEY_Space, true);
-    keys_.add(4, plat::KEY_Space, false);
-    bool built = false;
-    keys_.onPump = [&](uint32_t) { built |= gNetMenu.versus != nullptr; };
-    showAndWait();
+    bool built = true;
+    tappedWait(false, &built);
     EXPECT_FALSE(built);
     // Nothing drawn, and no network step but the release's own.
     EXPECT_EQ(litIn(0, 0, 512, 200), 0);
@@ -430,12 +437,8 @@ TEST_F(VersusTest, OutsideASessionTheCallsDoNothingAndBuildNothing)
 
 TEST_F(VersusTest, GoldenFrameOfBothFacesNamesAndTheLevel)
 {
-    gNetGame.inSession = true;
-    keys_.add(3, plat::KEY_Space, true);
-    keys_.add(4, plat::KEY_Space, false);
     bool built = false;
-    keys_.onPump = [&](uint32_t) { built |= gNetMenu.versus != nullptr; };
-    const uint32_t end = showAndWait();
+    const uint32_t end = tappedWait(true, &built);
     EXPECT_TRUE(built);
     // Deleted with the wait, its fonts with it.
     EXPECT_EQ(gNetMenu.versus, nullptr);
