@@ -114,14 +114,19 @@ TEST_F(NetMenu, ChoiceModeChoosesHostOrJoinAndSetsTrickAttack)
         const char* name;
         std::vector<plat::Key> keys;
         bool host;
+        const char* playerName;
     };
     const Case cases[] = {
-        {"host on entry", {plat::KEY_Return}, true},
-        {"right to join", {plat::KEY_Right, plat::KEY_Return}, false},
+        {"host on entry", {plat::KEY_Return}, true, "KIM"},
+        {"right to join, a name typed",
+         {plat::KEY_Right, plat::KEY_Down, plat::KEY_Backspace, plat::KEY_T, plat::KEY_Return},
+         false,
+         "KIT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartTestLog();
+        std::strcpy(gNetGame.playerName, "KIM");
         sounds_.played.clear();
         GGame = GAME_CAREER;
         gNetGame.host = !c.host;
@@ -130,6 +135,7 @@ TEST_F(NetMenu, ChoiceModeChoosesHostOrJoinAndSetsTrickAttack)
         EXPECT_EQ(NetMenu_Main(0), 1);
         EXPECT_EQ(gNetGame.host, c.host);
         EXPECT_EQ(gNetGame.join, !c.host);
+        EXPECT_STREQ(gNetGame.playerName, c.playerName);
         EXPECT_EQ(GGame, GAME_TRICK);
         EXPECT_EQ(states(), (std::vector<int>{1, 10}));
         EXPECT_EQ(soundIds(), std::vector<int>{145});
