@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/leveltable.h"
 #include "game/main.h"
+#include "game/front/netmenu.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtimer.h"
 #include "pc/netgame.h"
@@ -285,8 +286,9 @@ void LoadScreen_WaitForButton()
     }
 
     LoadScreen_Free();
-    if (gNetGame.enabled)
-        NetMenu_DeleteVersusScreen();
+    // Also when the session was lost during the wait, which turned network
+    // play off: the versus picture built before still goes.
+    NetMenu_DeleteVersusScreen();
     PCINPUT_SetEscapeMode(0);
 }
 

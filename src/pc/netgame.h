@@ -194,11 +194,6 @@ void NETGAME_RemoveTrigger(NetTriggerList* list, uint32_t id);
 // Whether the remote skater's step runs now (set by the skater's step).
 void NETGAME_SetRemoteAIRunning(bool running);
 
-// The versus screen shown while a network game's loading screen waits.
-void NetMenu_CreateVersusScreen();
-void NetMenu_UpdateVersusScreen();
-void NetMenu_DeleteVersusScreen();
-
 // The dialogs (pc/netdialog.cpp).
 HRESULT NETGAME_ShowConnectionDialog(HINSTANCE instance, DPlayConnection* conn);
 void NETGAME_RunChatDialog(DPlayConnection* conn);

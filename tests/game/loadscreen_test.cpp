@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "pc/pad.h"
 #include "runtime/standin.h"
 #include "game/main.h"
+#include "game/front/frontend2.h"
+#include "game/front/netmenu.h"
+#include "game/player.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dpoly.h"
 #include "pc/netgame.h"
@@ -36,6 +40,7 @@
 #include "support/gameheap.h"
 #include "support/headless_display.h"
 #include "support/logfile.h"
+#include "support/netpeer.h"
 #include "support/pngdump.h"
 #include "support/reset.h"
 #include "support/surface_pixels.h"
@@ -62,9 +67,13 @@ public:
     KeyScript(const KeyScript&) = delete;
     KeyScript& operator=(const KeyScript&) = delete;
     void add(uint32_t flip, Key key, bool down) { events_.push_back({flip, key, down}); }
+    // Called with the number of frames shown, each time the window is drained.
+    std::function<void(uint32_t)> onPump;
     void PumpEvents() override
     {
         HeadlessBackend::PumpEvents();
+        if (onPump)
+            onPump(plat::FlipCount());
         while (next_ < events_.size() && events_[next_].flip <= plat::FlipCount()) {
             plat::InputEvent e;
             e.kind = plat::InputEvent::Kind::Key;
@@ -366,15 +375,138 @@ TEST_F(WaitTest, TriangleOnTheFirstPadAbortsTheWait)
     EXPECT_EQ(GLoadAborted, 1);
 }
 
-TEST_F(WaitTest, ANetworkGameShowsTheVersusScreenWhileWaiting)
+// ---- the versus picture of a network game --------------------------------------
+
+class VersusTest : public WaitTest {
+protected:
+    void SetUp() override
+    {
+        WaitTest::SetUp();
+        dir_.write("data/mainf.fnt", fixture::MenuFont());
+        dir_.write("data/r7font2.fnt", fixture::MenuFont());
+        dir_.write("data/r7versus.bmp", fixture::TwoColourPicture(64, 32, 0xFF0000, 0xFF0000));
+        dir_.write("data/face1.bmp", fixture::TwoColourPicture(32, 32, 0x00FF00, 0x00FF00));
+        dir_.write("data/face2.bmp", fixture::TwoColourPicture(32, 32, 0x0000FF, 0x0000FF));
+        for (int i = 0; i < kNumSkaters; i++)
+            table_[i] = SkaterTable[i];
+        table_[3].FaceBitmap = "face1.bmp";
+        table_[3].DisplayName = "ZEKE TEST";
+        table_[5].FaceBitmap = "face2.bmp";
+        table_[5].DisplayName = "KIM TEST";
+        Player_SetSkaterTableForTest(table_);
+        Player_SetSkater(3, 0);
+        Player_SetSkater(5, 1);
+        FrontEnd2_Level = 0;
+        gNetGame.enabled = true;
+    }
+    // Screen pixels of a design-space point (x by 1.25, y by 2).
+    static uint16_t at(int x, int y) { return shown(x * 5 / 4, y * 2); }
+    static int litIn(int x0, int y0, int x1, int y1)
+    {
+        int lit = 0;
+        for (int y = y0 * 2; y < y1 * 2; y++)
+            for (int x = x0 * 5 / 4; x < x1 * 5 / 4; x++)
+                lit += shown(x, y) != kBlack ? 1 : 0;
+        return lit;
+    }
+    // A wait ended by a cross tapped at frame 3, in a session or not; the
+    // frames shown, and whether a versus screen was built meanwhile.
+    uint32_t tappedWait(bool inSession, bool* built)
+    {
+        gNetGame.inSession = inSession;
+        keys_.add(3, plat::KEY_Space, true);
+        keys_.add(4, plat::KEY_Space, false);
+        *built = false;
+        keys_.onPump = [built](uint32_t) { *built |= gNetMenu.versus != nullptr; };
+        return showAndWait();
+    }
+
+    SSkaterInfo table_[kNumSkaters];
+};
+
+TEST_F(VersusTest, OutsideASessionTheCallsDoNothingAndBuildNothing)
 {
-    gNetGame.enabled = true;
-    keys_.add(3, plat::KEY_Space, true);
-    keys_.add(4, plat::KEY_Space, false);
-    const uint32_t end = showAndWait();
-    EXPECT_EQ(count("NetMenu_CreateVersusScreen"), 1);
-    EXPECT_EQ(count("NetMenu_UpdateVersusScreen"), int(end) - 2);
-    EXPECT_EQ(count("NetMenu_DeleteVersusScreen"), 1);
+    bool built = true;
+    tappedWait(false, &built);
+    EXPECT_FALSE(built);
+    // Nothing drawn, and no network step but the release's own.
+    EXPECT_EQ(litIn(0, 0, 512, 200), 0);
+    EXPECT_EQ(int(gNetGame.passCounter), 1);
+    EXPECT_EQ(log().find("r7versus.bmp"), std::string::npos);
+}
+
+TEST_F(VersusTest, GoldenFrameOfBothFacesNamesAndTheLevel)
+{
+    bool built = false;
+    const uint32_t end = tappedWait(true, &built);
+    EXPECT_TRUE(built);
+    // Deleted with the wait, its fonts with it.
+    EXPECT_EQ(gNetMenu.versus, nullptr);
+    EXPECT_EQ(log().find("Font mainf.fnt is not loaded"), std::string::npos);
+    // The pump ran with every frame of the wait, and once more in the release.
+    EXPECT_EQ(int(gNetGame.passCounter), int(end) - 2 + 1);
+    dump("loadscreen_versus");
+    // The picture at (220, 60), 64 x 32; the faces at (108, 90) and (364, 90).
+    EXPECT_EQ(at(230, 70), at(270, 85));
+    EXPECT_NE(at(230, 70), kBlack);
+    EXPECT_NE(at(115, 100), kBlack);
+    EXPECT_NE(at(370, 100), kBlack);
+    EXPECT_NE(at(115, 100), at(370, 100));
+    EXPECT_NE(at(115, 100), at(230, 70));
+    EXPECT_EQ(at(200, 100), kBlack);
+    // The names over the faces and the level's line below them.
+    EXPECT_GT(litIn(90, 58, 166, 68), 20);
+    EXPECT_GT(litIn(346, 58, 422, 68), 20);
+    EXPECT_EQ(litIn(180, 58, 210, 68), 0);
+    EXPECT_GT(litIn(150, 172, 362, 188), 40);
+    EXPECT_EQ(litIn(0, 130, 512, 170), 0);
+    EXPECT_EQ(frameHash(), 0xaf0c23c5u) << std::hex << frameHash();
+}
+
+TEST_F(VersusTest, ALostSessionStopsThePumpAndThePictureTogether)
+{
+    plat::NetSettings settings = LoopbackNetSettings();
+    NetEnvironment env{settings};
+    NETGAME_ParseOptions("-NH");
+    NETGAME_Init(nullptr);
+    ASSERT_TRUE(gNetGame.inSession);
+    TestPeer peer{settings};
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [] { NETGAME_Update(); }));
+    ASSERT_TRUE(WaitFor([] { return gNetGame.pinnedPeer != 0; }, [] { NETGAME_Update(); }));
+
+    constexpr uint32_t kLeave = 10, kPress = 80;
+    std::vector<unsigned> passes;
+    std::vector<bool> pictured;
+    uint32_t lostAt = 0;
+    keys_.onPump = [&](uint32_t flip) {
+        if (flip == kLeave)
+            peer.session.Close();
+        if (flip >= 3 && flip < kPress) {
+            passes.push_back(gNetGame.passCounter);
+            pictured.push_back(at(230, 70) != kBlack);
+        }
+        if (lostAt == 0 && !gNetGame.inSession)
+            lostAt = flip;
+    };
+    keys_.add(kPress, plat::KEY_Space, true);
+    keys_.add(kPress + 1, plat::KEY_Space, false);
+    showAndWait();
+    ASSERT_GT(lostAt, kLeave);
+    ASSERT_LT(lostAt + 5, kPress);
+    EXPECT_NE(log().find("\" has left"), std::string::npos);
+    // Before the loss every frame pumped and showed the picture; from the
+    // frame after it neither.
+    const size_t lost = lostAt - 3;
+    for (size_t i = 1; i + 1 < lost; i++) {
+        EXPECT_EQ(passes[i], passes[i - 1] + 1) << i;
+        EXPECT_TRUE(pictured[i]) << i;
+    }
+    for (size_t i = lost + 2; i < passes.size(); i++) {
+        EXPECT_EQ(passes[i], passes[lost + 1]) << i;
+        EXPECT_FALSE(pictured[i]) << i;
+    }
+    // The screen built before the loss still goes with the wait.
+    EXPECT_EQ(gNetMenu.versus, nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "pc/netgame.h"
+#include "support/bmpfile.h"
 #include "support/endtoend.h"
 #include "support/logfile.h"
 #include "support/netmessages.h"
@@ -84,6 +86,12 @@ public:
     }
 
     std::string log() const { return ReadTestLog(folder_); }
+    // The first screenshot the game took (keypad 0).
+    fixture::Bmp24Read shot() const
+    {
+        std::ifstream in(folder_ / "SCR00000.bmp", std::ios::binary);
+        return fixture::ReadBmp24(fixture::Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
 
     // The trace's passes: per skater (physics state, bailing, x, y, z, score).
     std::vector<std::vector<int>> trace() const
@@ -319,6 +327,139 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
         mirrored.insert(p[0]);
     for (int x : goodX)
         EXPECT_EQ(mirrored.count(x), 1u) << x;
+}
+
+// ---- Network play set up in the menus -------------------------------------------
+
+// An event script of key taps (down, up two frames later) and holds.
+class KeyScript {
+public:
+    void tap(int frame, const std::string& key)
+    {
+        hold(frame, key, true);
+        hold(frame + 2, key, false);
+    }
+    void hold(int frame, const std::string& key, bool down)
+    {
+        text_ += std::to_string(frame) + " key " + key + (down ? " down\n" : " up\n");
+    }
+    // Keys tapped four frames apart from `frame`; the frame after the last.
+    int type(int frame, const std::vector<std::string>& keys)
+    {
+        for (const std::string& k : keys) {
+            tap(frame, k);
+            frame += 4;
+        }
+        return frame;
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+// A typed player name: what the user name put there goes first.
+int TypeName(KeyScript& s, int frame, const std::vector<std::string>& letters)
+{
+    return s.type(s.type(frame, std::vector<std::string>(24, "Backspace")), letters);
+}
+
+// The level select of the host's set-up: level 0. (It takes level 0 by
+// itself for now.) The frame from which the next screen takes keys.
+int ChooseLevelZero(KeyScript&, int frame) { return frame; }
+
+// Both scripts hold Space over the connection and the load until this frame,
+// and shoot the screen (keypad 0) just before: the loading screen waiting.
+constexpr int kNetMenusShot = 690, kNetMenusRelease = 700;
+
+std::string HostMenuEvents(int end)
+{
+    KeyScript s;
+    s.tap(10, "Right"); // the wheel to network play
+    s.tap(40, "Return");
+    s.tap(70, "Down"); // "NAME"
+    s.tap(TypeName(s, 76, {"Z", "E", "K", "E"}) + 10, "Return");
+    s.tap(240, "Return"); // "trick attack"
+    s.tap(290, "Return"); // the skater select: its menu, "continue"
+    s.tap(320, "Return");
+    const int connect = ChooseLevelZero(s, 350);
+    s.tap(connect + 10, "Return"); // "TCP/IP": host
+    s.hold(connect + 20, "Space", true);
+    s.tap(kNetMenusShot, "KP0");
+    s.hold(kNetMenusRelease, "Space", false);
+    s.hold(end, "F12", true);
+    return s.text();
+}
+
+std::string ClientMenuEvents(int end)
+{
+    KeyScript s;
+    s.tap(10, "Right");
+    s.tap(40, "Return");
+    s.tap(70, "Right"); // "JOIN"
+    s.tap(80, "Down");
+    s.tap(TypeName(s, 86, {"K", "I", "M"}) + 10, "Return");
+    s.tap(240, "Right"); // the next skater
+    s.tap(270, "Return");
+    s.tap(300, "Return");
+    s.tap(340, "Down"); // "ADDRESS"
+    s.tap(s.type(346, {"1", "2", "7", "Period", "0", "Period", "0", "Period", "1"}) + 10, "Return");
+    // Held from here: start (P) picks the session once it is listed, the
+    // held cross then carries over the loading screen.
+    s.hold(400, "Space", true);
+    for (int f = 410; f < 650; f += 10)
+        s.tap(f, "P");
+    s.tap(kNetMenusShot, "KP0");
+    s.hold(kNetMenusRelease, "Space", false);
+    s.hold(end, "F12", true);
+    return s.text();
+}
+
+// The versus picture's colour at its place in a 320 x 240 shot (design
+// (220, 60), 64 x 32), the first player's face at (108, 90).
+bool ShowsVersus(const fixture::Bmp24Read& shot)
+{
+    return shot.ok && shot.at(150, 70) == 0xE0A400u && shot.at(75, 100) != shot.at(40, 100);
+}
+
+// Two games started without -N: the host chooses network play, "HOST" with a
+// typed name, "trick attack", a skater and level 0; the client "JOIN", the
+// next skater, types 127.0.0.1 and joins the session listed. Both agree on the
+// options, show the versus picture while their loading screens wait and play
+// together; the client killed, the host plays on alone until its F12.
+TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
+{
+    Game host(dir.path() / "host", HostMenuEvents(10000));
+    Game client(dir.path() / "client", ClientMenuEvents(100000));
+    host.start("-R320,240", env);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.start("-R320,240", env);
+    // Both play: each mirrors the other's skater.
+    const bool played =
+        WaitFor([&] { return path(host.trace(), 1).size() > 3 && path(client.trace(), 0).size() > 3; }, {}, 120000);
+    EXPECT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
+    client.killNow();
+    const size_t passesAtKill = host.trace().size();
+    EXPECT_EQ(host.wait(), 0);
+    const std::string hostLog = host.log(), clientLog = client.log();
+    for (const std::string* log : {&hostLog, &clientLog}) {
+        EXPECT_NE(log->find("NetMenu state = 10\n"), std::string::npos);
+        EXPECT_NE(log->find("Options set: 0 1 L0 G5 "), std::string::npos) << *log;
+    }
+    // The client's first options carry the level it has not chosen (-1), which
+    // the host refuses; nothing else is.
+    EXPECT_EQ(Occurrences(clientLog, "Net: refused"), 0);
+    EXPECT_EQ(Occurrences(hostLog, "Net: refused"),
+              Occurrences(hostLog, "Net: refused options message from 2: a value out of range"));
+    EXPECT_NE(hostLog.find("\"KIM\" has joined"), std::string::npos);
+    // Both loading screens showed the versus picture while they waited.
+    EXPECT_TRUE(ShowsVersus(host.shot()));
+    EXPECT_TRUE(ShowsVersus(client.shot()));
+    // The session listed under the host's typed name.
+    EXPECT_EQ(Occurrences(clientLog, "NetMenu state = 4\n"), 1);
+    // The host played on alone after the client was gone, until its F12.
+    EXPECT_NE(hostLog.find("\" has left\r\n"), std::string::npos);
+    EXPECT_GT(host.trace().size(), passesAtKill + 100);
 }
 
 } // namespace

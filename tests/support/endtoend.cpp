@@ -435,6 +435,18 @@ void WriteMenuFiles(const std::filesystem::path& data)
     WriteFile(data / "r7bio.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     WriteFile(data / "anims_fe.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
     WriteFile(data / "anims_fe.psh", fixture::PshFile("anims_fe", fixture::EndToEndSkaterPartNames()));
+    // Network play: the network menu's background and panels, the column
+    // arrows, the multiplayer mode select's background, and
+    // the versus picture of the loading screen.
+    WriteFile(data / "QMR" / "ntbk.bmp", fixture::TwoColourPicture(512, 240, 0x00203040, 0x00402030));
+    for (const char* panel :
+         {"netwina", "netwinb", "nehwina", "nehwinb", "nejwin1a", "nejwin1b", "nejwin2a", "nejwin2b"})
+        WriteFile(data / "QMR" / (std::string(panel) + ".bmp"),
+                  fixture::TwoColourPicture(128, 64, 0x00506070, 0x00506070));
+    WriteFile(data / "r7arrow6.bmp", fixture::TwoColourPicture(16, 16, 0x00FFFFFF, 0x00FFFFFF));
+    WriteFile(data / "r7arrow7.bmp", fixture::TwoColourPicture(16, 16, 0x00FFFFFF, 0x00FFFFFF));
+    WriteFile(data / "r7bgd4.bmp", fixture::TwoColourPicture(512, 240, 0x00404020, 0x00204040));
+    WriteFile(data / "r7versus.bmp", fixture::TwoColourPicture(64, 32, 0x00E0A000, 0x00E0A000));
 }
 
 } // namespace
@@ -512,11 +524,13 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
         WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
         WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, fixture::EndToEndSkaterPartNames()));
     }
-    // The same skater under its two-player name, for a level with two skaters
-    // (a network game).
-    const std::string skater2P = Player_SkaterModelName2P(0, 0);
-    WriteFile(data / (skater2P + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
-    WriteFile(data / (skater2P + ".psh"), fixture::PshFile(skater2P, fixture::EndToEndSkaterPartNames()));
+    // The same skaters under their two-player names, for a level with two
+    // skaters (a network game; the one set up in the menus picks the second).
+    for (int id : {0, 1}) {
+        const std::string skater2P = Player_SkaterModelName2P(id, 0);
+        WriteFile(data / (skater2P + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
+        WriteFile(data / (skater2P + ".psh"), fixture::PshFile(skater2P, fixture::EndToEndSkaterPartNames()));
+    }
     // The shared skater animations with the same two parts.
     WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
     WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));
