@@ -7,6 +7,8 @@
 #include <string>
 
 #include "pc/netgame.h"
+#include "platform/dialogview.h"
+#include "support/dialogscreen.h"
 #include "support/logfile.h"
 #include "support/netpeer.h"
 #include "support/reset.h"
@@ -105,6 +107,56 @@ TEST_F(ConnectionDialog, JoinWithNothingSelectedStaysOpen)
     EXPECT_EQ(conn->play, nullptr);
 }
 
+// TCP/IP chosen, a session found and selected: Host and Join ready.
+TEST_F(ConnectionDialog, GoldenFrameWithASessionFound)
+{
+    choose("TCP/IP");
+    plat::NetSession host{settings};
+    uint32_t id = 0;
+    ASSERT_TRUE(host.Host(kNetGameApplication, "far", "far", 2, &id));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            send({DialogEvent::Timer, 1});
+            return dialog.ItemCount(IDC_SESSIONS) > 0;
+        },
+        [&] { host.Poll(); }));
+    dialog.Select(IDC_SESSIONS, 0);
+    plat::DialogView view(dialog);
+    DialogFrame frame;
+    frame.draw(view);
+    frame.dump("connection_dialog");
+    // The session's entry lit across the list.
+    const plat::DialogRect lit = view.ItemRect(IDC_SESSIONS, 0);
+    EXPECT_NE(frame.at(lit.x + lit.w - 3, lit.y + 2), 0xFFFF);
+    EXPECT_EQ(frame.at(lit.x + lit.w - 3, lit.y + lit.h + 2), 0xFFFF);
+    EXPECT_EQ(frame.hash(), 0xa2ae26edu) << std::hex << frame.hash();
+}
+
+// The chat: the conversation so far, a line being typed, Send the default.
+TEST(ChatDialog, GoldenFrameOfAConversation)
+{
+    plat::Dialog dialog{NETDIALOG_ChatSpec()};
+    dialog.AppendText(IDC_CHAT_TRANSCRIPT, "\"peer\" has joined\r\nme>\thello\r\npeer>\thi there\r\n");
+    dialog.SetText(IDC_CHAT_INPUT, "how are");
+    plat::DialogView view(dialog);
+    EXPECT_EQ(view.Focus(), IDC_CHAT_INPUT);
+    DialogFrame frame;
+    frame.draw(view);
+    frame.dump("chat_dialog");
+    // The transcript's lines, the third one ten pixels below the second.
+    const plat::DialogRect talk = view.ControlRect(IDC_CHAT_TRANSCRIPT);
+    auto rowInk = [&](int y) {
+        int n = 0;
+        for (int x = talk.x; x < talk.x + talk.w; ++x)
+            n += frame.at(x, y) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(rowInk(talk.y + 3), 0);
+    EXPECT_GT(rowInk(talk.y + 23), 0);
+    EXPECT_EQ(rowInk(talk.y + 33), 0);
+    EXPECT_EQ(frame.hash(), 0x4ea69fbau) << std::hex << frame.hash();
+}
+
 // Scripted runs of the whole dialog.
 class ScriptedDialog : public ::testing::Test {
 protected:
@@ -173,6 +225,62 @@ TEST_F(ScriptedDialog, TheChatShowsTheOwnLineAtOnceAndSendsIt)
         chat = m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0;
     EXPECT_TRUE(chat);
     EXPECT_EQ(gNetGame.chatWindow, nullptr);
+}
+
+// The dialogs answered at the screen, with the mouse and keys.
+class DialogAtTheScreen : public ScriptedDialog {
+protected:
+    ScreenDialogBackend screen;
+};
+
+TEST_F(DialogAtTheScreen, TheMouseChoosesTcpIpAndHosts)
+{
+    // Where things are once the providers are listed.
+    plat::Dialog layout{NETDIALOG_ConnectionSpec()};
+    layout.AddItem(IDC_PROVIDERS, "<Select a service provider>", 0);
+    const int tcpip = layout.AddItem(IDC_PROVIDERS, "TCP/IP", 1);
+    plat::DialogView geometry{layout};
+    plat::DialogInput open;
+    open.kind = plat::DialogInput::Kind::MouseDown;
+    open.x = geometry.ControlRect(IDC_PROVIDERS).x + 4;
+    open.y = geometry.ControlRect(IDC_PROVIDERS).y + 4;
+    geometry.Input(open);
+
+    screen.click(1, geometry.ControlRect(IDC_HOST)); // still disabled: nothing
+    screen.click(2, geometry.ControlRect(IDC_PROVIDERS));
+    screen.click(3, geometry.ItemRect(IDC_PROVIDERS, tcpip));
+    screen.click(4, geometry.ControlRect(IDC_HOST));
+    DPlayConnection* conn = DPLAY_Init();
+    EXPECT_EQ(NETGAME_ShowConnectionDialog(nullptr, conn), DP_OK);
+    ASSERT_NE(conn->play, nullptr);
+    EXPECT_TRUE(conn->play->IsHost());
+    EXPECT_GE(screen.presents, 4);
+    EXPECT_NE(TestLog().find("Dialog \"Choose A Connection\" ended with 1\n"), std::string::npos);
+}
+
+// A line typed and sent with Return, then the window closed.
+TEST_F(DialogAtTheScreen, TheChatSendsATypedLineOnReturn)
+{
+    NETGAME_ParseOptions("-NCH");
+    TestPeer peer{settings};
+    DPlayConnection* conn = DPLAY_Init();
+    ASSERT_EQ(DPLAY_Create(conn), DP_OK);
+    ASSERT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
+    ASSERT_EQ(DPLAY_HostSession(conn, "table", "me", kNetGameApplication), DP_OK);
+    gNetGame.inSession = true;
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }));
+    screen.type(1, "hello");
+    screen.key(1, plat::KEY_Return);
+    screen.after(30, plat::DialogInput{}); // the window closes
+    NETGAME_RunChatDialog(conn);
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("me>\thello\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("  1001: hello"), std::string::npos) << "the input line was emptied";
+    PeerMessage m;
+    bool chat = false;
+    while (!chat && peer.Next(&m, {}, 1000))
+        chat = m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0;
+    EXPECT_TRUE(chat);
 }
 
 } // namespace
