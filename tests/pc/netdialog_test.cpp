@@ -258,6 +258,15 @@ TEST_F(DialogAtTheScreen, TheMouseChoosesTcpIpAndHosts)
     EXPECT_NE(TestLog().find("Dialog \"Choose A Connection\" ended with 1\n"), std::string::npos);
 }
 
+TEST_F(DialogAtTheScreen, WithoutNetworkingTheMessageBoxShowsUntilOkAndTheDialogIsCancelled)
+{
+    DPLAY_SetUnavailableForTest(true);
+    screen.key(3, plat::KEY_Return);
+    EXPECT_EQ(NETGAME_ShowConnectionDialog(nullptr, DPLAY_Init()), DPERR_USERCANCEL);
+    EXPECT_EQ(screen.presents, 3) << "the message box alone was shown, until OK";
+    EXPECT_NE(TestLog().find("Message box: This application requires DirectX 5 or later.\n"), std::string::npos);
+}
+
 // A line typed and sent with Return, then the window closed.
 TEST_F(DialogAtTheScreen, TheChatSendsATypedLineOnReturn)
 {

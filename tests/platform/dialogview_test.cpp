@@ -319,6 +319,8 @@ TEST_F(DialogRun, MessageBoxesShowOnTheScreenUntilOk)
     plat::DialogMessageBox("Something to say\nover two lines.");
     EXPECT_NE(log.find("Message box: Something to say\nover two lines.\n"), std::string::npos);
     EXPECT_EQ(screen.presents, 2);
+    if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+        DumpPixelsPng(screen.frame.data(), 640, 480, std::string(folder) + "/message_box.png");
     // The box's text, black on the face colour, in the middle of the frame.
     int ink = 0;
     for (int y = 200; y < 280; ++y)
