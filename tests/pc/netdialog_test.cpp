@@ -28,6 +28,18 @@ protected:
         send({DialogEvent::Init});
     }
     void send(const plat::DialogMsg& m) { NETGAME_ConnectionDialogProc(dialog, m, conn); }
+    // `host` hosts the session "far" until the ticking dialog lists it.
+    bool hostAndList(plat::NetSession& host)
+    {
+        uint32_t id = 0;
+        return host.Host(kNetGameApplication, "far", "far", 2, &id) &&
+               WaitFor(
+                   [&] {
+                       send({DialogEvent::Timer, 1});
+                       return dialog.ItemCount(IDC_SESSIONS) > 0;
+                   },
+                   [&] { host.Poll(); });
+    }
     void choose(const char* provider)
     {
         dialog.Select(IDC_PROVIDERS, dialog.FindItem(IDC_PROVIDERS, provider));
@@ -80,14 +92,7 @@ TEST_F(ConnectionDialog, TheSessionListRefreshesEveryTickWhileEmptyEvery11WithSe
     EXPECT_EQ(NETDIALOG_SessionListFills() - before, 5);
 
     plat::NetSession host{settings};
-    uint32_t id = 0;
-    ASSERT_TRUE(host.Host(kNetGameApplication, "far", "far", 2, &id));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            send({DialogEvent::Timer, 1});
-            return dialog.ItemCount(IDC_SESSIONS) > 0;
-        },
-        [&] { host.Poll(); }));
+    ASSERT_TRUE(hostAndList(host));
     EXPECT_EQ(dialog.ItemText(IDC_SESSIONS, 0), "far");
     before = NETDIALOG_SessionListFills();
     for (int i = 0; i < 22; ++i)
@@ -112,14 +117,7 @@ TEST_F(ConnectionDialog, GoldenFrameWithASessionFound)
 {
     choose("TCP/IP");
     plat::NetSession host{settings};
-    uint32_t id = 0;
-    ASSERT_TRUE(host.Host(kNetGameApplication, "far", "far", 2, &id));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            send({DialogEvent::Timer, 1});
-            return dialog.ItemCount(IDC_SESSIONS) > 0;
-        },
-        [&] { host.Poll(); }));
+    ASSERT_TRUE(hostAndList(host));
     dialog.Select(IDC_SESSIONS, 0);
     plat::DialogView view(dialog);
     DialogFrame frame;
@@ -162,6 +160,28 @@ class ScriptedDialog : public ::testing::Test {
 protected:
     void SetUp() override { StartTestLog(); }
     void TearDown() override { unsetenv("CORVEL_DIALOGS"); }
+    // Hosting chat-only as "me", the peer joined (polled only: the join
+    // notice waits for the chat window).
+    DPlayConnection* hostChat(TestPeer& peer)
+    {
+        NETGAME_ParseOptions("-NCH");
+        DPlayConnection* conn = DPLAY_Init();
+        EXPECT_EQ(DPLAY_Create(conn), DP_OK);
+        EXPECT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
+        EXPECT_EQ(DPLAY_HostSession(conn, "table", "me", kNetGameApplication), DP_OK);
+        gNetGame.inSession = true;
+        EXPECT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }));
+        return conn;
+    }
+    // Whether the peer got the chat message "hello".
+    static bool heardHello(TestPeer& peer)
+    {
+        PeerMessage m;
+        while (peer.Next(&m, {}, 1000))
+            if (m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0)
+                return true;
+        return false;
+    }
     void script(const std::string& text)
     {
         dir.write("dialogs.txt", text);
@@ -206,24 +226,14 @@ TEST_F(ScriptedDialog, AScriptJoinsTheFirstSessionFound)
 TEST_F(ScriptedDialog, TheChatShowsTheOwnLineAtOnceAndSendsIt)
 {
     // Hosting, with a peer that hears the chat.
-    NETGAME_ParseOptions("-NCH");
     TestPeer peer{settings};
-    DPlayConnection* conn = DPLAY_Init();
-    ASSERT_EQ(DPLAY_Create(conn), DP_OK);
-    ASSERT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
-    ASSERT_EQ(DPLAY_HostSession(conn, "table", "me", kNetGameApplication), DP_OK);
-    gNetGame.inSession = true;
-    // Polled only: the join notice waits for the chat window.
-    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }));
+    DPlayConnection* conn = hostChat(peer);
+    ASSERT_FALSE(HasFailure());
     script("waittext 1000 5 has joined\ntype 1001 hello\nclick 1002\nwaittext 1000 5 me>\ncancel\n");
     NETGAME_RunChatDialog(conn);
     const std::string log = TestLog();
     EXPECT_NE(log.find("\"peer\" has joined\r\nme>\thello\r\n"), std::string::npos) << log;
-    PeerMessage m;
-    bool chat = false;
-    while (!chat && peer.Next(&m, {}, 1000))
-        chat = m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0;
-    EXPECT_TRUE(chat);
+    EXPECT_TRUE(heardHello(peer));
     EXPECT_EQ(gNetGame.chatWindow, nullptr);
 }
 
@@ -270,14 +280,9 @@ TEST_F(DialogAtTheScreen, WithoutNetworkingTheMessageBoxShowsUntilOkAndTheDialog
 // A line typed and sent with Return, then the window closed.
 TEST_F(DialogAtTheScreen, TheChatSendsATypedLineOnReturn)
 {
-    NETGAME_ParseOptions("-NCH");
     TestPeer peer{settings};
-    DPlayConnection* conn = DPLAY_Init();
-    ASSERT_EQ(DPLAY_Create(conn), DP_OK);
-    ASSERT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
-    ASSERT_EQ(DPLAY_HostSession(conn, "table", "me", kNetGameApplication), DP_OK);
-    gNetGame.inSession = true;
-    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }));
+    DPlayConnection* conn = hostChat(peer);
+    ASSERT_FALSE(HasFailure());
     screen.type(1, "hello");
     screen.key(1, plat::KEY_Return);
     screen.after(30, plat::DialogInput{}); // the window closes
@@ -285,11 +290,7 @@ TEST_F(DialogAtTheScreen, TheChatSendsATypedLineOnReturn)
     const std::string log = TestLog();
     EXPECT_NE(log.find("me>\thello\r\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("  1001: hello"), std::string::npos) << "the input line was emptied";
-    PeerMessage m;
-    bool chat = false;
-    while (!chat && peer.Next(&m, {}, 1000))
-        chat = m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0;
-    EXPECT_TRUE(chat);
+    EXPECT_TRUE(heardHello(peer));
 }
 
 } // namespace
