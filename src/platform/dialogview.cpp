@@ -89,6 +89,9 @@ constexpr uint16_t kSelection = rgb(0x0A246A);
 constexpr uint16_t kThumb = rgb(0xA0A0A0);
 
 bool isList(ControlKind k) { return k == ControlKind::DropDown || k == ControlKind::ListBox; }
+
+// Where an edit line's or a transcript's text goes, inside its sunken edge.
+DialogRect textArea(const DialogRect& r) { return {r.x + 3, r.y + 2, r.w - 6, r.h - 4}; }
 bool isButton(ControlKind k) { return k == ControlKind::Button || k == ControlKind::DefaultButton; }
 
 } // namespace
@@ -391,8 +394,9 @@ std::optional<DialogMsg> DialogView::Input(const DialogInput& in)
             t = std::max(topOf(id) - in.wheel, 0);
             t = topOf(id);
         } else if (c->kind == ControlKind::Transcript) {
-            const int rows = std::max(ControlRect(id).h / kLine, 1);
-            const int lines = int(transcriptLines(id, (ControlRect(id).w - 8) / kDialogGlyphAdvance).size());
+            const DialogRect inner = textArea(ControlRect(id));
+            const int rows = std::max(inner.h / kLine, 1);
+            const int lines = int(transcriptLines(id, inner.w / kDialogGlyphAdvance).size());
             top(id) = std::clamp(topOf(id) + in.wheel, 0, std::max(lines - rows, 0));
         }
         return std::nullopt;
@@ -592,7 +596,7 @@ void DialogView::Draw(uint16_t* pixels, int width, int height, int pitchBytes) c
         case ControlKind::Transcript: {
             cv.fill(r, kWindow);
             cv.sunken(r);
-            const DialogRect inner{r.x + 3, r.y + 2, r.w - 6, r.h - 4};
+            const DialogRect inner = textArea(r);
             if (c.kind == ControlKind::Edit) {
                 // The end of the text stays in sight, the caret after it.
                 std::string text = dialog_.Text(c.id);
@@ -604,7 +608,8 @@ void DialogView::Draw(uint16_t* pixels, int width, int height, int pitchBytes) c
             } else {
                 const std::vector<std::string> lines = transcriptLines(c.id, inner.w / kDialogGlyphAdvance);
                 const int rows = std::max(inner.h / kLine, 1);
-                const int last = int(lines.size()) - topOf(c.id);
+                const int back = std::min(topOf(c.id), std::max(int(lines.size()) - rows, 0));
+                const int last = int(lines.size()) - back;
                 for (int i = std::max(last - rows, 0), y = inner.y + 1; i < last; ++i, y += kLine)
                     cv.text(inner.x, y, lines[size_t(i)], kBlack, inner);
             }

@@ -149,6 +149,25 @@ TEST_F(DialogOnScreen, LongListsScrollByWheelAndKeepTheSelectionInSight)
     EXPECT_EQ(dialog.Selection(kList), 11);
     EXPECT_NE(view.ItemRect(kList, 11).w, 0);
     EXPECT_EQ(send({key(plat::KEY_Down)}), Seen{}) << "the end of the list";
+    // The transcript (five lines show) scrolls back to its first line and
+    // forward to its end again.
+    std::string talk;
+    for (int i = 1; i <= 8; ++i)
+        talk += "line " + std::to_string(i) + "\r\n";
+    dialog.SetText(kTalk, talk);
+    DialogFrame end, back, forth;
+    end.draw(view);
+    DialogInput turn = mouse(DialogInput::Kind::Wheel, view.ControlRect(kTalk));
+    turn.wheel = 10;
+    send({turn});
+    back.draw(view);
+    turn.wheel = -2;
+    send({turn});
+    turn.wheel = -1;
+    send({turn});
+    forth.draw(view);
+    EXPECT_NE(back.hash(), end.hash());
+    EXPECT_EQ(forth.hash(), end.hash());
     // Emptied by its procedure, the list shows from the top again.
     dialog.ResetContent(kList);
     dialog.AddItem(kList, "one", 0);
