@@ -385,12 +385,12 @@ TEST_F(PlaySelFrames, GoldenFramesOfBothLayouts)
         PlayerSkater[0] = 1;
         PlayerSelectCursor[0] = 0;
         auto* screen = new PlaySelScreen(c.type);
-        for (int i = 0; i < 60 && !screen->mpChooser->mSpool.IsModelReady(0); i++)
+        // A fixed count of passes, so that the arrows' blink and the
+        // animation's frame do not hang on when the model arrived; by then
+        // every element has slid home.
+        for (int i = 0; i < 60; i++)
             pass(*screen);
         ASSERT_TRUE(screen->mpChooser->mSpool.IsModelReady(0)) << c.name;
-        // Until every element has slid home.
-        for (int i = 0; i < 40; i++)
-            pass(*screen);
         dump(c.name);
         // The model drawn into the preview's viewport, in the window's
         // opening in the window layout.
