@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/clock.h"
+#include "platform/dialogview.h"
 #include "platform/platform.h"
 #include "platform/reset.h"
 
@@ -20,6 +21,8 @@ namespace plat {
 namespace {
 
 constexpr int kLoopSleepMs = 5;
+// On screen, about a hundred frames a second at most.
+constexpr int kScreenSleepMs = 10;
 
 struct ScriptLine {
     int number = 0;
@@ -189,7 +192,7 @@ Dialog::Dialog(const DialogSpec& spec) : spec_(spec)
     for (const DialogControlSpec& c : spec.controls) {
         Control control;
         control.spec = c;
-        if (c.kind == ControlKind::Button || c.kind == ControlKind::DefaultButton)
+        if (c.kind == ControlKind::Button || c.kind == ControlKind::DefaultButton || c.kind == ControlKind::Label)
             control.text = c.text;
         controls_.push_back(std::move(control));
     }
@@ -333,33 +336,65 @@ void Dialog::End(int result)
     result_ = result;
 }
 
+namespace {
+
+// Posted lines and due timers go to the procedure; false once it ended the dialog.
+bool serviceDialog(Dialog& d, DialogProc proc, void* user)
+{
+    for (const std::string& line : d.TakeLines()) {
+        proc(d, {DialogEvent::AppendLine, 0, line.c_str()}, user);
+        if (d.Ended())
+            return false;
+    }
+    const uint64_t now = nowMs();
+    for (size_t i = 0; i < d.Timers().size() && !d.Ended(); ++i) {
+        Dialog::Timer& t = d.Timers()[i];
+        if (now >= t.dueMs) {
+            t.dueMs = now + t.periodMs;
+            proc(d, {DialogEvent::Timer, t.id}, user);
+        }
+    }
+    return !d.Ended();
+}
+
+// The user at the screen answers: the dialog drawn in the window, the
+// backend's mouse and keys applied to it.
+void runOnScreen(Dialog& d, DialogProc proc, void* user)
+{
+    Backend& backend = GetBackend();
+    DialogView view(d);
+    std::vector<uint16_t> frame(size_t(kDialogFrameWidth) * kDialogFrameHeight);
+    while (serviceDialog(d, proc, user)) {
+        DialogInput in;
+        while (!d.Ended() && backend.NextDialogInput(&in))
+            if (std::optional<DialogMsg> m = view.Input(in))
+                proc(d, *m, user);
+        if (d.Ended())
+            break;
+        view.Draw(frame.data(), kDialogFrameWidth, kDialogFrameHeight, kDialogFrameWidth * 2);
+        backend.Present(frame.data(), kDialogFrameWidth, kDialogFrameHeight, kDialogFrameWidth * 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kScreenSleepMs));
+    }
+}
+
+} // namespace
+
 int RunModalDialog(const DialogSpec& spec, DialogProc proc, void* user)
 {
     readScript();
     Dialog d(spec);
     proc(d, {DialogEvent::Init}, user);
-    ScriptDriver script;
     if (!gDialogs.haveScript && !d.Ended()) {
-        logLine(std::string("Dialog \"") + spec.caption + "\": no dialog script (CORVEL_DIALOGS); cancelled\n");
-        proc(d, {DialogEvent::Cancel}, user);
-        d.End(0);
+        if (GetBackend().DialogsOnScreen()) {
+            runOnScreen(d, proc, user);
+        } else {
+            logLine(std::string("Dialog \"") + spec.caption + "\": no dialog script (CORVEL_DIALOGS); cancelled\n");
+            proc(d, {DialogEvent::Cancel}, user);
+            d.End(0);
+        }
     }
-    while (!d.Ended()) {
-        for (const std::string& line : d.TakeLines()) {
-            proc(d, {DialogEvent::AppendLine, 0, line.c_str()}, user);
-            if (d.Ended())
-                break;
-        }
-        const uint64_t now = nowMs();
-        for (size_t i = 0; i < d.Timers().size() && !d.Ended(); ++i) {
-            Dialog::Timer& t = d.Timers()[i];
-            if (now >= t.dueMs) {
-                t.dueMs = now + t.periodMs;
-                proc(d, {DialogEvent::Timer, t.id}, user);
-            }
-        }
-        if (d.Ended())
-            break;
+    ScriptDriver script;
+    while (serviceDialog(d, proc, user)) {
         DialogMsg m;
         if (script.step(d, &m) && !d.Ended())
             proc(d, m, user);
@@ -375,11 +410,47 @@ int RunModalDialog(const DialogSpec& spec, DialogProc proc, void* user)
     return d.Result();
 }
 
+namespace {
+
+constexpr int kMessageOk = 1;
+
+// The message box on screen: its text and OK, sized to the text.
+DialogSpec messageBoxSpec(const char* text)
+{
+    int widest = 0, lines = 0;
+    const std::string s = text;
+    for (size_t start = 0; start <= s.size(); ++lines) {
+        const size_t end = std::min(s.find('\n', start), s.size());
+        widest = std::max(widest, DialogTextWidth(s.substr(start, end - start)));
+        start = end + 1;
+    }
+    // Dialog units are two pixels; lines are ten pixels apart.
+    const int w = std::clamp(widest / 2 + 14, 80, kDialogFrameWidth / 2 - 8);
+    const int textH = lines * 5;
+    return DialogSpec{"",
+                      w,
+                      textH + 35,
+                      {{kMessageOk, ControlKind::DefaultButton, "OK", (w - 50) / 2, textH + 14, 50, 14},
+                       {0, ControlKind::Label, text, 7, 7, w - 14, textH}}};
+}
+
+void messageBoxProc(Dialog& d, const DialogMsg& m, void*)
+{
+    if (m.event == DialogEvent::Cancel || (m.event == DialogEvent::Command && m.id == kMessageOk))
+        d.End(kMessageOk);
+}
+
+} // namespace
+
 void DialogMessageBox(const char* text)
 {
     readScript();
     logLine(std::string("Message box: ") + text + "\n");
-    if (!gDialogs.haveScript)
+    if (gDialogs.haveScript)
+        return;
+    if (GetBackend().DialogsOnScreen())
+        RunModalDialog(messageBoxSpec(text), messageBoxProc, nullptr);
+    else
         GetBackend().ShowMessageBox("", text);
 }
 

@@ -1,9 +1,10 @@
 // Modal dialogs: a caption, a few controls (drop-down and list boxes, buttons,
 // edit fields), timers and a message that appends a line to the dialog. A
 // dialog procedure answers every event; the dialog runs until it calls End.
-// Who plays the user is the backend's: the SDL backend draws the dialog and
-// takes the mouse and keys; otherwise (headless) a dialog script named by
-// CORVEL_DIALOGS answers it, one command a line:
+// Who plays the user: a dialog script named by CORVEL_DIALOGS when there is
+// one; else a backend with a screen (SDL) draws the dialog in the game's
+// window (platform/dialogview.h) and feeds it the mouse and keys; else
+// (headless, no script) the dialog is cancelled. A script has one command a line:
 //   select ID TEXT      choose the entry TEXT of list ID
 //   pick ID N           choose entry N (from 0) of list ID
 //   click ID            press button ID (a disabled one is not pressed)
@@ -24,7 +25,8 @@
 
 namespace plat {
 
-enum class ControlKind : uint8_t { DropDown, ListBox, Button, DefaultButton, Edit, Transcript };
+// Label: a line of static text (the message box's).
+enum class ControlKind : uint8_t { DropDown, ListBox, Button, DefaultButton, Edit, Transcript, Label };
 
 struct DialogControlSpec {
     int id = 0;
@@ -103,6 +105,17 @@ private:
     std::vector<std::string> lines_;
     bool ended_ = false;
     int result_ = 0;
+};
+
+// What the user does to a dialog on screen, in the dialog frame's pixels.
+struct DialogInput {
+    enum class Kind : uint8_t { MouseDown, MouseUp, MouseMove, Wheel, Key, Text, Close };
+    Kind kind = Kind::Close;
+    int x = 0, y = 0; // the mouse's position (Wheel too)
+    int wheel = 0;    // Wheel: steps turned, away from the user > 0
+    uint16_t key = 0; // Key: the plat::Key pressed
+    bool shift = false;
+    std::string text; // Text: what was typed (UTF-8)
 };
 
 using DialogProc = void (*)(Dialog& dialog, const DialogMsg& message, void* user);

@@ -16,6 +16,7 @@
 namespace plat {
 
 class Device3D;
+struct DialogInput;
 struct InputProvider;
 
 class Backend {
@@ -44,6 +45,12 @@ public:
     virtual uint64_t NowMicros() = 0;
     // Milliseconds the joystick's effects are timed in (monotonic wall time).
     virtual uint32_t InputMillis();
+
+    // Modal dialogs on screen: whether the backend has a user at a screen who
+    // answers them in its window (the dialog loop then presents the frames of
+    // platform/dialogview.h), and the next input for them (false: none waiting).
+    virtual bool DialogsOnScreen() const { return false; }
+    virtual bool NextDialogInput(DialogInput* /*out*/) { return false; }
 
     // Whether a periodic timer thread may be started (headless: no).
     virtual bool TimerAvailable() const = 0;

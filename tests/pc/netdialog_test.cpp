@@ -7,6 +7,8 @@
 #include <string>
 
 #include "pc/netgame.h"
+#include "platform/dialogview.h"
+#include "support/dialogscreen.h"
 #include "support/logfile.h"
 #include "support/netpeer.h"
 #include "support/reset.h"
@@ -26,6 +28,18 @@ protected:
         send({DialogEvent::Init});
     }
     void send(const plat::DialogMsg& m) { NETGAME_ConnectionDialogProc(dialog, m, conn); }
+    // `host` hosts the session "far" until the ticking dialog lists it.
+    bool hostAndList(plat::NetSession& host)
+    {
+        uint32_t id = 0;
+        return host.Host(kNetGameApplication, "far", "far", 2, &id) &&
+               WaitFor(
+                   [&] {
+                       send({DialogEvent::Timer, 1});
+                       return dialog.ItemCount(IDC_SESSIONS) > 0;
+                   },
+                   [&] { host.Poll(); });
+    }
     void choose(const char* provider)
     {
         dialog.Select(IDC_PROVIDERS, dialog.FindItem(IDC_PROVIDERS, provider));
@@ -78,14 +92,7 @@ TEST_F(ConnectionDialog, TheSessionListRefreshesEveryTickWhileEmptyEvery11WithSe
     EXPECT_EQ(NETDIALOG_SessionListFills() - before, 5);
 
     plat::NetSession host{settings};
-    uint32_t id = 0;
-    ASSERT_TRUE(host.Host(kNetGameApplication, "far", "far", 2, &id));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            send({DialogEvent::Timer, 1});
-            return dialog.ItemCount(IDC_SESSIONS) > 0;
-        },
-        [&] { host.Poll(); }));
+    ASSERT_TRUE(hostAndList(host));
     EXPECT_EQ(dialog.ItemText(IDC_SESSIONS, 0), "far");
     before = NETDIALOG_SessionListFills();
     for (int i = 0; i < 22; ++i)
@@ -105,11 +112,76 @@ TEST_F(ConnectionDialog, JoinWithNothingSelectedStaysOpen)
     EXPECT_EQ(conn->play, nullptr);
 }
 
+// TCP/IP chosen, a session found and selected: Host and Join ready.
+TEST_F(ConnectionDialog, GoldenFrameWithASessionFound)
+{
+    choose("TCP/IP");
+    plat::NetSession host{settings};
+    ASSERT_TRUE(hostAndList(host));
+    dialog.Select(IDC_SESSIONS, 0);
+    plat::DialogView view(dialog);
+    DialogFrame frame;
+    frame.draw(view);
+    frame.dump("connection_dialog");
+    // The session's entry lit across the list.
+    const plat::DialogRect lit = view.ItemRect(IDC_SESSIONS, 0);
+    EXPECT_NE(frame.at(lit.x + lit.w - 3, lit.y + 2), 0xFFFF);
+    EXPECT_EQ(frame.at(lit.x + lit.w - 3, lit.y + lit.h + 2), 0xFFFF);
+    EXPECT_EQ(frame.hash(), 0xa2ae26edu) << std::hex << frame.hash();
+}
+
+// The chat: the conversation so far, a line being typed, Send the default.
+TEST(ChatDialog, GoldenFrameOfAConversation)
+{
+    plat::Dialog dialog{NETDIALOG_ChatSpec()};
+    dialog.AppendText(IDC_CHAT_TRANSCRIPT, "\"peer\" has joined\r\nme>\thello\r\npeer>\thi there\r\n");
+    dialog.SetText(IDC_CHAT_INPUT, "how are");
+    plat::DialogView view(dialog);
+    EXPECT_EQ(view.Focus(), IDC_CHAT_INPUT);
+    DialogFrame frame;
+    frame.draw(view);
+    frame.dump("chat_dialog");
+    // The transcript's lines, the third one ten pixels below the second.
+    const plat::DialogRect talk = view.ControlRect(IDC_CHAT_TRANSCRIPT);
+    auto rowInk = [&](int y) {
+        int n = 0;
+        for (int x = talk.x; x < talk.x + talk.w; ++x)
+            n += frame.at(x, y) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(rowInk(talk.y + 3), 0);
+    EXPECT_GT(rowInk(talk.y + 23), 0);
+    EXPECT_EQ(rowInk(talk.y + 33), 0);
+    EXPECT_EQ(frame.hash(), 0x4ea69fbau) << std::hex << frame.hash();
+}
+
 // Scripted runs of the whole dialog.
 class ScriptedDialog : public ::testing::Test {
 protected:
     void SetUp() override { StartTestLog(); }
     void TearDown() override { unsetenv("CORVEL_DIALOGS"); }
+    // Hosting chat-only as "me", the peer joined (polled only: the join
+    // notice waits for the chat window).
+    DPlayConnection* hostChat(TestPeer& peer)
+    {
+        NETGAME_ParseOptions("-NCH");
+        DPlayConnection* conn = DPLAY_Init();
+        EXPECT_EQ(DPLAY_Create(conn), DP_OK);
+        EXPECT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
+        EXPECT_EQ(DPLAY_HostSession(conn, "table", "me", kNetGameApplication), DP_OK);
+        gNetGame.inSession = true;
+        EXPECT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }));
+        return conn;
+    }
+    // Whether the peer got the chat message "hello".
+    static bool heardHello(TestPeer& peer)
+    {
+        PeerMessage m;
+        while (peer.Next(&m, {}, 1000))
+            if (m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0)
+                return true;
+        return false;
+    }
     void script(const std::string& text)
     {
         dir.write("dialogs.txt", text);
@@ -154,25 +226,71 @@ TEST_F(ScriptedDialog, AScriptJoinsTheFirstSessionFound)
 TEST_F(ScriptedDialog, TheChatShowsTheOwnLineAtOnceAndSendsIt)
 {
     // Hosting, with a peer that hears the chat.
-    NETGAME_ParseOptions("-NCH");
     TestPeer peer{settings};
-    DPlayConnection* conn = DPLAY_Init();
-    ASSERT_EQ(DPLAY_Create(conn), DP_OK);
-    ASSERT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
-    ASSERT_EQ(DPLAY_HostSession(conn, "table", "me", kNetGameApplication), DP_OK);
-    gNetGame.inSession = true;
-    // Polled only: the join notice waits for the chat window.
-    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }));
+    DPlayConnection* conn = hostChat(peer);
+    ASSERT_FALSE(HasFailure());
     script("waittext 1000 5 has joined\ntype 1001 hello\nclick 1002\nwaittext 1000 5 me>\ncancel\n");
     NETGAME_RunChatDialog(conn);
     const std::string log = TestLog();
     EXPECT_NE(log.find("\"peer\" has joined\r\nme>\thello\r\n"), std::string::npos) << log;
-    PeerMessage m;
-    bool chat = false;
-    while (!chat && peer.Next(&m, {}, 1000))
-        chat = m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0;
-    EXPECT_TRUE(chat);
+    EXPECT_TRUE(heardHello(peer));
     EXPECT_EQ(gNetGame.chatWindow, nullptr);
+}
+
+// The dialogs answered at the screen, with the mouse and keys.
+class DialogAtTheScreen : public ScriptedDialog {
+protected:
+    ScreenDialogBackend screen;
+};
+
+TEST_F(DialogAtTheScreen, TheMouseChoosesTcpIpAndHosts)
+{
+    // Where things are once the providers are listed.
+    plat::Dialog layout{NETDIALOG_ConnectionSpec()};
+    layout.AddItem(IDC_PROVIDERS, "<Select a service provider>", 0);
+    const int tcpip = layout.AddItem(IDC_PROVIDERS, "TCP/IP", 1);
+    plat::DialogView geometry{layout};
+    plat::DialogInput open;
+    open.kind = plat::DialogInput::Kind::MouseDown;
+    open.x = geometry.ControlRect(IDC_PROVIDERS).x + 4;
+    open.y = geometry.ControlRect(IDC_PROVIDERS).y + 4;
+    geometry.Input(open);
+
+    screen.click(1, geometry.ControlRect(IDC_HOST)); // still disabled: nothing
+    screen.click(2, geometry.ControlRect(IDC_PROVIDERS));
+    screen.click(3, geometry.ItemRect(IDC_PROVIDERS, tcpip));
+    screen.click(4, geometry.ControlRect(IDC_HOST));
+    DPlayConnection* conn = DPLAY_Init();
+    EXPECT_EQ(NETGAME_ShowConnectionDialog(nullptr, conn), DP_OK);
+    ASSERT_NE(conn->play, nullptr);
+    EXPECT_TRUE(conn->play->IsHost());
+    EXPECT_GE(screen.presents, 4);
+    EXPECT_NE(TestLog().find("Dialog \"Choose A Connection\" ended with 1\n"), std::string::npos);
+}
+
+TEST_F(DialogAtTheScreen, WithoutNetworkingTheMessageBoxShowsUntilOkAndTheDialogIsCancelled)
+{
+    DPLAY_SetUnavailableForTest(true);
+    screen.key(3, plat::KEY_Return);
+    EXPECT_EQ(NETGAME_ShowConnectionDialog(nullptr, DPLAY_Init()), DPERR_USERCANCEL);
+    EXPECT_EQ(screen.presents, 3) << "the message box alone was shown, until OK";
+    EXPECT_NE(TestLog().find("Message box: This application requires DirectX 5 or later.\n"), std::string::npos);
+}
+
+// A line typed and sent with Return, then the window closed.
+TEST_F(DialogAtTheScreen, TheChatSendsATypedLineOnReturn)
+{
+    TestPeer peer{settings};
+    DPlayConnection* conn = hostChat(peer);
+    ASSERT_FALSE(HasFailure());
+    screen.type(1, "hello");
+    screen.key(1, plat::KEY_Return);
+    screen.after(30, plat::DialogInput{}); // the window closes
+    NETGAME_RunChatDialog(conn);
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("me>\thello\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("  1001: hello"), std::string::npos) << "the input line was emptied";
+    EXPECT_TRUE(heardHello(peer));
 }
 
 } // namespace

@@ -37,13 +37,16 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 
 } // namespace
 
-bool DumpSurfacePng(const plat::Surface* surface, int width, int height, const std::string& path)
+namespace {
+
+template <class Pixel>
+bool dumpPng(Pixel pixel, int width, int height, const std::string& path)
 {
     std::vector<uint8_t> raw;
     for (int y = 0; y < height; y++) {
         raw.push_back(0);
         for (int x = 0; x < width; x++) {
-            const uint16_t p = SurfacePixel(surface, x, y);
+            const uint16_t p = pixel(x, y);
             raw.push_back(uint8_t((p >> 11) * 255 / 31));
             raw.push_back(uint8_t((p >> 5 & 63) * 255 / 63));
             raw.push_back(uint8_t((p & 31) * 255 / 31));
@@ -80,4 +83,16 @@ bool DumpSurfacePng(const plat::Surface* surface, int width, int height, const s
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
     return bool(f);
+}
+
+} // namespace
+
+bool DumpSurfacePng(const plat::Surface* surface, int width, int height, const std::string& path)
+{
+    return dumpPng([&](int x, int y) { return SurfacePixel(surface, x, y); }, width, height, path);
+}
+
+bool DumpPixelsPng(const uint16_t* pixels, int width, int height, const std::string& path)
+{
+    return dumpPng([&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }, width, height, path);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/input_events.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
@@ -91,6 +92,70 @@ public:
         }
     }
 
+    bool DialogsOnScreen() const override { return window_ != nullptr; }
+
+    // The window's events while a dialog runs: the mouse (in the presented
+    // frame's pixels, as the logical size maps them), keys and typed text.
+    bool NextDialogInput(DialogInput* out) override
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            *out = {};
+            switch (e.type) {
+            case SDL_QUIT:
+                // Closing the window cancels the dialog and then ends the program.
+                PostMessage({MessageKind::Close, 0});
+                out->kind = DialogInput::Kind::Close;
+                return true;
+            case SDL_WINDOWEVENT:
+                if (e.window.event != SDL_WINDOWEVENT_CLOSE)
+                    break;
+                PostMessage({MessageKind::Close, 0});
+                out->kind = DialogInput::Kind::Close;
+                return true;
+            case SDL_MOUSEMOTION:
+                mouseX_ = e.motion.x;
+                mouseY_ = e.motion.y;
+                out->kind = DialogInput::Kind::MouseMove;
+                out->x = mouseX_;
+                out->y = mouseY_;
+                return true;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                mouseX_ = e.button.x;
+                mouseY_ = e.button.y;
+                out->kind = e.type == SDL_MOUSEBUTTONDOWN ? DialogInput::Kind::MouseDown : DialogInput::Kind::MouseUp;
+                out->x = mouseX_;
+                out->y = mouseY_;
+                return true;
+            case SDL_MOUSEWHEEL:
+                out->kind = DialogInput::Kind::Wheel;
+                out->x = mouseX_;
+                out->y = mouseY_;
+                out->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                return true;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT) != 0) {
+                    if (!e.key.repeat)
+                        toggleFullScreen();
+                    break;
+                }
+                out->kind = DialogInput::Kind::Key;
+                out->key = uint16_t(e.key.keysym.scancode);
+                out->shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+                return true;
+            case SDL_TEXTINPUT:
+                out->kind = DialogInput::Kind::Text;
+                out->text = e.text.text;
+                return true;
+            default: break;
+            }
+        }
+        return false;
+    }
+
     void Present(const uint16_t* pixels, int width, int height, int pitchBytes) override
     {
         if (renderer_ == nullptr)
@@ -163,6 +228,8 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    int mouseX_ = 0;
+    int mouseY_ = 0;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texWidth_ = 0;

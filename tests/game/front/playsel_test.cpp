@@ -11,9 +11,14 @@
 #include "game/front/menu.h"
 #include "game/front/menuitem.h"
 #include "game/player.h"
+#include "platform/display.h"
+#include "render/db.h"
 #include "runtime/globals.h"
+#include "support/bmpfile.h"
+#include "support/endtoend.h"
 #include "support/front_env.h"
 #include "support/logfile.h"
+#include "support/pngdump.h"
 #include "support/reset.h"
 #include "world/spooler.h"
 
@@ -277,6 +282,132 @@ TEST_F(PlaySelRun, MultiPlayerContinueFillsTheCursorsRecordAndBothPlayers)
     EXPECT_EQ(Player_GetSkater(0), 5);
     EXPECT_EQ(Player_GetSkater(1), 6);
     EXPECT_EQ(screen.mpChoose->mHomeX, 512);
+}
+
+// Entering on the custom skater: its menu offers "appearance"; one step
+// leaves it, and no step comes back to it or its entry.
+TEST_F(PlaySelRun, EnteringOnTheCustomSkaterShowsAppearanceUntilTheFirstStep)
+{
+    PlayerSkater[0] = kCustomSkaterId;
+    PlaySelScreen screen(GAME_SINGLE);
+    ASSERT_EQ(Player_GetSkater(0), kCustomSkaterId);
+    // The menu's second entry as the menu shows it (opened, as cross opens it).
+    auto second = [&] {
+        screen.mState = 1;
+        Db_FlipClear();
+        screen.drawScreen();
+        screen.mState = 0;
+        return std::string(static_cast<TextMenuItem*>(screen.mpMenu->mpItems[1])->text);
+    };
+    EXPECT_EQ(second(), "appearance");
+    for (int i = 0; i < 2 * kNumSkaters; i++) {
+        (i % 3 == 0 ? Pad[0].Left : Pad[0].Right).Triggered = 1;
+        EXPECT_EQ(screen.HandleInput(), 0);
+        EXPECT_NE(Player_GetSkater(0), kCustomSkaterId) << "step " << i;
+        EXPECT_EQ(second().rfind("style ", 0), 0u) << "step " << i;
+    }
+}
+
+// The screen ends on a pass that reads its input and is not drawn. A key that
+// goes down at flip N reaches the pad at the end of that pass (the pads are
+// read after the input step), so the pass after it ends the screen: N + 1
+// passes drawn, none for the last.
+TEST_F(PlaySelRun, ThePassThatEndsTheScreenIsNotDrawn)
+{
+    struct Case {
+        int type;
+        uint32_t flip;
+        plat::Key key;
+        int answer;
+    };
+    const Case cases[] = {
+        {GAME_HORSE, 0, plat::KEY_O, 0},        // select on the first pass accepts
+        {GAME_HORSE, 3, plat::KEY_O, 0},        //
+        {GAME_SINGLE, 4, plat::KEY_Escape, -1}, // backing out
+    };
+    for (const Case& c : cases) {
+        keys_.tap(c.flip, c.key);
+        const uint32_t before = plat::FlipCount();
+        EXPECT_EQ(PlaySel_Main(c.type), c.answer) << c.type;
+        EXPECT_EQ(plat::FlipCount() - before, c.flip + 1) << c.type;
+    }
+}
+
+// The screen on the end-to-end folder's menu files, its 3D preview loaded,
+// each pass as the front-end loop runs it.
+class PlaySelFrames : public FrontManagersTest {
+protected:
+    void SetUp() override
+    {
+        FrontManagersTest::SetUp();
+        WriteEndToEndFolder(dir_.path());
+        // The window layout's frame around the small preview, its middle
+        // see-through (magenta) where the preview shows.
+        fixture::BmpLayout window;
+        window.width = 144;
+        window.height = 132;
+        window.palette = {0x00404040, 0x00FF00FF};
+        for (int y = 0; y < window.height; y++)
+            for (int x = 0; x < window.width; x++)
+                window.pixels.push_back(x >= 6 && x < 137 && y >= 15 && y < 127 ? 1u : 0u);
+        writeData("r7win1.bmp", fixture::Bmp(window));
+        for (int i = 0; i < kPlayerSelectRecords; i++)
+            PlayerSelectRecords[i][0] = i % 2;
+    }
+    static void pass(PlaySelScreen& screen)
+    {
+        Db_FlipClear();
+        CalcPolyBufferEnd();
+        screen.update();
+        screen.drawScreen();
+        showFrame();
+    }
+    static void dump(const std::string& name)
+    {
+        if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+            DumpSurfacePng(lpPrimaryBuffer, 640, 480, std::string(folder) + "/" + name + ".png");
+    }
+};
+
+// The window layout (a multi-player type: the small preview in its window,
+// the choose-player label) and the large-preview layout (a single game).
+TEST_F(PlaySelFrames, GoldenFramesOfBothLayouts)
+{
+    struct Case {
+        int type;
+        const char* name;
+        bool window;
+        uint32_t hash;
+    };
+    const Case cases[] = {{GAME_TRICK, "skater_select_window", true, 0x3f680f5bu},
+                          {GAME_SINGLE, "skater_select_large", false, 0xb9c2c5d1u}};
+    for (const Case& c : cases) {
+        PlayerSkater[0] = 1;
+        PlayerSelectCursor[0] = 0;
+        auto* screen = new PlaySelScreen(c.type);
+        // A fixed count of passes, so that the arrows' blink and the
+        // animation's frame do not hang on when the model arrived; by then
+        // every element has slid home.
+        for (int i = 0; i < 60; i++)
+            pass(*screen);
+        ASSERT_TRUE(screen->mpChooser->mSpool.IsModelReady(0)) << c.name;
+        dump(c.name);
+        // The model drawn into the preview's viewport, in the window's
+        // opening in the window layout.
+        const SViewport& v = screen->mpChooser->mViewport;
+        const uint16_t back = shown(v.Left + 1, v.Top + 1);
+        int model = 0;
+        for (int y = v.Top; y < v.Bottom; y++)
+            for (int x = v.Left; x < v.Right; x++)
+                model += shown(x, y) != back ? 1 : 0;
+        EXPECT_GT(model, 500) << c.name;
+        EXPECT_EQ(screen->mpChooser->mpWindow != nullptr, c.window) << c.name;
+        if (c.window) {
+            EXPECT_EQ(shown(v.Left - 3, v.Top - 3), 0x4208) << "the window's frame";
+        }
+        EXPECT_EQ(frameHash(), c.hash) << c.name << " " << std::hex << frameHash();
+        delete screen;
+    }
 }
 
 } // namespace
