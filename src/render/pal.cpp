@@ -195,7 +195,8 @@ int Get256SlotNumber(std::uint16_t) { return 0; }
 void Pal_CopyToMemory(S_Pal* pal, void* memory)
 {
     ASSERT_HERE(pal != nullptr && pal->InVRAM, "Requested palette not loaded in VRAM.");
-    if (pal == nullptr || memory == nullptr)
+    // An entry made elsewhere than Pal_LoadPalette has no colours to give.
+    if (pal == nullptr || memory == nullptr || pal->pColours == nullptr)
         return;
     std::memcpy(memory, pal->pColours, std::size_t(coloursOf(pal->flags)) * 2);
 }
@@ -203,7 +204,7 @@ void Pal_CopyToMemory(S_Pal* pal, void* memory)
 void Pal_StoreFromMemory(S_Pal* pal, void* memory)
 {
     ASSERT_HERE(pal != nullptr && pal->InVRAM, "Requested palette not loaded in VRAM.");
-    if (pal == nullptr || memory == nullptr)
+    if (pal == nullptr || memory == nullptr || pal->pColours == nullptr)
         return;
     const int n = coloursOf(pal->flags);
     std::memcpy(pal->pColours, memory, std::size_t(n) * 2);
@@ -216,7 +217,7 @@ void Pal_StoreFromMemory(S_Pal* pal, void* memory)
 void Pal_TakeBMPColours(S_Pal* pal, const char* bmpImage, std::size_t imageBytes)
 {
     constexpr std::size_t kBmpHeader = 54;
-    if (pal == nullptr || bmpImage == nullptr || imageBytes < kBmpHeader)
+    if (pal == nullptr || pal->pColours == nullptr || bmpImage == nullptr || imageBytes < kBmpHeader)
         return;
     const auto* bmp = reinterpret_cast<const std::uint8_t*>(bmpImage);
     const int n = coloursOf(pal->flags);

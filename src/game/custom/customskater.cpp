@@ -19,6 +19,7 @@
 #include "runtime/standin.h"
 #include "world/objects/ob.h"
 #include "world/skater/pelko.h"
+#include "world/skater/trick.h"
 #include "world/skater/trickdb.h"
 #include "world/spool.h"
 #include "world/spooler.h"
@@ -374,7 +375,22 @@ void CustomSkater::FreePaletteBuffers()
     }
 }
 
-bool CustomSkater::UpdateSpooler(int) { return spooler.Update(this); }
+bool CustomSkater::UpdateSpooler(int)
+{
+    const bool applied = spooler.Update(this);
+    bool waiting = spooler.busy != 0;
+    for (const SPOOLER_ENTRY& e : spooler.entries)
+        waiting = waiting || e.done == 0;
+    if (waiting) {
+        loadingReported = false;
+        return applied;
+    }
+    // A skater that queued nothing (its files all applied already, or no
+    // data to build it from) is done in its first call, once.
+    const bool done = applied || !loadingReported;
+    loadingReported = true;
+    return done;
+}
 
 void CustomSkater::SaveToSlot(int slot)
 {
@@ -869,12 +885,19 @@ void CustomSkater_SetDefaults()
     ClearPlayerPointers();
     ResetAppearance();
     DEBUG_printf("Setting up tricks and trick configs\n");
-    auto* tricks = new CTrickDB;
+    // The trick database ends the program on a missing trick file; as with a
+    // new career, records without one get no default tricks instead.
+    const bool haveTricks = GTricks != nullptr || FileIO_Open("tricks.bin") > 0;
+    if (GTricks == nullptr)
+        FileIO_Close();
+    CTrickDB* tricks = haveTricks ? new CTrickDB : nullptr;
     for (int slot = 0; slot < 2; slot++) {
         ResetRecord(slot, 1, 0, 20);
         Career_GetCustomRecord(slot)->Weight = 100;
-        tricks->SetProfileTricks(kCustomSkaterId, slot);
-        tricks->SetDefaultTricks(kCustomSkaterId, slot);
+        if (tricks) {
+            tricks->SetProfileTricks(kCustomSkaterId, slot);
+            tricks->SetDefaultTricks(kCustomSkaterId, slot);
+        }
     }
     delete tricks;
     for (int& g : gCustomSkater.info[0].groupChoice)

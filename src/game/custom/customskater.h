@@ -98,6 +98,7 @@ public:
     char textureName[kTexparts][16] = {};
     int colourIndex[kCustomColourItems] = {};
     CustomSkaterSpooler spooler;
+    bool loadingReported = false; // the end of the current batch was answered
 };
 
 // Create-a-skater's state as at program start; PlayerCustomSkater is its field.
