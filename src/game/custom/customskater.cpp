@@ -830,7 +830,7 @@ bool CustomSkater_UpdateLoading(int count, CustomSkater** skaters)
     return all;
 }
 
-void CustomSkater_Attach(CustomSkater* custom, CPelko* skater)
+void CustomSkater_Attach(CustomSkater* custom, CSuper* skater)
 {
     StandIn_Note("CustomSkater_Attach");
     ASSERT_HERE(custom != nullptr, "No custom skater");

@@ -125,7 +125,7 @@ bool CustomSkater_IsCustom(int skaterId);
 // textures applied at once.
 CustomSkater* CustomSkater_Create(int animRegion, int flags);
 // Binds the skater object's model to the composite and widens it by weight.
-void CustomSkater_Attach(CustomSkater* custom, CPelko* skater);
+void CustomSkater_Attach(CustomSkater* custom, CSuper* skater);
 // Deletes the player's custom skater, if any.
 void CustomSkater_Delete(int player);
 // The skater select's own custom skaters: `count` of them built on the

@@ -445,7 +445,10 @@ void SkaterScreenElement::refresh()
     mSpool.InstallModel(mModelRegion, custom ? 0 : skater);
     const SSkaterInfo& info = Player_SkaterInfo(skater);
     mpModel->mAngles.vy = int16_t(info.PreviewAngle);
-    if (!custom) {
+    if (custom) {
+        if (mpCustom[0] != nullptr)
+            CustomSkater_Attach(mpCustom[0], mpModel);
+    } else {
         mpModel->mRegion = uint8_t(std::max(mModelRegion, 0));
         mSpool.ApplyAnimOrder(mpModel, skater);
     }
@@ -479,8 +482,10 @@ void SkaterScreenElement::draw(int x, int y)
 {
     const int skater = CurrentSkater();
     const bool custom = skater == kCustomSkaterId;
+    // The model draws from its own region: the cached file's, or the custom
+    // skater's composite.
     if (mSpool.IsModelReady(skater) && !(mCustomTexturesPending && custom) && mModelRegion >= 0 &&
-        PSXRegions[mModelRegion].pFile != nullptr) {
+        PSXRegions[mpModel->mRegion].pFile != nullptr) {
         int left, right, top, bottom;
         if (mLargePreview) {
             left = 226;
