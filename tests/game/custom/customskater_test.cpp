@@ -140,6 +140,37 @@ TEST_F(CustomSkaterTest, AGroupWithoutAChoiceLeavesTooFewParts)
     EXPECT_EQ(PSXRegions[0].Name[0] == 'C' || PSXRegions[1].Name[0] == 'C', false) << "the composite slot is free";
 }
 
+// Three more hands in the upper body: 22 chosen parts for 19 slots. The
+// build reports it and fills the 19 slots, no more.
+TEST_F(CustomSkaterTest, TooManyChosenPartsStopAtTheNineteenSlots)
+{
+    CreateSkater crowded = TexturedCreateSkater();
+    PsxFile& f = crowded.model;
+    const int hand = CreateSkaterModel(crowded, "std", "left_hand");
+    for (int i = 0; i < 3; i++) {
+        f.models.push_back(f.models[size_t(hand)]);
+        crowded.parts.push_back({"std", "left_hand"});
+        crowded.poses.push_back(crowded.poses[size_t(hand)]);
+        f.items.push_back({0, 0, 0, 0, std::uint16_t(f.models.size() - 1)});
+    }
+    RawAnim a;
+    a.poses = crowded.poses;
+    f.chunks = {HierChunk(std::vector<std::uint16_t>(f.models.size(), 0)), RawAnimChunk({a})};
+    WriteCreateData(dir.path() / "data", crowded, TexturedCretex());
+    Editable();
+    EXPECT_NE(TestLog().find("Too many parts"), std::string::npos);
+    int built = 0;
+    for (int i = 0; i < 19; i++)
+        built += Build(i) != nullptr;
+    EXPECT_EQ(built, 19);
+    // The parts left out are hidden, so no texture search sees them.
+    int shown = 0;
+    const int source = custom->partDatabase->sourceRegion;
+    for (int i = 0; i < Spool_ModelCount(source); i++)
+        shown += !(Spool_Model(source, i)->Flags & MODELFLAGS_INVISIBLE);
+    EXPECT_EQ(shown, 19);
+}
+
 TEST_F(CustomSkaterTest, WeightWidensOncePerRebuild)
 {
     Editable();
