@@ -383,7 +383,8 @@ void SkaterScreenElement::SetupModel()
 
 SkaterScreenElement::~SkaterScreenElement()
 {
-    // Nothing builds a custom skater yet; its own destructor frees its model.
+    // The custom skater goes first: its composite borrows the animation
+    // region's file, cleared below. Its own destructor frees its model.
     delete mpCustom[0];
     mpCustom[0] = nullptr;
     for (Sprite2*& face : faces) {
