@@ -372,6 +372,11 @@ SCharacterProgress* Career_GetProgress(int skaterId, int customSlot)
     return &CareerSave.Pros[skaterId];
 }
 
+SCustomSkaterRecord* Career_GetCustomRecord(int customSlot)
+{
+    return &CareerSave.Customs[customSlot == 1 ? 1 : 0].Custom;
+}
+
 SCharacterProgress* Career_CurrentProgress()
 {
     return Career_GetProgress(Get_Selected_Skater(-1), Player_GetCustomSlot(-1));

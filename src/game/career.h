@@ -46,11 +46,33 @@ static_assert(offsetof(SCharacterProgress, SpecialTricks) == 127);
 static_assert(offsetof(SCharacterProgress, SpecialKeys) == 132);
 static_assert(sizeof(SCharacterProgress) == 140);
 
+// Create-a-skater's part of a custom slot's record: who the skater is.
+struct SCustomSkaterRecord {
+    char Name[16];
+    char Hometown[16];
+    int8_t Age;       // 5..55
+    int8_t Music;     // 0..3
+    int8_t NewSkater; // 1 until the editor's stats page is confirmed
+    uint8_t Weight;   // 70..145 in steps of 5; widens the model
+    int8_t Style;     // 0..2
+    int8_t Stance;    // 0..1
+    uint8_t Pad[2];
+};
+static_assert(offsetof(SCustomSkaterRecord, Hometown) == 16);
+static_assert(offsetof(SCustomSkaterRecord, Age) == 32);
+static_assert(offsetof(SCustomSkaterRecord, Music) == 33);
+static_assert(offsetof(SCustomSkaterRecord, NewSkater) == 34);
+static_assert(offsetof(SCustomSkaterRecord, Weight) == 35);
+static_assert(offsetof(SCustomSkaterRecord, Style) == 36);
+static_assert(offsetof(SCustomSkaterRecord, Stance) == 37);
+static_assert(sizeof(SCustomSkaterRecord) == 40);
+
 // A custom slot's record: the progress, then create-a-skater's data.
 struct SCustomProgress {
     SCharacterProgress Progress;
-    uint8_t CustomSkater[40];
+    SCustomSkaterRecord Custom;
 };
+static_assert(offsetof(SCustomProgress, Custom) == 140);
 static_assert(sizeof(SCustomProgress) == 180);
 
 struct SHighScore {
@@ -128,6 +150,7 @@ static_assert(offsetof(SCareerSave, PanelSetting) == 2564);
 static_assert(offsetof(SCareerSave, HorseLength) == 2568);
 static_assert(offsetof(SCareerSave, HorseWord) == 2572);
 static_assert(offsetof(SCareerSave, Customs) == 2588);
+static_assert(offsetof(SCareerSave, Customs[1].Custom.Weight) == 2588 + 180 + 140 + 35);
 static_assert(offsetof(SCareerSave, ChosenSkater) == 2948);
 static_assert(sizeof(SCareerSave) == kCareerSaveBytes);
 
@@ -184,6 +207,8 @@ bool Career_BlockUsable(const SCareerSave& block);
 // The record of a skater: id 13 gives the custom record of the slot (0 or 1),
 // any other id 0..12 the professional record; null for an id outside 0..13.
 SCharacterProgress* Career_GetProgress(int skaterId, int customSlot);
+// Create-a-skater's part of a custom slot's record (slot 1, else 0).
+SCustomSkaterRecord* Career_GetCustomRecord(int customSlot);
 SCharacterProgress* Career_GetSkaterProgress(int index);
 // The record of player 1's current skater (null when there is none).
 SCharacterProgress* Career_CurrentProgress();

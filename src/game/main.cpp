@@ -1096,6 +1096,7 @@ int Main_DownloadTextureFile(uint32_t checksum, const char* fileName)
             ASSERT_HERE(bits == 4, "not four bits!");
     }
     D3DTEX_DownloadBMPToEntryBounded(t->d3dTexture, image, size_t(size), t);
+    Pal_TakeBMPColours(t->pPalette, image, size_t(size));
     Mem_Delete(image);
     return 1;
 }

@@ -181,6 +181,30 @@ size_t pixelRowBytes(int width, int numColors)
     return numColors == 16 ? size_t(((width + 3) & ~3) / 2) : size_t((width + 1) & ~1);
 }
 
+// Keeps an entry's source pixels (rows of pixelRowBytes) and colours for
+// later recolouring, replacing what it kept before.
+void keepIndex(D3DTextureListEntry* e, const uint8_t* pixels, const uint16_t* colours, int numColors)
+{
+    std::free(e->indexData);
+    e->indexData = nullptr;
+    e->indexColours = 0;
+    if (pixels == nullptr || colours == nullptr || (numColors != 16 && numColors != 256))
+        return;
+    const size_t bytes = pixelRowBytes(e->orgWidth, numColors) * size_t(e->orgHeight);
+    auto* block = static_cast<uint16_t*>(std::malloc(size_t(numColors) * 2 + bytes));
+    std::memcpy(block, colours, size_t(numColors) * 2);
+    std::memcpy(block + numColors, pixels, bytes);
+    e->indexData = block;
+    e->indexColours = numColors;
+}
+
+void dropIndex(D3DTextureListEntry* e)
+{
+    std::free(e->indexData);
+    e->indexData = nullptr;
+    e->indexColours = 0;
+}
+
 std::string dataName(const char* folder, uint32_t checksum, const char* suffix)
 {
     char name[kCurrentPathSize + 48];
@@ -369,6 +393,7 @@ void freeD3DTexture(D3DTextureListEntry* e)
     forgetEntry(e);
     unlinkEntry(e);
     std::free(e->texData);
+    dropIndex(e);
     std::free(e);
 }
 
@@ -457,11 +482,13 @@ void* addRecord(char* record, size_t recordBytes, uint32_t palChecksum, void* te
     }
 
     makeTextureListEntry(e, palChecksum, 0, bytes + kRecordHeaderBytes);
+    if (texture != nullptr && e->palEntry != kReplacementPalette && e->palEntry != nullptr)
+        keepIndex(e, bytes + kRecordHeaderBytes, e->palEntry->pal, e->palEntry->numColors);
     D3DTEX_SetupPointers(texture, e);
     return e;
 }
 
-void* addBmp(char* bmpImage, size_t imageBytes, void* entryArg, int noRelease)
+void* addBmp(char* bmpImage, size_t imageBytes, void* entryArg, int noRelease, bool keepSource = false)
 {
     const auto* bmp = reinterpret_cast<const uint8_t*>(bmpImage);
     if (bmp == nullptr || imageBytes < kBmpHeaderBytes) {
@@ -520,6 +547,10 @@ void* addBmp(char* bmpImage, size_t imageBytes, void* entryArg, int noRelease)
     e->palEntry = &palette;
     makeTextureListEntry(e, 0, noRelease, pixels);
     e->palEntry = nullptr; // the palette lived for this call only
+    if (keepSource)
+        keepIndex(e, pixels, colours, 256);
+    else
+        dropIndex(e);
     std::free(pixels);
     return e;
 }
@@ -695,7 +726,7 @@ void D3DTEX_DownloadBMPToEntryBounded(void* entry, char* bmpImage, size_t imageB
     }
     auto* e = static_cast<D3DTextureListEntry*>(entry);
     auto* t = static_cast<Texture*>(texture);
-    if (addBmp(bmpImage, imageBytes, entry, 0) == nullptr)
+    if (addBmp(bmpImage, imageBytes, entry, 0, t != nullptr) == nullptr)
         return;
     // The links stay one to one: the Texture that showed this entry and the
     // entry this Texture showed would otherwise point at what another record
@@ -705,6 +736,25 @@ void D3DTEX_DownloadBMPToEntryBounded(void* entry, char* bmpImage, size_t imageB
     if (t != nullptr && t->d3dTexture != nullptr && t->d3dTexture != e && t->d3dTexture->sTexture == t)
         t->d3dTexture->sTexture = nullptr;
     D3DTEX_SetupPointers(texture, entry);
+}
+
+void D3DTEX_RecolourEntry(void* entry, const uint16_t* colours, int numColors)
+{
+    auto* e = static_cast<D3DTextureListEntry*>(entry);
+    if (e == nullptr || e->indexData == nullptr || colours == nullptr || e->palEntry == kReplacementPalette ||
+        !haveDisplay("recolour"))
+        return;
+    const int n = e->indexColours;
+    for (int i = 0; i < n && i < numColors; ++i)
+        e->indexData[i] = convertConsoleColour(colours[i]);
+    D3DPaletteListEntry palette{0, n, e->indexData, nullptr, nullptr, false};
+    D3DPaletteListEntry* built = e->palEntry;
+    std::free(e->texData); // the software copy is made again
+    e->texData = nullptr;
+    e->isOpaque = 1;
+    e->palEntry = &palette;
+    makeTextureListEntry(e, 0, 0, reinterpret_cast<const uint8_t*>(e->indexData + n));
+    e->palEntry = built;
 }
 
 void D3DTEX_SetupPointers(void* texture, void* entry)
@@ -735,6 +785,8 @@ int D3DTEX_BreakUpTexture(D3DTextureListEntry* entry, D3DTextureListEntry** slic
         auto* copy = static_cast<D3DTextureListEntry*>(std::calloc(1, sizeof(D3DTextureListEntry)));
         *copy = *entry;
         copy->next = copy->prev = nullptr;
+        copy->indexData = nullptr; // the entry keeps its source
+        copy->indexColours = 0;
         auto* rect = static_cast<plat::Rect*>(std::calloc(1, sizeof(plat::Rect)));
         *rect = plat::Rect{0, 0, entry->orgWidth, entry->orgHeight};
         // The slice and the entry each release the surface they hold; in
@@ -790,6 +842,7 @@ int D3DTEX_BreakUpTexture(D3DTextureListEntry* entry, D3DTextureListEntry** slic
     }
 
     std::free(entry->texData);
+    dropIndex(entry);
     forgetEntry(entry);
     unlinkEntry(entry);
     std::free(entry);

@@ -21,6 +21,11 @@ struct D3DTextureListEntry {
     int isOpaque;                  // 1 until a transparent texel is written
     void* texData;                 // source pixels while building; software mode: the memory copy
     D3DPaletteListEntry* palEntry; // the palette it was built with; 1 marks a 24-bit replacement
+    // A texture record's own copy of its source, so a palette change can
+    // rebuild it: indexColours colours in the texture format, then the 4- or
+    // 8-bit rows. Null for images no record uses (sprites, glyphs).
+    uint16_t* indexData;
+    int indexColours;
     D3DTextureListEntry* next;
     D3DTextureListEntry* prev;
 };
@@ -116,6 +121,11 @@ void* D3DTEX_AddToTextureList3Bounded(char* bmpImage, size_t imageBytes, void* e
 // lose their link.
 void D3DTEX_DownloadBMPToEntry(void* entry, char* bmpImage, void* texture);
 void D3DTEX_DownloadBMPToEntryBounded(void* entry, char* bmpImage, size_t imageBytes, void* texture);
+// Rebuilds a texture record's entry from its kept source pixels with the
+// first numColors of its colours replaced by these console colours (bit 15
+// opaque, 0 transparent); the others stay. Entries without a kept source are
+// left alone.
+void D3DTEX_RecolourEntry(void* entry, const uint16_t* colours, int numColors);
 // texture->d3dTexture = entry and entry->sTexture = texture, each when not null.
 void D3DTEX_SetupPointers(void* texture, void* entry);
 // Releases the surface (unbinding it from stage 0 when the device still holds

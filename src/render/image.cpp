@@ -1,4 +1,5 @@
 #include "render/image.h"
+#include "render/pal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -553,6 +554,7 @@ void Image_ReplaceTextureBounded(unsigned checksum, char* bmpImage, size_t image
         return;
     }
     D3DTEX_DownloadBMPToEntryBounded(t->d3dTexture, bmpImage, imageBytes, t);
+    Pal_TakeBMPColours(t->pPalette, bmpImage, imageBytes);
 }
 
 void Image_ReplaceTexture(unsigned checksum, char* bmpImage)

@@ -1,11 +1,14 @@
 #include "render/pal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "runtime/debug.h"
 #include "base/mem.h"
 #include "render/pack.h"
+#include "render/texture.h"
+#include "pc/d3dtex.h"
 #include "platform/reset.h"
 
 SPalState gPal;
@@ -92,8 +95,10 @@ S_Pal* Pal_FindPaletteEntry(std::uint32_t checksum)
 
 S_Pal* Pal_LoadPalette(std::uint32_t checksum, std::uint16_t* colours, std::uint8_t flags, int remap)
 {
-    auto* pal = static_cast<S_Pal*>(Mem_NewAligned(sizeof(S_Pal), 0, 1));
+    const int n = coloursOf(flags);
+    auto* pal = static_cast<S_Pal*>(Mem_NewAligned(unsigned(sizeof(S_Pal) + std::size_t(n) * 2), 0, 1));
     std::memset(pal, 0, sizeof *pal);
+    pal->pColours = reinterpret_cast<std::uint16_t*>(pal + 1);
     pal->Checksum = checksum;
     pal->pNext = pPaletteList;
     if (pPaletteList != nullptr)
@@ -102,7 +107,6 @@ S_Pal* Pal_LoadPalette(std::uint32_t checksum, std::uint16_t* colours, std::uint
     pal->flags = flags;
     ASSERT_HERE((flags & 3) != 3 && (flags & 3) != 0, "Bad flags");
 
-    const int n = coloursOf(flags);
     int transparent = -1;
     for (int i = 0; i < n && transparent < 0; ++i)
         if ((colours[i] & 0x7FFF) == kKeyColour)
@@ -117,6 +121,7 @@ S_Pal* Pal_LoadPalette(std::uint32_t checksum, std::uint16_t* colours, std::uint
     } else {
         pal->RemapIndex = 0;
     }
+    std::memcpy(pal->pColours, colours, std::size_t(n) * 2);
 
     const bool small = n == 16;
     const int areaX = small ? Pal16X : Pal256X;
@@ -187,13 +192,54 @@ void Free256Slot(std::uint16_t clut)
 int Get16SlotNumber(std::uint16_t) { return 0; }
 int Get256SlotNumber(std::uint16_t) { return 0; }
 
-void Pal_CopyToMemory(S_Pal* pal, void*)
+void Pal_CopyToMemory(S_Pal* pal, void* memory)
 {
-    // The video-memory read is empty here: the memory keeps its contents.
     ASSERT_HERE(pal != nullptr && pal->InVRAM, "Requested palette not loaded in VRAM.");
+    // An entry made elsewhere than Pal_LoadPalette has no colours to give.
+    if (pal == nullptr || memory == nullptr || pal->pColours == nullptr)
+        return;
+    std::memcpy(memory, pal->pColours, std::size_t(coloursOf(pal->flags)) * 2);
 }
 
-void Pal_StoreFromMemory(S_Pal*, void*) {}
+void Pal_StoreFromMemory(S_Pal* pal, void* memory)
+{
+    ASSERT_HERE(pal != nullptr && pal->InVRAM, "Requested palette not loaded in VRAM.");
+    if (pal == nullptr || memory == nullptr || pal->pColours == nullptr)
+        return;
+    const int n = coloursOf(pal->flags);
+    std::memcpy(pal->pColours, memory, std::size_t(n) * 2);
+    for (Texture* bucket : TextureHash)
+        for (Texture* t = bucket; t != nullptr; t = t->pNext)
+            if (t->pPalette == pal && t->d3dTexture != nullptr)
+                D3DTEX_RecolourEntry(t->d3dTexture, pal->pColours, n);
+}
+
+void Pal_TakeBMPColours(S_Pal* pal, const char* bmpImage, std::size_t imageBytes)
+{
+    constexpr std::size_t kBmpHeader = 54;
+    if (pal == nullptr || pal->pColours == nullptr || bmpImage == nullptr || imageBytes < kBmpHeader)
+        return;
+    const auto* bmp = reinterpret_cast<const std::uint8_t*>(bmpImage);
+    const int n = coloursOf(pal->flags);
+    // The image's colour table: biClrUsed entries, else 2^bits, and never
+    // past the pixel data or the image's end.
+    const unsigned bits = bmp[28] | bmp[29] << 8;
+    const std::size_t used = std::size_t(bmp[46] | bmp[47] << 8 | bmp[48] << 16 | std::size_t(bmp[49]) << 24);
+    const std::size_t dataOffset = std::size_t(bmp[10] | bmp[11] << 8 | bmp[12] << 16 | std::size_t(bmp[13]) << 24);
+    std::size_t entries = used != 0 ? used : bits <= 8 ? std::size_t(1) << bits : 0;
+    const std::size_t end = dataOffset < imageBytes ? dataOffset : imageBytes;
+    entries = std::min(entries, end > kBmpHeader ? (end - kBmpHeader) / 4 : 0);
+    std::uint16_t colours[256];
+    std::memcpy(colours, pal->pColours, std::size_t(n) * 2);
+    for (int i = 0; i < n && std::size_t(i) < entries; ++i) {
+        const std::uint8_t* p = bmp + kBmpHeader + std::size_t(i) * 4;
+        const unsigned b = p[0], g = p[1], r = p[2];
+        colours[i] = (r >= 248 && g == 0 && b >= 248)
+                         ? std::uint16_t(0)
+                         : std::uint16_t(kOpaque | (b >> 3) << 10 | (g >> 3) << 5 | r >> 3);
+    }
+    Pal_StoreFromMemory(pal, colours);
+}
 
 std::uint16_t Copy256Clut(std::uint16_t)
 {

@@ -22,6 +22,9 @@ typedef struct tag_S_Pal {
     std::uint8_t InVRAM;
     std::uint8_t RemapIndex; // index whose colour was exchanged with index 0, or 0
     std::uint32_t Checksum;
+    // The colours its textures are drawn with (16 or 256, bit 15 opaque, 0
+    // transparent); they lie in the entry's own block, behind it.
+    std::uint16_t* pColours;
     tag_S_Pal* pNext;
     tag_S_Pal* pPrevious;
 } S_Pal;
@@ -60,8 +63,15 @@ void Free256Slot(std::uint16_t clut);
 int Get16SlotNumber(std::uint16_t clut);
 int Get256SlotNumber(std::uint16_t clut);
 
+// Reads the palette's 16 or 256 colours into memory.
 void Pal_CopyToMemory(S_Pal* pal, void* memory);
+// Takes the palette's colours from memory and rebuilds the textures that are
+// drawn with it.
 void Pal_StoreFromMemory(S_Pal* pal, void* memory);
+// A texture's picture was replaced by an 8-bit BMP image: its palette takes
+// the picture's colours (magenta transparent), as the textures sharing it are
+// drawn with them from now on. Colours the image does not hold stay.
+void Pal_TakeBMPColours(S_Pal* pal, const char* bmpImage, std::size_t imageBytes);
 // Takes a new 256-colour row for a copy of another; returns its id.
 std::uint16_t Copy256Clut(std::uint16_t clut);
 void Overload256Clut(std::uint16_t from, std::uint16_t to);

@@ -214,11 +214,13 @@ TEST_F(SetupTest, ACustomSkaterIsAttachedNotLoaded)
     // No custom skater object was made for the player.
     EXPECT_NE(TestLog().find("No custom skater"), std::string::npos);
     EXPECT_EQ(count("CustomSkater_Attach"), 0);
-    PlayerCustomSkater[0] = reinterpret_cast<CustomSkater*>(&PlayerCustomSkater[1]);
+    // One without a model (there is no default skater here) is still attached.
+    PlayerCustomSkater[0] = new CustomSkater;
     Init_KillAllObjects();
     Main_CreateSkaters();
     EXPECT_EQ(count("CustomSkater_Attach"), 1);
-    PlayerCustomSkater[0] = nullptr;
+    CustomSkater_Delete(0);
+    EXPECT_EQ(PlayerCustomSkater[0], nullptr);
 }
 
 // ---- per-run set-up --------------------------------------------------------------------

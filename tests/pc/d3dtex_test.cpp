@@ -938,3 +938,51 @@ TEST_P(TexTest, TheViewerStepsOverTexturesWithAChecksum)
 }
 
 } // namespace
+
+namespace {
+
+// A texture record or a downloaded picture keeps its source, so a palette
+// change rebuilds it with the new colours; a sprite's picture keeps nothing.
+TEST_P(TexTest, ARecolouredEntryIsRebuiltFromItsKeptPixels)
+{
+    addPalette(7, std::vector<uint16_t>(16, 0x801F)); // all red
+    Texture& t = record();
+    t.Checksum = 0x77;
+    D3DTextureListEntry* e = buildRecord(&t, 7, 16, 4, 2, {0, 1, 1, 1, 1, 1, 1, 1});
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->indexData, nullptr);
+    EXPECT_EQ(e->indexColours, 16);
+    EXPECT_EQ(texel(e, 1, 0), 0xFC00);
+
+    std::vector<uint16_t> green(16, 0x83E0);
+    green[0] = 0; // index 0 becomes transparent
+    D3DTEX_RecolourEntry(e, green.data(), 16);
+    expectStorage(e);
+    EXPECT_EQ(texel(e, 0, 0), 0x0000);
+    EXPECT_EQ(texel(e, 1, 0), 0x83E0);
+    EXPECT_EQ(e->isOpaque, 0);
+
+    // A picture downloaded for a record keeps its 256 colours; a palette of
+    // 16 changes only the first 16 of them.
+    fixture::BmpLayout b;
+    b.width = 4;
+    b.height = 1;
+    b.palette = std::vector<uint32_t>(256, 0x0000F8);
+    b.pixels = {1, 200, 1, 200};
+    fixture::Bytes bmp = fixture::Bmp(b);
+    D3DTEX_DownloadBMPToEntryBounded(e, bmp.data(), bmp.size(), &t);
+    EXPECT_EQ(e->indexColours, 256);
+    D3DTEX_RecolourEntry(e, green.data(), 16);
+    EXPECT_EQ(texel(e, 0, 0), 0x83E0);
+    EXPECT_EQ(texel(e, 1, 0), 0x801F) << "index 200 keeps the picture's blue";
+
+    void* sprite = D3DTEX_AddToTextureList3Bounded(bmp.data(), bmp.size(), nullptr, 0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(static_cast<D3DTextureListEntry*>(sprite)->indexData, nullptr);
+    D3DTEX_RecolourEntry(sprite, green.data(), 16); // nothing kept: nothing to do
+    D3DTEX_FreeTextureEntry(sprite);
+    D3DTEX_FreeTextureEntry(e);
+    D3DTEX_ClearPaletteList();
+}
+
+} // namespace

@@ -16,7 +16,10 @@
 #include "pc/d3dtex.h"
 #include "render/db.h"
 #include "runtime/prim.h"
+#include "render/pal.h"
+#include "render/texture.h"
 #include "support/bmpfile.h"
+#include "support/paletted.h"
 #include "support/twod_env.h"
 #include "render/m3ddefs.h"
 
@@ -544,3 +547,65 @@ TEST_F(Images, ImmediateVideoSpriteGoesStraightToTheConsole)
     EXPECT_EQ(Image_DrawVRAMSprite(&tooWide, 0, 0, 8, 0), 0);
     EXPECT_EQ(Image_DrawVRAMSprite(&rect, 0, 0, 24, 0), 0);
 }
+
+namespace {
+
+// The texel of a built entry as the renderer reads it from its surface.
+uint16_t EntryTexel(const D3DTextureListEntry* e, int x, int y)
+{
+    uint16_t v = 0;
+    std::memcpy(&v, e->lpddsTexture->Pixels() + y * e->lpddsTexture->Pitch() + x * 2, 2);
+    return v;
+}
+
+// A texture's palette holds the colours it is drawn with: a picture put into
+// the texture brings its colours, and colours stored into the palette redraw
+// every texture built with it.
+TEST_F(Images, APaletteStoreRedrawsItsTextures)
+{
+    Spool_InitTextureHash();
+    std::vector<uint16_t> red(16, 0x801F);
+    S_Pal* pal = Pal_LoadPalette(0x5A, red.data(), PALETTE_16_ENTRY, 0);
+    std::vector<uint16_t> devicePal(16, 0x801F);
+    D3DTEX_AddToPaletteList(0x5A, devicePal.data(), 16);
+    fixture::TextureRecordLayout l;
+    l.colours = 16;
+    l.width = l.height = 4;
+    l.pixels.assign(16, 1);
+    std::string record = fixture::TextureRecord(l);
+    Texture* a = Spool_NewTextureNode(0x77);
+    Texture* b = Spool_NewTextureNode(0x78);
+    for (Texture* t : {a, b}) {
+        t->pPalette = pal;
+        ASSERT_NE(D3DTEX_AddToTextureListBounded(record.data(), record.size(), 0x5A, t), nullptr);
+    }
+    EXPECT_EQ(EntryTexel(a->d3dTexture, 1, 1), 0xFC00) << "red, as built";
+
+    // A green picture put into texture a: its palette, shared with b, is green.
+    fixture::BmpLayout g;
+    g.width = g.height = 4;
+    g.bitsPerPixel = 8;
+    g.palette.assign(256, 0x00F800);
+    g.pixels.assign(16, 1);
+    const fixture::Bytes picture = fixture::Bmp(g);
+    Image_ReplaceTextureBounded(0x77, const_cast<char*>(picture.data()), picture.size());
+    std::vector<uint16_t> read(16);
+    Pal_CopyToMemory(pal, read.data());
+    EXPECT_EQ(read[1], 0x83E0);
+    EXPECT_EQ(EntryTexel(a->d3dTexture, 1, 1), 0x83E0);
+    EXPECT_EQ(EntryTexel(b->d3dTexture, 1, 1), 0x83E0);
+
+    std::vector<uint16_t> blue(16, 0xFC00);
+    Pal_StoreFromMemory(pal, blue.data());
+    EXPECT_EQ(EntryTexel(a->d3dTexture, 1, 1), 0x801F);
+    EXPECT_EQ(EntryTexel(b->d3dTexture, 1, 1), 0x801F);
+    for (Texture* t : {a, b}) {
+        D3DTEX_FreeTextureEntry(t->d3dTexture);
+        Spool_DeleteTextureNode(t);
+    }
+    D3DTEX_ClearPaletteList();
+    pal->Usage = 0;
+    Pal_RemoveUnusedPalettes();
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bmpfile.h"
 #include "support/logfile.h"
 #include "support/paletted.h"
 #include "support/reset.h"
@@ -257,14 +258,50 @@ TEST_F(Palettes, RecordsFromFilesAreRefusedWhenTheirColoursDoNotFit)
     }
 }
 
+// A picture downloaded into a texture brings its colour table: the palette
+// takes as many colours as the picture holds, magenta as transparent.
+TEST_F(Palettes, APictureGivesItsColoursToThePalette)
+{
+    Colours colours(256, 0x801F);
+    S_Pal* pal = Pal_LoadPalette(9, colours.data(), PALETTE_256_ENTRY, 0);
+    fixture::BmpLayout b;
+    b.width = 4;
+    b.height = 1;
+    b.bitsPerPixel = 4;
+    b.palette = {0xF800F8, 0x00F800, 0x000008};
+    b.pixels = {0, 1, 2, 1};
+    const fixture::Bytes bmp = fixture::Bmp(b);
+    Pal_TakeBMPColours(pal, bmp.data(), bmp.size());
+    Colours memory(256);
+    Pal_CopyToMemory(pal, memory.data());
+    EXPECT_EQ(memory[0], 0x0000);
+    EXPECT_EQ(memory[1], 0x83E0);
+    EXPECT_EQ(memory[2], 0x8400);
+    EXPECT_EQ(memory[3], 0x8000) << "the table's missing entries are black";
+    EXPECT_EQ(memory[16], 0x801F) << "a 4-bit picture's table has 16 colours";
+    EXPECT_EQ(memory[255], 0x801F);
+    // A picture cut inside its table gives only what it holds.
+    Colours red(256, 0x801F);
+    Pal_StoreFromMemory(pal, red.data());
+    Pal_TakeBMPColours(pal, bmp.data(), 54 + 2 * 4);
+    Pal_TakeBMPColours(pal, bmp.data(), 20); // no header: nothing
+    Pal_CopyToMemory(pal, memory.data());
+    EXPECT_EQ(memory[1], 0x83E0);
+    EXPECT_EQ(memory[2], 0x801F);
+}
+
 TEST_F(Palettes, VideoMemoryCallsAndReports)
 {
     Colours colours = sixteen({});
     S_Pal* pal = Pal_LoadPalette(7, colours.data(), PALETTE_16_ENTRY, 1);
     Colours memory(16, 0x5555);
     Pal_CopyToMemory(pal, memory.data());
-    EXPECT_EQ(memory, Colours(16, 0x5555)) << "nothing is read back on this platform";
+    EXPECT_EQ(memory, colours) << "the colours as loaded, normalised";
     EXPECT_EQ(TestLog().find("Requested palette not loaded in VRAM."), std::string::npos);
+    Colours stored(16, 0x83E0);
+    Pal_StoreFromMemory(pal, stored.data());
+    Pal_CopyToMemory(pal, memory.data());
+    EXPECT_EQ(memory, stored) << "what is stored is read back";
     pal->InVRAM = 0;
     Pal_CopyToMemory(pal, memory.data());
     EXPECT_NE(TestLog().find("Requested palette not loaded in VRAM."), std::string::npos);

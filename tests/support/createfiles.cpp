@@ -214,6 +214,100 @@ CreateSkater DefaultCreateSkater()
     return s;
 }
 
+CreateSkater TexturedCreateSkater()
+{
+    CreateSkater s = DefaultCreateSkater();
+    PsxFile& f = s.model;
+    const auto texture = [&](int index, int colours, int size, std::vector<std::uint16_t> palette) {
+        while (int(f.textures.size()) <= index) {
+            f.textureChecksums.push_back(kCreateTexture + std::uint32_t(f.textures.size()));
+            f.textures.push_back(f.textures[0]);
+        }
+        const std::uint32_t checksum = kTexturedPalette + std::uint32_t(index);
+        if (colours == 16)
+            f.palettes16.push_back(PaletteRecord(checksum, palette));
+        else
+            f.palettes256.push_back(PaletteRecord(checksum, palette));
+        TextureRecordLayout& t = f.textures[size_t(index)];
+        t.colours = colours;
+        t.paletteChecksum = checksum;
+        t.index = std::uint32_t(index);
+        t.width = t.height = size;
+        t.pixels.assign(size_t(size * size), 1);
+    };
+    const std::uint16_t red = 0x801F, blue = 0xFC00;
+    texture(kTexFace, 16, 4, std::vector<std::uint16_t>(16, red));
+    texture(kTexCap, 16, 2, std::vector<std::uint16_t>(16, red));
+    std::vector<std::uint16_t> shirt(256, red);
+    std::fill(shirt.begin() + 128, shirt.end(), blue);
+    texture(kTexShirt, 256, 4, shirt);
+    for (int i = kTexSleeve; i <= kTexShoes; i++)
+        texture(i, 16, 4, std::vector<std::uint16_t>(16, red));
+    const auto use = [&](const std::string& variant, const std::string& part, int index) {
+        const int m = CreateSkaterModel(s, variant, part);
+        PsxFace& face = f.models[size_t(m)].faces[0];
+        face.flags = 0x0001;
+        face.texture = std::uint32_t(index);
+        const std::uint8_t uv[8] = {0, 0, 3, 0, 0, 3, 3, 3};
+        std::copy(uv, uv + 8, face.uv);
+    };
+    // The cap is a second face of the head.
+    PsxModel& head = f.models[size_t(CreateSkaterModel(s, "std", "head"))];
+    head.faces.push_back(head.faces[0]);
+    head.faces.back().texture = kTexCap;
+    use("std", "chest", kTexShirt);
+    use("std", "left_bicep", kTexSleeve);
+    use("std", "left_forearm", kTexForearm);
+    use("std", "left_hand", kTexHand);
+    for (const char* legs : {"long", "std"}) {
+        use(legs, "pelvis", kTexPelvis);
+        use(legs, "left_thigh", kTexPants);
+        use(legs, "left_shin", kTexShins);
+        use(legs, "left_shoe", kTexShoes);
+    }
+    return s;
+}
+
+CretexFile TexturedCretex()
+{
+    CretexFile f;
+    f.heads = {
+        {"std", "headskn1.bmp", "capblue0.bmp", "Cap"},
+        {"std", "headskn2.bmp", "", "Bare"},
+        {"cap", "headskn1.bmp", "", "Capped model"},
+    };
+    f.torsos = {
+        {"std", 0, "shirtaa0.bmp", "sleeveb0.bmp", "", "Tee"},
+        {"std", 1, "shirtbb0.bmp", "sleeveb0.bmp", "forarmc0.bmp", "Long sleeve"},
+    };
+    f.legsOptions = {{"long", 0}, {"std", 1}};
+    f.legs = {{"long", "pantsaa0.bmp", "Jeans"}, {"std", "pantsbb0.bmp", "Shorts"}};
+    f.shins = {{"shinsaa0.bmp", "Socks"}};
+    f.shoes = {{"shoeaaa0.bmp", "Shoes"}};
+    return f;
+}
+
+void WriteTexturedPictures(const std::filesystem::path& data)
+{
+    const auto picture = [&](const std::string& name, int bits, std::uint32_t colour) {
+        BmpLayout b;
+        b.width = 4;
+        b.height = 4;
+        b.bitsPerPixel = bits;
+        b.palette.assign(size_t(1) << bits, colour);
+        b.pixels.assign(16, 1);
+        WriteFile(data / "skatedit" / name, Bmp(b));
+    };
+    picture("shirtaa0.bmp", 8, 0x00F800);
+    picture("shirtbb0.bmp", 8, 0x00F800);
+    for (const char* name :
+         {"headskn1.bmp", "headskn2.bmp", "headskn3.bmp", "handopn1.bmp", "handopn2.bmp", "handopn3.bmp"})
+        picture(name, 4, 0xE0B090);
+    for (const char* name : {"capblue0.bmp", "sleeveb0.bmp", "forarmc0.bmp", "pantsaa0.bmp", "pantsbb0.bmp",
+                             "shinsaa0.bmp", "shoelaa0.bmp", "shoesaa0.bmp"})
+        picture(name, 4, 0x0000F8);
+}
+
 int CreateSkaterModel(const CreateSkater& s, const std::string& variant, const std::string& part)
 {
     for (size_t i = 0; i < s.parts.size(); i++)

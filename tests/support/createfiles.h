@@ -65,6 +65,37 @@ struct CreateSkater {
     std::vector<Pose> poses;                                // per model, in the file's one frame
 };
 CreateSkater DefaultCreateSkater();
+// DefaultCreateSkater with a texture on every part a texpart replaces, each
+// texture on its own palette of known colours (kTexturedPalette + texture
+// index): the head's face (4x4, texture 0) and a smaller cap (2x2); the
+// shirt (256 colours: entries 0-127 red, 128-255 blue); sleeve, forearm,
+// hand, pelvis, pants (thighs), shins and shoes (16 colours each, all red).
+constexpr std::uint32_t kTexturedPalette = 0x7E40;
+enum : int {
+    kTexFace = 0,
+    kTexCap = 6,
+    kTexShirt,
+    kTexSleeve,
+    kTexForearm,
+    kTexHand,
+    kTexPelvis,
+    kTexPants,
+    kTexShins,
+    kTexShoes
+};
+CreateSkater TexturedCreateSkater();
+// A texture list for TexturedCreateSkater whose file names have the skin
+// digit at character 7: heads "headskn1" with cap "capblue0", bare
+// "headskn2", and the "cap" variant; torsos "shirtaa0" (a family root, no
+// forearm) and "shirtbb0" (its member: split palette, forearm "forarmc0");
+// legs "long" ("pantsaa0", long) and "std" ("pantsbb0", shorts); shins
+// "shinsaa0"; shoes "shoeaaa0".
+CretexFile TexturedCretex();
+// The files TexturedCretex names, in data/skatedit: 8-bit pictures for the
+// shirt and 4-bit ones for the rest, each of one known colour in every entry
+// of its table (the shoes in both variants), and "handopn1".."handopn3".
+void WriteTexturedPictures(const std::filesystem::path& data);
+
 // Model index of the part of a variant in DefaultCreateSkater, -1 when none.
 int CreateSkaterModel(const CreateSkater& s, const std::string& variant, const std::string& part);
 // "anims_fe": 19 parts (the part names in reverse table order) and one frame.

@@ -383,7 +383,8 @@ void SkaterScreenElement::SetupModel()
 
 SkaterScreenElement::~SkaterScreenElement()
 {
-    // Nothing builds a custom skater yet; its own destructor frees its model.
+    // The custom skater goes first: its composite borrows the animation
+    // region's file, cleared below. Its own destructor frees its model.
     delete mpCustom[0];
     mpCustom[0] = nullptr;
     for (Sprite2*& face : faces) {
@@ -445,7 +446,10 @@ void SkaterScreenElement::refresh()
     mSpool.InstallModel(mModelRegion, custom ? 0 : skater);
     const SSkaterInfo& info = Player_SkaterInfo(skater);
     mpModel->mAngles.vy = int16_t(info.PreviewAngle);
-    if (!custom) {
+    if (custom) {
+        if (mpCustom[0] != nullptr)
+            CustomSkater_Attach(mpCustom[0], mpModel);
+    } else {
         mpModel->mRegion = uint8_t(std::max(mModelRegion, 0));
         mSpool.ApplyAnimOrder(mpModel, skater);
     }
@@ -479,8 +483,10 @@ void SkaterScreenElement::draw(int x, int y)
 {
     const int skater = CurrentSkater();
     const bool custom = skater == kCustomSkaterId;
+    // The model draws from its own region: the cached file's, or the custom
+    // skater's composite.
     if (mSpool.IsModelReady(skater) && !(mCustomTexturesPending && custom) && mModelRegion >= 0 &&
-        PSXRegions[mModelRegion].pFile != nullptr) {
+        PSXRegions[mpModel->mRegion].pFile != nullptr) {
         int left, right, top, bottom;
         if (mLargePreview) {
             left = 226;

@@ -90,7 +90,8 @@ TEST_F(TextureSpooler, SecondRequestForTheSameTargetOnlyRenamesTheFile)
     EXPECT_EQ(Waiting(), 1);
     EXPECT_GE(RunBatch(), 0);
     EXPECT_EQ(applied, std::vector<std::string>(2, "CustomSkater::ApplyLoadedTexture"));
-    EXPECT_EQ(TestLog().find("not found"), std::string::npos) << TestLog();
+    // Both files arrived: the skater got data each time.
+    EXPECT_EQ(TestLog().find("No data"), std::string::npos) << TestLog();
 }
 
 TEST_F(TextureSpooler, FullTableDropsTheThirtyThirdRequest)
