@@ -14,11 +14,13 @@
 #include "pc/pclibgpu.h"
 #include "pc/winmain.h"
 #include "render/db.h"
+#include "render/image.h"
 #include "render/pack.h"
 #include "render/pal.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "world/spool.h"
+#include "world/spooler.h"
 
 int32_t FrontLoop_Begin()
 {
@@ -105,8 +107,56 @@ char* FrontLoop_LoadPicture(const char* name)
     return block;
 }
 
+char* FrontLoop_LoadPlaceholder(const char* name, size_t* bytes)
+{
+    *bytes = 0;
+    const int size = FileIO_Open(name);
+    ASSERT_HERE(size > 0, "couldn't load");
+    if (size <= 0) {
+        FileIO_Close();
+        return nullptr;
+    }
+    char* block = static_cast<char*>(Mem_New(unsigned(size), 1, 1, nullptr));
+    ASSERT_HERE(block != nullptr, "couldn't allocate memory");
+    if (block == nullptr) {
+        FileIO_Close();
+        return nullptr;
+    }
+    FileIO_Load(block);
+    FileIO_Sync();
+    *bytes = size_t(size);
+    return block;
+}
+
+bool FrontLoop_TakeSpooledPicture(int handle, Sprite2* picture)
+{
+    if (pSpoolManager == nullptr || handle < 0 || handle >= pSpoolManager->count || !pSpoolManager->IsLoaded(handle))
+        return false;
+    const size_t bytes = size_t(pSpoolManager->entries[handle].fileSize);
+    char* block = static_cast<char*>(pSpoolManager->TakeBuffer(handle));
+    ASSERT_HERE(block != nullptr, "no file data found");
+    if (block == nullptr)
+        return false;
+    // Without a placeholder there is no picture whose size the file must fit.
+    const bool taken = picture != nullptr && picture->loadPixelsBounded(block, bytes);
+    Mem_Delete(block);
+    return taken;
+}
+
 Font FrontLoop_CopyOfFont(const char* name)
 {
     const Font* loaded = FontManager::LoadFont(name);
     return loaded != nullptr ? *loaded : Font();
+}
+
+Font FrontLoop_CopyOfLoadedFont(const char* name, int hAlign, int vAlign, int scale)
+{
+    const Font* loaded = FontManager::GetFont(name);
+    Font f = loaded != nullptr ? *loaded : Font();
+    f.mHAlign = hAlign;
+    f.mVAlign = vAlign;
+    f.mSpacing = 0;
+    f.setRGB(128, 128, 128);
+    f.mScale = scale;
+    return f;
 }
