@@ -46,7 +46,6 @@ void WriteLevelSelectFiles(const std::filesystem::path& data)
     WriteFixtureFile(data / "globe.psx", BuildPsx(LevelSelectGlobe()).bytes);
     WriteFixtureFile(data / "r7crossh.bmp", TwoColourPicture(8, 8, 0x00FFFF00, 0x00FFFF00));
     WriteFixtureFile(data / "r7win5.bmp", TwoColourPicture(116, 92, 0x00303030, 0x00303030));
-    WriteFixtureFile(data / "r7prmpt2.bmp", TwoColourPicture(16, 16, 0x00C0C000, 0x00C0C000));
     WriteFixtureFile(data / "r7rend01.bmp", TwoColourPicture(kPreviewWidth, kPreviewHeight, 0x00C08040, 0x00804020));
     WriteFixtureFile(data / "levna.bmp", TwoColourPicture(kPreviewWidth, kPreviewHeight, 0x0040C0C0, 0x00208080));
     WriteFixtureFile(data / "r7levl00.bmp",

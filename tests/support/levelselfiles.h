@@ -15,7 +15,7 @@ constexpr int kLevelPictureWidth = 160, kLevelPictureHeight = 72;
 // The globe: two crossed upright quads about the model's centre, blue facing
 // the camera at angle 0, green across it, both seen from either side.
 PsxFile LevelSelectGlobe();
-// "r7bgd3.bmp", "globe.psx", "r7crossh.bmp", "r7win5.bmp", "r7prmpt2.bmp",
+// "r7bgd3.bmp", "globe.psx", "r7crossh.bmp", "r7win5.bmp",
 // the preview placeholder "r7rend01.bmp" (level 0's preview too) and
 // "levna.bmp", the level-picture placeholder "r7levl00.bmp" with
 // "r7levl01.bmp" and "r7levl10.bmp".

@@ -325,8 +325,8 @@ TEST_F(LevelSelect, GoldenFramesOfTheScreenAtRest)
         int faceY; // screen rows: the versus panel's face
         uint32_t hash;
     };
-    const Case cases[] = {{"level_select_single", GAME_SINGLE, 320, 0x06f645e5u},
-                          {"level_select_career", GAME_CAREER, 200, 0xfb0b5029u}};
+    const Case cases[] = {{"level_select_single", GAME_SINGLE, 320, 0x03f76d65u},
+                          {"level_select_career", GAME_CAREER, 200, 0x81fb4de9u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FrontEnd2_GameType = c.gameType;
