@@ -90,14 +90,16 @@ void FrontLoop_InitModule(reloc_mod* module, void (*clear)(), FrontModuleDo entr
     module->userFunctions[0] = reinterpret_cast<RelocUserFunction>(reinterpret_cast<Generic>(entry));
 }
 
-char* FrontLoop_LoadPicture(const char* name)
+namespace {
+
+// The file read whole into a game-heap block; null when it is missing
+// (`*size` not above 0) or no memory is left for it.
+char* ReadWhole(const char* name, int fatal, int* size)
 {
-    const int size = FileIO_Open(name);
-    if (size <= 0) {
-        DEBUG_printf("Front-end picture %s not found\n", name);
+    *size = FileIO_Open(name);
+    if (*size <= 0)
         return nullptr;
-    }
-    char* block = static_cast<char*>(Mem_New(unsigned(size), 1, 0, nullptr));
+    char* block = static_cast<char*>(Mem_New(unsigned(*size), 1, fatal, nullptr));
     if (block == nullptr) {
         FileIO_Close();
         return nullptr;
@@ -107,24 +109,24 @@ char* FrontLoop_LoadPicture(const char* name)
     return block;
 }
 
+} // namespace
+
+char* FrontLoop_LoadPicture(const char* name)
+{
+    int size = 0;
+    char* block = ReadWhole(name, 0, &size);
+    if (size <= 0)
+        DEBUG_printf("Front-end picture %s not found\n", name);
+    return block;
+}
+
 char* FrontLoop_LoadPlaceholder(const char* name, size_t* bytes)
 {
-    *bytes = 0;
-    const int size = FileIO_Open(name);
+    int size = 0;
+    char* block = ReadWhole(name, 1, &size);
     ASSERT_HERE(size > 0, "couldn't load");
-    if (size <= 0) {
-        FileIO_Close();
-        return nullptr;
-    }
-    char* block = static_cast<char*>(Mem_New(unsigned(size), 1, 1, nullptr));
-    ASSERT_HERE(block != nullptr, "couldn't allocate memory");
-    if (block == nullptr) {
-        FileIO_Close();
-        return nullptr;
-    }
-    FileIO_Load(block);
-    FileIO_Sync();
-    *bytes = size_t(size);
+    ASSERT_HERE(size <= 0 || block != nullptr, "couldn't allocate memory");
+    *bytes = block != nullptr ? size_t(size) : 0;
     return block;
 }
 

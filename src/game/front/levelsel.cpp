@@ -39,14 +39,6 @@ constexpr const char* kFontNames[] = {"mainf.fnt", "r7font2.fnt", "r7font1.fnt",
 
 void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
 
-bool Take(SButton& b)
-{
-    if (!b.Triggered)
-        return false;
-    b.Triggered = 0;
-    return true;
-}
-
 const SLevelInfo& Level(int level)
 {
     static const SLevelInfo kNone{};
@@ -349,14 +341,13 @@ LevelSelectScreen::~LevelSelectScreen()
 void LevelSelectScreen::update()
 {
     mpLayoutEditor->layout(&mFont);
-    SControl& pad = Pad[0];
-    if (Take(pad.Left)) {
+    // Both in one frame: left first.
+    for (SButton* b : {&Pad[0].Left, &Pad[0].Right}) {
+        if (!b->Triggered)
+            continue;
         Sound(kSoundLevel);
-        changeLevel(-1);
-    }
-    if (Take(pad.Right)) {
-        Sound(kSoundLevel);
-        changeLevel(1);
+        b->Triggered = 0;
+        changeLevel(b == &Pad[0].Left ? -1 : 1);
     }
     ScreenElementList::update();
 }
@@ -385,8 +376,9 @@ bool LevelSelectScreen::isDone(int* out)
         *out = LevelSel_CurrentLevel;
         return true;
     }
-    if (Take(pad.Triangle)) {
+    if (pad.Triangle.Triggered) {
         Sound(kSoundBack);
+        pad.Triangle.Triggered = 0;
         *out = -1;
         return true;
     }
