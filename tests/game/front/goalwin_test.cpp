@@ -244,16 +244,39 @@ TEST_F(GoalWindows, WithoutItsPlaceholderTheWindowHasNoPicturesAndChangesAllTheS
     EXPECT_FALSE(pSpoolManager->IsLoaded(w.mSpoolHandles[1])) << "taken and dropped";
 }
 
-TEST_F(GoalWindows, AnEntryThatArrivedWithoutItsBlockIsReportedAndTheOldPictureStays)
+TEST_F(GoalWindows, AnArrivedPictureThatCannotBeUsedIsReportedAndTheOldPictureStays)
 {
-    GoalWindow w(0, 65, 46, 65, 46);
-    const void* before = w.mpPictures[1]->mTexture.d3dTexture;
-    SSpoolEntry& e = pSpoolManager->entries[w.mSpoolHandles[1]];
-    e.loaded = 1;
-    e.buffer = nullptr;
-    frame(w);
-    EXPECT_NE(log().find("no file data found"), std::string::npos);
-    EXPECT_EQ(w.mpPictures[1]->mTexture.d3dTexture, before);
+    struct Case {
+        const char* what;
+        fixture::Bytes levl10; // empty: the entry is made to have arrived without a block
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"another size", fixture::TwoColourPicture(kW, kH + 2, 0x0000FF, 0xFFFF00),
+         "data height 32 does not match image height 30"},
+        {"no block", "", "no file data found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pSpoolManager->Reset();
+        if (!c.levl10.empty())
+            writeData("r7levl10.bmp", c.levl10);
+        GoalWindow w(0, 65, 46, 65, 46);
+        const void* before = w.mpPictures[1]->mTexture.d3dTexture;
+        if (c.levl10.empty()) {
+            SSpoolEntry& e = pSpoolManager->entries[w.mSpoolHandles[1]];
+            e.loaded = 1;
+            e.buffer = nullptr;
+        } else {
+            pSpoolManager->Start();
+        }
+        for (int i = 0; i < 10; i++)
+            frame(w);
+        EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+        EXPECT_EQ(w.mpPictures[1]->mTexture.d3dTexture, before);
+        EXPECT_EQ(w.mpPictures[1]->mHeight, kH);
+        EXPECT_EQ(pPendingTextureEntry, nullptr);
+    }
 }
 
 TEST_F(GoalWindows, GoingAwayDropsTheLoadsStillQueued)

@@ -200,6 +200,41 @@ TEST_F(LevelSelect, TheGlobeTurnsTheShortWayAndTheCrossHairEases)
     }
 }
 
+TEST_F(LevelSelect, TheGlobesLayoutStepsMoveItWithCircleAndTurnItWithSquare)
+{
+    LevelSel_CurrentLevel = 0;
+    GlobeElement g(367, 70, 367, 70);
+    Font font;
+    struct Case {
+        SButton& hold;
+        SButton& direction;
+        int vy, vz, offset, angle;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {Pad[0].Circle, Pad[0].Up, -20, -80, -21, 0, "Globe at vy,vz = -20,-80"},
+        {Pad[0].Circle, Pad[0].Right, -20, -60, -21, 0, "Globe at vy,vz = -20,-60"},
+        {Pad[0].Square, Pad[0].Down, -20, -60, -20, 0, "cursor at 0,-20"},
+        {Pad[0].Square, Pad[0].Left, -20, -60, -20, 4090, "Angle is 4090"},
+        {Pad[0].Square, Pad[0].Right, -20, -60, -20, 0, "Angle is 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        c.hold.IsDown = 1;
+        c.direction.IsDown = 1;
+        Pad[0].Left.Triggered = Pad[0].Right.Triggered = 1;
+        g.layout(&font);
+        EXPECT_EQ(g.mGlobe.mPos.vy >> 12, c.vy);
+        EXPECT_EQ(g.mGlobe.mPos.vz >> 12, c.vz);
+        EXPECT_EQ(g.mTargetCrossHairOffset, c.offset);
+        EXPECT_EQ(g.mTargetAngle, c.angle);
+        EXPECT_EQ(c.direction.IsDown, 0) << "one step a press";
+        EXPECT_FALSE(Pad[0].Left.Triggered || Pad[0].Right.Triggered) << "the level stays";
+        EXPECT_NE(log().find(c.logged), std::string::npos);
+        c.hold.IsDown = 0;
+    }
+}
+
 TEST_F(LevelSelect, AChangeWhileTheTitleSlidesOutOnlyUpdatesThePendingLevel)
 {
     LevelSel_CurrentLevel = 0;
