@@ -1,11 +1,13 @@
 // One pass of a front-end screen (update, draw, flip) headless on the
-// end-to-end folder's menu files, at two screen sizes: the main menu (0) and
-// the skater select with its 3D preview (1); later screens join them.
+// end-to-end folder's menu files, at two screen sizes: the main menu (0),
+// the skater select with its 3D preview (1) and the level select with its
+// globe turning (2); later screens join them.
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
 #include "bench_game.h"
 #include "bench_support.h"
+#include "game/front/levelsel.h"
 #include "game/front/mainmenu.h"
 #include "game/front/playsel.h"
 #include "game/init.h"
@@ -18,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "render/db.h"
+#include "render/font.h"
 #include "runtime/globals.h"
 #include "world/spooler.h"
 #include "support/endtoend.h"
@@ -56,6 +59,30 @@ void Pass(Screen& screen, Draw draw)
     D3D_EndSceneAndFlip();
 }
 
+// The level select once its pictures have arrived, the globe always turning:
+// a new level is asked for whenever it has come to rest.
+void LevelSelPass(benchmark::State& state)
+{
+    const char* fonts[] = {"r7font1.fnt", "r7font2.fnt"};
+    for (const char* name : fonts)
+        FontManager::LoadFont(name);
+    LevelSel_CurrentLevel = 0;
+    auto* screen = new LevelSelectScreen;
+    const auto draw = [](LevelSelectScreen& s) { s.drawScreen(); };
+    for (int i = 0; i < 60; i++)
+        Pass(*screen, draw);
+    if (!pSpoolManager->IsDone())
+        state.SkipWithError("the level select's pictures did not arrive");
+    for (auto _ : state) {
+        if (screen->mpGlobe->mAngle == screen->mpGlobe->mTargetAngle)
+            screen->changeLevel(1);
+        Pass(*screen, draw);
+    }
+    delete screen;
+    for (const char* name : fonts)
+        FontManager::UnloadFont(name);
+}
+
 void BM_FrontEndPass(benchmark::State& state)
 {
     FrontEnd front(int(state.range(0)), int(state.range(1)));
@@ -66,8 +93,13 @@ void BM_FrontEndPass(benchmark::State& state)
         delete screen;
         return;
     }
-    // The skater select: the preview's model arrives in the first passes.
     SpoolManager_Create();
+    if (state.range(2) == 2) {
+        LevelSelPass(state);
+        SpoolManager_Delete();
+        return;
+    }
+    // The skater select: the preview's model arrives in the first passes.
     auto* screen = new PlaySelScreen(GAME_SINGLE);
     for (int i = 0; i < 60; i++)
         Pass(*screen, [](PlaySelScreen& s) { s.drawScreen(); });
@@ -83,6 +115,8 @@ BENCHMARK(BM_FrontEndPass)
     ->Args({1024, 768, 0})
     ->Args({640, 480, 1})
     ->Args({1024, 768, 1})
+    ->Args({640, 480, 2})
+    ->Args({1024, 768, 2})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -364,9 +364,13 @@ int TypeName(KeyScript& s, int frame, const std::vector<std::string>& letters)
     return s.type(s.type(frame, std::vector<std::string>(24, "Backspace")), letters);
 }
 
-// The level select of the host's set-up: level 0. (It takes level 0 by
-// itself for now.) The frame from which the next screen takes keys.
-int ChooseLevelZero(KeyScript&, int frame) { return frame; }
+// The level select of the host's set-up opens on level 0: Return accepts
+// it. The frame from which the next screen takes keys.
+int ChooseLevelZero(KeyScript& s, int frame)
+{
+    s.tap(frame, "Return");
+    return frame + 20;
+}
 
 // Both scripts hold Space over the connection and the load until this frame,
 // and shoot the screen (keypad 0) just before: the loading screen waiting.
