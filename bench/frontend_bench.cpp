@@ -1,12 +1,14 @@
 // One pass of a front-end screen (update, draw, flip) headless on the
 // end-to-end folder's menu files, at two screen sizes: the main menu (0) and
-// the skater select with its 3D preview (1); later screens join them.
+// the skater select with its 3D preview (1) and the options menu (2); later
+// screens join them.
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
 #include "bench_game.h"
 #include "bench_support.h"
 #include "game/front/mainmenu.h"
+#include "game/front/options.h"
 #include "game/front/playsel.h"
 #include "game/init.h"
 #include "pc/d3dinit.h"
@@ -15,6 +17,7 @@
 #include "pc/d3dtex.h"
 #include "pc/pad.h"
 #include "pc/pcinput.h"
+#include "render/font.h"
 #include "platform/display.h"
 #include "platform/window.h"
 #include "render/db.h"
@@ -66,6 +69,18 @@ void BM_FrontEndPass(benchmark::State& state)
         delete screen;
         return;
     }
+    if (state.range(2) == 2) {
+        // The options menu loads the fonts its screen copies.
+        for (const char* font : {"mainf.fnt", "r7font2.fnt", "r7tricks.fnt"})
+            FontManager::LoadFont(font);
+        auto* screen = new OptionsScreen;
+        for (auto _ : state)
+            Pass(*screen, [](OptionsScreen& s) { s.draw(0, 0); });
+        delete screen;
+        for (const char* font : {"mainf.fnt", "r7font2.fnt", "r7tricks.fnt"})
+            FontManager::UnloadFont(font);
+        return;
+    }
     // The skater select: the preview's model arrives in the first passes.
     SpoolManager_Create();
     auto* screen = new PlaySelScreen(GAME_SINGLE);
@@ -83,6 +98,8 @@ BENCHMARK(BM_FrontEndPass)
     ->Args({1024, 768, 0})
     ->Args({640, 480, 1})
     ->Args({1024, 768, 1})
+    ->Args({640, 480, 2})
+    ->Args({1024, 768, 2})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

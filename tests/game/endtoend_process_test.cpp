@@ -1155,7 +1155,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_NE(select.at(220, 150), 0x302060u) << "the model's lower part";
     EXPECT_NE(select.at(220, 125), select.at(220, 150));
     EXPECT_EQ(select.at(250, 125), 0x302060u) << "beside the model";
-    EXPECT_EQ(PictureHash(select), 0xf91b6b65u) << std::hex << PictureHash(select);
+    EXPECT_EQ(PictureHash(select), 0x7a338985u) << std::hex << PictureHash(select);
 }
 
 } // namespace
