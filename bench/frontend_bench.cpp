@@ -1,12 +1,13 @@
 // One pass of a front-end screen (update, draw, flip) headless on the
-// end-to-end folder's menu files, at two screen sizes: the main menu (0) and
-// the skater select with its 3D preview (1) and the options menu (2); later
-// screens join them.
+// end-to-end folder's menu files, at two screen sizes: the main menu (0),
+// the skater select with its 3D preview (1), the level select with its
+// globe turning (2) and the options menu (3); later screens join them.
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
 #include "bench_game.h"
 #include "bench_support.h"
+#include "game/front/levelsel.h"
 #include "game/front/mainmenu.h"
 #include "game/front/options.h"
 #include "game/front/playsel.h"
@@ -21,6 +22,7 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "render/db.h"
+#include "render/font.h"
 #include "runtime/globals.h"
 #include "world/spooler.h"
 #include "support/endtoend.h"
@@ -59,6 +61,30 @@ void Pass(Screen& screen, Draw draw)
     D3D_EndSceneAndFlip();
 }
 
+// The level select once its pictures have arrived, the globe always turning:
+// a new level is asked for whenever it has come to rest.
+void LevelSelPass(benchmark::State& state)
+{
+    const char* fonts[] = {"r7font1.fnt", "r7font2.fnt"};
+    for (const char* name : fonts)
+        FontManager::LoadFont(name);
+    LevelSel_CurrentLevel = 0;
+    auto* screen = new LevelSelectScreen;
+    const auto draw = [](LevelSelectScreen& s) { s.drawScreen(); };
+    for (int i = 0; i < 60; i++)
+        Pass(*screen, draw);
+    if (!pSpoolManager->IsDone())
+        state.SkipWithError("the level select's pictures did not arrive");
+    for (auto _ : state) {
+        if (screen->mpGlobe->mAngle == screen->mpGlobe->mTargetAngle)
+            screen->changeLevel(1);
+        Pass(*screen, draw);
+    }
+    delete screen;
+    for (const char* name : fonts)
+        FontManager::UnloadFont(name);
+}
+
 void BM_FrontEndPass(benchmark::State& state)
 {
     FrontEnd front(int(state.range(0)), int(state.range(1)));
@@ -69,7 +95,7 @@ void BM_FrontEndPass(benchmark::State& state)
         delete screen;
         return;
     }
-    if (state.range(2) == 2) {
+    if (state.range(2) == 3) {
         // The options menu loads the fonts its screen copies.
         for (const char* font : {"mainf.fnt", "r7font2.fnt", "r7tricks.fnt"})
             FontManager::LoadFont(font);
@@ -81,8 +107,13 @@ void BM_FrontEndPass(benchmark::State& state)
             FontManager::UnloadFont(font);
         return;
     }
-    // The skater select: the preview's model arrives in the first passes.
     SpoolManager_Create();
+    if (state.range(2) == 2) {
+        LevelSelPass(state);
+        SpoolManager_Delete();
+        return;
+    }
+    // The skater select: the preview's model arrives in the first passes.
     auto* screen = new PlaySelScreen(GAME_SINGLE);
     for (int i = 0; i < 60; i++)
         Pass(*screen, [](PlaySelScreen& s) { s.drawScreen(); });
@@ -100,6 +131,8 @@ BENCHMARK(BM_FrontEndPass)
     ->Args({1024, 768, 1})
     ->Args({640, 480, 2})
     ->Args({1024, 768, 2})
+    ->Args({640, 480, 3})
+    ->Args({1024, 768, 3})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

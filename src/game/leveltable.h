@@ -22,6 +22,7 @@ struct SLevelInfo {
     int32_t Prizes[3];     // gold, silver, bronze
     const char* PreviewPicture;
     int32_t GlobeSpin, GlobeTilt;
+    int32_t CrossHairOffset; // the level select's globe cross-hair, pixels below the globe's centre
     const char* GoalsPicture;
     int32_t CareerTotalRequired;
     int32_t MedalsRequired;

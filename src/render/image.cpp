@@ -324,16 +324,24 @@ Sprite2::Sprite2(const RECT16*, short) { DEBUG_printf("USING VRAM Based sprite!!
 
 void Sprite2::loadPixels(void* bmpImage) { loadPixelsBounded(static_cast<char*>(bmpImage), SIZE_MAX); }
 
-void Sprite2::loadPixelsBounded(char* bmpImage, size_t imageBytes)
+bool Sprite2::loadPixelsBounded(char* bmpImage, size_t imageBytes)
 {
     int width = 0, height = 0, depth = 0;
     short clut = 0;
     if (Image_ReadBMP(bmpImage, imageBytes, &width, &height, &clut, &depth) == 0)
-        return; // the old picture stays
+        return false; // the old picture stays
     ASSERT_HERE(width == mWidth, "data width %d does not match image width %d", width, int(mWidth));
     ASSERT_HERE(height == mHeight, "data height %d does not match image height %d", height, int(mHeight));
+    if (width != mWidth || height != mHeight) {
+        // The picture's place was made for its own size: another size would
+        // not fit it. The old picture stays and the new texture goes.
+        D3DTEX_FreeTextureEntry(pPendingTextureEntry);
+        pPendingTextureEntry = nullptr;
+        return false;
+    }
     mClut = clut;
     SlicedImage2::loadPixels(nullptr);
+    return true;
 }
 
 void Sprite2::GrayClut() { ASSERT_HERE(false, "Sprite2::GrayClut called!!!!"); }

@@ -93,8 +93,10 @@ public:
     // A picture already in video memory: not available here; stays inert.
     Sprite2(const RECT16* vramRect, short clut);
     // Replaces the picture by another BMP image (bmpImage) of the same size.
+    // An image of another size is reported and refused: the old picture stays.
     void loadPixels(void* bmpImage) override;
-    void loadPixelsBounded(char* bmpImage, size_t imageBytes);
+    // The same for an image of imageBytes bytes; true when it was taken.
+    bool loadPixelsBounded(char* bmpImage, size_t imageBytes);
     void GrayClut();
 
 protected:

@@ -1077,12 +1077,33 @@ TEST_F(EndToEnd, TheStateDigestRepeatsWithTheScriptAndFollowsOneMoreKeyFromItsPa
 
 namespace {
 
+// The level select at rest, shot at 320 by 240 (design x times 0.625): the
+// background's halves, the shown level's picture and preview (each two
+// halves of the given colours), the preview's frame, the globe and its
+// cross-hair above it.
+void ExpectLevelSelectAtRest(const fixture::Bmp24Read& shot, uint32_t pictureLeft, uint32_t pictureRight,
+                             uint32_t previewLeft, uint32_t previewRight)
+{
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.at(20, 20), 0x402060u) << std::hex << shot.at(20, 20);
+    EXPECT_EQ(shot.at(300, 20), 0x206040u) << std::hex << shot.at(300, 20);
+    EXPECT_EQ(shot.at(60, 80), pictureLeft) << std::hex << shot.at(60, 80);
+    EXPECT_EQ(shot.at(120, 80), pictureRight) << std::hex << shot.at(120, 80);
+    EXPECT_EQ(shot.at(55, 170), previewLeft) << std::hex << shot.at(55, 170);
+    EXPECT_EQ(shot.at(100, 170), previewRight) << std::hex << shot.at(100, 170);
+    EXPECT_EQ(shot.at(40, 135), 0x303030u) << "the preview's frame";
+    EXPECT_NE(shot.at(229, 70), 0x206040u) << "the globe";
+    // 8 by 8, centred 21 (level 0) or 25 (the park) above the globe's centre.
+    EXPECT_EQ(shot.at(229, 47), 0xF8FC00u) << "the cross-hair " << std::hex << shot.at(229, 47);
+}
+
 // ---- The menus -------------------------------------------------------------------
 
 // menus.events, without -L: the main menu at rest (a golden frame), options
 // and back with the wheel kept on options, the single game through the
-// stand-in skater and level selects into level 0, out of it through the
-// pause and end-of-run menus back to the main menu, and Q.
+// skater select and the level select (at rest, a golden frame) into level 0,
+// out of it through the pause and end-of-run menus back to the main menu,
+// and Q.
 TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
 {
     const EndToEndMenus& m = kEndToEndMenus;
@@ -1093,6 +1114,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
                           "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n", "StartScreen = 0\n", "Screen 0\n",
                           "\nEnd of Init_AtEnd\n", "No memory leaks detected.\r\n"});
     EXPECT_EQ(Occurrences(r.log, "Screen "), 8) << r.log;
+    EXPECT_EQ(Occurrences(r.log, "Launch the game "), 1);
     EXPECT_EQ(r.log.find("Invalid data"), std::string::npos) << "player.pre adopted";
     EXPECT_EQ(r.log.find("ENDCODE_TWEAKJUMP\n"), std::string::npos) << "no retry";
     // The skater select's "continue" on the next skater: the level loads its model.
@@ -1156,6 +1178,42 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_NE(select.at(220, 125), select.at(220, 150));
     EXPECT_EQ(select.at(250, 125), 0x302060u) << "beside the model";
     EXPECT_EQ(PictureHash(select), 0x7a338985u) << std::hex << PictureHash(select);
+
+    // The level select at rest on level 0, outside career (320 by 240: design
+    // x times 0.625): the background's halves, the level's name lines, its
+    // picture (red and green halves), the preview in its frame, the globe
+    // facing with its cross-hair above, skater 1's face on the right.
+    const fixture::Bmp24Read level = Screenshot(dir_, "level_select", 3);
+    ASSERT_TRUE(level.ok);
+    ExpectLevelSelectAtRest(level, 0xE02020u, 0x20E420u, 0xC08440u, 0x804020u);
+    EXPECT_EQ(level.at(275, 165), 0x2020C0u) << "skater 1's face";
+    EXPECT_EQ(PictureHash(level), 0x7c152ad5u) << std::hex << PictureHash(level);
+}
+
+// park.events, without -L: the level select on "Custom Park" (a golden frame:
+// its picture and preview, the globe turned to it), back to level 0 and on to
+// "Custom Park" again, accepted: with no park built the shell launches level
+// 1 all the same; the load reports what is missing, the empty park runs, and
+// select and start held leave it, back to the main menu, and Q.
+TEST_F(EndToEnd, ParkEventsLaunchTheEditedParkWithNoParkBuiltAndLeaveIt)
+{
+    const EndToEndPark& m = kEndToEndPark;
+    const CorvelRun r = RunCorvel(dir_, dir_.read("park.events"), "-R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"Screen 0\n", "Screen 1\n", "Screen 2\n", "SCREENSHOT ", "Screen 6\n",
+                          "Launch the game 1 3\n", "No trigger file to parse", "No zone information",
+                          "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n", "StartScreen = 0\n", "Screen 0\n",
+                          "No memory leaks detected.\r\n"});
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    ASSERT_FALSE(passes.empty());
+    EXPECT_GT(passes.front().frame, m.level);
+    EXPECT_LT(passes.back().frame, m.quitEnd) << "left by select and start held";
+    EXPECT_GT(passes.back().clock, 0) << "the empty park ran";
+
+    const fixture::Bmp24Read park = Screenshot(dir_, "level_select_park");
+    ASSERT_TRUE(park.ok);
+    ExpectLevelSelectAtRest(park, 0x2020E0u, 0xE0E420u, 0x40C4C0u, 0x208480u);
+    EXPECT_EQ(PictureHash(park), 0xeec70b25u) << std::hex << PictureHash(park);
 }
 
 } // namespace

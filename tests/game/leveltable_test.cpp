@@ -25,6 +25,7 @@ TEST(LevelTable, HoldsTheContestLevelTheCustomParkAndAnEmptyThirdRecord)
     EXPECT_EQ(mar.Prizes[2], 500);
     EXPECT_STREQ(mar.PreviewPicture, "r7rend01.bmp");
     EXPECT_EQ(mar.GlobeTilt, -21);
+    EXPECT_EQ(mar.CrossHairOffset, -21);
     EXPECT_EQ(mar.Crowd, 1);
     EXPECT_EQ(mar.CameraPos[1], -800);
     EXPECT_EQ(mar.CameraAngles[1], 2048);
@@ -43,6 +44,8 @@ TEST(LevelTable, HoldsTheContestLevelTheCustomParkAndAnEmptyThirdRecord)
     EXPECT_STREQ(park.Name, "Custom Park");
     EXPECT_STREQ(park.FileName, "");
     EXPECT_EQ(park.GlobeSpin, 2708);
+    EXPECT_EQ(park.CrossHairOffset, -25);
+    EXPECT_STREQ(park.PreviewPicture, "levna.bmp");
     EXPECT_STREQ(park.GoalsPicture, "r7levl10.bmp");
     EXPECT_EQ(park.Goals[0].Value, 10000);
     EXPECT_STREQ(park.Goals[7].Name, "High Score A");

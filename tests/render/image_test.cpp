@@ -224,6 +224,38 @@ TEST_F(Images, BadPicturesAreRefusedAndLeaveTheSpriteInert)
     delete missing;
 }
 
+TEST_F(Images, AReloadTakesOnlyAPictureOfTheSameSize)
+{
+    struct Case {
+        const char* what;
+        fixture::Bytes bytes;
+        bool taken;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"same size", halves(32, 16, 8), true, nullptr},
+        {"narrower", halves(16, 16, 8), false, "data width 16 does not match image width 32"},
+        {"taller", halves(32, 24, 8), false, "data height 24 does not match image height 16"},
+        {"not a picture", fixture::Bytes(20, 0), false, "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sprite2* s = sprite("pic.bmp", halves(32, 16, 8));
+        const auto* before = s->mTexture.d3dTexture;
+        fixture::Bytes image = c.bytes;
+        EXPECT_EQ(s->loadPixelsBounded(reinterpret_cast<char*>(image.data()), image.size()), c.taken);
+        EXPECT_EQ(s->mTexture.d3dTexture != before, c.taken);
+        EXPECT_NE(s->mTexture.d3dTexture, nullptr) << "a picture is always kept";
+        EXPECT_EQ(pPendingTextureEntry, nullptr);
+        EXPECT_EQ(s->mWidth, 32);
+        EXPECT_EQ(s->mHeight, 16);
+        if (c.logged != nullptr) {
+            EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+        }
+        delete s;
+    }
+}
+
 TEST_F(Images, RotateSpriteTurnsAboutItsAnchorWithTheAspectFactor)
 {
     writeData("rot.bmp", halves(32, 16, 8));

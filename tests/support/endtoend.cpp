@@ -15,6 +15,7 @@
 #include "world/objects/trig.h"
 #include "support/bmpfile.h"
 #include "support/fntfile.h"
+#include "support/levelselfiles.h"
 #include "support/objectfiles.h"
 #include "support/optionsfiles.h"
 #include "support/paletted.h"
@@ -436,6 +437,8 @@ void WriteMenuFiles(const std::filesystem::path& data)
     WriteFile(data / "r7bio.fnt", fixture::Fnt(fixture::SimpleFont(75)));
     WriteFile(data / "anims_fe.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
     WriteFile(data / "anims_fe.psh", fixture::PshFile("anims_fe", fixture::EndToEndSkaterPartNames()));
+    // The level select's pictures and globe; its fonts come with the others.
+    fixture::WriteLevelSelectFiles(data);
 }
 
 } // namespace
@@ -462,6 +465,9 @@ std::string EndToEndMenusEvents()
     tap(m.onSkater, "KP0");
     tap(m.skaterMenu, "Return");
     tap(m.skaterContinue, "Return");
+    s += "# The level select at rest, and level 0\n";
+    tap(m.onLevel, "KP0");
+    tap(m.level, "Return");
     s += "# Level 0's loading screen\n";
     key(m.space, "Space", true);
     key(m.spaceEnd, "Space", false);
@@ -482,6 +488,38 @@ std::string EndToEndMenusEvents()
     return s;
 }
 
+std::string EndToEndParkEvents()
+{
+    const EndToEndPark& m = kEndToEndPark;
+    std::string s;
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 2, name, false);
+    };
+    s += "# The edited park: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=park.events, no -L\n";
+    tap(m.single, "Return");
+    tap(m.skaterMenu, "Return");
+    tap(m.skaterContinue, "Return");
+    s += "# The level select: \"Custom Park\", back to level 0, \"Custom Park\" again, accepted\n";
+    tap(m.park, "Right");
+    tap(m.onPark, "KP0");
+    tap(m.back, "Left");
+    tap(m.parkAgain, "Right");
+    tap(m.level, "Return");
+    s += "# The park's loading screen\n";
+    KeyLine(s, m.space, "Space", true);
+    KeyLine(s, m.spaceEnd, "Space", false);
+    s += "# Select and start held: the level ends\n";
+    for (const char* key : {"O", "P"})
+        KeyLine(s, m.quit, key, true);
+    for (const char* key : {"O", "P"})
+        KeyLine(s, m.quitEnd, key, false);
+    s += "# Back in the main menu: Q quits\n";
+    KeyLine(s, m.q, "Q", true);
+    KeyLine(s, m.end, "F12", true);
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
@@ -492,6 +530,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "pause.events", EndToEndPauseEvents());
     WriteFile(folder / "cone.events", EndToEndConeEvents());
     WriteFile(folder / "menus.events", EndToEndMenusEvents());
+    WriteFile(folder / "park.events", EndToEndParkEvents());
     WriteFile(folder / "contest.events", EndToEndContestEvents());
     WriteFile(folder / "controls.events", fixture::MenuWalkScript(fixture::ControlsSteps(), fixture::kControlsQuit));
     WriteFile(folder / "video.events", fixture::MenuWalkScript(fixture::VideoSteps(), fixture::kVideoQuit));
@@ -604,6 +643,8 @@ std::string EndToEndPauseEvents()
     s += "# The skater select: its menu, \"continue\"\n";
     tap(p.skaterMenu, "Return");
     tap(p.skaterContinue, "Return");
+    s += "# The level select: level 0\n";
+    tap(p.levelAccept, "Return");
     KeyLine(s, p.skaterContinue + 10, "Space", true);
     KeyLine(s, p.level + 10, "Down", true);
     KeyLine(s, p.level + 20, "Space", false);

@@ -138,6 +138,7 @@ struct EndToEndPause {
     int single = 5;          // Return on the main menu's single game
     int skaterMenu = 25;     // Return in the skater select: its menu
     int skaterContinue = 35; // Return on "continue"
+    int levelAccept = 40;    // Return on the level select: level 0
     int level = 80;          // frames before the level's events: the menus and the load
     int release = 130;       // Down let go
     int pause = 150;         // P pressed
@@ -185,11 +186,12 @@ std::string EndToEndConeEvents();
 
 // The menus of the end-to-end run (corvel without -L): the main menu at rest
 // shot; Left and Return on options and back; the shot of the wheel on
-// options; Right and Return on the single game, through the stand-in skater
-// and level selects into level 0; Space over its loading screen; P, three
-// Downs to the pause menu's "End Run" and Return; Return on the statistics;
-// Down to "Quit" in the end-of-run menu, Return, Up to "yes", Return; back in
-// the main menu, Q.
+// options; Right and Return on the single game; in the skater select the
+// next skater, its menu and "continue"; the level select at rest shot and
+// Return on level 0; Space over its loading screen; P, three Downs to the
+// pause menu's "End Run" and Return; Return on the statistics; Down to "Quit"
+// in the end-of-run menu, Return, Up to "yes", Return; back in the main menu,
+// Q.
 struct EndToEndMenus {
     int rest = 40;                   // keypad 0: the main menu at rest
     int left = 50;                   // Left: the wheel to options
@@ -202,18 +204,45 @@ struct EndToEndMenus {
     int onSkater = 178;              // keypad 0: the skater select on it
     int skaterMenu = 185;            // Return: the skater menu
     int skaterContinue = 200;        // Return on "continue"
-    int space = 230, spaceEnd = 260; // Space held over the loading screen
-    int pause = 320;                 // P
-    int downs[3] = {335, 341, 347};  // Down to "End Run"
-    int endRun = 355;                // Return on it
-    int statistics = 460;            // Return on the statistics
-    int quitDown = 480, quit = 490;  // Down to "Quit", Return
-    int yesUp = 510, yes = 520;      // Up to "yes", Return
-    int q = 660;                     // Q in the main menu
-    int end = 760;                   // F12, should the program not have ended
+    int onLevel = 250;               // keypad 0: the level select at rest on level 0
+    int level = 260;                 // Return: level 0
+    int space = 290, spaceEnd = 320; // Space held over the loading screen
+    int pause = 380;                 // P
+    int downs[3] = {395, 401, 407};  // Down to "End Run"
+    int endRun = 415;                // Return on it
+    int statistics = 520;            // Return on the statistics
+    int quitDown = 540, quit = 550;  // Down to "Quit", Return
+    int yesUp = 570, yes = 580;      // Up to "yes", Return
+    int q = 720;                     // Q in the main menu
+    int end = 820;                   // F12, should the program not have ended
 };
 constexpr EndToEndMenus kEndToEndMenus{};
 std::string EndToEndMenusEvents();
+
+// The edited park from the level select (corvel without -L), with no park
+// built: the single game and the skater select as in menus.events; in the
+// level select Right to "Custom Park" (a shot once it has settled), Left back
+// to level 0, Right again and Return on it; Space over the loading screen;
+// in the empty park the skater never lands, so an "End Run" would never
+// finish: select and start held together (O and P) pause and then leave the
+// level; back in the main menu, Q.
+struct EndToEndPark {
+    int single = 5;                  // Return on the main menu's single game
+    int skaterMenu = 25;             // Return in the skater select: its menu
+    int skaterContinue = 35;         // Return on "continue"
+    int park = 60;                   // Right: "Custom Park"
+    int onPark = 110;                // keypad 0: the level select on it
+    int back = 120;                  // Left: level 0 again
+    int parkAgain = 150;             // Right: "Custom Park"
+    int level = 170;                 // Return on it
+    int space = 200, spaceEnd = 230; // Space held over the loading screen
+    int quit = 290;                  // O and P held together
+    int quitEnd = 430;               // ... and let go (more than 120 ticks on)
+    int q = 560;                     // Q in the main menu
+    int end = 660;                   // F12, should the program not have ended
+};
+constexpr EndToEndPark kEndToEndPark{};
+std::string EndToEndParkEvents();
 
 // HORSE's restart points of the level's triggers ("Ho_" names), spread over
 // the floor, each facing along its yaw.
@@ -265,7 +294,8 @@ std::string EndToEndContestEvents();
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events", "cone.events", "pause.events",
-// "menus.events", "contest.events", "controls.events" and "video.events".
+// "menus.events", "park.events", "contest.events", "controls.events" and
+// "video.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

@@ -14,11 +14,13 @@
 #include "pc/pclibgpu.h"
 #include "pc/winmain.h"
 #include "render/db.h"
+#include "render/image.h"
 #include "render/pack.h"
 #include "render/pal.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "world/spool.h"
+#include "world/spooler.h"
 
 int32_t FrontLoop_Begin()
 {
@@ -88,14 +90,16 @@ void FrontLoop_InitModule(reloc_mod* module, void (*clear)(), FrontModuleDo entr
     module->userFunctions[0] = reinterpret_cast<RelocUserFunction>(reinterpret_cast<Generic>(entry));
 }
 
-char* FrontLoop_LoadPicture(const char* name)
+namespace {
+
+// The file read whole into a game-heap block; null when it is missing
+// (`*size` not above 0) or no memory is left for it.
+char* ReadWhole(const char* name, int fatal, int* size)
 {
-    const int size = FileIO_Open(name);
-    if (size <= 0) {
-        DEBUG_printf("Front-end picture %s not found\n", name);
+    *size = FileIO_Open(name);
+    if (*size <= 0)
         return nullptr;
-    }
-    char* block = static_cast<char*>(Mem_New(unsigned(size), 1, 0, nullptr));
+    char* block = static_cast<char*>(Mem_New(unsigned(*size), 1, fatal, nullptr));
     if (block == nullptr) {
         FileIO_Close();
         return nullptr;
@@ -105,8 +109,56 @@ char* FrontLoop_LoadPicture(const char* name)
     return block;
 }
 
+} // namespace
+
+char* FrontLoop_LoadPicture(const char* name)
+{
+    int size = 0;
+    char* block = ReadWhole(name, 0, &size);
+    if (size <= 0)
+        DEBUG_printf("Front-end picture %s not found\n", name);
+    return block;
+}
+
+char* FrontLoop_LoadPlaceholder(const char* name, size_t* bytes)
+{
+    int size = 0;
+    char* block = ReadWhole(name, 1, &size);
+    ASSERT_HERE(size > 0, "couldn't load");
+    ASSERT_HERE(size <= 0 || block != nullptr, "couldn't allocate memory");
+    *bytes = block != nullptr ? size_t(size) : 0;
+    return block;
+}
+
+bool FrontLoop_TakeSpooledPicture(int handle, Sprite2* picture)
+{
+    if (pSpoolManager == nullptr || handle < 0 || handle >= pSpoolManager->count || !pSpoolManager->IsLoaded(handle))
+        return false;
+    const size_t bytes = size_t(pSpoolManager->entries[handle].fileSize);
+    char* block = static_cast<char*>(pSpoolManager->TakeBuffer(handle));
+    ASSERT_HERE(block != nullptr, "no file data found");
+    if (block == nullptr)
+        return false;
+    // Without a placeholder there is no picture whose size the file must fit.
+    const bool taken = picture != nullptr && picture->loadPixelsBounded(block, bytes);
+    Mem_Delete(block);
+    return taken;
+}
+
 Font FrontLoop_CopyOfFont(const char* name)
 {
     const Font* loaded = FontManager::LoadFont(name);
     return loaded != nullptr ? *loaded : Font();
+}
+
+Font FrontLoop_CopyOfLoadedFont(const char* name, int hAlign, int vAlign, int scale)
+{
+    const Font* loaded = FontManager::GetFont(name);
+    Font f = loaded != nullptr ? *loaded : Font();
+    f.mHAlign = hAlign;
+    f.mVAlign = vAlign;
+    f.mSpacing = 0;
+    f.setRGB(128, 128, 128);
+    f.mScale = scale;
+    return f;
 }

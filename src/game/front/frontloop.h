@@ -8,10 +8,13 @@
 //     with InitEndProcess and EndProcess as in A and the virtual draw(0, 0).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/reloc.h"
 #include "render/font.h"
+
+class Sprite2;
 
 // Set-up shared by every screen: the clear colour saved and made black.
 // Returns the saved colour for FrontLoop_End.
@@ -37,6 +40,18 @@ void FrontLoop_End(int32_t savedSky);
 // A screen's picture read whole into a game-heap block its screen frees; null,
 // logged, when it is missing: screens work on without it.
 char* FrontLoop_LoadPicture(const char* name);
+// A window's placeholder picture read whole into a game-heap block that the
+// caller frees, with its size in `bytes`; null, reported ("couldn't load",
+// "couldn't allocate memory"), when it is missing or no memory is left.
+char* FrontLoop_LoadPlaceholder(const char* name, size_t* bytes);
+// When the spool entry `handle` has arrived, takes its block and loads it into
+// `picture` (a picture of the placeholder's size only) and frees the block.
+// True when the picture now shows the arrived file.
+bool FrontLoop_TakeSpooledPicture(int handle, Sprite2* picture);
+// A screen's own copy of a font its screen has already loaded (a blank font,
+// reported, when it is not), set to the alignments and scale given, no extra
+// spacing, in the screens' grey (128, 128, 128).
+Font FrontLoop_CopyOfLoadedFont(const char* name, int hAlign, int vAlign, int scale);
 // A screen's own copy of a font loaded by name (kept loaded by the manager), or
 // a blank font when it is missing.
 Font FrontLoop_CopyOfFont(const char* name);
