@@ -9,6 +9,7 @@
 #include "game/career.h"
 #include "game/front/frontend2.h"
 #include "game/front/frontloop.h"
+#include "game/front/videowin.h"
 #include "game/gamefmv.h"
 #include "game/leveltable.h"
 #include "game/player.h"
@@ -113,6 +114,17 @@ void ResetSpool()
 {
     if (pSpoolManager != nullptr)
         pSpoolManager->Reset();
+}
+
+// The level's preview window of a viewer, at (282, -7) without its frame; its
+// pictures are queued on a fresh front-end spool.
+VideoWindow* NewPreview(int level)
+{
+    ResetSpool();
+    auto* preview = new VideoWindow(level, false, 282, -7, 282, -7);
+    if (pSpoolManager != nullptr)
+        pSpoolManager->Start();
+    return preview;
 }
 
 void DeleteItems(MenuItem** items, int count)
@@ -290,6 +302,8 @@ GapChecklistScreen::GapChecklistScreen(Font* menuFont) : ScreenElementList(0, 0,
     countLine = new SlidingTextElement("TEMP", menuFont, true, 149, 47, 149, 47);
     addItem(levelName);
     addItem(countLine);
+    preview = NewPreview(selectedLevel);
+    addItem(preview);
 }
 
 GapChecklistScreen::~GapChecklistScreen()
@@ -347,6 +361,7 @@ void GapChecklistScreen::buildList()
     levelName->setString(text);
     std::snprintf(text, sizeof text, "%d of %d gaps", landed, itemCount);
     countLine->setString(text);
+    preview->setLevel(selectedLevel);
     shownLevel = selectedLevel;
 }
 
@@ -391,6 +406,8 @@ HighScoreScreen::HighScoreScreen(Font* menuFont) : ScreenElementList(0, 0, 0, 0)
     levelName = new SlidingTextElement("TEMP", menuFont, true, 149, 38, 149, 38);
     addItem(levelName);
     addItem(new TextScreenElement("HIGH SCORES", menuFont, 149, 52, 149, 52));
+    preview = NewPreview(selectedLevel);
+    addItem(preview);
 }
 
 HighScoreScreen::~HighScoreScreen() { ResetSpool(); }
@@ -417,6 +434,7 @@ void HighScoreScreen::update()
         char text[48];
         std::snprintf(text, sizeof text, "%s", LevelName(selectedLevel));
         levelName->setString(text);
+        preview->setLevel(selectedLevel);
         shownLevel = selectedLevel;
     }
     // Straight from the table every frame: a change shows at once.

@@ -13,6 +13,7 @@
 #include "base/sfx.h"
 #include "game/career.h"
 #include "game/front/frontend2.h"
+#include "game/front/videowin.h"
 #include "game/gamefmv.h"
 #include "game/leveltable.h"
 #include "game/player.h"
@@ -40,6 +41,9 @@ protected:
         for (const char* p : {"r7arrow1.bmp", "r7arrow2.bmp", "r7prmpt1.bmp", "r7prmpt2.bmp", "r7prmpt5.bmp"})
             writeData(p, fixture::TwoColourPicture(16, 16, 0x00FFFFFF, 0x00FFFFFF));
         writeData("r7dots.bmp", fixture::TwoColourPicture(120, 6, 0x00F08000, 0x00F08000));
+        // The viewers' preview pictures.
+        for (const char* p : {"r7rend01.bmp", "levna.bmp"})
+            writeData(p, fixture::TwoColourPicture(64, 48, 0x00E02020, 0x0020E020));
     }
     // The screen as Options_Main builds it, without its loop.
     OptionsScreen* openScreen()
@@ -381,6 +385,8 @@ TEST_F(Viewers, TheGapChecklistShowsLandedGapsAndQuestionMarksForTheRest)
         }
         EXPECT_STREQ(screen.countLine->mpText, c.count);
         EXPECT_STREQ(screen.levelName->mpText, LevelTable[0].Name);
+        ASSERT_NE(screen.preview, nullptr);
+        EXPECT_EQ(screen.preview->mRequestedLevel, 0) << "the preview asked for the level";
         // Left and right: one career level, nothing changes.
         for (SButton* b : {&Pad[0].Left, &Pad[0].Right}) {
             b->Triggered = 1;
