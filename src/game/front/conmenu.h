@@ -5,13 +5,7 @@
 
 #include <cstdint>
 
-#include "game/front/menu.h"
-#include "render/font.h"
-#include "render/screenelement.h"
-
-class D3DSprite;
-class ListMenu;
-class Sprite2;
+#include "game/front/frontloop.h"
 
 constexpr int kControlRows = 9;
 enum { CONTROL_KEYBOARD = 0, CONTROL_JOYSTICK = 1 };
@@ -47,35 +41,19 @@ struct SControlMenuState {
 extern SControlMenuState gControlMenu;
 extern SControlRow (&ControlTable)[kControlRows];
 
-class ControlMenuScreen : public ScreenElementList {
+class ControlMenuScreen : public SettingsScreen {
 public:
     ControlMenuScreen();
-    ~ControlMenuScreen() override;
-    ControlMenuScreen(const ControlMenuScreen&) = delete;
-    ControlMenuScreen& operator=(const ControlMenuScreen&) = delete;
+    ~ControlMenuScreen() override = default;
 
     void update() override;
-    using ScreenElementList::draw;
-    void draw();
-    bool isDone(int* result);
-    void InitEndProcess(int) {}
-    int EndProcess() { return finished ? 1 : 0; }
     // Shows a row's value in its second column; on row 0 `step` moves the
     // control type first (wrapping).
     void UpdateRow(int row, int step);
 
-    D3DSprite* background = nullptr;
-    Sprite2* leftArrow = nullptr;
-    Sprite2* rightArrow = nullptr;
-    Font menuFont;
-    Font promptFont;
-    TextMenuProperties properties;
-    ListMenu* menu = nullptr;
-    ColumnTextMenuItem* items[kControlRows] = {};
     int controlType = CONTROL_KEYBOARD;
     int buttonNow = 0;
     int buttonBefore = 0;
-    bool finished = false;
 };
 
 void ControlMenu_DoControlMenu(const unsigned* in, unsigned* out);

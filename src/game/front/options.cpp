@@ -42,19 +42,32 @@ constexpr int kGapScoreX = 360;
 
 void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
 
-bool Take(SButton& b)
+// A menu's frame: drawn, moved by the d-pad, updated.
+void RunMenu(BasicMenu* menu)
 {
-    if (!b.Triggered)
-        return false;
-    b.Triggered = 0;
-    return true;
+    menu->draw();
+    menu->input(Menu_GetPadDirection(0));
+    menu->update();
 }
 
-// A copy of a font the options menu loaded; blank when it is missing.
-Font CopyOfLoaded(const char* name)
+// A sub-screen's way out: cross on "back" (id -1) answers 1 (with a second
+// accept sound when asked), triangle 2.
+int AcceptBackOrBackOut(BasicMenu* menu, bool secondSound)
 {
-    const Font* f = FontManager::GetFont(name);
-    return f != nullptr ? *f : Font();
+    SControl& pad = Pad[0];
+    if (FrontLoop_Take(pad.Cross)) {
+        Sound(kMenuSoundAccept);
+        if (menu->getHighlighted() == -1) {
+            if (secondSound)
+                Sound(kMenuSoundAccept);
+            return 1;
+        }
+    }
+    if (FrontLoop_Take(pad.Triangle)) {
+        Sound(kMenuSoundBack);
+        return 2;
+    }
+    return 0;
 }
 
 // The menu look of the options screens: one font, all scales 3072 unless
@@ -88,9 +101,9 @@ MenuItem* FindItem(MenuItem* const* items, int id)
 void StepLevel(int& level)
 {
     SControl& pad = Pad[0];
-    if (Take(pad.Left))
+    if (FrontLoop_Take(pad.Left))
         level--;
-    else if (Take(pad.Right))
+    else if (FrontLoop_Take(pad.Right))
         level++;
     if (level < 0)
         level = 0;
@@ -171,27 +184,12 @@ void CinematicsScreen::update() { ScreenElementList::update(); }
 
 void CinematicsScreen::draw(int x, int y)
 {
-    menu->draw();
-    menu->input(Menu_GetPadDirection(0));
-    menu->update();
+    RunMenu(menu);
     ScreenElementList::draw(x, y);
 }
 
-int CinematicsScreen::input()
-{
-    SControl& pad = Pad[0];
-    if (Take(pad.Cross)) {
-        Sound(kMenuSoundAccept);
-        // Choosing a movie plays nothing.
-        if (menu->getHighlighted() == -1)
-            return 1;
-    }
-    if (Take(pad.Triangle)) {
-        Sound(kMenuSoundBack);
-        return 2;
-    }
-    return 0;
-}
+// Choosing a movie plays nothing.
+int CinematicsScreen::input() { return AcceptBackOrBackOut(menu, false); }
 
 // ---- the sound levels ----------------------------------------------------------------
 
@@ -232,22 +230,7 @@ SoundLevelsScreen::~SoundLevelsScreen()
     FrontEnd2_StartMusic(FrontEnd2_MusicVolume);
 }
 
-int SoundLevelsScreen::input()
-{
-    SControl& pad = Pad[0];
-    if (Take(pad.Cross)) {
-        Sound(kMenuSoundAccept);
-        if (menu->getHighlighted() == -1) {
-            Sound(kMenuSoundAccept);
-            return 1;
-        }
-    }
-    if (Take(pad.Triangle)) {
-        Sound(kMenuSoundBack);
-        return 2;
-    }
-    return 0;
-}
+int SoundLevelsScreen::input() { return AcceptBackOrBackOut(menu, true); }
 
 void SoundLevelsScreen::update()
 {
@@ -260,9 +243,9 @@ void SoundLevelsScreen::update()
         int& level = highlighted == 0 ? sfx : music;
         SControl& pad = Pad[0];
         int step = 0;
-        if (Take(pad.Left))
+        if (FrontLoop_Take(pad.Left))
             step = -1;
-        else if (Take(pad.Right))
+        else if (FrontLoop_Take(pad.Right))
             step = 1;
         level += step;
         if (step != 0 && highlighted == 0)
@@ -285,9 +268,7 @@ void SoundLevelsScreen::update()
 
 void SoundLevelsScreen::draw(int x, int y)
 {
-    menu->draw();
-    menu->input(Menu_GetPadDirection(0));
-    menu->update();
+    RunMenu(menu);
     effectsBar->draw(196, 98);
     musicBar->draw(196, 140);
     ScreenElementList::draw(x, y);
@@ -377,9 +358,7 @@ void GapChecklistScreen::draw(int x, int y)
 {
     StepLevel(selectedLevel);
     if (list != nullptr) {
-        list->draw();
-        list->input(Menu_GetPadDirection(0));
-        list->update();
+        RunMenu(list);
     }
     DrawSync(0);
     ScreenElementList::draw(x, y);
@@ -469,12 +448,8 @@ OptionsScreen::OptionsScreen() : ScreenElementList(0, 0, 0, 0)
 {
     if (char* image = FrontLoop_LoadPicture("r7bgd4.bmp"))
         background = new D3DSprite(image, false, false);
-    menuFont = CopyOfLoaded(kMenuFont);
-    menuFont.setRGB(128, 128, 128);
-    menuFont.mScale = 3072;
-    promptFont = CopyOfLoaded(kPromptFont);
-    promptFont.setRGB(128, 128, 128);
-    promptFont.mVAlign = 3;
+    menuFont = FrontLoop_CopyOfLoadedFont(kMenuFont, 0, 0, 3072);
+    promptFont = FrontLoop_CopyOfLoadedFont(kPromptFont, 0, 3, 4096);
     SetLook(properties, &menuFont, 3072);
     leftArrow = new Sprite2(const_cast<char*>("r7arrow2.bmp"), 1, 64, 64);
     rightArrow = new Sprite2(const_cast<char*>("r7arrow1.bmp"), 1, 64, 64);
@@ -558,7 +533,7 @@ int OptionsScreen::mainInput()
     SControl& pad = Pad[0];
     if (pad.Up.Triggered || pad.Down.Triggered)
         Sound(kMenuSoundMove);
-    if (Take(pad.Cross)) {
+    if (FrontLoop_Take(pad.Cross)) {
         Sound(kMenuSoundAccept);
         switch (mainMenu->getHighlighted()) {
         case OPTION_VIDEOCONTROLS: Options_VideoRequest = true; return 1;
@@ -580,7 +555,7 @@ int OptionsScreen::mainInput()
         default: ASSERT_HERE(false, "Unrecognized menu option"); break;
         }
     }
-    if (Take(pad.Triangle)) {
+    if (FrontLoop_Take(pad.Triangle)) {
         Sound(kMenuSoundBack);
         return 2;
     }
@@ -592,7 +567,7 @@ int OptionsScreen::highScoresInput()
     SControl& pad = Pad[0];
     if (pad.Up.Triggered || pad.Down.Triggered)
         Sound(kMenuSoundMove);
-    if (Take(pad.Cross)) {
+    if (FrontLoop_Take(pad.Cross)) {
         Sound(kMenuSoundAccept);
         switch (const int id = highScoresMenu->getHighlighted()) {
         case OPTION_HIGHSCOREVIEW:
@@ -609,7 +584,7 @@ int OptionsScreen::highScoresInput()
         default: ASSERT_HERE(false, "Unrecognized menu option %d", id); break;
         }
     }
-    if (Take(pad.Triangle)) {
+    if (FrontLoop_Take(pad.Triangle)) {
         Sound(kMenuSoundBack);
         requestedState = OPTIONS_MAIN;
     }
@@ -621,7 +596,7 @@ int OptionsScreen::moviesInput()
     SControl& pad = Pad[0];
     if (pad.Up.Triggered || pad.Down.Triggered)
         Sound(kMenuSoundMove);
-    if (Take(pad.Cross)) {
+    if (FrontLoop_Take(pad.Cross)) {
         Sound(kMenuSoundAccept);
         switch (moviesMenu->getHighlighted()) {
         case OPTION_CINEMATICS:
@@ -636,7 +611,7 @@ int OptionsScreen::moviesInput()
         default: ASSERT_HERE(false, "Unrecognized menu option"); break;
         }
     }
-    if (Take(pad.Triangle)) {
+    if (FrontLoop_Take(pad.Triangle)) {
         Sound(kMenuSoundBack);
         requestedState = OPTIONS_MAIN;
     }
@@ -645,7 +620,7 @@ int OptionsScreen::moviesInput()
 
 int OptionsScreen::viewerInput()
 {
-    if (!Take(Pad[0].Triangle))
+    if (!FrontLoop_Take(Pad[0].Triangle))
         return 0;
     Sound(kMenuSoundBack);
     if (state == OPTIONS_GAPCHECKLIST) {
@@ -699,10 +674,7 @@ void OptionsScreen::update()
     case OPTIONS_MAIN:
     case OPTIONS_HIGHSCORES:
     case OPTIONS_MOVIES: {
-        ListMenu* menu = stateMenu();
-        menu->draw();
-        menu->input(Menu_GetPadDirection(0));
-        menu->update();
+        RunMenu(stateMenu());
         break;
     }
     case OPTIONS_GAPCHECKLIST: sub = gapChecklist; break;

@@ -2,20 +2,13 @@
 
 #include <cstdio>
 
-#include "base/sfx.h"
-#include "game/front/frontloop.h"
-#include "game/player_ui.h"
+#include "game/front/menu.h"
 #include "pc/d3dinit.h"
 #include "pc/pad.h"
-#include "render/db.h"
-#include "render/image.h"
 #include "runtime/debug.h"
-#include "runtime/prim.h"
 
 namespace {
 
-constexpr const char* kMenuFont = "mainf.fnt";
-constexpr const char* kPromptFont = "r7font2.fnt";
 constexpr int kValueX = 260;
 
 // The rows the display layer does not name, with their choices.
@@ -37,72 +30,28 @@ constexpr struct {
 // The software rasteriser offers the last three sizes.
 constexpr int kSoftwareFirstResolution = 2;
 constexpr int kSoftwareResolutions = 3;
-
-bool Take(SButton& b)
-{
-    if (!b.Triggered)
-        return false;
-    b.Triggered = 0;
-    return true;
-}
+constexpr int kHardwareResolutions = 5;
 
 } // namespace
 
-VidMenuScreen::VidMenuScreen() : ScreenElementList(0, 0, 0, 0)
+VidMenuScreen::VidMenuScreen() : SettingsScreen("QMR\\vidbk.bmp", 66, 240, 2200)
 {
-    if (char* image = FrontLoop_LoadPicture("QMR\\vidbk.bmp"))
-        background = new D3DSprite(image, false, false);
     addItem(new SpriteScreenElement("QMR\\vidwin1a.bmp", 75, 50, -500, 50, 0, 0));
     addItem(new SpriteScreenElement("QMR\\vidwin1b.bmp", 330, 50, -245, 50, 0, 0));
     addItem(new SpriteScreenElement("QMR\\vidwin2a.bmp", 75, 120, -500, 120, 0, 0));
     addItem(new SpriteScreenElement("QMR\\vidwin2b.bmp", 330, 120, -245, 120, 0, 0));
-    leftArrow = new Sprite2(const_cast<char*>("r7arrow6.bmp"), 1, 64, 64);
-    rightArrow = new Sprite2(const_cast<char*>("r7arrow7.bmp"), 1, 64, 64);
-
-    menuFont = FrontLoop_CopyOfFont(kMenuFont);
-    menuFont.mScale = 2048;
-    promptFont = FrontLoop_CopyOfFont(kPromptFont);
-    promptFont.setRGB(128, 128, 128);
-    promptFont.mVAlign = 3;
-    addItem(new PromptScreenElement("r7prmpt4.bmp", "select", &promptFont, 159, 220, 159, SCREENHEIGHT + 20));
-    addItem(new PromptScreenElement("r7prmpt1.bmp", "accept", &promptFont, 272, 220, 272, SCREENHEIGHT + 20));
-
-    properties.font = menuFont;
-    properties.font.setRGB(255, 96, 32);
-    properties.highlightedScale = 2200;
-    properties.normalScale = 2048;
-
     for (int row = 2; row < kVidMenuRows; row++) {
         VideoSettings[row].caption = kOwnRows[row].label;
         VideoSettings[row].choices = kOwnRows[row].choices;
         VideoSettings[row].choiceCount = kOwnRows[row].count;
     }
-    menu = new ListMenu(89, 66, 500, 240, 0, 0, 3);
-    for (int row = 0; row < kVidMenuRows; row++) {
-        items[row] = new ColumnTextMenuItem(row, VideoSettings[row].caption, &properties, 2, leftArrow, rightArrow);
-        menu->addItem(items[row]);
-    }
-    menu->arrange();
-    for (int row = 2; row < kVidMenuRows; row++)
-        items[row]->setPosition(89, 112 + 12 * row);
+    const char* labels[kVidMenuRows];
+    for (int row = 0; row < kVidMenuRows; row++)
+        labels[row] = VideoSettings[row].caption;
+    addRows(labels, kVidMenuRows, 2, 112);
     for (int row = 0; row < kVidMenuRows; row++)
         UpdateRow(row, 0, 0);
     BuildResolutionList();
-}
-
-VidMenuScreen::~VidMenuScreen()
-{
-    for (ColumnTextMenuItem*& item : items) {
-        ASSERT_HERE(item != nullptr, "no item to delete");
-        delete item;
-        item = nullptr;
-    }
-    delete menu;
-    delete leftArrow;
-    delete rightArrow;
-    delete background;
-    FontManager::UnloadFont(kMenuFont);
-    FontManager::UnloadFont(kPromptFont);
 }
 
 void VidMenuScreen::UpdateRow(int row, int step, int set)
@@ -126,19 +75,15 @@ void VidMenuScreen::UpdateRow(int row, int step, int set)
         std::snprintf(text, sizeof text, "%d", value);
     else if (r.choices != nullptr && value < count)
         std::snprintf(text, sizeof text, "%s", r.choices[value]);
-    items[row]->setColumn(text, 1, kValueX, &properties);
+    showValue(row, text, kValueX);
 }
 
 void VidMenuScreen::BuildResolutionList()
 {
     VideoSetting& res = VideoSettings[1];
-    if (VideoSettings[0].value == 1) {
-        res.choices = kVideoResolutionChoices + kSoftwareFirstResolution;
-        res.choiceCount = kSoftwareResolutions;
-    } else {
-        res.choices = kVideoResolutionChoices;
-        res.choiceCount = 5;
-    }
+    const bool software = VideoSettings[0].value == 1;
+    res.choices = kVideoResolutionChoices + (software ? kSoftwareFirstResolution : 0);
+    res.choiceCount = software ? kSoftwareResolutions : kHardwareResolutions;
     UpdateRow(1, 0, 2);
 }
 
@@ -147,9 +92,9 @@ void VidMenuScreen::update()
     SControl& pad = Pad[0];
     const int row = menu->items[menu->current]->id;
     int step = 0;
-    if (Take(pad.Left))
+    if (FrontLoop_Take(pad.Left))
         step = -1;
-    else if (Take(pad.Right))
+    else if (FrontLoop_Take(pad.Right))
         step = 1;
     if (step != 0) {
         UpdateRow(row, step, 0);
@@ -157,32 +102,6 @@ void VidMenuScreen::update()
             BuildResolutionList();
     }
     ScreenElementList::update();
-}
-
-void VidMenuScreen::draw()
-{
-    menu->draw();
-    menu->input(Menu_GetPadDirection(0));
-    menu->update();
-    ScreenElementList::draw(0, 0);
-    if (background != nullptr && pDoubleBuffer != nullptr)
-        background->Draw(pDoubleBuffer->OT, 0, 0);
-}
-
-bool VidMenuScreen::isDone(int* result)
-{
-    SControl& pad = Pad[0];
-    if (Take(pad.Triangle)) {
-        *result = -1;
-        SFX_PlayX(kMenuSoundRefused, 8192, 0);
-    } else if (Take(pad.Cross) || Take(pad.Start)) {
-        *result = 1;
-        SFX_PlayX(kMenuSoundAccept, 8192, 0);
-    } else {
-        return false;
-    }
-    finished = true;
-    return true;
 }
 
 void VidMenu_DoVidMenu(const unsigned*, unsigned* out)

@@ -4,46 +4,23 @@
 // written to a file, and every visit starts from the reset values.
 #pragma once
 
-#include "game/front/menu.h"
-#include "render/font.h"
-#include "render/screenelement.h"
-
-class D3DSprite;
-class ListMenu;
-class Sprite2;
+#include "game/front/frontloop.h"
 
 constexpr int kVidMenuRows = 7;
 // Row 2 ("GAMMA") chooses among the numbers 0 to 9.
 constexpr int kGammaChoices = 10;
 
-class VidMenuScreen : public ScreenElementList {
+class VidMenuScreen : public SettingsScreen {
 public:
     VidMenuScreen();
-    ~VidMenuScreen() override;
-    VidMenuScreen(const VidMenuScreen&) = delete;
-    VidMenuScreen& operator=(const VidMenuScreen&) = delete;
+    ~VidMenuScreen() override = default;
 
     void update() override;
-    using ScreenElementList::draw;
-    void draw();
-    bool isDone(int* result);
-    void InitEndProcess(int) {}
-    int EndProcess() { return finished ? 1 : 0; }
     // Moves a row's value by `step` (else sets it to `set` when that is
     // nonzero), wrapping within its choices, and shows it.
     void UpdateRow(int row, int step, int set);
     // Row 1's choices from the driver in row 0; the resolution becomes choice 2.
     void BuildResolutionList();
-
-    D3DSprite* background = nullptr;
-    Sprite2* leftArrow = nullptr;
-    Sprite2* rightArrow = nullptr;
-    Font menuFont;
-    Font promptFont;
-    TextMenuProperties properties;
-    ListMenu* menu = nullptr;
-    ColumnTextMenuItem* items[kVidMenuRows] = {};
-    bool finished = false;
 };
 
 void VidMenu_DoVidMenu(const unsigned* in, unsigned* out);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/front/menu.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
 #include "support/bmpfile.h"

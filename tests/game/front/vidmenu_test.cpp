@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game/front/menu.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dtex.h"
 #include "support/bmpfile.h"
