@@ -39,6 +39,15 @@ void WriteOptionsFiles(const std::filesystem::path& data)
         Write(data / "QMR" / window, TwoColourPicture(64, 64, 0x00404040, 0x00404040));
 }
 
+void WriteSettingsScreenFiles(const std::filesystem::path& data)
+{
+    WriteOptionsFiles(data);
+    for (const char* font : {"mainf.fnt", "r7font2.fnt"})
+        Write(data / font, MenuFont());
+    for (const char* prompt : {"r7prmpt1.bmp", "r7prmpt4.bmp"})
+        Write(data / prompt, TwoColourPicture(16, 16, 0x00C0C0C0, 0x00C0C0C0));
+}
+
 std::string MenuWalkScript(const std::vector<MenuStep>& steps, int quit)
 {
     std::string s = "# A walk through the options screens\n";

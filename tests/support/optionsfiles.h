@@ -11,6 +11,9 @@ namespace fixture {
 // The options menu's background and prompts, the control and display
 // screens' backgrounds, windows and arrows, and the trick font.
 void WriteOptionsFiles(const std::filesystem::path& data);
+// For a settings screen's test on its own: those files, the menu and prompt
+// fonts and the select and accept prompts.
+void WriteSettingsScreenFiles(const std::filesystem::path& data);
 
 // One step of a menu walk: at `frame` a key (by its script name) or a
 // joystick button ("button N") goes down, and up two frames later.

@@ -11,8 +11,6 @@
 #include "game/front/menu.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
-#include "support/bmpfile.h"
-#include "support/fntfile.h"
 #include "support/front_env.h"
 #include "support/optionsfiles.h"
 
@@ -23,11 +21,7 @@ protected:
     void SetUp() override
     {
         FrontManagersTest::SetUp();
-        fixture::WriteOptionsFiles(dir_.path() / "data");
-        for (const char* f : {"mainf.fnt", "r7font2.fnt"})
-            writeData(f, fixture::MenuFont());
-        for (const char* p : {"r7prmpt1.bmp", "r7prmpt4.bmp"})
-            writeData(p, fixture::TwoColourPicture(16, 16, 0x00C0C0C0, 0x00C0C0C0));
+        fixture::WriteSettingsScreenFiles(dir_.path() / "data");
     }
     // A joystick button goes down (or up) and the input layer reads it.
     static void button(int b, bool down)

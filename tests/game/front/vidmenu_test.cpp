@@ -10,8 +10,6 @@
 #include "game/front/menu.h"
 #include "pc/d3dinit.h"
 #include "pc/d3dtex.h"
-#include "support/bmpfile.h"
-#include "support/fntfile.h"
 #include "support/front_env.h"
 #include "support/optionsfiles.h"
 
@@ -22,11 +20,7 @@ protected:
     void SetUp() override
     {
         FrontManagersTest::SetUp();
-        fixture::WriteOptionsFiles(dir_.path() / "data");
-        for (const char* f : {"mainf.fnt", "r7font2.fnt"})
-            writeData(f, fixture::MenuFont());
-        for (const char* p : {"r7prmpt1.bmp", "r7prmpt4.bmp"})
-            writeData(p, fixture::TwoColourPicture(16, 16, 0x00C0C0C0, 0x00C0C0C0));
+        fixture::WriteSettingsScreenFiles(dir_.path() / "data");
     }
     static std::string shown(const VidMenuScreen& s, int row) { return s.items[row]->columnText[1]; }
     static void press(VidMenuScreen& s, int row, bool right)
