@@ -186,6 +186,11 @@ TEST_F(OptionsRun, TheDisplayScreensChoicesAndWaysOut)
         // Back in after triangle: the reset values, 640x480.
         {"reopened on the reset values",
          with({{100, "Down"}, {106, "Left"}, {115, "V"}, {130, "Return"}, {145, "Return"}}), "640x480", true, false},
+        // Back in after "Software": a new mode on "Hardware" keeps the
+        // software rasteriser.
+        {"the software rasteriser stays for the run",
+         with({{100, "Right"}, {115, "Return"}, {130, "Return"}, {145, "Down"}, {152, "Left"}, {160, "Return"}}),
+         "800x600", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
