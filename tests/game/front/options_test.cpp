@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,11 +21,13 @@
 #include "game/player_ui.h"
 #include "pc/soundlib.h"
 #include "platform/audio.h"
+#include "render/db.h"
 #include "render/font.h"
 #include "runtime/globals.h"
 #include "support/bmpfile.h"
 #include "support/front_env.h"
 #include "support/fntfile.h"
+#include "support/pngdump.h"
 #include "support/sound_env.h"
 #include "support/wav_writer.h"
 
@@ -198,6 +201,50 @@ TEST_F(OptionsMenu, TheCinematicsListHoldsTheTitledMoviesThenBack)
     EXPECT_EQ(list.input(), 1);
     Pad[0].Triangle.Triggered = 1;
     EXPECT_EQ(list.input(), 2);
+}
+
+TEST_F(OptionsMenu, GoldenFramesOfTheMenuAndTheSoundLevels)
+{
+    struct Case {
+        const char* name;
+        bool soundLevels;
+        uint32_t hash;
+    };
+    const Case cases[] = {{"options_menu", false, 0x797d98d1u}, {"options_sound_levels", true, 0xed0518a5u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gCareer.Settings.SfxLevel = 12;
+        gCareer.Settings.MusicLevel = 6;
+        OptionsScreen* s = openScreen();
+        if (c.soundLevels) {
+            s->mainMenu->setHighlighted(OPTION_SOUNDLEVELS);
+            Pad[0].Cross.Triggered = 1;
+            s->input();
+        }
+        for (int i = 0; i < 40; i++) {
+            Db_FlipClear();
+            s->update();
+            s->draw(0, 0);
+        }
+        showFrame();
+        if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+            DumpSurfacePng(lpPrimaryBuffer, 640, 480, std::string(folder) + "/" + c.name + ".png");
+        // Screen pixels are design x 1.25, y 2.
+        const uint16_t left = shown(20, 20), right = shown(620, 20);
+        EXPECT_NE(left, right) << "the background's halves";
+        EXPECT_NE(shown(166, 450), left) << "the select prompt's icon";
+        if (c.soundLevels) {
+            // The effects bar lit to its end, the music bar lit to its middle.
+            EXPECT_NE(shown(287, 200), left);
+            EXPECT_EQ(shown(287, 200), shown(375, 200));
+            EXPECT_NE(shown(287, 285), shown(375, 285));
+            EXPECT_EQ(shown(287, 285), shown(287, 200));
+        } else {
+            EXPECT_NE(shown(265, 135), left) << "the left arrow beside the highlighted entry";
+        }
+        EXPECT_EQ(frameHash(), c.hash) << std::hex << frameHash();
+        delete s;
+    }
 }
 
 // ---- the sound levels -----------------------------------------------------------------
