@@ -1,7 +1,7 @@
 // One pass of a front-end screen (update, draw, flip) headless on the
 // end-to-end folder's menu files, at two screen sizes: the main menu (0),
-// the skater select with its 3D preview (1) and the level select with its
-// globe turning (2); later screens join them.
+// the skater select with its 3D preview (1), the level select with its
+// globe turning (2) and the options menu (3); later screens join them.
 #include <benchmark/benchmark.h>
 
 #include "base/fileio.h"
@@ -9,6 +9,7 @@
 #include "bench_support.h"
 #include "game/front/levelsel.h"
 #include "game/front/mainmenu.h"
+#include "game/front/options.h"
 #include "game/front/playsel.h"
 #include "game/init.h"
 #include "pc/d3dinit.h"
@@ -17,6 +18,7 @@
 #include "pc/d3dtex.h"
 #include "pc/pad.h"
 #include "pc/pcinput.h"
+#include "render/font.h"
 #include "platform/display.h"
 #include "platform/window.h"
 #include "render/db.h"
@@ -93,6 +95,18 @@ void BM_FrontEndPass(benchmark::State& state)
         delete screen;
         return;
     }
+    if (state.range(2) == 3) {
+        // The options menu loads the fonts its screen copies.
+        for (const char* font : {"mainf.fnt", "r7font2.fnt", "r7tricks.fnt"})
+            FontManager::LoadFont(font);
+        auto* screen = new OptionsScreen;
+        for (auto _ : state)
+            Pass(*screen, [](OptionsScreen& s) { s.draw(0, 0); });
+        delete screen;
+        for (const char* font : {"mainf.fnt", "r7font2.fnt", "r7tricks.fnt"})
+            FontManager::UnloadFont(font);
+        return;
+    }
     SpoolManager_Create();
     if (state.range(2) == 2) {
         LevelSelPass(state);
@@ -117,6 +131,8 @@ BENCHMARK(BM_FrontEndPass)
     ->Args({1024, 768, 1})
     ->Args({640, 480, 2})
     ->Args({1024, 768, 2})
+    ->Args({640, 480, 3})
+    ->Args({1024, 768, 3})
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "runtime/debug.h"
+#include "base/redbook.h"
 #include "pc/soundlib.h"
+#include "runtime/debug.h"
+#include "runtime/globals.h"
 #include "platform/reset.h"
 
 SSFXState gSFX;
@@ -45,7 +47,21 @@ void lookUp(const NamedBank (&table)[N], const char* name, int* bank)
             *bank = b.bank;
 }
 
+// The top levels: 12 x 1365 and 12 x 21.
+constexpr int kSfxVolumeTop = 16380;
+constexpr int kMusicVolumeTop = 252;
+constexpr int kLibraryVolumeTop = 16384;
+
 } // namespace
+
+int SFX_ScaledVolume(int id, int volume)
+{
+    const bool music = id == kSfxMusicEffect;
+    const int64_t level = music ? MusicVolume : SfxVolume;
+    const int64_t top = music ? kMusicVolumeTop : kSfxVolumeTop;
+    const int64_t v = int64_t(volume) * (level < 0 ? 0 : level) / top;
+    return int(v > kLibraryVolumeTop ? kLibraryVolumeTop : v);
+}
 
 void SFX_OpenVAB(const char* name)
 {
@@ -99,7 +115,7 @@ int SFX_PlayX(int id, short volume, int pitch)
         DEBUG_printf("\t\tERROR: Attempt to play unloaded sound: %i\r\n", id);
         return -1;
     }
-    SOUNDLIB_PlayVolume(slot, volume, float(pitch / 100));
+    SOUNDLIB_PlayVolume(slot, short(SFX_ScaledVolume(id, volume)), float(pitch / 100));
     return slot;
 }
 
@@ -153,7 +169,10 @@ void SFX_SetVolume(int handle, int leftVolume, int rightVolume)
     }
     if (handle == -1)
         return;
-    SOUNDLIB_SetVolume(handle, leftVolume, rightVolume);
+    // A handle is the effect's slot: the music's is the slot its effect maps to.
+    const int musicSlot = SoundEffectMap[kSfxMusicEffect];
+    const int id = musicSlot != -1 && handle == musicSlot ? kSfxMusicEffect : -1;
+    SOUNDLIB_SetVolume(handle, SFX_ScaledVolume(id, leftVolume), SFX_ScaledVolume(id, rightVolume));
 }
 void SFX_SetPitch(int handle, int pitch)
 {

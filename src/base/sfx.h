@@ -23,7 +23,16 @@ void SFX_OpenLevelVAB(const char* level);
 void SFX_CloseVAB();
 void SFX_CloseLevelVAB();
 
-// Plays effect `id` at `volume` (8192 is the usual level); the voice handle, or -1.
+// The one effect that is music (the front end's loop); its level follows the
+// music volume, every other effect's the effects volume.
+constexpr int kSfxMusicEffect = 157;
+// What the library is asked for: `volume` scaled by the effects volume
+// (SfxVolume, 16380 at the top level plays it as asked) or, for the music, by
+// MusicVolume (252 at the top level).
+int SFX_ScaledVolume(int id, int volume);
+
+// Plays effect `id` at `volume` (8192 is the usual level), scaled by the
+// game's volume; the voice handle, or -1.
 int SFX_PlayX(int id, short volume, int pitch);
 void SFX_Stop(int handle);
 void SFX_StopAll();
@@ -34,8 +43,8 @@ void SFX_Shutdown();
 int SFX_PlayPositional(int id, const CVector* position, int flags);
 int SFX_PlayStereo(int id, int leftVolume, int rightVolume, int pitch);
 void SFX_UpdatePositional(int handle, const CVector* position, int flags);
-// Left and right 0..16384 as SFX_PlayX takes its volume; 0 silences the
-// voice; handle -1 does nothing.
+// Left and right 0..16384 as SFX_PlayX takes its volume, scaled the same
+// way; 0 silences the voice; handle -1 does nothing.
 void SFX_SetVolume(int handle, int leftVolume, int rightVolume);
 void SFX_SetPitch(int handle, int pitch);
 int SFX_GetPitch(int handle);

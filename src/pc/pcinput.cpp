@@ -553,6 +553,12 @@ const char* PCINPUT_KeyName(int code)
     return "";
 }
 
+const uint8_t* PCINPUT_KeyList(int binding)
+{
+    static constexpr uint8_t kNone[1] = {0};
+    return binding >= 0 && binding < kJoyPadBindings ? gState.keyLists[binding] : kNone;
+}
+
 int PCINPUT_JoystickButtonDown()
 {
     for (int b = 0; b < kJoystickButtonCount; ++b)

@@ -470,6 +470,9 @@ char PCINPUT_KeyToAscii(int code);
 // "" for a code that has no name.
 const char* PCINPUT_KeyName(int code);
 int PCINPUT_JoystickButtonDown();
+// The keys of a pad button's list (0..9 in the order of JoyPadButtons), zero-ended,
+// the first the one shown; an empty list for any other number.
+const uint8_t* PCINPUT_KeyList(int binding);
 void PCINPUT_SaveConfig(FILE* file);
 void PCINPUT_LoadConfig(FILE* file);
 

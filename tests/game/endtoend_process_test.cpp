@@ -1177,7 +1177,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_NE(select.at(220, 150), 0x302060u) << "the model's lower part";
     EXPECT_NE(select.at(220, 125), select.at(220, 150));
     EXPECT_EQ(select.at(250, 125), 0x302060u) << "beside the model";
-    EXPECT_EQ(PictureHash(select), 0xf91b6b65u) << std::hex << PictureHash(select);
+    EXPECT_EQ(PictureHash(select), 0x7a338985u) << std::hex << PictureHash(select);
 
     // The level select at rest on level 0, outside career (320 by 240: design
     // x times 0.625): the background's halves, the level's name lines, its
@@ -1187,7 +1187,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     ASSERT_TRUE(level.ok);
     ExpectLevelSelectAtRest(level, 0xE02020u, 0x20E420u, 0xC08440u, 0x804020u);
     EXPECT_EQ(level.at(275, 165), 0x2020C0u) << "skater 1's face";
-    EXPECT_EQ(PictureHash(level), 0x2b97ab75u) << std::hex << PictureHash(level);
+    EXPECT_EQ(PictureHash(level), 0x7c152ad5u) << std::hex << PictureHash(level);
 }
 
 // park.events, without -L: the level select on "Custom Park" (a golden frame:
@@ -1213,7 +1213,7 @@ TEST_F(EndToEnd, ParkEventsLaunchTheEditedParkWithNoParkBuiltAndLeaveIt)
     const fixture::Bmp24Read park = Screenshot(dir_, "level_select_park");
     ASSERT_TRUE(park.ok);
     ExpectLevelSelectAtRest(park, 0x2020E0u, 0xE0E420u, 0x40C4C0u, 0x208480u);
-    EXPECT_EQ(PictureHash(park), 0x696eda85u) << std::hex << PictureHash(park);
+    EXPECT_EQ(PictureHash(park), 0xeec70b25u) << std::hex << PictureHash(park);
 }
 
 } // namespace

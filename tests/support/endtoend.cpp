@@ -17,6 +17,7 @@
 #include "support/fntfile.h"
 #include "support/levelselfiles.h"
 #include "support/objectfiles.h"
+#include "support/optionsfiles.h"
 #include "support/paletted.h"
 #include "support/panelfiles.h"
 #include "support/pickupfiles.h"
@@ -467,6 +468,7 @@ std::string EndToEndMenusEvents()
     tap(m.rest, "KP0");
     tap(m.left, "Left");
     tap(m.options, "Return");
+    tap(m.optionsBack, "V");
     tap(m.onOptions, "KP0");
     tap(m.right, "Right");
     tap(m.single, "Return");
@@ -542,8 +544,11 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "menus.events", EndToEndMenusEvents());
     WriteFile(folder / "park.events", EndToEndParkEvents());
     WriteFile(folder / "contest.events", EndToEndContestEvents());
+    WriteFile(folder / "controls.events", fixture::MenuWalkScript(fixture::ControlsSteps(), fixture::kControlsQuit));
+    WriteFile(folder / "video.events", fixture::MenuWalkScript(fixture::VideoSteps(), fixture::kVideoQuit));
     const std::filesystem::path data = folder / "data";
     WriteMenuFiles(data);
+    fixture::WriteOptionsFiles(data);
     // The panel's fonts and sprites.
     fixture::WritePanelFiles(data);
     // The trick file: one kick trick for the first skater (Left, Square; its

@@ -196,6 +196,7 @@ struct EndToEndMenus {
     int rest = 40;                   // keypad 0: the main menu at rest
     int left = 50;                   // Left: the wheel to options
     int options = 70;                // Return on options
+    int optionsBack = 80;            // V (triangle): out of the options menu
     int onOptions = 110;             // keypad 0: back, the wheel on options
     int right = 120;                 // Right: the wheel to the single game
     int single = 140;                // Return on the single game
@@ -293,7 +294,8 @@ std::string EndToEndContestEvents();
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events", "cone.events", "pause.events",
-// "menus.events", "park.events" and "contest.events".
+// "menus.events", "park.events", "contest.events", "controls.events" and
+// "video.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

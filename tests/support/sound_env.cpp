@@ -1,14 +1,19 @@
 #include "support/sound_env.h"
 
+#include "base/redbook.h"
 #include "pc/pchost.h"
 #include "pc/soundlib.h"
 #include "platform/audio.h"
 #include "support/logfile.h"
 #include "support/reset.h"
+#include "runtime/globals.h"
 
 SoundEnv::SoundEnv()
 {
     ResetAllForTest();
+    // The game's volumes at their top levels: the library plays what is asked.
+    SfxVolume = 16380;
+    MusicVolume = 252;
     PCinit();
     plat::SetMixRate(44100);
     SOUNDLIB_Init(nullptr);

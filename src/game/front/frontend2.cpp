@@ -56,17 +56,6 @@ void ResetFrontEnd2() { gFrontEnd2 = {}; }
 int& StartScreen = FrontNextScreen;
 uint8_t& CustomParkLevel = PlayingEditedPark;
 
-// The music from `volume` towards full; a voice still held is stopped first,
-// so that two never play.
-void StartMusic(int volume)
-{
-    FrontEnd2_MusicVolume = volume;
-    FrontEnd2_MusicTarget = kFrontMusicFull;
-    if (FrontEnd2_MusicHandle != kNoMusic)
-        SFX_Stop(FrontEnd2_MusicHandle);
-    FrontEnd2_MusicHandle = SFX_PlayX(kFrontMusicId, short(volume), 0);
-}
-
 unsigned RunDo(void (*entry)(const unsigned*, unsigned*), const unsigned* in)
 {
     unsigned out = unsigned(-1);
@@ -101,7 +90,7 @@ int VisitParkEditor()
     Db_Init(kFrontPrimBytes, 1);
     // Back from the editor the music comes up again from where its fade-out
     // had brought it.
-    StartMusic(FrontEnd2_MusicVolume);
+    FrontEnd2_StartMusic(FrontEnd2_MusicVolume);
     return 0;
 }
 
@@ -118,6 +107,16 @@ int Launch()
 
 } // namespace
 CORVEL_RESET("frontend2", 628, ResetFrontEnd2)
+
+void FrontEnd2_StartMusic(int volume)
+{
+    FrontEnd2_MusicVolume = volume;
+    FrontEnd2_MusicTarget = kFrontMusicFull;
+    // A voice still held is stopped first, so that two never play.
+    if (FrontEnd2_MusicHandle != kNoMusic)
+        SFX_Stop(FrontEnd2_MusicHandle);
+    FrontEnd2_MusicHandle = SFX_PlayX(kFrontMusicId, short(volume), 0);
+}
 
 void FrontEnd2_UpdateMusicLoop()
 {
@@ -167,7 +166,7 @@ void FrontEnd2_LaunchGame(int level, int gameType)
     SpoolManager_Create();
     SFX_OpenVAB("shell.vab");
     Db_Init(CustomParkLevel ? kParkPrimBytes : kFrontPrimBytes, 1);
-    StartMusic(0);
+    FrontEnd2_StartMusic(0);
 }
 
 void FrontEnd2_Start()
@@ -184,7 +183,7 @@ void FrontEnd2_Start()
     LevelEditor_AllocMap();
     SFX_OpenVAB("shell.vab");
     Db_AllocBuffers();
-    StartMusic(0);
+    FrontEnd2_StartMusic(0);
     PRE_CreateManager();
     SpoolManager_Create();
     CustomSkater_SetDefaults();

@@ -71,6 +71,8 @@ extern int& FrontEnd2_MusicTarget;
 int FrontEnd2_Main();
 // Tears the shell's resources down, plays the level, rebuilds them.
 void FrontEnd2_LaunchGame(int level, int gameType);
+// The music from `volume` towards full.
+void FrontEnd2_StartMusic(int volume);
 // One step of the music fade; every front-end pass makes one.
 void FrontEnd2_UpdateMusicLoop();
 

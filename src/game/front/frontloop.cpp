@@ -4,6 +4,9 @@
 
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "base/sfx.h"
+#include "game/front/menu.h"
+#include "game/player_ui.h"
 #include "base/utils.h"
 #include "game/front/frontend2.h"
 #include "game/padtrace.h"
@@ -161,4 +164,97 @@ Font FrontLoop_CopyOfLoadedFont(const char* name, int hAlign, int vAlign, int sc
     f.setRGB(128, 128, 128);
     f.mScale = scale;
     return f;
+}
+
+bool FrontLoop_Take(SButton& button)
+{
+    if (!button.Triggered)
+        return false;
+    button.Triggered = 0;
+    return true;
+}
+
+namespace {
+constexpr const char* kSettingsMenuFont = "mainf.fnt";
+constexpr const char* kSettingsPromptFont = "r7font2.fnt";
+} // namespace
+
+SettingsScreen::SettingsScreen(const char* backgroundName, int menuY, int menuHeight, int highlightedScale)
+    : ScreenElementList(0, 0, 0, 0)
+{
+    if (char* image = FrontLoop_LoadPicture(backgroundName))
+        background = new D3DSprite(image, false, false);
+    leftArrow = new Sprite2(const_cast<char*>("r7arrow6.bmp"), 1, 64, 64);
+    rightArrow = new Sprite2(const_cast<char*>("r7arrow7.bmp"), 1, 64, 64);
+    menuFont = FrontLoop_CopyOfFont(kSettingsMenuFont);
+    menuFont.mScale = 2048;
+    promptFont = FrontLoop_CopyOfFont(kSettingsPromptFont);
+    promptFont.setRGB(128, 128, 128);
+    promptFont.mVAlign = 3;
+    addItem(new PromptScreenElement("r7prmpt4.bmp", "select", &promptFont, 159, 220, 159, SCREENHEIGHT + 20));
+    addItem(new PromptScreenElement("r7prmpt1.bmp", "accept", &promptFont, 272, 220, 272, SCREENHEIGHT + 20));
+    properties.font = menuFont;
+    properties.font.setRGB(255, 96, 32);
+    properties.highlightedScale = highlightedScale;
+    properties.normalScale = 2048;
+    menu = new ListMenu(89, menuY, 500, menuHeight, 0, 0, 3);
+}
+
+SettingsScreen::~SettingsScreen()
+{
+    for (int row = 0; row < rowCount; row++) {
+        ASSERT_HERE(items[row] != nullptr, "no item to delete");
+        delete items[row];
+        items[row] = nullptr;
+    }
+    delete menu;
+    delete leftArrow;
+    delete rightArrow;
+    delete background;
+    FontManager::UnloadFont(kSettingsMenuFont);
+    FontManager::UnloadFont(kSettingsPromptFont);
+}
+
+void SettingsScreen::addRows(const char* const* labels, int count, int firstMoved, int top)
+{
+    rowCount = count < kMaxRows ? count : kMaxRows;
+    for (int row = 0; row < rowCount; row++) {
+        items[row] = new ColumnTextMenuItem(row, labels[row], &properties, 2, leftArrow, rightArrow);
+        menu->addItem(items[row]);
+    }
+    menu->arrange();
+    for (int row = firstMoved; row < rowCount; row++)
+        items[row]->setPosition(89, top + 12 * row);
+}
+
+void SettingsScreen::showValue(int row, const char* text, int x)
+{
+    if (row >= 0 && row < rowCount)
+        items[row]->setColumn(text, 1, x, &properties);
+}
+
+void SettingsScreen::draw()
+{
+    menu->draw();
+    menu->input(Menu_GetPadDirection(0));
+    menu->update();
+    ScreenElementList::draw(0, 0);
+    if (background != nullptr && pDoubleBuffer != nullptr)
+        background->Draw(pDoubleBuffer->OT, 0, 0);
+}
+
+bool SettingsScreen::isDone(int* result)
+{
+    SControl& pad = Pad[0];
+    if (FrontLoop_Take(pad.Triangle)) {
+        *result = -1;
+        SFX_PlayX(kMenuSoundRefused, 8192, 0);
+    } else if (FrontLoop_Take(pad.Cross) || FrontLoop_Take(pad.Start)) {
+        *result = 1;
+        SFX_PlayX(kMenuSoundAccept, 8192, 0);
+    } else {
+        return false;
+    }
+    finished = true;
+    return true;
 }

@@ -12,8 +12,13 @@
 #include <cstdint>
 
 #include "base/reloc.h"
+#include "game/front/menuitem.h"
 #include "render/font.h"
+#include "render/screenelement.h"
 
+class D3DSprite;
+class ListMenu;
+struct SButton;
 class Sprite2;
 
 // Set-up shared by every screen: the clear colour saved and made black.
@@ -108,6 +113,47 @@ int FrontLoop_RunB(Screen& screen, Input input)
         FrontLoop_EndPass();
     }
 }
+
+// True, and the press taken, when the button was triggered.
+bool FrontLoop_Take(SButton& button);
+
+// The frame of the settings screens (controls, display): a background, the
+// side arrows, copies of the menu font (scale 2048) and of the prompt font,
+// the select and accept prompts and a list of two-column rows in orange. Cross
+// or start accepts (1, sound 145), triangle backs out (-1, sound 146); the
+// screen closes in the pass of the choice. Runs by contract A.
+class SettingsScreen : public ScreenElementList {
+public:
+    static constexpr int kMaxRows = 9;
+    SettingsScreen(const char* backgroundName, int menuY, int menuHeight, int highlightedScale);
+    ~SettingsScreen() override;
+    SettingsScreen(const SettingsScreen&) = delete;
+    SettingsScreen& operator=(const SettingsScreen&) = delete;
+
+    using ScreenElementList::draw;
+    void draw();
+    bool isDone(int* result);
+    void InitEndProcess(int) {}
+    int EndProcess() { return finished ? 1 : 0; }
+    // The row's second column: its value, at x.
+    void showValue(int row, const char* text, int x);
+
+    D3DSprite* background = nullptr;
+    Sprite2* leftArrow = nullptr;
+    Sprite2* rightArrow = nullptr;
+    Font menuFont;
+    Font promptFont;
+    TextMenuProperties properties;
+    ListMenu* menu = nullptr;
+    ColumnTextMenuItem* items[kMaxRows] = {};
+    int rowCount = 0;
+    bool finished = false;
+
+protected:
+    // One row per label (id = row), laid out by the list; rows from `firstMoved`
+    // on are then placed at x 89, y `top` + 12 x row.
+    void addRows(const char* const* labels, int count, int firstMoved, int top);
+};
 
 // The module entries every screen offers: the Init entry stores the clear
 // hook and the Do entry as the record's first user function. Nothing loads
