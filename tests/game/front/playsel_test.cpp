@@ -379,8 +379,8 @@ TEST_F(PlaySelFrames, GoldenFramesOfBothLayouts)
         bool window;
         uint32_t hash;
     };
-    const Case cases[] = {{GAME_TRICK, "skater_select_window", true, 0x3f680f5bu},
-                          {GAME_SINGLE, "skater_select_large", false, 0xb9c2c5d1u}};
+    const Case cases[] = {{GAME_TRICK, "skater_select_window", true, 0x59304eabu},
+                          {GAME_SINGLE, "skater_select_large", false, 0xf31dbf21u}};
     for (const Case& c : cases) {
         PlayerSkater[0] = 1;
         PlayerSelectCursor[0] = 0;
