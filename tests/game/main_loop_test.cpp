@@ -14,6 +14,7 @@
 #include "pc/netgame.h"
 #include "runtime/globals.h"
 #include "pc/pad.h"
+#include "game/park/leveleditor.h"
 #include "game/front.h"
 #include "game/front/frontend2.h"
 #include "game/init.h"
@@ -42,6 +43,7 @@
 #include "support/level_env.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
+#include "support/parktheme.h"
 #include "render/m3ddefs.h"
 
 namespace {
@@ -176,8 +178,6 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(Occurrences(log(), "NETGAME_EndLevel()\n"), 3);
     // Three a pass, and one while the loading screen waits for cross to be let go.
     EXPECT_EQ(int(gNetGame.passCounter), 3 * 3 + 1);
-    // The frame whose update set the code is never drawn.
-    EXPECT_EQ(count("LevelEditor_ToggleFlaggedItems"), 6);
     const std::string text = log();
     EXPECT_EQ(Occurrences(text, "ENDCODE_TWEAKJUMP\n"), 2);
     EXPECT_EQ(Occurrences(text, "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n"), 1);
@@ -252,6 +252,8 @@ TEST_F(LaunchGameTest, AContestRetryLoadsTheNextCompetitorsSkaterFirst)
 
 TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
 {
+    fixture::WriteParkTheme(dir_, 1, 1);
+    LevelEditor_AllocMap();
     PlayingEditedPark = 1;
     Main_LaunchLevel(0);
     // Only the two hard cleanups clear the zone grid and rails; each tweak

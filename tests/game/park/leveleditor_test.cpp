@@ -64,9 +64,11 @@ TEST_F(LevelEditorTest, SwitchingThemeReloadsTheEditorsThemeAndKeepsThePark)
     EXPECT_LT(Spool_FindRegion("SkEd1"), 0);
     EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
     EXPECT_TRUE(Called("EditorPanel::SetThemeAndSize"));
-    EXPECT_TRUE(Called("CLevelGen::GeneratePark"));
-    // Nothing generates a level yet, so there is no item list to take.
-    EXPECT_NE(TestLog().find("pItemList is NULL"), std::string::npos);
+    // The park is generated again and its item list taken.
+    ASSERT_GE(editor.ParkRegion, 0);
+    EXPECT_STREQ(PSXRegions[editor.ParkRegion].Name, "edit");
+    EXPECT_EQ(editor.ItemList, PSXRegions[editor.ParkRegion].pItems);
+    EXPECT_EQ(TestLog().find("pItemList is NULL"), std::string::npos);
 
     calls.clear();
     LevelEditor_SwitchTheme(2);
