@@ -21,8 +21,9 @@ PsxModel ParkBoxUnits(int w, int h, int d)
                 m.verts.push_back({x ? x1 : x0, y ? std::int16_t(0) : top, z ? z1 : z0, 0});
     m.normals = {{0, -4096, 0, 0}};
     // The upright quads wound the same way seen from outside (low x, high x,
-    // low z, high z), so that touching boxes face each other.
-    m.faces = {Quad(4, 0, 6, 2), Quad(1, 5, 3, 7), Quad(0, 1, 2, 3), Quad(5, 4, 7, 6), Quad(0, 1, 4, 5)};
+    // low z, high z), so that touching boxes face each other; the top wound to
+    // face up, so that it is drawn and collided with from above.
+    m.faces = {Quad(4, 0, 6, 2), Quad(1, 5, 3, 7), Quad(0, 1, 2, 3), Quad(5, 4, 7, 6), Quad(0, 4, 1, 5)};
     m.box[0] = x0;
     m.box[1] = x1;
     m.box[2] = top;

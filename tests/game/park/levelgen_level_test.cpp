@@ -480,13 +480,11 @@ TEST_F(ParkLevelTest, ANinetySeventhZoneCellEntryIsReportedAndNotStored)
 
 TEST_F(ParkLevelTest, CollisionLinesHitTheParksWalls)
 {
-    // The bench with its own normals: its top faces up, its high-x wall +x,
-    // each wound to face its normal's way.
+    // The bench with its own normals: its top up, its high-x wall +x.
     PsxFile theme = ParkThemeFile();
     PsxModel& bench = theme.models[kBench];
     bench.normals = {{0, -4096, 0, 0}, {4096, 0, 0, 0}};
     bench.faces[1].normal = 1;
-    bench.faces[4] = Quad(0, 4, 1, 5);
     WriteParkTheme(dir, 1, 1, theme);
     Start(0, 1, false, true);
     ASSERT_TRUE(Place(kBench, 5, 5)); // clear of the wall file's box at the middle
