@@ -481,6 +481,46 @@ std::string EndToEndMenusEvents()
     return s;
 }
 
+std::string EndToEndParkEvents()
+{
+    const EndToEndPark& m = kEndToEndPark;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
+    const auto tap = [&](int frame, const char* name) {
+        key(frame, name, true);
+        key(frame + 2, name, false);
+    };
+    s += "# The custom park: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=park.events, no -L\n";
+    tap(m.right, "Right");
+    tap(m.single, "Return");
+    s += "# The skater select: its menu, \"continue\"\n";
+    tap(m.skaterMenu, "Return");
+    tap(m.skaterContinue, "Return");
+    s += "# The level select: Right to \"Custom Park\", Return\n";
+    tap(m.levelRight, "Right");
+    tap(m.levelAccept, "Return");
+    s += "# The generated park's loading screen\n";
+    key(m.space, "Space", true);
+    key(m.spaceEnd, "Space", false);
+    s += "# The park with the skater on its floor\n";
+    tap(m.shot, "KP0");
+    s += "# Paused; \"End Run\"\n";
+    tap(m.pause, "P");
+    for (const int down : m.downs)
+        tap(down, "Down");
+    tap(m.endRun, "Return");
+    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
+    tap(m.statistics, "Return");
+    tap(m.quitDown, "Down");
+    tap(m.quit, "Return");
+    tap(m.yesUp, "Up");
+    tap(m.yes, "Return");
+    s += "# Back in the main menu: Q quits\n";
+    key(m.q, "Q", true);
+    key(m.end, "F12", true);
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
@@ -492,6 +532,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "cone.events", EndToEndConeEvents());
     WriteFile(folder / "menus.events", EndToEndMenusEvents());
     WriteFile(folder / "contest.events", EndToEndContestEvents());
+    WriteFile(folder / "park.events", EndToEndParkEvents());
     const std::filesystem::path data = folder / "data";
     WriteMenuFiles(data);
     // The panel's fonts and sprites.
