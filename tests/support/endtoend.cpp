@@ -491,7 +491,6 @@ std::string EndToEndParkEvents()
         key(frame + 2, name, false);
     };
     s += "# The custom park: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=park.events, no -L\n";
-    tap(m.right, "Right");
     tap(m.single, "Return");
     s += "# The skater select: its menu, \"continue\"\n";
     tap(m.skaterMenu, "Return");

@@ -162,7 +162,8 @@ struct EndToEndCameraPoint {
 };
 constexpr EndToEndCameraPoint kEndToEndCameraPoints[] = {{150, -120, -100, 1, 0}, {-60, -80, -900, 2, 2}};
 
-// The custom park (corvel without -L): Right and Return on the single game;
+// The custom park (corvel without -L): Return on the single game (the wheel
+// rests on it);
 // Return, Return through the skater select's menu on "continue"; the level
 // select's step (Right to "Custom Park", Return) at levelRight and
 // levelAccept, which the level-select screen reads; Space over the loading
@@ -170,7 +171,6 @@ constexpr EndToEndCameraPoint kEndToEndCameraPoints[] = {{150, -120, -100, 1, 0}
 // floor; P, three Downs to "End Run", Return; Return on the statistics; Down
 // to "Quit", Return, Up to "yes", Return; back in the main menu, Q.
 struct EndToEndPark {
-    int right = 50;                  // Right: the wheel to the single game
     int single = 70;                 // Return on the single game
     int skaterMenu = 110;            // Return: the skater menu
     int skaterContinue = 125;        // Return on "continue"
