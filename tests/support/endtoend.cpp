@@ -438,6 +438,32 @@ void WriteMenuFiles(const std::filesystem::path& data)
     WriteFile(data / "anims_fe.psh", fixture::PshFile("anims_fe", fixture::EndToEndSkaterPartNames()));
 }
 
+// From a single game's run back to the main menu and out: P, the Downs to
+// "End Run", Return; Return on the statistics; Down to "Quit", Return, Up to
+// "yes", Return; Q, and F12 should the program not have ended.
+template <class Run>
+void LeaveThroughTheMenus(std::string& s, const Run& m)
+{
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 2, name, false);
+    };
+    s += "# Paused; \"End Run\"\n";
+    tap(m.pause, "P");
+    for (const int down : m.downs)
+        tap(down, "Down");
+    tap(m.endRun, "Return");
+    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
+    tap(m.statistics, "Return");
+    tap(m.quitDown, "Down");
+    tap(m.quit, "Return");
+    tap(m.yesUp, "Up");
+    tap(m.yes, "Return");
+    s += "# Back in the main menu: Q quits\n";
+    KeyLine(s, m.q, "Q", true);
+    KeyLine(s, m.end, "F12", true);
+}
+
 } // namespace
 
 std::string EndToEndMenusEvents()
@@ -464,20 +490,7 @@ std::string EndToEndMenusEvents()
     s += "# Level 0's loading screen\n";
     key(m.space, "Space", true);
     key(m.spaceEnd, "Space", false);
-    s += "# Paused; \"End Run\"\n";
-    tap(m.pause, "P");
-    for (const int down : m.downs)
-        tap(down, "Down");
-    tap(m.endRun, "Return");
-    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
-    tap(m.statistics, "Return");
-    tap(m.quitDown, "Down");
-    tap(m.quit, "Return");
-    tap(m.yesUp, "Up");
-    tap(m.yes, "Return");
-    s += "# Back in the main menu: Q quits\n";
-    key(m.q, "Q", true);
-    key(m.end, "F12", true);
+    LeaveThroughTheMenus(s, m);
     return s;
 }
 
@@ -503,20 +516,7 @@ std::string EndToEndParkEvents()
     key(m.spaceEnd, "Space", false);
     s += "# The park with the skater on its floor\n";
     tap(m.shot, "KP0");
-    s += "# Paused; \"End Run\"\n";
-    tap(m.pause, "P");
-    for (const int down : m.downs)
-        tap(down, "Down");
-    tap(m.endRun, "Return");
-    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
-    tap(m.statistics, "Return");
-    tap(m.quitDown, "Down");
-    tap(m.quit, "Return");
-    tap(m.yesUp, "Up");
-    tap(m.yes, "Return");
-    s += "# Back in the main menu: Q quits\n";
-    key(m.q, "Q", true);
-    key(m.end, "F12", true);
+    LeaveThroughTheMenus(s, m);
     return s;
 }
 
