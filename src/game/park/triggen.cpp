@@ -223,7 +223,8 @@ void CLevelGen::GenerateTriggers()
                                       kParkGapBase + g->GapIndex));
         if (g->FirstEnd && GapTable && g->GapIndex >= 0 && g->GapIndex < kParkGapRows) {
             SGapInfo& row = ParkGapTable[g->GapIndex];
-            std::snprintf(gParkGaps.Names[g->GapIndex], kParkGapNameBytes, "[%s]", GapTable[g->GapIndex].Name);
+            // A name read from a park save may lack its zero: 26 characters at most.
+            std::snprintf(gParkGaps.Names[g->GapIndex], kParkGapNameBytes, "[%.26s]", GapTable[g->GapIndex].Name);
             row.Name = gParkGaps.Names[g->GapIndex];
             row.Score = uint16_t(GapTable[g->GapIndex].Score);
         }
