@@ -1195,25 +1195,32 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
 // "Custom Park" again, accepted: with no park built the shell launches level
 // 1 all the same; the load reports what is missing, the empty park runs, and
 // select and start held leave it, back to the main menu, and Q.
-TEST_F(EndToEnd, ParkEventsLaunchTheEditedParkWithNoParkBuiltAndLeaveIt)
+TEST_F(EndToEnd, ParkEventsGenerateTheEditedParkPlayItAndLeaveIt)
 {
     const EndToEndPark& m = kEndToEndPark;
     const CorvelRun r = RunCorvel(dir_, dir_.read("park.events"), "-R320,240", "CORVEL_GAME_TRACE=trace.txt");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     ExpectInOrder(r.log, {"Screen 0\n", "Screen 1\n", "Screen 2\n", "SCREENSHOT ", "Screen 6\n",
-                          "Launch the game 1 3\n", "No trigger file to parse", "No zone information",
-                          "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n", "StartScreen = 0\n", "Screen 0\n",
-                          "No memory leaks detected.\r\n"});
+                          "Launch the game 1 3\n", "Doing Map Init, GenerateThemeNumber = 0", "restart point at ",
+                          "SCREENSHOT ", "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n", "StartScreen = 0\n",
+                          "Screen 0\n", "No memory leaks detected.\r\n"});
     const std::vector<TracePass> passes = ReadTrace(trace());
     ASSERT_FALSE(passes.empty());
     EXPECT_GT(passes.front().frame, m.level);
-    EXPECT_LT(passes.back().frame, m.quitEnd) << "left by select and start held";
-    EXPECT_GT(passes.back().clock, 0) << "the empty park ran";
+    // The skater falls from its restart point and comes to rest lower down,
+    // on the park's floor or a piece (y grows downwards).
+    ASSERT_GE(passes.front().skaters.size(), 5u);
+    ASSERT_GE(passes.back().skaters.size(), 5u);
+    EXPECT_GT(passes.back().skaters[3], passes.front().skaters[3]) << "it fell";
+    EXPECT_GT(passes.back().frame, m.endRun) << "left through the pause menu";
 
-    const fixture::Bmp24Read park = Screenshot(dir_, "level_select_park");
+    const fixture::Bmp24Read select = Screenshot(dir_, "level_select_park");
+    ASSERT_TRUE(select.ok);
+    ExpectLevelSelectAtRest(select, 0x2020E0u, 0xE0E420u, 0x40C4C0u, 0x208480u);
+    EXPECT_EQ(PictureHash(select), 0xeec70b25u) << std::hex << PictureHash(select);
+    const fixture::Bmp24Read park = Screenshot(dir_, "park_play_e2e", 1);
     ASSERT_TRUE(park.ok);
-    ExpectLevelSelectAtRest(park, 0x2020E0u, 0xE0E420u, 0x40C4C0u, 0x208480u);
-    EXPECT_EQ(PictureHash(park), 0xeec70b25u) << std::hex << PictureHash(park);
+    EXPECT_EQ(PictureHash(park), 0u) << std::hex << PictureHash(park);
 }
 
 } // namespace

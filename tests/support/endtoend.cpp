@@ -23,6 +23,7 @@
 #include "support/pickupfiles.h"
 #include "support/psxfile.h"
 #include "support/trigfile.h"
+#include "support/parktheme.h"
 
 namespace {
 
@@ -453,6 +454,32 @@ void WriteMenuFiles(const std::filesystem::path& data)
     fixture::WriteLevelSelectFiles(data);
 }
 
+// From a single game's run back to the main menu and out: P, the Downs to
+// "End Run", Return; Return on the statistics; Down to "Quit", Return, Up to
+// "yes", Return; Q, and F12 should the program not have ended.
+template <class Run>
+void LeaveThroughTheMenus(std::string& s, const Run& m)
+{
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 2, name, false);
+    };
+    s += "# Paused; \"End Run\"\n";
+    tap(m.pause, "P");
+    for (const int down : m.downs)
+        tap(down, "Down");
+    tap(m.endRun, "Return");
+    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
+    tap(m.statistics, "Return");
+    tap(m.quitDown, "Down");
+    tap(m.quit, "Return");
+    tap(m.yesUp, "Up");
+    tap(m.yes, "Return");
+    s += "# Back in the main menu: Q quits\n";
+    KeyLine(s, m.q, "Q", true);
+    KeyLine(s, m.end, "F12", true);
+}
+
 } // namespace
 
 std::string EndToEndMenusEvents()
@@ -483,20 +510,7 @@ std::string EndToEndMenusEvents()
     s += "# Level 0's loading screen\n";
     key(m.space, "Space", true);
     key(m.spaceEnd, "Space", false);
-    s += "# Paused; \"End Run\"\n";
-    tap(m.pause, "P");
-    for (const int down : m.downs)
-        tap(down, "Down");
-    tap(m.endRun, "Return");
-    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
-    tap(m.statistics, "Return");
-    tap(m.quitDown, "Down");
-    tap(m.quit, "Return");
-    tap(m.yesUp, "Up");
-    tap(m.yes, "Return");
-    s += "# Back in the main menu: Q quits\n";
-    key(m.q, "Q", true);
-    key(m.end, "F12", true);
+    LeaveThroughTheMenus(s, m);
     return s;
 }
 
@@ -504,12 +518,14 @@ std::string EndToEndParkEvents()
 {
     const EndToEndPark& m = kEndToEndPark;
     std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
     const auto tap = [&](int frame, const char* name) {
-        KeyLine(s, frame, name, true);
-        KeyLine(s, frame + 2, name, false);
+        key(frame, name, true);
+        key(frame + 2, name, false);
     };
     s += "# The edited park: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=park.events, no -L\n";
     tap(m.single, "Return");
+    s += "# The skater select: its menu, \"continue\"\n";
     tap(m.skaterMenu, "Return");
     tap(m.skaterContinue, "Return");
     s += "# The level select: \"Custom Park\", back to level 0, \"Custom Park\" again, accepted\n";
@@ -518,17 +534,12 @@ std::string EndToEndParkEvents()
     tap(m.back, "Left");
     tap(m.parkAgain, "Right");
     tap(m.level, "Return");
-    s += "# The park's loading screen\n";
-    KeyLine(s, m.space, "Space", true);
-    KeyLine(s, m.spaceEnd, "Space", false);
-    s += "# Select and start held: the level ends\n";
-    for (const char* key : {"O", "P"})
-        KeyLine(s, m.quit, key, true);
-    for (const char* key : {"O", "P"})
-        KeyLine(s, m.quitEnd, key, false);
-    s += "# Back in the main menu: Q quits\n";
-    KeyLine(s, m.q, "Q", true);
-    KeyLine(s, m.end, "F12", true);
+    s += "# The generated park's loading screen\n";
+    key(m.space, "Space", true);
+    key(m.spaceEnd, "Space", false);
+    s += "# The park with the skater on its floor\n";
+    tap(m.shot, "KP0");
+    LeaveThroughTheMenus(s, m);
     return s;
 }
 
@@ -560,6 +571,9 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     // The level's geometry: the floor the skater stands on and the surfaces.
     WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
+    // The park theme the level select's "Custom Park" generates from: theme 0
+    // at the first park's size.
+    fixture::WriteParkThemeTo(data, 1, 1);
     // The first skater of the table: a hierarchical model of the table's
     // parts and their names, under the table's model name.
     // The menus' run picks the next one in the skater select: the same model.

@@ -163,6 +163,36 @@ struct EndToEndCameraPoint {
 };
 constexpr EndToEndCameraPoint kEndToEndCameraPoints[] = {{150, -120, -100, 1, 0}, {-60, -80, -900, 2, 2}};
 
+// The edited park from the level select (corvel without -L): the single game
+// and the skater select as in menus.events; in the level select Right to
+// "Custom Park" (a shot once it has settled), Left back to level 0, Right
+// again and Return on it; Space over the loading screen of the generated
+// park; a shot of the park with the skater on its floor; P, three Downs to
+// "End Run", Return; Return on the statistics; Down to "Quit", Return, Up to
+// "yes", Return; back in the main menu, Q.
+struct EndToEndPark {
+    int single = 5;                  // Return on the main menu's single game
+    int skaterMenu = 25;             // Return in the skater select: its menu
+    int skaterContinue = 35;         // Return on "continue"
+    int park = 60;                   // Right: "Custom Park"
+    int onPark = 110;                // keypad 0: the level select on it
+    int back = 120;                  // Left: level 0 again
+    int parkAgain = 150;             // Right: "Custom Park"
+    int level = 170;                 // Return on it
+    int space = 200, spaceEnd = 230; // Space held over the loading screen
+    int shot = 400;                  // keypad 0: the park, the skater on its floor
+    int pause = 420;                 // P
+    int downs[3] = {435, 441, 447};  // Down to "End Run"
+    int endRun = 455;                // Return on it
+    int statistics = 560;            // Return on the statistics
+    int quitDown = 580, quit = 590;  // Down to "Quit", Return
+    int yesUp = 610, yes = 620;      // Up to "yes", Return
+    int q = 760;                     // Q in the main menu
+    int end = 860;                   // F12, should the program not have ended
+};
+constexpr EndToEndPark kEndToEndPark{};
+std::string EndToEndParkEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events" and "pause.events".
@@ -219,30 +249,6 @@ struct EndToEndMenus {
 constexpr EndToEndMenus kEndToEndMenus{};
 std::string EndToEndMenusEvents();
 
-// The edited park from the level select (corvel without -L), with no park
-// built: the single game and the skater select as in menus.events; in the
-// level select Right to "Custom Park" (a shot once it has settled), Left back
-// to level 0, Right again and Return on it; Space over the loading screen;
-// in the empty park the skater never lands, so an "End Run" would never
-// finish: select and start held together (O and P) pause and then leave the
-// level; back in the main menu, Q.
-struct EndToEndPark {
-    int single = 5;                  // Return on the main menu's single game
-    int skaterMenu = 25;             // Return in the skater select: its menu
-    int skaterContinue = 35;         // Return on "continue"
-    int park = 60;                   // Right: "Custom Park"
-    int onPark = 110;                // keypad 0: the level select on it
-    int back = 120;                  // Left: level 0 again
-    int parkAgain = 150;             // Right: "Custom Park"
-    int level = 170;                 // Return on it
-    int space = 200, spaceEnd = 230; // Space held over the loading screen
-    int quit = 290;                  // O and P held together
-    int quitEnd = 430;               // ... and let go (more than 120 ticks on)
-    int q = 560;                     // Q in the main menu
-    int end = 660;                   // F12, should the program not have ended
-};
-constexpr EndToEndPark kEndToEndPark{};
-std::string EndToEndParkEvents();
 
 // HORSE's restart points of the level's triggers ("Ho_" names), spread over
 // the floor, each facing along its yaw.
