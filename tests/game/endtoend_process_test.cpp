@@ -1220,7 +1220,7 @@ TEST_F(EndToEnd, ParkEventsGenerateTheEditedParkPlayItAndLeaveIt)
     EXPECT_EQ(PictureHash(select), 0xeec70b25u) << std::hex << PictureHash(select);
     const fixture::Bmp24Read park = Screenshot(dir_, "park_play_e2e", 1);
     ASSERT_TRUE(park.ok);
-    EXPECT_EQ(PictureHash(park), 0u) << std::hex << PictureHash(park);
+    EXPECT_EQ(PictureHash(park), 0x26cdd101u) << std::hex << PictureHash(park);
 }
 
 } // namespace
