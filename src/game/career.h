@@ -82,7 +82,7 @@ struct SCareerSave {
     uint8_t Unused1[140];
     SHighScore HighScores[kHighScoreTables][kHighScoreEntries];
     uint8_t Unused2[2];
-    uint8_t ChosenBoard[2]; // per player, 0..7
+    uint8_t ChosenBoard[2]; // per player: a deck index, 0..19 in the custom skater's list
     uint8_t Unused3[2];
     uint8_t Equipment[2]; // per player; 1 in a new career
     uint8_t Unused4[2];
@@ -164,6 +164,11 @@ struct SCareerState {
 };
 extern SCareerState gCareer;
 extern SCareerSave& CareerSave;
+// The board choice the block keeps, per player: the deck index in the list of
+// PlayerBoardSet (game/player.h), and the truck setting (0 loose, 1 medium,
+// 2 tight).
+extern uint8_t (&PlayerBoardDeck)[2];
+extern uint8_t (&PlayerTruckSetting)[2];
 
 struct SGapInfo;
 

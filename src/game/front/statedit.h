@@ -1,5 +1,81 @@
-// The stat editor screen of the front end.
+// The stat editor screen of the front end: the career's skater buys and sells
+// stat points, one row per stat, with the skater turning on the right and the
+// stats panel showing the cash and the next point's price. Also the preview
+// model set-up it shares with the trick selection.
 #pragma once
 
+#include "base/reloc.h"
+#include "render/font.h"
+#include "render/m3ddefs.h"
+#include "render/screenelement.h"
+
+class CSuper;
+class CustomSkater;
+class MenuItem;
+class ScrollingMenu;
+class Sprite2;
+class StatsPanel;
+class TextMenuProperties;
+class YesNoDialog;
+
+// The current skater turning in the right half of the screen.
+class ShopPreview {
+public:
+    ShopPreview();
+    ~ShopPreview();
+    ShopPreview(const ShopPreview&) = delete;
+    ShopPreview& operator=(const ShopPreview&) = delete;
+    // The behaviour step; L1 held turns it one way, R1 the other.
+    void update();
+    void draw();
+
+    int mAnimRegion = -1;
+    int mModelRegion = -1;
+    CSuper* mpModel = nullptr;
+    CustomSkater* mpCustom = nullptr;
+    SViewport mViewport{};
+    SLight mLight{};
+};
+
+// The four fonts of the stat editor and the trick selection: the title
+// (centred), "r7skata2.fnt", the prompts and the menu font.
+struct ShopFonts {
+    ShopFonts();
+    Font title, skata, prompt, menu;
+};
+
+// The name, the skater window and the four prompts of both screens.
+void StatEdit_AddCommonElements(ScreenElementList* list, ShopFonts& fonts);
+
+constexpr int kStatRows = 10;
+
+class StatEditScreen : public ScreenElementList {
+public:
+    StatEditScreen();
+    ~StatEditScreen() override;
+    StatEditScreen(const StatEditScreen&) = delete;
+    StatEditScreen& operator=(const StatEditScreen&) = delete;
+
+    // 0 go on, 1 accepted, 2 backed out.
+    int HandleInput();
+    void update() override;
+    void draw(int x, int y) override;
+
+    ShopFonts mFonts;
+    Sprite2* mpBackground = nullptr;
+    ScrollingMenu* mpMenu = nullptr;
+    MenuItem* mpItems[96] = {};
+    TextMenuProperties* mpProperties[3] = {};
+    Sprite2* mpDots = nullptr;
+    Sprite2* mpLeftArrow = nullptr;
+    Sprite2* mpRightArrow = nullptr;
+    StatsPanel* mpPanel = nullptr;
+    YesNoDialog* mpDialog = nullptr;
+    ShopPreview mPreview;
+};
+
+void StatEdit_RelocatableModuleInit(reloc_mod* module);
+void StatEdit_RelocatableModuleClear();
 // Runs the screen; stores 0 (accepted) or -1 (backed out) in `*out`.
 void StatEdit_DoStatEdit(const unsigned* in, unsigned* out);
+int StatEdit_Main();
