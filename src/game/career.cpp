@@ -833,11 +833,14 @@ bool Career_HasTrick(const SCharacterProgress* record, int trick)
     return (record->TricksOwned[trick / 32] >> (trick % 32)) & 1u;
 }
 
-void Career_GiveTrick(SCharacterProgress* record, int trick)
+bool Career_GiveTrick(SCharacterProgress* record, int trick, int price)
 {
     ASSERT_HERE(record != nullptr, "No character progress");
-    if (record != nullptr && TrickOk(trick))
-        record->TricksOwned[trick / 32] |= 1u << (trick % 32);
+    if (record == nullptr || !TrickOk(trick))
+        return false;
+    record->TricksOwned[trick / 32] |= 1u << (trick % 32);
+    record->Cash -= price;
+    return true;
 }
 
 void Career_SetAssignedTrick(SCharacterProgress* record, int slot, int trick)

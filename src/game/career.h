@@ -244,7 +244,8 @@ void Career_ChecklistScreen();
 
 // Tricks of a record.
 bool Career_HasTrick(const SCharacterProgress* record, int trick);
-void Career_GiveTrick(SCharacterProgress* record, int trick);
+// The trick joins the owned set and its price leaves the cash; true when given.
+bool Career_GiveTrick(SCharacterProgress* record, int trick, int price = 0);
 void Career_SetAssignedTrick(SCharacterProgress* record, int slot, int trick);
 bool Career_SetSpecialTrick(SCharacterProgress* record, int key, int trick);
 
