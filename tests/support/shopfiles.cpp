@@ -88,16 +88,16 @@ void WriteShopFiles(const TempDir& dir, const std::vector<std::uint32_t>& barrel
     WritePicture(dir, "r7d__00z.bmp", w, h, 0x808080);
     for (const char* icon : {"r7eqicn1.bmp", "r7eqicn2.bmp", "r7eqicn3.bmp"})
         WritePicture(dir, icon, 8, 8, 0xFFFF00);
-    for (const char* arrow : {"r7arrow1.bmp", "r7arrow2.bmp", "r7arrow4.bmp", "r7arrow5.bmp", "r7arrow6.bmp",
-                              "r7arrow7.bmp"})
+    for (const char* arrow :
+         {"r7arrow1.bmp", "r7arrow2.bmp", "r7arrow4.bmp", "r7arrow5.bmp", "r7arrow6.bmp", "r7arrow7.bmp"})
         WritePicture(dir, arrow, 8, 8, 0x00FFFF);
     WritePicture(dir, "r7dots.bmp", 120, 6, 0x20A020);
     WritePicture(dir, "r7win6.bmp", 180, 40, 0x303060);
     WritePicture(dir, "r7crskw1.bmp", 32, 32, 0x603030);
     for (const char* prompt : {"r7prmpt0.bmp", "r7prmpt1.bmp", "r7prmpt2.bmp", "r7prmpt4.bmp", "r7prmpt5.bmp"})
         dir.write(std::string("data/") + prompt, TwoColourPicture(12, 12, 0xC0C0C0, 0x404040));
-    dir.write("data/r7bgd5.bmp", TwoColourPicture(256, 128, 0x102040, 0x204010));
-    dir.write("data/r7bgd4.bmp", TwoColourPicture(256, 128, 0x201040, 0x402010));
+    dir.write("data/r7bgd5.bmp", TwoColourPicture(256, 128, 0x3060A0, 0x60A030));
+    dir.write("data/r7bgd4.bmp", TwoColourPicture(256, 128, 0x6030A0, 0xA06030));
     for (const char* font : {"r7font1.fnt", "r7font2.fnt", "r7menu1.fnt", "r7symbol.fnt", "r7skata2.fnt"})
         dir.write(std::string("data/") + font, MenuFont());
 }

@@ -14,6 +14,7 @@
 #include "game/front/menuitem.h"
 #include "game/player_ui.h"
 #include "pc/d3dinit.h"
+#include "pc/pclibgpu.h"
 #include "pc/pad.h"
 #include "platform/reset.h"
 #include "render/db.h"
@@ -42,7 +43,8 @@ CORVEL_RESET("equipselect", 640, ResetEquipSelect)
 
 constexpr short kVolume = 8192;
 constexpr int kFileLoadPending = 4;
-constexpr int kWorld = 12; // world units to fixed point
+constexpr int kBackgroundEntry = 2047; // where full-screen pictures are linked
+constexpr int kWorld = 12;             // world units to fixed point
 constexpr int kHalfStep = kBarrelSideStep >> 1;
 
 constexpr const char* kScreenFontName = "r7font2.fnt";
@@ -1168,6 +1170,18 @@ void EquipSelectScreen::drawScreen()
     ScreenElementList::draw(0, 0);
     if (mpBackground != nullptr && pDoubleBuffer != nullptr)
         mpBackground->Draw(pDoubleBuffer->OT, 0, 0);
+    // The viewer clips its models to its window; the clip holds until the
+    // next area, so the frame's 2D drawing starts by opening the whole screen
+    // again: at the background's entry (met before the others) and at the
+    // elements' (added last, so met first among them).
+    if (pDoubleBuffer != nullptr && pDoubleBuffer->OT != nullptr)
+        if (auto* area = static_cast<DR_AREA*>(Prim_TakeRecord(sizeof(DR_AREA)))) {
+            const RECT16 whole{0, int16_t(pDoubleBuffer->OriginY), 512, int16_t(SCREENHEIGHT)};
+            PSXSTUB_MakeDrawArea(area, &whole);
+            area->depth = -1.0f;
+            addPrim(&pDoubleBuffer->OT[kBackgroundEntry], area);
+        }
+    Draw_SetArea(0, 0, 512, SCREENHEIGHT, false);
 }
 
 int EquipSelect_Main(int gameType, int player)

@@ -31,6 +31,7 @@ using namespace fixture;
 namespace {
 
 constexpr int kW = 32, kH = 64; // the barrel's side textures and the deck pictures
+constexpr uint32_t kDeckColours[4] = {0xFF3030, 0x30FF30, 0x3030FF, 0xFFFF30};
 
 std::vector<uint32_t> FaceChecksums()
 {
@@ -93,7 +94,7 @@ protected:
     void writeDecks(const ShopTable& t) const
     {
         for (size_t i = 0; i < t.files.size(); i++)
-            writeData(t.files[i], DeckPicture(kW, kH, 0x100000u * (i % 15 + 1)));
+            writeData(t.files[i], DeckPicture(kW, kH, kDeckColours[i % 4]));
         for (const SSkaterBoard& d : CustomSkaterDecks)
             writeData(d.BitmapFile, DeckPicture(kW, kH, 0x00A0A0));
     }
@@ -149,9 +150,9 @@ TEST_F(ShopTest, ShopRulesOfANewCareer)
         int price;
     };
     const Case cases[] = {
-        {0, 2, 0, true, true, true, 0},       // deck 0 is every skater's, and free
-        {250, 2, 3, false, true, false, 300}, // too dear
-        {300, 2, 3, false, true, true, 300},  // just enough
+        {0, 2, 0, true, true, true, 0},         // deck 0 is every skater's, and free
+        {250, 2, 3, false, true, false, 300},   // too dear
+        {300, 2, 3, false, true, true, 300},    // just enough
         {5000, 5, 3, false, false, false, 300}, // another skater's list is never for sale
         {5000, 5, 0, true, false, false, 0},
     };
@@ -177,15 +178,11 @@ TEST_F(ShopTest, DeckRecordsRefuseWhatNoListHolds)
         const char* log;
     };
     const Case cases[] = {
-        {0, 0, "r7dBi01a.bmp", nullptr},
-        {12, 7, "r7dBi08a.bmp", nullptr},
+        {0, 0, "r7dBi01a.bmp", nullptr},          {12, 7, "r7dBi08a.bmp", nullptr},
         {13, 12, "r7dBi13a.bmp", nullptr}, // the custom skater's second list
-        {13, 19, "r7dBi20a.bmp", nullptr},
-        {12, 8, nullptr, "illegal deck number"},
-        {13, 20, nullptr, "illegal deck number"},
-        {0, -1, nullptr, "illegal deck number"},
-        {14, 0, nullptr, "illegal set number"},
-        {-1, 0, nullptr, "illegal set number"},
+        {13, 19, "r7dBi20a.bmp", nullptr},        {12, 8, nullptr, "illegal deck number"},
+        {13, 20, nullptr, "illegal deck number"}, {0, -1, nullptr, "illegal deck number"},
+        {14, 0, nullptr, "illegal set number"},   {-1, 0, nullptr, "illegal set number"},
     };
     for (const Case& c : cases) {
         StartTestLog();
@@ -471,18 +468,21 @@ TEST_F(ShopTest, ABoughtDeckShowsItsPictureNextFrameOrWhenItArrives)
     frames(*barrel, 1);
     EXPECT_TRUE(two->mShowsOwn);
 
-    // A deck whose picture is not in yet shows it once it is read.
+    // A deck whose picture is not in yet shows it once it is read: deck 1 is
+    // read first (nearer by insertion order), then deck 3.
+    DeckImage* one = barrel->mLists[0].decks[1];
     DeckImage* three = barrel->mLists[0].decks[3];
+    one->freeData();
     three->freeData();
     barrel->refreshSides(0);
-    ASSERT_EQ(barrel->mpSpooler->mpCurrent->deck, three);
+    ASSERT_EQ(barrel->mpSpooler->mpCurrent->deck, one);
     barrel->unlockDeck(3, 3);
     frames(*barrel, 1);
-    EXPECT_FALSE(three->mShowsOwn);
-    for (int i = 0; i < 5 && !three->mInMemory; i++)
-        frames(*barrel, 1);
-    ASSERT_TRUE(three->mInMemory);
+    EXPECT_TRUE(one->mInMemory);
+    EXPECT_FALSE(three->mInMemory);
+    EXPECT_FALSE(three->mShowsOwn) << "the placeholder until it arrives";
     frames(*barrel, 1);
+    ASSERT_TRUE(three->mInMemory);
     EXPECT_TRUE(three->mShowsOwn);
     delete barrel;
 }
@@ -540,6 +540,9 @@ TEST_F(ShopTest, IconsOnlyAtRestAndOnlyInCareer)
             barrel->handleDirection(3);
             frames(*barrel, 1);
             EXPECT_EQ(barrel->iconShown(), 0) << "not while scrolling";
+            frames(*barrel, 40);
+            EXPECT_EQ(barrel->iconShown(), 0) << "deck 0 of the next list, owned";
+            barrel->handleDirection(0);
             frames(*barrel, 40);
             EXPECT_EQ(barrel->iconShown(), 1) << "another skater's unowned deck";
         }
@@ -610,9 +613,19 @@ TEST_F(ShopTest, GoldenFrameOfTheDeckPage)
         showFrame();
     }
     dump("shop_deck_page");
-    // The background's two halves, and the front deck's picture in the viewer.
-    EXPECT_NE(shown(20, 300), 0);
-    EXPECT_EQ(frameHash(), 0u) << std::hex << frameHash();
+    const auto red = [](uint16_t p) { return (p >> 11) & 31; };
+    const auto green = [](uint16_t p) { return (p >> 5) & 63; };
+    // The owned front deck's picture (green), its owned left neighbour's (red)
+    // and the placeholder on the unowned deck to its right (grey).
+    EXPECT_GT(green(shown(460, 240)), 30);
+    EXPECT_LT(red(shown(460, 240)), 8);
+    EXPECT_GT(red(shown(424, 240)), 15);
+    EXPECT_LT(green(shown(424, 240)), 16);
+    EXPECT_EQ(red(shown(500, 240)) * 2, green(shown(500, 240)) & ~1);
+    EXPECT_GT(green(shown(500, 240)), 10);
+    // The background behind the panels.
+    EXPECT_GT(green(shown(240, 40)), 30);
+    EXPECT_EQ(frameHash(), 0x1b4f3f19u) << std::hex << frameHash();
 }
 
 } // namespace
