@@ -13,7 +13,7 @@
 #include "render/pal.h"
 #include "render/texture.h"
 #include "support.h"
-#include "support/shopfiles.h"
+#include "support/storefiles.h"
 #include "world/spool.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/bmpfile.h"
-#include "support/shopfiles.h"
+#include "support/storefiles.h"
 
 using namespace fixture;
 

@@ -23,7 +23,7 @@
 #include "support/front_env.h"
 #include "support/logfile.h"
 #include "support/pngdump.h"
-#include "support/shopfiles.h"
+#include "support/storefiles.h"
 #include "world/spool.h"
 
 using namespace fixture;

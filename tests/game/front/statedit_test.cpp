@@ -16,7 +16,7 @@
 #include "render/db.h"
 #include "support/front_env.h"
 #include "support/pngdump.h"
-#include "support/shopfiles.h"
+#include "support/storefiles.h"
 #include "world/spool.h"
 
 using namespace fixture;

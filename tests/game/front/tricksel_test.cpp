@@ -15,7 +15,7 @@
 #include "pc/pad.h"
 #include "support/front_env.h"
 #include "support/logfile.h"
-#include "support/shopfiles.h"
+#include "support/storefiles.h"
 #include "support/trickfile.h"
 #include "world/skater/trick.h"
 #include "world/skater/trickdb.h"

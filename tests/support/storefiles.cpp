@@ -1,4 +1,4 @@
-#include "support/shopfiles.h"
+#include "support/storefiles.h"
 
 #include <algorithm>
 
