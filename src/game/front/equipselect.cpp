@@ -349,7 +349,9 @@ void DeckSpooler::startNext()
         ASSERT_HERE(mpSpoolBuf == nullptr, "mpSpoolBuf should be NULL at this point");
         if (mpSpoolBuf != nullptr)
             Mem_Delete(mpSpoolBuf);
-        mpSpoolBuf = static_cast<char*>(Mem_New(unsigned(size), 0, 0, nullptr));
+        // From the bottom of the big heap, which can answer "no room" where
+        // the small heap's top allocation would stop the program.
+        mpSpoolBuf = static_cast<char*>(Mem_New(unsigned(size), BIGHEAP, 0, nullptr));
         if (mpSpoolBuf == nullptr) {
             DEBUG_printf("not enough memory for %s\n", deck->mFileName);
             FileIO_Close();

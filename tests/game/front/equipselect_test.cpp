@@ -573,6 +573,8 @@ TEST_F(ShopTest, AMissingWronglySizedOrMalformedPictureIsSkippedWithItsLine)
         {"wrong size", Bmp(wide), "deck picture r7dCd01d.bmp is 48 x 64, not 32 x 64"},
         {"malformed", Bmp(lying), "deck picture r7dCd01d.bmp does not fit"},
         {"not a picture", std::string(40, 'x'), "deck picture r7dCd01d.bmp is not an 8-bit picture"},
+        // More than the game heap holds: no block, so nothing is read.
+        {"too big", std::string(size_t(6) << 20, 'B'), "not enough memory for r7dCd01d.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
