@@ -12,6 +12,7 @@
 #include "game/front/frontloop.h"
 #include "game/front/menu.h"
 #include "game/front/menuitem.h"
+#include "game/front/statedit.h"
 #include "game/player_ui.h"
 #include "pc/d3dinit.h"
 #include "pc/pclibgpu.h"
@@ -41,7 +42,6 @@ namespace {
 void ResetEquipSelect() { gEquipSelect = {}; }
 CORVEL_RESET("equipselect", 640, ResetEquipSelect)
 
-constexpr short kVolume = 8192;
 constexpr int kFileLoadPending = 4;
 constexpr int kBackgroundEntry = 2047; // where full-screen pictures are linked
 constexpr int kWorld = 12;             // world units to fixed point
@@ -51,16 +51,6 @@ constexpr const char* kScreenFontName = "r7font2.fnt";
 constexpr const char* kDialogFontName = "r7font1.fnt";
 constexpr const char* kMenuFontName = "r7menu1.fnt";
 constexpr const char* kTruckNames[3] = {"loose", "medium", "tight"};
-
-void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
-
-bool Take(SButton& b)
-{
-    if (!b.Triggered)
-        return false;
-    b.Triggered = 0;
-    return true;
-}
 
 SControl& PlayerPad() { return Pad[EquipSelect_Player == 1 ? 1 : 0]; }
 
@@ -1096,8 +1086,8 @@ EquipSelectScreen::~EquipSelectScreen()
 bool EquipSelectScreen::isDone(int* out)
 {
     *out = 1;
-    if (Take(PlayerPad().Triangle)) {
-        Sound(kMenuSoundBack);
+    if (Shop_Take(PlayerPad().Triangle)) {
+        Shop_Sound(kMenuSoundBack);
         *out = -1;
         mDone = true;
     }
@@ -1112,11 +1102,11 @@ void EquipSelectScreen::update()
         mpDialog->Update();
         const int answer = mpDialog->HandleInput(Menu_GetPadDirection(0));
         if (answer == 1) {
-            Sound(kMenuSoundAccept);
+            Shop_Sound(kMenuSoundAccept);
             mpViewer->onPurchase(EquipSelect_ShownSet, EquipSelect_ShownDeck);
             EquipSelect_BuyDeck(EquipSelect_ShownSet, EquipSelect_ShownDeck);
         } else if (answer == 2) {
-            Sound(kMenuSoundBack);
+            Shop_Sound(kMenuSoundBack);
         }
         if (answer != 0) {
             delete mpDialog;
@@ -1124,15 +1114,15 @@ void EquipSelectScreen::update()
             mDialogState = 0;
         }
     }
-    if (Take(pad.Left))
+    if (Shop_Take(pad.Left))
         mpViewer->handleDirection(2);
-    if (Take(pad.Right))
+    if (Shop_Take(pad.Right))
         mpViewer->handleDirection(0);
-    if (Take(pad.Up))
+    if (Shop_Take(pad.Up))
         mpViewer->handleDirection(1);
-    if (Take(pad.Down))
+    if (Shop_Take(pad.Down))
         mpViewer->handleDirection(3);
-    if (Take(pad.Circle)) {
+    if (Shop_Take(pad.Circle)) {
         mMode = 1 - mMode;
         const bool decks = mMode == 0;
         mpPrompts[kPromptSponsor]->mHomeY = decks ? 220 : SCREENHEIGHT + 40;
@@ -1149,16 +1139,16 @@ void EquipSelectScreen::update()
         if (EquipSelect_OwnsDeck(set, deck)) {
             PlayerBoardDeck[p] = uint8_t(deck);
             PlayerBoardSet[p] = int8_t(set);
-            Sound(kMenuSoundAccept);
+            Shop_Sound(kMenuSoundAccept);
             mDone = true;
         } else if (EquipSelect_CareerMode && EquipSelect_CanAfford(set, deck)) {
-            Sound(kMenuSoundAccept);
+            Shop_Sound(kMenuSoundAccept);
             char question[64];
             std::snprintf(question, sizeof question, "spend $%d on deck?", EquipSelect_DeckPrice(set, deck));
             mpDialog = new YesNoDialog(&mDialogFont, question, 256, 120);
             mDialogState = 1;
         } else {
-            Sound(kMenuSoundRefused);
+            Shop_Sound(kMenuSoundRefused);
         }
     }
     mpName->follow(EquipSelect_ShownSet, EquipSelect_ShownDeck);

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr short kVolume = 8192;
 constexpr int kTurnStep = 60;
 constexpr int kMaxPartNames = 32;
 
@@ -37,16 +36,6 @@ constexpr const char* kPromptFontName = "r7font2.fnt";
 constexpr const char* kMenuFontName = "r7menu1.fnt";
 constexpr const char* kSkataFontName = "r7skata2.fnt";
 constexpr const char* kAnimFile = "anims_fe";
-
-void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
-
-bool Take(SButton& b)
-{
-    if (!b.Triggered)
-        return false;
-    b.Triggered = 0;
-    return true;
-}
 
 Font ScreenFont(const char* name, int hAlign)
 {
@@ -89,6 +78,16 @@ constexpr StatRow kStatRowsTable[kStatRows] = {{0, "air"},     {1, "hang time"},
                                                {8, "lip bal"}, {9, "manuals"}};
 
 } // namespace
+
+void Shop_Sound(int id) { SFX_PlayX(id, 8192, 0); }
+
+bool Shop_Take(SButton& button)
+{
+    if (!button.Triggered)
+        return false;
+    button.Triggered = 0;
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // The preview.
@@ -280,7 +279,7 @@ int StatEditScreen::HandleInput()
 {
     SControl& pad = Pad[0];
     if (pad.Up.Triggered || pad.Down.Triggered)
-        Sound(kMenuSoundMove);
+        Shop_Sound(kMenuSoundMove);
     if (mpDialog != nullptr) {
         const int answer = mpDialog->HandleInput(Menu_GetPadDirection(0));
         if (answer == 1)
@@ -291,8 +290,8 @@ int StatEditScreen::HandleInput()
         }
         return 0;
     }
-    if (Take(pad.Cross)) {
-        Sound(kMenuSoundAccept);
+    if (Shop_Take(pad.Cross)) {
+        Shop_Sound(kMenuSoundAccept);
         if (mpMenu->getHighlighted() == -1) {
             if (!mpPanel->HasChanges())
                 return 1;
@@ -301,8 +300,8 @@ int StatEditScreen::HandleInput()
             mpMenu->input(3);
         }
     }
-    if (Take(pad.Triangle)) {
-        Sound(kMenuSoundBack);
+    if (Shop_Take(pad.Triangle)) {
+        Shop_Sound(kMenuSoundBack);
         mpPanel->RevertChanges();
         return 2;
     }
@@ -314,7 +313,7 @@ void StatEditScreen::update()
     mPreview.update();
     if (mpDialog == nullptr) {
         if (Pad[0].Left.Triggered || Pad[0].Right.Triggered)
-            Sound(kMenuSoundMove);
+            Shop_Sound(kMenuSoundMove);
         mpMenu->input(Menu_GetPadDirection(0));
         mpMenu->update();
         mpPanel->refresh();
@@ -347,20 +346,7 @@ int StatEdit_Main()
     for (const char* name : {kTitleFontName, kPromptFontName, kMenuFontName, kSkataFontName})
         FontManager::LoadFont(name);
     auto* screen = new StatEditScreen;
-    FrontLoop_ClearTriggers();
-    int answer = 0;
-    for (;;) {
-        FrontLoop_Tick();
-        FrontLoop_StartPass();
-        answer = screen->HandleInput();
-        // The pass that ends the screen is neither updated nor drawn.
-        if (answer != 0)
-            break;
-        screen->update();
-        screen->draw(0, 0);
-        FrontLoop_EndPass();
-    }
-    const int result = answer == 2 ? -1 : 0;
+    const int result = Shop_RunScreen(*screen);
     FrontLoop_End(sky);
     delete screen;
     for (const char* name : {kTitleFontName, kPromptFontName, kMenuFontName, kSkataFontName})

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "base/reloc.h"
+#include "game/front/frontloop.h"
 #include "render/font.h"
 #include "render/m3ddefs.h"
 #include "render/screenelement.h"
 
+struct SButton;
 class CSuper;
 class CustomSkater;
 class MenuItem;
@@ -17,6 +19,29 @@ class Sprite2;
 class StatsPanel;
 class TextMenuProperties;
 class YesNoDialog;
+
+// The shop screens' sound (volume 8192), and a press acted on once: true when
+// it was triggered, and the trigger is taken.
+void Shop_Sound(int id);
+bool Shop_Take(SButton& button);
+
+// The frame loop of the stat editor and the trick selection: the input step
+// after the pads are read answers 0 (go on), 1 (accepted) or 2 (backed out);
+// the pass that answers is neither updated nor drawn. -1 for a back-out, else 0.
+template <class Screen>
+int Shop_RunScreen(Screen& screen)
+{
+    FrontLoop_ClearTriggers();
+    for (;;) {
+        FrontLoop_Tick();
+        FrontLoop_StartPass();
+        if (const int answer = screen.HandleInput())
+            return answer == 2 ? -1 : 0;
+        screen.update();
+        screen.draw(0, 0);
+        FrontLoop_EndPass();
+    }
+}
 
 // The current skater turning in the right half of the screen.
 class ShopPreview {

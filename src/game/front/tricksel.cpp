@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr short kVolume = 8192;
 constexpr int kEmpty = 255;
 constexpr int kLastGrind = 12;
 constexpr int kFlipButton = 10, kGrabButton = 9;
@@ -29,16 +28,6 @@ constexpr int kNameColumnX = 160;
 
 constexpr const char* kFontNames[5] = {"r7font1.fnt", "r7font2.fnt", "r7menu1.fnt", "r7symbol.fnt", "r7skata2.fnt"};
 constexpr const char* kButtonLetters = "GHEFIJKLBDCA";
-
-void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
-
-bool Take(SButton& b)
-{
-    if (!b.Triggered)
-        return false;
-    b.Triggered = 0;
-    return true;
-}
 
 int LastButton(const SComboRecord& c) { return c.n >= 1 && c.n <= 3 ? c.button[c.n - 1] : 0; }
 
@@ -358,7 +347,7 @@ void TrickSelScreen::selectTrick()
         return;
     }
     if (t->cost > p->Cash) {
-        Sound(kMenuSoundRefused);
+        Shop_Sound(kMenuSoundRefused);
         return;
     }
     ASSERT_HERE(mpDialog == nullptr, "Possible mem leak");
@@ -377,8 +366,8 @@ int TrickSelScreen::HandleInput()
     case kCategoryMenu:
         mpCategoryMenu->input(Menu_GetPadDirection(0));
         mpCategoryMenu->update();
-        if (Take(pad.Cross)) {
-            Sound(kMenuSoundAccept);
+        if (Shop_Take(pad.Cross)) {
+            Shop_Sound(kMenuSoundAccept);
             const int id = mpCategoryMenu->getHighlighted();
             if (id == kCategoryContinueId)
                 return 1;
@@ -390,19 +379,19 @@ int TrickSelScreen::HandleInput()
                 buildLists();
                 mState = kComboList;
             }
-        } else if (Take(pad.Triangle)) {
-            Sound(kMenuSoundAccept);
+        } else if (Shop_Take(pad.Triangle)) {
+            Shop_Sound(kMenuSoundAccept);
             return 2;
         }
         return 0;
     case kComboList:
         mpComboMenu->input(Menu_GetPadDirection(0));
         mpComboMenu->update();
-        if (Take(pad.Cross)) {
-            Sound(kMenuSoundAccept);
+        if (Shop_Take(pad.Cross)) {
+            Shop_Sound(kMenuSoundAccept);
             mState = kTrickList;
-        } else if (Take(pad.Triangle)) {
-            Sound(kMenuSoundAccept);
+        } else if (Shop_Take(pad.Triangle)) {
+            Shop_Sound(kMenuSoundAccept);
             mState = kCategoryMenu;
         }
         return 0;
@@ -410,11 +399,11 @@ int TrickSelScreen::HandleInput()
         refreshRows();
         mpTrickMenu->input(Menu_GetPadDirection(0));
         mpTrickMenu->update();
-        if (Take(pad.Cross)) {
-            Sound(kMenuSoundAccept);
+        if (Shop_Take(pad.Cross)) {
+            Shop_Sound(kMenuSoundAccept);
             selectTrick();
-        } else if (Take(pad.Triangle)) {
-            Sound(kMenuSoundAccept);
+        } else if (Shop_Take(pad.Triangle)) {
+            Shop_Sound(kMenuSoundAccept);
             mState = kComboList;
         }
         return 0;
@@ -422,7 +411,7 @@ int TrickSelScreen::HandleInput()
         const int answer = mpDialog != nullptr ? mpDialog->HandleInput(Menu_GetPadDirection(0)) : 2;
         if (mpDialog != nullptr)
             mpDialog->Update();
-        const bool back = answer == 0 && Take(pad.Triangle);
+        const bool back = answer == 0 && Shop_Take(pad.Triangle);
         if (answer == 1) {
             delete mpDialog;
             mpDialog = nullptr;
@@ -472,23 +461,12 @@ int TrickSel_Main()
     for (const char* name : kFontNames)
         FontManager::LoadFont(name);
     auto* screen = new TrickSelScreen;
-    FrontLoop_ClearTriggers();
-    int answer = 0;
-    for (;;) {
-        FrontLoop_Tick();
-        FrontLoop_StartPass();
-        answer = screen->HandleInput();
-        if (answer != 0)
-            break;
-        screen->update();
-        screen->draw(0, 0);
-        FrontLoop_EndPass();
-    }
+    const int result = Shop_RunScreen(*screen);
     FrontLoop_End(sky);
     delete screen;
     for (const char* name : kFontNames)
         FontManager::UnloadFont(name);
-    return answer == 2 ? -1 : 0;
+    return result;
 }
 
 void TrickSel_RelocatableModuleInit(reloc_mod* module)

@@ -118,6 +118,12 @@ protected:
         for (int i = 0; i < n; i++)
             barrel.update();
     }
+    // A direction, then the frames for the barrel to come to rest.
+    static void turn(DeckBarrel& barrel, int dir)
+    {
+        barrel.handleDirection(dir);
+        frames(barrel, 40);
+    }
     static DeckBarrel& barrelOf(EquipSelectScreen& s) { return *static_cast<DeckBarrel*>(s.mpViewer->mpPages[0]); }
     static TruckPage& truckOf(EquipSelectScreen& s) { return *static_cast<TruckPage*>(s.mpViewer->mpPages[1]); }
     // The deck of the current list on side s, -1 when none is there.
@@ -383,8 +389,7 @@ TEST_F(ShopTest, RightFromTheLastSideTurnsForwardThroughAFullTurn)
     auto* barrel = new DeckBarrel;
     frames(*barrel, 1);
     for (int i = 0; i < 4; i++) {
-        barrel->handleDirection(0);
-        frames(*barrel, 40);
+        turn(*barrel, 0);
     }
     ASSERT_EQ(barrel->mFrontSide, 4);
     ASSERT_EQ(barrel->mShownDeck, 4);
@@ -432,24 +437,18 @@ TEST_F(ShopTest, AListLeftAndEnteredAgainShowsItsDeck)
     enter(2, true, 0);
     auto* barrel = new DeckBarrel;
     frames(*barrel, 1);
-    barrel->handleDirection(0);
-    frames(*barrel, 40);
-    barrel->handleDirection(0);
-    frames(*barrel, 40);
+    turn(*barrel, 0);
+    turn(*barrel, 0);
     ASSERT_EQ(barrel->mShownDeck, 2);
-    barrel->handleDirection(3);
-    frames(*barrel, 40);
+    turn(*barrel, 3);
     EXPECT_EQ(EquipSelect_ShownSet, 5);
     EXPECT_EQ(barrel->mShownDeck, 0);
-    barrel->handleDirection(2);
-    frames(*barrel, 40);
+    turn(*barrel, 2);
     EXPECT_EQ(barrel->mShownDeck, 7);
-    barrel->handleDirection(1);
-    frames(*barrel, 40);
+    turn(*barrel, 1);
     EXPECT_EQ(EquipSelect_ShownSet, 2);
     EXPECT_EQ(barrel->mShownDeck, 2);
-    barrel->handleDirection(3);
-    frames(*barrel, 40);
+    turn(*barrel, 3);
     EXPECT_EQ(barrel->mShownDeck, 7);
     delete barrel;
 }
@@ -542,8 +541,7 @@ TEST_F(ShopTest, IconsOnlyAtRestAndOnlyInCareer)
             EXPECT_EQ(barrel->iconShown(), 0) << "not while scrolling";
             frames(*barrel, 40);
             EXPECT_EQ(barrel->iconShown(), 0) << "deck 0 of the next list, owned";
-            barrel->handleDirection(0);
-            frames(*barrel, 40);
+            turn(*barrel, 0);
             EXPECT_EQ(barrel->iconShown(), 1) << "another skater's unowned deck";
         }
         delete barrel;
