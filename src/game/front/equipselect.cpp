@@ -822,15 +822,7 @@ BoardViewer::BoardViewer(int homeX, int homeY) : ScreenElement(homeX, homeY, hom
     static constexpr const char* kArrows[4] = {"r7arrow1.bmp", "r7arrow2.bmp", "r7arrow4.bmp", "r7arrow5.bmp"};
     for (int i = 0; i < 4; i++)
         mpArrows[i] = new Sprite2(const_cast<char*>(kArrows[i]), 1, 64, 64);
-    SCamera* camera = &PlayerCamera[0];
-    ZKSTUB_IdentityMatrix(&camera->CameraMatrix);
-    VECTOR t{0, 0, -300, 0};
-    TransMatrix(&camera->CameraMatrix, &t);
-    camera->PosX = t.vx;
-    camera->PosY = t.vy;
-    camera->PosZ = t.vz;
-    M3d_SetFog(10, 6000, 2048);
-    M3d_Init();
+    Shop_SetUpCamera(0, -300);
     mViewport.Near = 10;
     mViewport.Far = 30000;
     mViewport.Projection = 1706;

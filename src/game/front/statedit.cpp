@@ -89,6 +89,20 @@ bool Shop_Take(SButton& button)
     return true;
 }
 
+void Shop_SetUpCamera(int y, int z)
+{
+    SCamera* camera = &PlayerCamera[0];
+    ZKSTUB_IdentityMatrix(&camera->CameraMatrix);
+    VECTOR t{0, y, z, 0};
+    TransMatrix(&camera->CameraMatrix, &t);
+    // The renderer places models relative to the camera's position.
+    camera->PosX = t.vx;
+    camera->PosY = t.vy;
+    camera->PosZ = t.vz;
+    M3d_SetFog(10, 6000, 2048);
+    M3d_Init();
+}
+
 // ---------------------------------------------------------------------------
 // The preview.
 
@@ -108,15 +122,7 @@ ShopPreview::ShopPreview()
 
     mAnimRegion = Spool_LoadSkaterPSX(kAnimFile, 0);
     TimeScale = 256;
-    SCamera* camera = &PlayerCamera[0];
-    ZKSTUB_IdentityMatrix(&camera->CameraMatrix);
-    VECTOR t{0, -65, -288, 0};
-    TransMatrix(&camera->CameraMatrix, &t);
-    camera->PosX = t.vx;
-    camera->PosY = t.vy;
-    camera->PosZ = t.vz;
-    M3d_SetFog(10, 6000, 2048);
-    M3d_Init();
+    Shop_SetUpCamera(-65, -288);
     mpModel = new CSuper;
     mpModel->mpLight = &mLight;
     mpModel->mPos = CVector();
@@ -342,16 +348,8 @@ void StatEditScreen::draw(int x, int y)
 
 int StatEdit_Main()
 {
-    const int32_t sky = FrontLoop_Begin();
-    for (const char* name : {kTitleFontName, kPromptFontName, kMenuFontName, kSkataFontName})
-        FontManager::LoadFont(name);
-    auto* screen = new StatEditScreen;
-    const int result = Shop_RunScreen(*screen);
-    FrontLoop_End(sky);
-    delete screen;
-    for (const char* name : {kTitleFontName, kPromptFontName, kMenuFontName, kSkataFontName})
-        FontManager::UnloadFont(name);
-    return result;
+    static constexpr const char* kFonts[4] = {kTitleFontName, kPromptFontName, kMenuFontName, kSkataFontName};
+    return Shop_Main<StatEditScreen>(kFonts, 4);
 }
 
 void StatEdit_RelocatableModuleInit(reloc_mod* module)

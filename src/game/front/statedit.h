@@ -43,6 +43,26 @@ int Shop_RunScreen(Screen& screen)
     }
 }
 
+// A shop screen's whole run: its fonts loaded, the screen made and run, and
+// everything put back. -1 for a back-out, else 0.
+template <class Screen>
+int Shop_Main(const char* const* fonts, int fontCount)
+{
+    const int32_t sky = FrontLoop_Begin();
+    for (int i = 0; i < fontCount; i++)
+        FontManager::LoadFont(fonts[i]);
+    auto* screen = new Screen;
+    const int result = Shop_RunScreen(*screen);
+    FrontLoop_End(sky);
+    delete screen;
+    for (int i = 0; i < fontCount; i++)
+        FontManager::UnloadFont(fonts[i]);
+    return result;
+}
+
+// The front-end camera looking down +z from (0, y, z), with the menus' fog.
+void Shop_SetUpCamera(int y, int z);
+
 // The current skater turning in the right half of the screen.
 class ShopPreview {
 public:

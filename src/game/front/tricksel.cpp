@@ -455,19 +455,7 @@ void TrickSelScreen::draw(int x, int y)
         mpBackground->Draw(pDoubleBuffer->OT, 0, 0);
 }
 
-int TrickSel_Main()
-{
-    const int32_t sky = FrontLoop_Begin();
-    for (const char* name : kFontNames)
-        FontManager::LoadFont(name);
-    auto* screen = new TrickSelScreen;
-    const int result = Shop_RunScreen(*screen);
-    FrontLoop_End(sky);
-    delete screen;
-    for (const char* name : kFontNames)
-        FontManager::UnloadFont(name);
-    return result;
-}
+int TrickSel_Main() { return Shop_Main<TrickSelScreen>(kFontNames, 5); }
 
 void TrickSel_RelocatableModuleInit(reloc_mod* module)
 {
