@@ -26,6 +26,8 @@
 
 SCareerState gCareer;
 SCareerSave& CareerSave = gCareer.Save;
+uint8_t (&PlayerBoardDeck)[2] = gCareer.Save.ChosenBoard;
+uint8_t (&PlayerTruckSetting)[2] = gCareer.Save.Equipment;
 
 namespace {
 
@@ -419,7 +421,8 @@ bool Career_BlockUsable(const SCareerSave& b)
     for (int p = 0; p < 2; p++) {
         if (b.ChosenSkater[p] >= kNumSkaters)
             return bad("chosen skater", b.ChosenSkater[p]);
-        if (b.ChosenBoard[p] >= 8)
+        // A deck the shop chose may come from the custom skater's longer list.
+        if (b.ChosenBoard[p] >= kCustomDecks)
             return bad("chosen board", b.ChosenBoard[p]);
         for (int j = 0; j < 4; j++)
             if (b.ButtonMap[p][j] < 0 || b.ButtonMap[p][j] > 3)
@@ -440,7 +443,7 @@ int Career_ChosenSkater(int player)
 int Career_ChosenBoard(int player)
 {
     const int board = CareerSave.ChosenBoard[Player(player)];
-    if (board < 8)
+    if (board < kDecksPerSkater)
         return board;
     DEBUG_printf("Bad board %d\n", board);
     return 0;
@@ -835,11 +838,14 @@ bool Career_HasTrick(const SCharacterProgress* record, int trick)
     return (record->TricksOwned[trick / 32] >> (trick % 32)) & 1u;
 }
 
-void Career_GiveTrick(SCharacterProgress* record, int trick)
+bool Career_GiveTrick(SCharacterProgress* record, int trick, int price)
 {
     ASSERT_HERE(record != nullptr, "No character progress");
-    if (record != nullptr && TrickOk(trick))
-        record->TricksOwned[trick / 32] |= 1u << (trick % 32);
+    if (record == nullptr || !TrickOk(trick))
+        return false;
+    record->TricksOwned[trick / 32] |= 1u << (trick % 32);
+    record->Cash -= price;
+    return true;
 }
 
 void Career_SetAssignedTrick(SCharacterProgress* record, int slot, int trick)

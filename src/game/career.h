@@ -104,7 +104,7 @@ struct SCareerSave {
     uint8_t Unused1[140];
     SHighScore HighScores[kHighScoreTables][kHighScoreEntries];
     uint8_t Unused2[2];
-    uint8_t ChosenBoard[2]; // per player, 0..7
+    uint8_t ChosenBoard[2]; // per player: a deck index, 0..19 in the custom skater's list
     uint8_t Unused3[2];
     uint8_t Equipment[2]; // per player; 1 in a new career
     uint8_t Unused4[2];
@@ -187,6 +187,11 @@ struct SCareerState {
 };
 extern SCareerState gCareer;
 extern SCareerSave& CareerSave;
+// The board choice the block keeps, per player: the deck index in the list of
+// PlayerBoardSet (game/player.h), and the truck setting (0 loose, 1 medium,
+// 2 tight).
+extern uint8_t (&PlayerBoardDeck)[2];
+extern uint8_t (&PlayerTruckSetting)[2];
 
 struct SGapInfo;
 
@@ -264,7 +269,8 @@ void Career_ChecklistScreen();
 
 // Tricks of a record.
 bool Career_HasTrick(const SCharacterProgress* record, int trick);
-void Career_GiveTrick(SCharacterProgress* record, int trick);
+// The trick joins the owned set and its price leaves the cash; true when given.
+bool Career_GiveTrick(SCharacterProgress* record, int trick, int price = 0);
 void Career_SetAssignedTrick(SCharacterProgress* record, int slot, int trick);
 bool Career_SetSpecialTrick(SCharacterProgress* record, int key, int trick);
 

@@ -14,6 +14,7 @@
 #include "base/sfx.h"
 #include "base/utils.h"
 #include "game/custom/customskater.h"
+#include "game/front/equipselect.h"
 #include "game/front/frontend2.h"
 #include "game/front/rfront.h"
 #include "game/front/mmu.h"
@@ -433,8 +434,13 @@ void Main_LoadSkater(int player, CPelko* skater, const char* modelName)
     }
 
     // The board's in-game texture is the shop picture's file with 'g' third.
-    const int board = Career_ChosenBoard(p);
-    const char* shop = SkaterTable[skater->mSkater].Boards[board].BitmapFile;
+    // Without a shop choice the skater's own list and the block's deck hold.
+    const SSkaterBoard* deck = nullptr;
+    if (PlayerBoardSet[p] == -1)
+        deck = &SkaterTable[skater->mSkater].Boards[Career_ChosenBoard(p)];
+    else
+        deck = EquipSelect_DeckRecord(PlayerBoardSet[p], PlayerBoardDeck[p]);
+    const char* shop = deck != nullptr ? deck->BitmapFile : nullptr;
     char file[32];
     if (shop == nullptr || std::strlen(shop) < 3 || std::strlen(shop) >= sizeof file)
         return;

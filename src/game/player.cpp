@@ -12,6 +12,7 @@ int32_t (&PlayerCustomSlot)[2] = gPlayer.PlayerCustomSlot;
 int32_t (&PlayerSelectRecords)[kPlayerSelectRecords][3] = gPlayer.PlayerSelectRecords;
 int32_t (&PlayerSelectCursor)[2] = gPlayer.PlayerSelectCursor;
 int32_t& PlayerSelectPad = gPlayer.PlayerSelectPad;
+int8_t (&PlayerBoardSet)[2] = gPlayer.PlayerBoardSet;
 
 namespace {
 
@@ -85,6 +86,12 @@ const SSkaterInfo SkaterTable[kNumSkaters] = {
     // The custom skater starts with every stat at 5.
     Record("custom", "custom2", "custom", "custom2", "Custom Skater", "facecs.bmp", 0, 5, kLogos[13], kBios[13], 1)};
 #undef CORVEL_SKATER
+
+const SSkaterBoard CustomSkaterDecks[kCustomExtraDecks] = {
+    {"r7dBi09a.bmp", "Board 9", {}},  {"r7dBi10a.bmp", "Board 10", {}}, {"r7dBi11a.bmp", "Board 11", {}},
+    {"r7dBi12a.bmp", "Board 12", {}}, {"r7dBi13a.bmp", "Board 13", {}}, {"r7dBi14a.bmp", "Board 14", {}},
+    {"r7dBi15a.bmp", "Board 15", {}}, {"r7dBi16a.bmp", "Board 16", {}}, {"r7dBi17a.bmp", "Board 17", {}},
+    {"r7dBi18a.bmp", "Board 18", {}}, {"r7dBi19a.bmp", "Board 19", {}}, {"r7dBi20a.bmp", "Board 20", {}}};
 
 const char* const* const SkaterLogoLists[kNumSkaters] = {
     SkaterTable[0].Logos,  SkaterTable[1].Logos,  SkaterTable[2].Logos,  SkaterTable[3].Logos, SkaterTable[4].Logos,

@@ -8,12 +8,19 @@ constexpr int kNumSkaters = 14;     // skater ids 0..13
 constexpr int kCustomSkaterId = 13; // the custom skater
 constexpr int kPlayerSelectRecords = 8;
 
-// One board of a skater's board shop.
+// One deck of a skater's board shop: its picture ("r7d", a two-letter sponsor
+// code, a two-digit number, a list letter, ".bmp"), its name, and six values:
+// the shop reads 1 to 3, the deck's three stats (0..10).
 struct SSkaterBoard {
     const char* BitmapFile;
     const char* Name;
     int32_t Values[6];
 };
+constexpr int kDeckStatFirst = 1;
+constexpr int kDecksPerSkater = 8;
+// The custom skater's second list: its decks 8 to 19.
+constexpr int kCustomExtraDecks = 12;
+constexpr int kCustomDecks = kDecksPerSkater + kCustomExtraDecks;
 
 // One record of the skater table.
 struct SSkaterInfo {
@@ -42,6 +49,7 @@ struct SSkaterInfo {
 };
 
 extern const SSkaterInfo SkaterTable[kNumSkaters];
+extern const SSkaterBoard CustomSkaterDecks[kCustomExtraDecks];
 
 // The record of skater `id` (0..13) in the table in use: SkaterTable unless a
 // test swapped in its own (null puts SkaterTable back).
@@ -57,6 +65,9 @@ struct SPlayerState {
     int32_t PlayerSelectRecords[kPlayerSelectRecords][3] = {};
     int32_t PlayerSelectCursor[2] = {};
     int32_t PlayerSelectPad = 0;
+    // The skater id whose deck list holds each player's chosen deck; -1 the
+    // skater's own list as the career block keeps it.
+    int8_t PlayerBoardSet[2] = {-1, -1};
     const SSkaterInfo* SkaterTableInUse = nullptr;
 };
 // As at program start; the names below are its fields.
@@ -67,6 +78,7 @@ extern int32_t (&PlayerCustomSlot)[2];
 extern int32_t (&PlayerSelectRecords)[kPlayerSelectRecords][3];
 extern int32_t (&PlayerSelectCursor)[2];
 extern int32_t& PlayerSelectPad;
+extern int8_t (&PlayerBoardSet)[2];
 
 int Get_Selected_Skater(int p);
 // Ids outside 0..13 are reported and refused: readers index the table with it.

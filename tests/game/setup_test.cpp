@@ -186,22 +186,34 @@ TEST_F(SetupTest, TheBoardTextureComesFromTheShopPicturesInGameFile)
     dir_.write("data/rq7anim.psh", PshFile("rq7anim", names));
     Spool_PSX("skat00", 0, 0, 1);
     SpoolSync();
+    // Skater 5's list has pictures of its own; the skater being loaded is 0.
+    SSkaterInfo table[kNumSkaters];
+    std::copy(std::begin(SkaterTable), std::end(SkaterTable), table);
+    table[5].Boards[2].BitmapFile = "r7dXy03b.bmp";
+    Player_SetSkaterTableForTest(table);
     struct Case {
+        int8_t set; // -1: the skater's own list as the block keeps it
         uint8_t board;
         const char* file;
     };
-    // A board byte out of 0..7 (a save's) falls back to the first board.
-    for (const Case c : {Case{0, "r7gBi01a.bmp"}, Case{3, "r7gBi04a.bmp"}, Case{200, "r7gBi01a.bmp"}}) {
+    // A board byte out of 0..7 (a save's) falls back to the first board; a
+    // deck the shop chose comes from its set's list, the custom skater's
+    // second list included.
+    for (const Case c : {Case{-1, 0, "r7gBi01a.bmp"}, Case{-1, 3, "r7gBi04a.bmp"}, Case{-1, 200, "r7gBi01a.bmp"},
+                         Case{5, 2, "r7gXy03b.bmp"}, Case{13, 12, "r7gBi13a.bmp"}}) {
         SCOPED_TRACE(int(c.board));
         StartTestLog();
+        PlayerBoardSet[0] = c.set;
         CareerSave.ChosenBoard[0] = c.board;
         Init_KillAllObjects();
         Main_CreateSkaters();
         // The in-game file is asked for (and is missing here).
         EXPECT_EQ(Occurrences(TestLog(), std::string("can't read ") + c.file), 1) << TestLog();
         EXPECT_EQ(TestLog().find("r7dBi"), std::string::npos);
-        EXPECT_EQ(TestLog().find("Bad board") != std::string::npos, c.board > 7);
+        EXPECT_EQ(TestLog().find("Bad board") != std::string::npos, c.board > 7 && c.set == -1);
     }
+    Player_SetSkaterTableForTest(nullptr);
+    PlayerBoardSet[0] = -1;
     Init_KillAllObjects();
     Spool_ClearAll();
 }
