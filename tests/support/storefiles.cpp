@@ -49,7 +49,8 @@ void WritePicture(const TempDir& dir, const std::string& name, int w, int h, std
 Bytes BarrelPsx(const std::vector<std::uint32_t>& checksums, int w, int h)
 {
     PsxFile f;
-    std::vector<std::uint16_t> colours(256, 0);
+    // A palette of its own for each side, as a deck picture brings its colours
+    // into the palette of the texture it replaces.
     for (std::size_t i = 0; i < checksums.size(); i++) {
         // Five sides of a pentagon: the distance from its axis to a side.
         f.models.push_back(Panel(40, 100, -56, 0x00808080, int(i), w, h));
@@ -57,15 +58,16 @@ Bytes BarrelPsx(const std::vector<std::uint32_t>& checksums, int w, int h)
         f.textureChecksums.push_back(checksums[i]);
         TextureRecordLayout t;
         t.colours = 256;
-        t.paletteChecksum = 0x2560;
+        t.paletteChecksum = std::uint32_t(0x2560 + i);
         t.index = std::uint32_t(i);
         t.width = w;
         t.height = h;
         t.pixels.assign(std::size_t(w * h), std::uint8_t(1 + i));
         f.textures.push_back(t);
+        std::vector<std::uint16_t> colours(256, 0);
         colours[1 + i] = std::uint16_t(0x1F << (i % 3 * 5));
+        f.palettes256.push_back(PaletteRecord(std::uint32_t(0x2560 + i), colours));
     }
-    f.palettes256.push_back(PaletteRecord(0x2560, colours));
     return BuildPsx(f).bytes;
 }
 

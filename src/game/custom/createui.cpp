@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/career.h"
+#include "game/custom/customskater.h"
 #include "game/front/menu.h"
 #include "game/front/menuitem.h"
 #include "game/player.h"
@@ -13,17 +14,6 @@
 #include "runtime/debug.h"
 
 namespace {
-
-// Added to the base stats; each style's ten add up to 0.
-constexpr int8_t kStyleModifiers[3][kPanelStats] = {
-    {2, 1, -1, 2, 1, -1, 0, -2, 0, -2},
-    {-1, -2, 1, 1, -1, 1, 1, 1, -2, 1},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-};
-
-// The custom record's style byte: after the name and hometown (16 each), age,
-// music, the new-skater flag and the weight.
-constexpr int kCustomStyleByte = 36;
 
 int StatSum(const int8_t* stats)
 {
@@ -39,7 +29,7 @@ int StatsPanel_StyleModifier(int style, int stat)
 {
     if (style < 0 || style > 2 || stat < 0 || stat >= kPanelStats)
         return 0;
-    return kStyleModifiers[style][stat];
+    return kCustomStyleModifiers[style][stat];
 }
 
 int StatsPanel_CurrentStyle()
@@ -47,7 +37,7 @@ int StatsPanel_CurrentStyle()
     const int skater = Player_GetSkater(-1);
     if (skater == kCustomSkaterId) {
         const int slot = Player_GetCustomSlot(-1) == 1 ? 1 : 0;
-        return int8_t(CareerSave.Customs[slot].CustomSkater[kCustomStyleByte]);
+        return CareerSave.Customs[slot].Custom.Style;
     }
     return Player_SkaterInfo(skater).Styles;
 }

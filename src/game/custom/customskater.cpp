@@ -30,17 +30,17 @@ CustomSkater* (&PlayerCustomSkater)[2] = gCustomSkater.PlayerCustomSkater;
 const int kCustomWeightTable[kCustomBuildModels] = {100, 100, 20, 100, 100, 20, 100, 100, 100, 20,
                                                     100, 100, 20, 100, 100, 10, 0,   0,   0};
 
+const int8_t kCustomStyleModifiers[3][10] = {
+    {2, 1, -1, 2, 1, -1, 0, -2, 0, -2},
+    {-1, -2, 1, 1, -1, 1, 1, 1, -2, 1},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
 namespace {
 
 constexpr const char* kNoTexture = "NONE";
 constexpr int kStats = 10;
 constexpr int kBaseStat = 5;
-// Added to the base stats by style (each style's ten add up to 0).
-constexpr int8_t kStyleModifiers[3][kStats] = {
-    {2, 1, -1, 2, 1, -1, 0, -2, 0, -2},
-    {-1, -2, 1, 1, -1, 1, 1, 1, -2, 1},
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-};
 
 bool ValidTexpart(int texpart) { return texpart >= 0 && texpart < kTexparts; }
 
@@ -125,14 +125,14 @@ void ResetRecord(int slot, int style, int stance, int age)
     r->NewSkater = 1;
     SCharacterProgress* p = Career_GetProgress(kCustomSkaterId, slot);
     for (int i = 0; i < kStats; i++)
-        p->Stats[i] = int8_t(kBaseStat + kStyleModifiers[style][i]);
+        p->Stats[i] = int8_t(kBaseStat + kCustomStyleModifiers[style][i]);
 }
 
 void CheckModifiers()
 {
     for (int s = 0; s < 3; s++) {
         int sum = 0;
-        for (int8_t m : kStyleModifiers[s])
+        for (int8_t m : kCustomStyleModifiers[s])
             sum += m;
         ASSERT_HERE(sum == 0, "modifiers for style %d added up to %d instead of 0", s, sum);
     }

@@ -118,6 +118,9 @@ extern CustomSkater* (&PlayerCustomSkater)[2];
 
 // The weight's share of each animation part's width, in percent.
 extern const int kCustomWeightTable[kCustomBuildModels];
+// Added to the base stats by style (each style's ten add up to 0): the
+// custom skater's defaults and the stats panel's style changes.
+extern const int8_t kCustomStyleModifiers[3][10];
 
 // True for the custom skater id.
 bool CustomSkater_IsCustom(int skaterId);

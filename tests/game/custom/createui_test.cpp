@@ -72,7 +72,7 @@ TEST_F(StatsPanelTest, AStyleChangeThereAndBackMovesRecordAndSnapshotTogether)
     // The custom skater's style lives in its record.
     PlayerSkater[0] = kCustomSkaterId;
     SCharacterProgress* p = Career_GetProgress(kCustomSkaterId, 0);
-    uint8_t& style = CareerSave.Customs[0].CustomSkater[36];
+    int8_t& style = CareerSave.Customs[0].Custom.Style;
     style = 0;
     StatsPanel panel(&font_, &font_, 0, 0, 0, 0);
     int8_t stats[10], snapshot[10];
