@@ -111,12 +111,20 @@ TEST(HouseState, EveryModuleWithStateRegistersItsReset)
     EXPECT_EQ(problems, "");
 }
 
+// Three resets of this file, registered out of rank order, so the order is
+// checked whatever modules the linker happened to pull into this program.
+std::vector<int> gRanOrder;
+[[maybe_unused]] const int kLow = plat::RegisterReset("house low", -7, [] { gRanOrder.push_back(-7); });
+[[maybe_unused]] const int kHigh = plat::RegisterReset("house high", 70, [] { gRanOrder.push_back(70); });
+[[maybe_unused]] const int kMiddle = plat::RegisterReset("house middle", 7, [] { gRanOrder.push_back(7); });
+
 TEST(HouseState, TheRegistryRunsHigherRanksFirst)
 {
-    // The registrations of this program (the test support's reset links the
-    // modules in), in the order they run.
+    // Every registration of this program, in the order they run.
+    gRanOrder.clear();
     ResetAllForTest();
-    ASSERT_GT(plat::ResetCount(), 0);
+    ASSERT_GE(plat::ResetCount(), 3);
+    EXPECT_EQ(gRanOrder, (std::vector<int>{70, 7, -7}));
     for (int i = 0; i < plat::ResetCount(); ++i) {
         EXPECT_NE(plat::ResetModule(i), nullptr);
         if (i > 0) {
