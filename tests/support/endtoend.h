@@ -249,7 +249,6 @@ struct EndToEndMenus {
 constexpr EndToEndMenus kEndToEndMenus{};
 std::string EndToEndMenusEvents();
 
-
 // HORSE's restart points of the level's triggers ("Ho_" names), spread over
 // the floor, each facing along its yaw.
 struct EndToEndHorsePoint {
