@@ -253,7 +253,7 @@ DeckSpooler::~DeckSpooler()
     clear();
 }
 
-void DeckSpooler::freeNode(Node* node) { Mem_Delete(node); }
+void DeckSpooler::freeNode(Node* node) { Mem_DeleteAligned(node); }
 
 void DeckSpooler::clear()
 {
@@ -277,7 +277,8 @@ void DeckSpooler::insert(DeckImage* deck)
 {
     if (deck == nullptr || (mpCurrent != nullptr && mpCurrent->deck == deck))
         return;
-    auto* node = static_cast<Node*>(Mem_New(sizeof(Node), 0, 1, nullptr));
+    // Nodes hold pointers: the heap's 4-byte boundaries are too little.
+    auto* node = static_cast<Node*>(Mem_NewAligned(sizeof(Node), 0, 1));
     node->deck = deck;
     node->next = nullptr;
     Node** at = &mpHead;
