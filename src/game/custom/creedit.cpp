@@ -159,6 +159,9 @@ int FamilySize(CreateTextureSetDatabase* db, CRETEX_ID root)
     return n;
 }
 
+// The appearance page's rows that the scrolling menu shows.
+bool InMenuWindow(const MenuItem* item) { return item->y > 45 && item->y < 198; }
+
 // The camera's distance by the highlighted row: the part being changed fills
 // the view.
 struct CameraSpot {
@@ -808,10 +811,11 @@ void SkaterEditorScreen::drawAppearance()
                 text = "UNAVAILABLE";
             break;
         }
-        if (text != nullptr)
+        // Rows scrolled out of the menu's window show no value either.
+        if (text != nullptr && InMenuWindow(item))
             value.print(kValueX, item->y + item->height / 2, text, 0);
     }
-    drawSeparators([](const MenuItem* item, int) { return item->y > 45 && item->y < 198; });
+    drawSeparators([](const MenuItem* item, int) { return InMenuWindow(item); });
 }
 
 void SkaterEditorScreen::draw(int x, int y)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,7 @@
 #include "support/fntfile.h"
 #include "support/front_env.h"
 #include "support/logfile.h"
+#include "support/pngdump.h"
 #include "support/prefile.h"
 #include "world/spool.h"
 
@@ -87,6 +89,12 @@ protected:
     {
         for (int i = 0; i < n; i++)
             s.update();
+    }
+
+    static void Dump(const std::string& name)
+    {
+        if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"))
+            DumpSurfacePng(lpPrimaryBuffer, 640, 480, std::string(folder) + "/" + name + ".png");
     }
 
     SkaterEditorScreen* screen_ = nullptr;
@@ -264,6 +272,64 @@ TEST_F(SkaterEditorTest, AColourChangeIsOnTheSkaterAtOnceATextureOnceItsFileArri
     EXPECT_EQ(std::string(s.mpSkater->textureName[2]), before) << "not arrived yet";
     Passes(s, 60);
     EXPECT_NE(std::string(s.mpSkater->textureName[2]), before);
+}
+
+// The appearance page in whole passes: the pants turned white in the pass of
+// the press, the other shirt shown only once its file has come in.
+// The frames were looked at (CORVEL_FRAME_DUMP) before the hashes were fixed.
+TEST_F(SkaterEditorTest, GoldenFramesOfTheAppearancePageFollowColourAndTextureChanges)
+{
+    writeData("r7crskw1.bmp", TwoColourPicture(96, 16, 0xC08020, 0xC08020));
+    writeData("r7arrow6.bmp", TwoColourPicture(4, 8, 0xFFFFFF, 0xFFFFFF));
+    writeData("r7arrow7.bmp", TwoColourPicture(4, 8, 0xFFFFFF, 0xFFFFFF));
+    // The torso family's second shirt in red, so its arrival shows.
+    BmpLayout redShirt;
+    redShirt.width = redShirt.height = 4;
+    redShirt.bitsPerPixel = 8;
+    redShirt.palette.assign(256, 0xF80000);
+    redShirt.pixels.assign(16, 1);
+    writeData("skatedit/shirtbb0.bmp", Bmp(redShirt));
+    SkaterEditorScreen& s = Open(CREATE_EDITAPPEARANCE);
+    const auto pass = [&s](SButton SControl::*button) {
+        FrontLoop_Tick();
+        FrontLoop_StartPass();
+        if (button != nullptr)
+            (Pad[0].*button).Triggered = 1;
+        EXPECT_EQ(s.HandleInput(), 0);
+        s.update();
+        s.draw(0, 0);
+        FrontLoop_EndPass();
+    };
+    s.mpMenu->setHighlighted(kEditPantsColour);
+    for (int i = 0; i < 60; i++)
+        pass(nullptr);
+    Dump("skatereditor_appearance");
+    const uint32_t dressed = frameHash();
+    pass(&SControl::Right);
+    Dump("skatereditor_white_pants");
+    EXPECT_NE(frameHash(), dressed);
+    EXPECT_EQ(frameHash(), 0x17005db1u) << std::hex << frameHash();
+    const auto red = [](uint16_t p) { return (p >> 11) > 8 && ((p >> 5) & 63) < 8; };
+    const auto green = [](uint16_t p) { return (p >> 11) < 4 && ((p >> 5) & 63) > 30; };
+    // The pants (thighs) turned from their blue towards white.
+    EXPECT_GT((shown(482, 255) >> 11), 8) << std::hex << shown(482, 255);
+    // The logo row steps the torso to its family's other member; the chest
+    // is watched from the whole-body view of "continue".
+    s.mpMenu->setHighlighted(kEditContinue);
+    pass(nullptr);
+    Dump("skatereditor_green_shirt");
+    EXPECT_TRUE(green(shown(480, 288))) << std::hex << shown(480, 288);
+    s.mpMenu->setHighlighted(kEditLogo);
+    pass(&SControl::Right);
+    s.mpMenu->setHighlighted(kEditContinue);
+    pass(nullptr);
+    Dump("skatereditor_shirt_pending");
+    EXPECT_TRUE(green(shown(480, 288))) << "the red shirt's file has not come in yet";
+    for (int i = 0; i < 60; i++)
+        pass(nullptr);
+    Dump("skatereditor_shirt_arrived");
+    EXPECT_TRUE(red(shown(480, 288))) << std::hex << shown(480, 288);
+    EXPECT_EQ(frameHash(), 0x418b67feu) << std::hex << frameHash();
 }
 
 TEST_F(SkaterEditorTest, BackingOutOfTheStatsPageWithBoughtPointsRestoresStatsAndCash)
