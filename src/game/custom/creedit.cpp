@@ -209,17 +209,7 @@ SkaterEditorScreen::SkaterEditorScreen(int firstPage, int singlePage)
 {
     for (int i = 0; i < kEditorFonts; i++)
         mFonts[i] = EditorFont(kFontNames[i], i == kTitleFont ? 1 : 0);
-    mViewport.Near = 10;
-    mViewport.Far = 30000;
-    mViewport.Projection = 1706;
-    const int16_t direction[3][3] = {{0, 4096, 0}, {0, -4096, 0}, {0, 0, 4096}};
-    std::memcpy(mLight.LightMatrix, direction, sizeof direction);
-    for (auto& row : mLight.ColourMatrix) {
-        row[0] = 640;
-        row[1] = 2944;
-        row[2] = 320;
-    }
-    mLight.BackR = mLight.BackG = mLight.BackB = 2176;
+    Shop_SetUpPreviewLight(mViewport, mLight);
 
     mpSkater = new CustomSkater;
     mpSkater->LoadFromSlot(0);
