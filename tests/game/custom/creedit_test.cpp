@@ -15,6 +15,7 @@
 #include "game/career.h"
 #include "game/custom/createui.h"
 #include "game/custom/customskater.h"
+#include "game/front/frontend2.h"
 #include "game/front/frontloop.h"
 #include "game/front/menu.h"
 #include "game/front/namecontrol.h"
@@ -409,6 +410,21 @@ TEST_F(SkaterEditorTest, TheEntryRunsHeadlessFromTheArchiveAndLeavesTheCustomSka
     EXPECT_EQ(gCustomSkater.textureSets, nullptr);
     EXPECT_FALSE(gPREManager->IsLoaded("create.pre"));
     EXPECT_EQ(TestLog().find("Texture set database does not exist"), std::string::npos);
+}
+
+// The shell's skater editor state edits the appearance alone: the first
+// triangle backs out, and what was changed is kept all the same.
+TEST_F(SkaterEditorTest, TheShellsEditorStateEditsTheAppearanceAlone)
+{
+    writeData("create.pre", PreArchive({{"cretex.bin", dir_.read("data/cretex.bin")}}));
+    const CRETEX_ID head = gCustomSkater.info[0].textureSetId[0];
+    keys_.tap(3, plat::KEY_Right);
+    keys_.tap(7, plat::KEY_V);
+    EXPECT_EQ(FrontEnd2_RunScreen(FRONT_SKATEREDITOR), -1);
+    EXPECT_EQ(SkaterEditor_SinglePage, 1);
+    EXPECT_EQ(PlayerSkater[0], kCustomSkaterId);
+    EXPECT_NE(gCustomSkater.info[0].textureSetId[0], head);
+    EXPECT_EQ(soundIds(), (std::vector<int>{144, 147}));
 }
 
 TEST_F(SkaterEditorTest, TheTestModulesEntryLogsItsLine)
