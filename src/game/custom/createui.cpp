@@ -10,8 +10,11 @@
 #include "game/player.h"
 #include "game/player_ui.h"
 #include "pc/pad.h"
+#include "render/db.h"
 #include "render/font.h"
+#include "render/image.h"
 #include "runtime/debug.h"
+#include "runtime/prim.h"
 
 namespace {
 
@@ -166,4 +169,83 @@ int YesNoDialog::HandleInput(int direction)
         return 0;
     Pad[0].Cross.Triggered = 0;
     return mpMenu->getHighlighted() == 1 ? 1 : 2;
+}
+
+// ---------------------------------------------------------------------------
+// The colour item.
+
+ColorMenuItem::ColorMenuItem(int itemId, const char* t, TextMenuProperties* p, const HSV_VALUE* colours, int entries,
+                             Sprite2* left, Sprite2* right)
+    : TextMenuItem(itemId, t, p), count(entries), table(colours), leftArrow(left), rightArrow(right)
+{
+    SetBaseHSV(0, 128, 128);
+}
+
+void ColorMenuItem::SetBaseHSV(int hue, int saturation, int value)
+{
+    baseHue = hue;
+    baseSaturation = saturation;
+    baseValue = value;
+    int h = baseHue, s = 128, v = 128;
+    if (table != nullptr && index > 0 && index < count) {
+        h = table[index].hue;
+        s = table[index].saturation;
+        v = table[index].value;
+    }
+    // 12.20 fixed point; the value is damped to 5/16 so the swatch reads as a
+    // darkened sample beside the bright menu text.
+    Create_HSVToRGB(int32_t(h) << 20, int32_t(s * baseSaturation * 64), int32_t(v * baseValue * 20), &swatch[0],
+                    &swatch[1], &swatch[2]);
+}
+
+void ColorMenuItem::GetHSV(int* hue, int* saturation, int* value)
+{
+    ASSERT_HERE(hue != nullptr, "No pointer to H");
+    ASSERT_HERE(saturation != nullptr, "No pointer to S");
+    ASSERT_HERE(value != nullptr, "No pointer to V");
+    const bool none = index == 0 || table == nullptr;
+    const HSV_VALUE entry = none ? HSV_VALUE{-1, -1, -1} : table[index];
+    if (hue != nullptr)
+        *hue = entry.hue;
+    if (saturation != nullptr)
+        *saturation = entry.saturation;
+    if (value != nullptr)
+        *value = entry.value;
+}
+
+void ColorMenuItem::SetIndex(int n)
+{
+    const bool inRange = n >= 0 && n < count;
+    ASSERT_HERE(inRange, "Val is out of range");
+    if (inRange)
+        index = n;
+}
+
+void ColorMenuItem::changeValue(int direction)
+{
+    if (direction == 0)
+        index--;
+    else if (direction == 1)
+        index++;
+    if (index < 0)
+        index = count - 1;
+    else if (index >= count)
+        index = 0;
+}
+
+void ColorMenuItem::draw()
+{
+    Draw_SetArea(0, 0, 512, SCREENHEIGHT, false);
+    if (selectable)
+        Draw_Rect(x + 120, y, 80, 8, swatch[0], swatch[1], swatch[2]);
+    TextMenuItem::draw();
+    if (highlighted && blink > 15) {
+        if (leftArrow != nullptr)
+            leftArrow->draw(x + 114, y + height / 2, 0);
+        if (rightArrow != nullptr)
+            rightArrow->draw(x + 206, y + height / 2, 0);
+    }
+    if (--blink <= 0)
+        blink = 30;
+    Draw_SetArea(0, 0, 512, SCREENHEIGHT, false);
 }

@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "base/cclass.h"
+#include "game/custom/createcolor.h"
+#include "game/front/menuitem.h"
 #include "render/screenelement.h"
 
 class Font;
 class ListMenu;
 class MoneyElement;
-class TextMenuItem;
-class TextMenuProperties;
+class Sprite2;
 struct SCharacterProgress;
 
 constexpr int kPanelStats = 10;
@@ -74,3 +75,36 @@ public:
 
 // The record the panel and the shop screens work on: the current skater's.
 SCharacterProgress* StatsPanel_Progress();
+
+// A menu row of colour choices for one part of the custom skater: its text, a
+// swatch of the chosen entry shown against the part's own colour, and
+// blinking arrows while highlighted. Entry 0 of the table means no colour.
+class ColorMenuItem : public TextMenuItem {
+public:
+    ColorMenuItem(int id, const char* text, TextMenuProperties* properties, const HSV_VALUE* table, int count,
+                  Sprite2* leftArrow, Sprite2* rightArrow);
+    ~ColorMenuItem() override = default;
+
+    // The part's own colour (hue in degrees, saturation and value 128 = 1.0);
+    // the swatch is worked out again for the current entry.
+    void SetBaseHSV(int hue, int saturation, int value);
+    // The chosen entry's colour; -1, -1, -1 for entry 0.
+    void GetHSV(int* hue, int* saturation, int* value);
+    // An index outside the table is reported and the item keeps its entry.
+    void SetIndex(int n);
+    int GetIndex() const { return index; }
+
+    void draw() override;
+    // 0 steps back, 1 forwards, wrapping at both ends; the swatch follows at
+    // the next SetBaseHSV.
+    void changeValue(int direction) override;
+
+    uint8_t swatch[3] = {255, 0, 255};
+    int index = 0;
+    int count;
+    const HSV_VALUE* table;
+    int baseHue = 0, baseSaturation = 128, baseValue = 128;
+    Sprite2* leftArrow;
+    Sprite2* rightArrow;
+    int blink = 30;
+};

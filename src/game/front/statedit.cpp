@@ -106,19 +106,24 @@ void Shop_SetUpCamera(int y, int z)
 // ---------------------------------------------------------------------------
 // The preview.
 
-ShopPreview::ShopPreview()
+void Shop_SetUpPreviewLight(SViewport& viewport, SLight& light)
 {
-    mViewport.Near = 10;
-    mViewport.Far = 30000;
-    mViewport.Projection = 1706;
+    viewport.Near = 10;
+    viewport.Far = 30000;
+    viewport.Projection = 1706;
     const int16_t direction[3][3] = {{0, 4096, 0}, {0, -4096, 0}, {0, 0, 4096}};
-    std::memcpy(mLight.LightMatrix, direction, sizeof direction);
-    for (auto& row : mLight.ColourMatrix) {
+    std::memcpy(light.LightMatrix, direction, sizeof direction);
+    for (auto& row : light.ColourMatrix) {
         row[0] = 640;
         row[1] = 2944;
         row[2] = 320;
     }
-    mLight.BackR = mLight.BackG = mLight.BackB = 2176;
+    light.BackR = light.BackG = light.BackB = 2176;
+}
+
+ShopPreview::ShopPreview()
+{
+    Shop_SetUpPreviewLight(mViewport, mLight);
 
     mAnimRegion = Spool_LoadSkaterPSX(kAnimFile, 0);
     TimeScale = 256;

@@ -62,6 +62,8 @@ int Shop_Main(const char* const* fonts, int fontCount)
 
 // The front-end camera looking down +z from (0, y, z), with the menus' fog.
 void Shop_SetUpCamera(int y, int z);
+// The 3D view's depth range and the light of a skater turning in a menu.
+void Shop_SetUpPreviewLight(SViewport& viewport, SLight& light);
 
 // The current skater turning in the right half of the screen.
 class ShopPreview {
