@@ -166,8 +166,15 @@ void TextWindow::placePanel()
     // In front of everything in the front end; during play, just behind the
     // near plane of the view being drawn.
     panel.depth = pCurrentViewport != nullptr ? float(pCurrentViewport->Near) / 16380.0f : -1.0f;
-    if (pDoubleBuffer != nullptr && pDoubleBuffer->OT != nullptr && kPanelList < Db_GetOTSize())
-        addPrim(&pDoubleBuffer->OT[kPanelList], &panel);
+    if (pDoubleBuffer == nullptr || pDoubleBuffer->OT == nullptr || kPanelList >= Db_GetOTSize())
+        return;
+    // Only the frame's primitive buffer can be linked: the window's panel is
+    // copied there, so the window may go before the frame is drawn.
+    auto* p = static_cast<POLY_F4*>(Prim_TakeRecord(sizeof(POLY_F4)));
+    if (p == nullptr)
+        return;
+    *p = panel;
+    addPrim(&pDoubleBuffer->OT[kPanelList], p);
 }
 
 void TextWindow::draw()

@@ -53,7 +53,7 @@ public:
     // Queues the lines and the title and links the panel (the list's drawing).
     void draw();
 
-    POLY_F4 panel = {};
+    POLY_F4 panel = {}; // copied into the frame at each drawing
     int x, y, width, height;
     UTextWindowLine* lines = nullptr;
     uint8_t* attributes = nullptr;

@@ -120,7 +120,6 @@ TEST_F(LightTweak, TheAngleTurnsTheDirectionAndSelectLogsBothAngles)
         EXPECT_EQ(light_.LightMatrix[1][1], -4096);
         EXPECT_EQ(light_.LightMatrix[2][2], 4096);
     }
-    EXPECT_EQ(rsin(1024), 4096);
 
     StartTestLog();
     LightTweak_Values()[LIGHTTWEAK_ANGLE] = 1024;

@@ -151,20 +151,24 @@ TEST_F(TextWindows, DrawingQueuesTheLinesAndTitleAndLinksThePanels)
     EXPECT_EQ(Font_QueuedCount() - before, 4); // three lines and the title
     const std::vector<P_TAG*> linked = recordsAt(&pDoubleBuffer->OT[1]);
     ASSERT_EQ(linked.size(), 1u);
-    EXPECT_EQ(linked[0], &w.panel.tag);
-    EXPECT_EQ(w.panel.x0, Draw_ScaleX(20));
-    EXPECT_EQ(w.panel.y2, Draw_ScaleY(70));
-    EXPECT_EQ(w.panel.x1, Draw_ScaleX(120));
-    // In the front end the panel is in front of everything; during play just
-    // behind the near plane of the view being drawn.
-    EXPECT_EQ(w.panel.depth, -1.0f);
+    const auto* panel = reinterpret_cast<const POLY_F4*>(linked[0]);
+    EXPECT_EQ(getcode(panel), 0x28);
+    EXPECT_EQ(panel->tag.r0, 50);
+    EXPECT_EQ(panel->x0, Draw_ScaleX(20));
+    EXPECT_EQ(panel->y2, Draw_ScaleY(70));
+    EXPECT_EQ(panel->x1, Draw_ScaleX(120));
+    EXPECT_EQ(panel->depth, -1.0f);
+    // In the front end the panel is in front of everything (above); during
+    // play just behind the near plane of the view being drawn.
     SViewport view{};
     view.Near = 100;
     pCurrentViewport = &view;
-    Db_FlipClear(); // a fresh table: the panel is linked once a frame
+    Db_FlipClear();
     w.draw();
     pCurrentViewport = nullptr;
-    EXPECT_FLOAT_EQ(w.panel.depth, 100.0f / 16380.0f);
+    const std::vector<P_TAG*> inPlay = recordsAt(&pDoubleBuffer->OT[1]);
+    ASSERT_EQ(inPlay.size(), 1u);
+    EXPECT_FLOAT_EQ(reinterpret_cast<const POLY_F4*>(inPlay[0])->depth, 100.0f / 16380.0f);
 }
 
 } // namespace
