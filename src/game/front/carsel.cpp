@@ -102,27 +102,19 @@ void CareerSelectScreen::draw(int x, int y)
 
 int CareerSelectScreen::HandleMenu()
 {
-    if (cardMode == kCardLoading) {
+    if (cardMode != kCardNone) {
         const int card = MMU_UpdateIngameScreen();
         if (card == 0)
             return 0;
+        const bool loading = cardMode == kCardLoading;
         // Freeing the screen after a load copies the career into the block.
         MMU_FreeIngameScreen(card);
         cardMode = kCardNone;
         FrontLoop_ClearTriggers();
-        if (card != 1)
+        if (!loading || card != 1)
             return 0;
         loadedFromCard = true;
         return 1;
-    }
-    if (cardMode == kCardSaving) {
-        const int card = MMU_UpdateIngameScreen();
-        if (card == 0)
-            return 0;
-        MMU_FreeIngameScreen(card);
-        cardMode = kCardNone;
-        FrontLoop_ClearTriggers();
-        return 0;
     }
 
     SControl& pad = Pad[0];
