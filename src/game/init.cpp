@@ -425,6 +425,8 @@ void Init_InstallServices()
     world.vibrationOn = [](int player) { return CareerSave.Vibration[player == 1 ? 1 : 0] != 0; };
     world.autokickOn = [](int player) { return CareerSave.ControlOption[player == 1 ? 1 : 0] != 0; };
     world.comboDisplayOn = [] { return CareerSave.PanelSetting != 0; };
+    // No option turns the blood off: it is always on.
+    world.bloodOn = [] { return true; };
     world.playerCustomSlot = Player_GetCustomSlot;
     world.trickProgress = [](int skater, int slot, STrickProgress* out) {
         SCharacterProgress* p = Career_GetProgress(skater, slot);

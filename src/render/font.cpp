@@ -27,11 +27,13 @@ constexpr int kMaxAscent = 1024;
 struct FontSlot {
     Font* mpFont = nullptr;
     char mName[16] = {};
+    uint32_t mLoadOrder = 0; // later loads count higher
 };
 
 // What only this file reads: the manager's fonts.
 struct State {
     FontSlot slots[FontManager::kSlots];
+    uint32_t loads = 0;
 };
 State gState;
 
@@ -61,6 +63,21 @@ FontSlot* findLoaded(const char* name)
         if (s.mpFont != nullptr && std::strncmp(s.mName, name, sizeof s.mName - 1) == 0)
             return &s;
     return nullptr;
+}
+
+// The latest load of a name: a screen that loads a font its owner has loaded
+// too (the card screen inside another screen) gives back its own, and the
+// owner's copies keep their glyphs.
+FontSlot* findLatest(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    FontSlot* latest = nullptr;
+    for (FontSlot& s : gState.slots)
+        if (s.mpFont != nullptr && std::strncmp(s.mName, name, sizeof s.mName - 1) == 0 &&
+            (latest == nullptr || s.mLoadOrder > latest->mLoadOrder))
+            latest = &s;
+    return latest;
 }
 
 } // namespace
@@ -387,6 +404,7 @@ Font* FontManager::AddFont(const char* fileImage, size_t imageBytes, const char*
     if (slot == nullptr)
         return nullptr;
     slot->mpFont = new Font(fileImage, imageBytes);
+    slot->mLoadOrder = ++gState.loads;
     std::memset(slot->mName, 0, sizeof slot->mName);
     if (name != nullptr)
         std::strncpy(slot->mName, name, sizeof slot->mName - 1);
@@ -421,7 +439,7 @@ Font* FontManager::GetFont(const char* name)
 
 void FontManager::UnloadFont(const char* name)
 {
-    FontSlot* s = findLoaded(name);
+    FontSlot* s = findLatest(name);
     ASSERT_HERE(s != nullptr, "Font %s is not loaded", name ? name : "(null)");
     if (s == nullptr)
         return;

@@ -268,6 +268,31 @@ TEST_F(Fonts, SlotsNamesAndFiles)
     EXPECT_EQ(FontManager::LoadFont("missing.fnt"), nullptr);
 }
 
+// A screen inside another that loads the same font by name and unloads it on
+// closing gives back its own load: the owner's font, and its copies' glyphs,
+// stay.
+TEST_F(Fonts, UnloadingANameLoadedTwiceGivesBackTheLatestLoad)
+{
+    Font* owner = add(fixture::SimpleFont(4), "shared.fnt");
+    ASSERT_NE(owner, nullptr);
+    Font ownerCopy = *owner;
+    Font* inner = add(fixture::SimpleFont(4), "shared.fnt");
+    ASSERT_NE(inner, nullptr);
+    FontManager::UnloadFont("shared.fnt");
+    loaded_.pop_back();
+    EXPECT_EQ(FontManager::GetFont("shared.fnt"), owner);
+    EXPECT_EQ(owner->mpGlyphs, ownerCopy.mpGlyphs);
+    ASSERT_NE(owner->mpGlyphs, nullptr);
+    Db_FlipClear();
+    ownerCopy.print(10, 10, "AB", 0);
+    // A slot freed and taken again counts as the latest load.
+    Font* again = add(fixture::SimpleFont(4), "shared.fnt");
+    FontManager::UnloadFont("shared.fnt");
+    loaded_.pop_back();
+    EXPECT_EQ(FontManager::GetFont("shared.fnt"), owner);
+    EXPECT_NE(again, owner);
+}
+
 TEST_F(Fonts, LyingFilesAreRefusedOrLeaveGlyphsBlank)
 {
     struct Case {
