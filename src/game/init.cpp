@@ -9,7 +9,6 @@
 #include "runtime/sysexit.h"
 #include "game/custom/customskater.h"
 #include "game/front/frontend2.h"
-#include "game/front/mainmenu.h"
 #include "game/front/mmu.h"
 #include "render/font.h"
 #include "game/replay.h"
@@ -22,6 +21,7 @@
 #include "pc/pclibpad.h"
 #include "pc/pclibspu.h"
 #include "render/fade.h"
+#include "render/image.h"
 #include "render/message.h"
 #include "render/pack.h"
 #include "render/pal.h"
@@ -96,7 +96,7 @@ void Init_SetupHeaps(int smallHeapSize)
 void Init_ReleaseGameBlock()
 {
     // A screen in the block may hold display surfaces outside it.
-    MainMenu_ReleaseOnClose();
+    D3DSprite_ReleaseAll();
     for (int h = 0; h < kMemHeapCount; h++) {
         HeapDefs[h] = {};
         FirstFreeBlock[h] = nullptr;

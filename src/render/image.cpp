@@ -397,6 +397,7 @@ void RotateSprite::draw(int x, int y, int angle)
 D3DSprite::D3DSprite(char* bmpImage, bool doubleHeight, bool inFront)
     : mDoubleHeight(doubleHeight), mDepth(inFront ? 0.01f : 0.02f)
 {
+    gImage.LiveSprites.push_back(this);
     auto* entry = static_cast<D3DTextureListEntry*>(std::calloc(1, sizeof(D3DTextureListEntry)));
     const size_t bytes = bmpImage != nullptr ? size_t(Mem_GetBlockSize(bmpImage)) : 0;
     mpTexEntry = static_cast<D3DTextureListEntry*>(D3DTEX_AddToTextureList3Bounded(bmpImage, bytes, entry, 1));
@@ -419,6 +420,7 @@ D3DSprite::D3DSprite(char* bmpImage, bool doubleHeight, bool inFront)
 
 D3DSprite::~D3DSprite()
 {
+    std::erase(gImage.LiveSprites, this);
     for (int i = 0; i < mNumSlices; ++i)
         Texture_DropRef(&mpTextures[i]);
     std::free(mpTextures);
@@ -447,6 +449,12 @@ D3DSprite::~D3DSprite()
         std::free(mpTexEntry->texData);
         std::free(mpTexEntry);
     }
+}
+
+void D3DSprite_ReleaseAll()
+{
+    while (!gImage.LiveSprites.empty())
+        delete gImage.LiveSprites.back();
 }
 
 void D3DSprite::Draw(P_TAG* ot, float x, float y)

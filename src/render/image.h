@@ -12,6 +12,7 @@
 #include "base/cclass.h"
 #include "render/texture.h"
 
+class D3DSprite;
 struct D3DTextureListEntry;
 struct P_TAG;
 struct RECT16;
@@ -25,6 +26,9 @@ struct SImageState {
     D3DTextureListEntry* pPendingTextureEntry = nullptr;
     // Entry of OT3D the next Draw2D_AddRect / Draw2D_AddArea goes to.
     int Draw2DOrder = 4096;
+    // Every D3DSprite alive, so closing the program can give their surfaces
+    // back from whatever screen it closes in.
+    std::vector<D3DSprite*> LiveSprites;
 };
 extern SImageState gImage;
 
@@ -132,6 +136,10 @@ public:
     bool mDoubleHeight = false;
     float mDepth = 0.02f;
 };
+
+// Deletes every D3DSprite alive: the program is closing, and the screen that
+// owns them (in the game heap, given back whole) will not.
+void D3DSprite_ReleaseAll();
 
 // Loads a BMP file through the file channel into a pending texture entry.
 // Returns 1 on success; on failure 0 with zero sizes and no pending entry.

@@ -415,6 +415,28 @@ TEST_F(Images, BackgroundSpriteGivesBackEverySurfaceItMade)
     EXPECT_EQ(plat::LiveSurfaceCount(), before);
 }
 
+// Closing the program from any screen gives back every background's surfaces:
+// the screens owning them are never deleted.
+TEST_F(Images, ReleasingEverySpriteGivesBackTheirSurfaces)
+{
+    const int before = plat::LiveSurfaceCount();
+    const auto sprite = [&] {
+        const fixture::Bytes bytes = halves(64, 32, 8);
+        auto* bmp = static_cast<char*>(Mem_New(unsigned(bytes.size()), 1, 1, nullptr));
+        std::memcpy(bmp, bytes.data(), bytes.size());
+        return new D3DSprite(bmp, false, false);
+    };
+    D3DSprite* first = sprite();
+    sprite();
+    sprite();
+    EXPECT_EQ(plat::LiveSurfaceCount(), before + 3);
+    delete first; // one its owner let go before
+    EXPECT_EQ(gImage.LiveSprites.size(), 2u);
+    D3DSprite_ReleaseAll();
+    EXPECT_TRUE(gImage.LiveSprites.empty());
+    EXPECT_EQ(plat::LiveSurfaceCount(), before);
+}
+
 TEST_F(Images, ReplaceTextureLogsMissingRecordAndBuffer)
 {
     Spool_InitTextureHash();

@@ -214,11 +214,3 @@ int MainMenu_Main()
     delete screen;
     return result;
 }
-
-void MainMenu_ReleaseOnClose()
-{
-    if (gMainMenu.screen == nullptr)
-        return;
-    delete gMainMenu.screen->background;
-    gMainMenu.screen->background = nullptr;
-}

@@ -74,6 +74,3 @@ void MainMenu_RelocatableModuleClear();
 void MainMenu_DoMainMenu(const unsigned* in, unsigned* out);
 // The code of the chosen entry (34, 39, 40, 43) or 255 for quit.
 int MainMenu_Main();
-// The program closes while the menu runs: its background picture, which holds
-// display surfaces outside the game block, is let go before the block.
-void MainMenu_ReleaseOnClose();
