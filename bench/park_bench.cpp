@@ -1,6 +1,7 @@
 // The park editor's cost per placement: one piece placed and removed again in
 // a 30 by 30 park filled as far as the face budget allows, with what each
-// edit brings (neighbours, hidden faces of the new pairs, the instance written).
+// edit brings (neighbours, hidden faces of the new pairs, the instance written);
+// and the level build of such a park.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -17,6 +18,7 @@
 #include "support/parktheme.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "world/objects/trig.h"
 #include "world/spool.h"
 
 namespace {
@@ -90,5 +92,40 @@ void BM_PlacePiece(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlacePiece);
+
+// The level build of a full 30 by 30 park: ledges and rails on every piece the
+// face budget allows, ten gaps; the park level, its rails joined and its node
+// file written and installed.
+void BM_GeneratePark(benchmark::State& state)
+{
+    Park park;
+    CLevelGen* editor = park.gen;
+    editor->InitMap(true);
+    editor->FreeModels();
+    for (int z = 0; z < GridH; z++)
+        for (int x = 0; x < GridW; x++)
+            if (GenObjs_FreeFaceCount() > 8)
+                editor->PlacePiece(x, z, 0, 0, (x + z) % 3 == 0 ? fixture::kParkRailPiece : kCube);
+    for (int g = 0; g < kGapEntries; g++) {
+        const int entry = editor->AddGapEnd(2 * g, 0, 0, -1);
+        editor->AddGapEnd(2 * g + 1, 0, 3, entry);
+    }
+    delete editor;
+    park.gen = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* gen = new CLevelGen(true);
+        gen->LoadTheme("SkEd1");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(gen->GeneratePark(&ParkLevelRegion, true));
+        gen->GenerateTriggers();
+        state.PauseTiming();
+        delete gen;
+        Trig_UnloadFile();
+        LevelGen_ReleaseLevel(true);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GeneratePark);
 
 } // namespace

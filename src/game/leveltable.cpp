@@ -1,5 +1,7 @@
 #include "game/leveltable.h"
 
+#include <cstdio>
+
 #include "game/career.h"
 #include "platform/reset.h"
 #include "runtime/globals.h"
@@ -83,25 +85,22 @@ const SGapInfo MainGapTable[] = {
     {19, 0, 1109, 10, "[100 Feet]"}, {0, 0, -1, 0, nullptr},
 };
 
-const SGapInfo ParkGapTable[] = {
-    {1, 0, 2700, 250, "[JUST ABOUT 25 CHARS --00]"},
-    {1, 0, 2701, 250, "[JUST ABOUT 25 CHARS --01]"},
-    {1, 0, 2702, 250, "[JUST ABOUT 25 CHARS --02]"},
-    {1, 0, 2703, 250, "[JUST ABOUT 25 CHARS --03]"},
-    {1, 0, 2704, 250, "[JUST ABOUT 25 CHARS --04]"},
-    {1, 0, 2705, 250, "[JUST ABOUT 25 CHARS --05]"},
-    {1, 0, 2706, 250, "[JUST ABOUT 25 CHARS --06]"},
-    {1, 0, 2707, 250, "[JUST ABOUT 25 CHARS --07]"},
-    {1, 0, 2708, 250, "[JUST ABOUT 25 CHARS --08]"},
-    {1, 0, 2709, 250, "[JUST ABOUT 25 CHARS --09]"},
-    {1, 0, 2710, 250, "[JUST ABOUT 25 CHARS --10]"},
-    {1, 0, 2711, 250, "[JUST ABOUT 25 CHARS --11]"},
-    {1, 0, 2712, 250, "[JUST ABOUT 25 CHARS --12]"},
-    {1, 0, 2713, 250, "[JUST ABOUT 25 CHARS --13]"},
-    {1, 0, 2714, 250, "[JUST ABOUT 25 CHARS --14]"},
-    {1, 0, 2715, 250, "[JUST ABOUT 25 CHARS --15]"},
-    {0, 0, -1, 0, nullptr},
-};
+void SParkGapState::Fill()
+{
+    for (int i = 0; i < kParkGapRows; i++) {
+        std::snprintf(Names[i], sizeof Names[i], "[JUST ABOUT 25 CHARS --%02d]", i);
+        Table[i] = {1, 0, int16_t(2700 + i), 250, Names[i]};
+    }
+    Table[kParkGapRows] = {0, 0, -1, 0, nullptr};
+}
+
+SParkGapState gParkGaps;
+SGapInfo (&ParkGapTable)[kParkGapRows + 1] = gParkGaps.Table;
+
+namespace {
+void ParkGaps_ResetForTest() { gParkGaps.Fill(); }
+} // namespace
+CORVEL_RESET("parkgaps", 604, ParkGaps_ResetForTest)
 
 SLevelTableState gLevelTable;
 const SGapInfo*& pGapTable = gLevelTable.pGapTable;

@@ -51,7 +51,22 @@ enum : uint16_t { GAPKIND_PLAIN = 0, GAPKIND_GOAL = 1, GAPKIND_TRICK = 2 };
 
 // The main table (ended by id -1) and the generated park's table.
 extern const SGapInfo MainGapTable[];
-extern const SGapInfo ParkGapTable[];
+// The park's table is written by the park generator: 16 rows with their names
+// in 32-byte buffers (the first ten get the park's gap names and scores), then
+// the end row.
+constexpr int kParkGapRows = 16;
+constexpr int kParkGapNameBytes = 32;
+struct SParkGapState {
+    SParkGapState() { Fill(); }
+    SParkGapState(const SParkGapState&) = delete;
+    SParkGapState& operator=(const SParkGapState&) = delete;
+    // The rows as at program start.
+    void Fill();
+    char Names[kParkGapRows][kParkGapNameBytes] = {};
+    SGapInfo Table[kParkGapRows + 1] = {};
+};
+extern SParkGapState gParkGaps;
+extern SGapInfo (&ParkGapTable)[kParkGapRows + 1];
 // The level table's state as at program start; pGapTable is its field.
 struct SLevelTableState {
     // The table the front end made current (the main one at start).

@@ -36,6 +36,7 @@
 #include "world/objects/shatter.h"
 #include "world/objects/trig.h"
 #include "game/park/leveleditor.h"
+#include "game/park/levelgen.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
 #include "pc/d3dtimer.h"
@@ -277,6 +278,9 @@ int LaunchGame()
         DEBUG_printf("not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n");
     }
 
+    // A generated park's image, items and colour table go with its region.
+    if (PlayingEditedPark)
+        LevelGen_ReleaseLevel(true);
     Panel_Uninit();
     Init_Reset(0, 16);
     GNumberOfPlayers = 1;

@@ -436,6 +436,9 @@ struct State {
     bool hasLayout[MAXPSXS] = {};
     // Each region's block while its file is memorized.
     void* memorized[MAXPSXS] = {};
+    // Colour tables made for a region rather than read from its file: the
+    // block (a length word, then the table), freed with the region.
+    uint8_t* ownColours[MAXPSXS] = {};
 };
 State gState;
 
@@ -600,10 +603,26 @@ void ForgetPointersInto(const uint8_t* block, uint32_t size)
     }
 }
 
+void FreeOwnColours(int region)
+{
+    uint8_t*& block = gState.ownColours[region];
+    if (!block)
+        return;
+    if (pColourTable == reinterpret_cast<uint32_t*>(block + 4)) {
+        pColourTable = nullptr;
+        pColourTableCount = 0;
+    }
+    if (PSXRegions[region].pRGBs == block + 4)
+        PSXRegions[region].pRGBs = nullptr;
+    Mem_Delete(block);
+    block = nullptr;
+}
+
 // Gives a refused or missing file's region back: no block, no name, no slot.
 void ReleaseRegion(int region)
 {
     gState.hasLayout[region] = false;
+    FreeOwnColours(region);
     SPSXRegion& r = PSXRegions[region];
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
@@ -1378,6 +1397,7 @@ namespace {
 void FreeRegionData(SPSXRegion& r)
 {
     gState.hasLayout[&r - PSXRegions] = false;
+    FreeOwnColours(int(&r - PSXRegions));
     if (r.pItems)
         delete[] r.pItems;
     if (r.pFile) {
@@ -1420,6 +1440,7 @@ void ClearRegion(int region, int removeUnused, int keepData)
             EnviroRegion[slot] = -1;
             EnviroChecksums[slot] = nullptr;
         }
+        FreeOwnColours(region);
         r.pAnims = r.pPulse = r.pTexWib = r.pHierarchy = r.pRGBs = nullptr;
         r.pHooks = nullptr;
         r.pModelTable = nullptr;
@@ -1473,6 +1494,121 @@ void Spool_ClearAll()
         if (!PSXRegions[i].Persistent)
             ClearRegion(i, 1, 0);
     Spool_RemoveUnusedTextures();
+}
+
+namespace {
+
+// Bytes of a model record from its header to the end of its last face; 0 when
+// it does not fit in `room` bytes.
+uint64_t ModelSpan(const uint8_t* model, uint64_t room)
+{
+    if (room < sizeof(SModel))
+        return 0;
+    const auto* m = reinterpret_cast<const SModel*>(model);
+    uint64_t at = sizeof(SModel) + 8ull * (uint64_t(m->NumVerts) + m->NumNormals);
+    for (int k = 0; k < m->NumFaces; k++) {
+        if (at + 4 > room)
+            return 0;
+        const uint32_t bytes = Psx_Read32(model + at) >> 16;
+        if (bytes < 16 || (bytes & 3) != 0 || bytes > room - at)
+            return 0;
+        for (int c = 0; c < 4; c++)
+            if (model[at + 4 + c] >= m->NumVerts && (c < 3 || !(Psx_Read32(model + at) & FACEFLAGS_TRIANGLE)))
+                return 0;
+        at += bytes;
+    }
+    return at <= room ? at : 0;
+}
+
+bool RefuseImage(const char* name, const char* what, uint64_t value)
+{
+    SPOOL_ASSERT(false, "level image %s refused: %s (%llu)", name, what, static_cast<unsigned long long>(value));
+    return false;
+}
+
+} // namespace
+
+bool Spool_AdoptLevelImage(int region, const char* name, uint8_t* image, uint32_t size, CItem* items)
+{
+    if (!ValidRegion(region) || !image || !NameFits(name))
+        return RefuseImage(name ? name : "", "region or name", uint64_t(region));
+    const uint64_t n = size >= 12 ? Psx_Read32(image + 8) : 0;
+    if (size < 12 || Psx_Read32(image) != PSXVERSION)
+        return RefuseImage(name, "header", size);
+    const uint64_t countOff = 12 + uint64_t(kPsxItemBytes) * n;
+    if (countOff + 4 > size)
+        return RefuseImage(name, "item count", n);
+    const uint64_t models = Psx_Read32(image + countOff);
+    if (models > (size - countOff - 4) / 4)
+        return RefuseImage(name, "model count", models);
+    const uint64_t chunkOff = Psx_Read32(image + 4);
+    if (chunkOff < countOff + 4 + 4 * models || chunkOff > size - 4)
+        return RefuseImage(name, "chunk list", chunkOff);
+    for (uint64_t i = 0; i < models; i++) {
+        const uint64_t at = Psx_Read32(image + countOff + 4 + 4 * i);
+        if (at < countOff + 4 + 4 * models || at >= chunkOff || ModelSpan(image + at, chunkOff - at) == 0)
+            return RefuseImage(name, "model", i);
+    }
+    // The chunks up to the -1, then the checksums and the texture list.
+    uint64_t p = chunkOff;
+    for (;;) {
+        if (p + 4 > size)
+            return RefuseImage(name, "chunk list end", p);
+        if (int32_t(Psx_Read32(image + p)) == CHUNK_END)
+            break;
+        const uint64_t len = p + 8 <= size ? Psx_Read32(image + p + 4) : ~0ull;
+        if (len > size - p - 8 || (len & 3) != 0)
+            return RefuseImage(name, "chunk", p);
+        if (int32_t(Psx_Read32(image + p)) == CHUNK_ZONES && len < 20)
+            return RefuseImage(name, "zone chunk", len);
+        p += 8 + len;
+    }
+    const uint64_t tail = p + 4;
+    if (models > (size - tail) / 4 || tail + 4 * models + 4 > size)
+        return RefuseImage(name, "checksum list", models);
+    const uint64_t textures = Psx_Read32(image + tail + 4 * models);
+    if (textures > kMaxTextureChecksums || textures > (size - tail - 4 * models - 4) / 4)
+        return RefuseImage(name, "texture list", textures);
+    if (n > 0 && !items)
+        return RefuseImage(name, "items", n);
+
+    SPSXRegion& r = PSXRegions[region];
+    SetName(r, name);
+    r.pFile = image;
+    r.FileSize = size;
+    r.pItems = items;
+    r.pModelTable = reinterpret_cast<uint32_t*>(image + countOff + 4);
+    r.pModelChecksums = reinterpret_cast<uint32_t*>(image + tail);
+    r.pAnims = r.pHierarchy = nullptr;
+    r.AnimBytes = r.HierarchyBytes = 0;
+    r.HasAnims = 0;
+    r.pBuiltModels = nullptr;
+    r.BuiltModelCount = 0;
+    r.TexturesInRAM = 1;
+    r.Heap = 1;
+    r.State = 1;
+    PsxLayout& l = gState.layout[region];
+    l = PsxLayout{};
+    l.numItems = uint32_t(n);
+    l.modelCountOff = uint32_t(countOff);
+    l.numModels = uint32_t(models);
+    l.tailOff = uint32_t(tail);
+    l.numTextures = uint32_t(textures);
+    l.textureListOff = uint32_t(tail + 4 * models + 4);
+    gState.hasLayout[region] = true;
+    return true;
+}
+
+uint32_t* Spool_NewColourTable(int region, int colours)
+{
+    if (!ValidRegion(region) || colours < 1 || colours > 65536)
+        return nullptr;
+    FreeOwnColours(region);
+    auto* block = static_cast<uint8_t*>(Mem_New(unsigned(4 + 4 * colours), 1, 1, nullptr));
+    Psx_Write32(block, uint32_t(4 * colours));
+    gState.ownColours[region] = block;
+    PSXRegions[region].pRGBs = block + 4;
+    return reinterpret_cast<uint32_t*>(block + 4);
 }
 
 void Spool_ClearUnusedRegions()

@@ -245,6 +245,18 @@ void Spool_DetachEnviro(int slot);
 void ClearRegion(int region, int removeUnused, int keepData);
 void Spool_ClearRegionByName(const char* name);
 void Spool_ClearAll();
+// A level image built in memory (the layout of a loaded level file: 32-bit
+// model offsets, texture references, the chunk list ended by -1, the model
+// checksums and the texture list), checked against `size` and taken over with
+// its item array (array new) as region `region` under `name`: state usable,
+// textures in memory, heap 1. False (logged, nothing taken) when a count or
+// offset leaves the image.
+bool Spool_AdoptLevelImage(int region, const char* name, uint8_t* image, uint32_t size, CItem* items);
+// A colour table of `colours` words made for the region and owned by it
+// (freed when the region is cleared, once); its old one goes first. The
+// current colour table never keeps pointing at a freed one. Null for a bad
+// region.
+uint32_t* Spool_NewColourTable(int region, int colours);
 void Spool_ClearEnviros();
 void Spool_ClearUnusedRegions();
 // Tests: forgets every region, request and environment slot.

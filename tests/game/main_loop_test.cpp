@@ -14,6 +14,10 @@
 #include "pc/netgame.h"
 #include "runtime/globals.h"
 #include "pc/pad.h"
+#include "game/park/leveleditor.h"
+#include "world/m3d.h"
+#include "game/park/levelgen.h"
+#include "base/mem.h"
 #include "game/front.h"
 #include "game/front/frontend2.h"
 #include "game/init.h"
@@ -43,6 +47,7 @@
 #include "support/level_env.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
+#include "support/parktheme.h"
 #include "render/m3ddefs.h"
 
 namespace {
@@ -177,8 +182,6 @@ TEST_F(LaunchGameTest, TweakJumpRestartsThePassInPlaceAndAnyOtherCodeEndsTheGame
     EXPECT_EQ(Occurrences(log(), "NETGAME_EndLevel()\n"), 3);
     // Three a pass, and one while the loading screen waits for cross to be let go.
     EXPECT_EQ(int(gNetGame.passCounter), 3 * 3 + 1);
-    // The frame whose update set the code is never drawn.
-    EXPECT_EQ(count("LevelEditor_ToggleFlaggedItems"), 6);
     const std::string text = log();
     EXPECT_EQ(Occurrences(text, "ENDCODE_TWEAKJUMP\n"), 2);
     EXPECT_EQ(Occurrences(text, "not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n"), 1);
@@ -253,6 +256,8 @@ TEST_F(LaunchGameTest, AContestRetryLoadsTheNextCompetitorsSkaterFirst)
 
 TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
 {
+    fixture::WriteParkTheme(dir_, 1, 1);
+    LevelEditor_AllocMap();
     PlayingEditedPark = 1;
     Main_LaunchLevel(0);
     // Only the two hard cleanups clear the zone grid and rails; each tweak
@@ -260,6 +265,37 @@ TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
     EXPECT_EQ(count("Rail_Cleanup"), 2);
     EXPECT_EQ(count("TrickOb_DeleteAll"), 4 + 2);
     EXPECT_EQ(gWatcherResets, 1 + 2);
+}
+
+// A park generated, played, left and played again: its image, items and
+// colour table go once each, whichever of the launch's own release, the
+// hard cleanup and the park's release comes first, and nothing is left over.
+TEST_F(LaunchGameTest, AGeneratedParkPlayedTwiceLeavesBothHeapsAsBefore)
+{
+    fixture::WriteParkTheme(dir_, 1, 1);
+    LevelEditor_AllocMap();
+    PlayingEditedPark = 1;
+    int used[2][2] = {};
+    for (int play = 0; play < 2; play++) {
+        gCodes = {ENDCODE_PLAYERQUIT};
+        gPass = 0;
+        gUpdates = 0;
+        input_.Arm();
+        Main_LaunchLevel(1);
+        EXPECT_EQ(ParkLevelRegion, -1);
+        EXPECT_EQ(pColourTable, nullptr);
+        used[play][0] = Used[0];
+        used[play][1] = Used[BIGHEAP];
+        // The shell's clear after the game finds nothing more to free.
+        LevelGen_ReleaseLevel(true);
+        EXPECT_EQ(Used[BIGHEAP], used[play][1]);
+    }
+    EXPECT_EQ(used[1][0], used[0][0]);
+    EXPECT_EQ(used[1][1], used[0][1]);
+    const std::string text = log();
+    EXPECT_EQ(Occurrences(text, "Leaving CreateRails\n"), 2);
+    EXPECT_EQ(Occurrences(text, "Doing Map Init, GenerateThemeNumber = 0\n"), 1);
+    EXPECT_EQ(text.find("Tried to"), std::string::npos);
 }
 
 TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)

@@ -21,6 +21,7 @@
 #include "support/pickupfiles.h"
 #include "support/psxfile.h"
 #include "support/trigfile.h"
+#include "support/parktheme.h"
 
 namespace {
 
@@ -516,6 +517,9 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     // The level's geometry: the floor the skater stands on and the surfaces.
     WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
+    // The park theme the level select's "Custom Park" generates from: theme 0
+    // at the first park's size.
+    fixture::WriteParkThemeTo(data, 1, 1);
     // The first skater of the table: a hierarchical model of the table's
     // parts and their names, under the table's model name.
     // The menus' run picks the next one in the skater select: the same model.

@@ -31,13 +31,14 @@ protected:
         SpoolTest::TearDown();
     }
 
-    // An editor's generator on theme `theme` (its files written first unless
-    // `write` is false) at park size `size`, with an empty map.
-    CLevelGen* Start(int theme = 0, int size = 1, bool write = true)
+    // An editor's generator (a level build's with `forPlay`) on theme `theme`
+    // (its files written first unless `write` is false) at park size `size`,
+    // with an empty map.
+    CLevelGen* Start(int theme = 0, int size = 1, bool write = true, bool forPlay = false)
     {
         if (write)
             fixture::WriteParkTheme(dir, theme + 1, size);
-        gen = new CLevelGen(false);
+        gen = new CLevelGen(forPlay);
         GenerateThemeNumber = -1; // as the editor does: the theme always loads
         gen->SetThemeAndSize(theme, size, true);
         return gen;

@@ -1,5 +1,6 @@
 #include "support/parktheme.h"
 
+#include <fstream>
 #include <map>
 #include <tuple>
 
@@ -20,8 +21,9 @@ PsxModel ParkBoxUnits(int w, int h, int d)
                 m.verts.push_back({x ? x1 : x0, y ? std::int16_t(0) : top, z ? z1 : z0, 0});
     m.normals = {{0, -4096, 0, 0}};
     // The upright quads wound the same way seen from outside (low x, high x,
-    // low z, high z), so that touching boxes face each other.
-    m.faces = {Quad(4, 0, 6, 2), Quad(1, 5, 3, 7), Quad(0, 1, 2, 3), Quad(5, 4, 7, 6), Quad(0, 1, 4, 5)};
+    // low z, high z), so that touching boxes face each other; the top wound to
+    // face up, so that it is drawn and collided with from above.
+    m.faces = {Quad(4, 0, 6, 2), Quad(1, 5, 3, 7), Quad(0, 1, 2, 3), Quad(5, 4, 7, 6), Quad(0, 4, 1, 5)};
     m.box[0] = x0;
     m.box[1] = x1;
     m.box[2] = top;
@@ -50,16 +52,48 @@ PsxFile ParkThemeFile()
     return f;
 }
 
-void WriteParkTheme(const TempDir& dir, int number, int sizeIndex, const PsxFile& theme)
+Bytes ParkThemeRails()
 {
-    const std::string name = "data/SkEd" + std::to_string(number);
-    dir.write(name + ".psx", BuildPsx(theme).bytes);
-    dir.write(name + "_L.psx", BuildPsx(MinimalPsx()).bytes);
+    TrigFile t;
+    // The theme file's items stand at (id, 0, -id); its model checksums are
+    // 0x1000 + id.
+    auto at = [](int piece, int x, int y, int z) { return Position{piece + x, y, -piece + z}; };
+    const int railTrick = t.addCrate(12, 0x1000 + kParkRailPiece);
+    const int ledgeTrick = t.addCrate(12, 0x1000 + kParkLedgePiece);
+    const int r0 = t.nodeCount();
+    t.addRail({uint16_t(r0 + 1), uint16_t(railTrick)}, at(kParkRailPiece, -170, -170, 0), 0x0003);
+    t.addRail({}, at(kParkRailPiece, 170, -170, 0), 0x0003);
+    const int l0 = t.nodeCount();
+    const int corners[4][2] = {{-170, -170}, {-170, 170}, {170, 170}, {170, -170}};
+    for (int k = 0; k < 4; k++) {
+        std::vector<uint16_t> links = {uint16_t(l0 + (k + 1) % 4)};
+        if (k == 0)
+            links.push_back(uint16_t(ledgeTrick));
+        t.addRail(links, at(kParkLedgePiece, corners[k][0], -170, corners[k][1]), 0x0001);
+    }
+    return t.bytes();
+}
+
+void WriteParkThemeTo(const std::filesystem::path& data, int number, int sizeIndex, const PsxFile& theme)
+{
+    std::filesystem::create_directories(data);
+    auto put = [&](const std::string& name, const Bytes& bytes) {
+        std::ofstream(data / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    const std::string name = "SkEd" + std::to_string(number);
+    put(name + ".psx", BuildPsx(theme).bytes);
+    put(name + "_L.psx", BuildPsx(MinimalPsx()).bytes);
     PsxFile wall;
     wall.models.push_back(ParkBox(1, 2, 1));
     wall.items.push_back({});
-    dir.write(name + "_W" + std::to_string(sizeIndex + 1) + ".psx", BuildPsx(wall).bytes);
-    dir.write(name + "_T.trg", TrigFile().bytes());
+    put(name + "_W" + std::to_string(sizeIndex + 1) + ".psx", BuildPsx(wall).bytes);
+    put(name + "_T.trg", ParkThemeRails());
+}
+
+void WriteParkTheme(const TempDir& dir, int number, int sizeIndex, const PsxFile& theme)
+{
+    WriteParkThemeTo(dir.path() / "data", number, sizeIndex, theme);
 }
 
 } // namespace fixture

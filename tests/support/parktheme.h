@@ -2,8 +2,10 @@
 // its "_L" file, a wall file per park size and an empty node file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
+#include "support/bytes.h"
 #include "support/psxfile.h"
 #include "support/tempdir.h"
 
@@ -24,9 +26,21 @@ PsxModel ParkBox(int w, int h, int d);
 // filler blocks 142, 49 2x2 and 25, 50 2x1.
 PsxFile ParkThemeFile();
 
+// The theme's rail chains ("SkEd<number>_T"): an open rail across the top
+// of piece kParkRailPiece along x, from -170 to 170 at height 170, and a ledge
+// loop round the top of piece kParkLedgePiece through its four corners
+// (wound clockwise, so the loader turns it round); each chain's first node
+// links its trick object, which names the piece's model.
+constexpr int kParkRailPiece = 120;
+constexpr int kParkLedgePiece = 110;
+Bytes ParkThemeRails();
+
 // Writes "SkEd<number>" (the given theme file), "SkEd<number>_L", the wall
 // file "SkEd<number>_W<size + 1>" and the node file "SkEd<number>_T" into
 // the data folder.
 void WriteParkTheme(const TempDir& dir, int number, int sizeIndex, const PsxFile& theme = ParkThemeFile());
+// The same into a data folder by its path.
+void WriteParkThemeTo(const std::filesystem::path& data, int number, int sizeIndex,
+                      const PsxFile& theme = ParkThemeFile());
 
 } // namespace fixture

@@ -296,6 +296,8 @@ int MapBasePieceToTheme(int baseId, int theme)
     return PieceMap[row].Id[theme];
 }
 
+void EditorPieces_ResetToggle() { gEditorPieces.PoolsHidden = false; }
+
 void EditorPieces_SetTheme(int theme)
 {
     ASSERT_HERE(theme >= 0 && theme < kThemeCount, "incorrect theme %d", theme);

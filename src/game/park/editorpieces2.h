@@ -53,8 +53,12 @@ struct SEditorPiecesState {
     int UnderConstruction = -1;
     int StartPiece[2] = {-1, -1};
     int GapPiece = -1;
+    // The pool models' last toggle: hidden while the skater is below the park.
+    bool PoolsHidden = false;
 };
 extern SEditorPiecesState gEditorPieces;
+// The pool toggle starts again from shown (every park generation).
+void EditorPieces_ResetToggle();
 extern int& GenerateThemeNumber;
 
 // Makes `theme` the lookups' theme: its special pieces, every set back to its

@@ -11,6 +11,7 @@
 #include "platform/reset.h"
 #include "runtime/debug.h"
 #include "world/objects/ob.h"
+#include "world/m3d.h"
 #include "world/spool.h"
 
 struct SModelFaceBlock {
@@ -621,6 +622,137 @@ void GenObjs_SetModelTint(EditorOutModel* m, bool on, int level)
         return;
     m->Item->mFlags = on ? 0x400 : 0;
     m->Item->mRGB = on ? uint32_t((level << 16) + (level >> 2) * 257) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Gap pieces.
+
+namespace {
+
+constexpr int kGapRows = 7;  // vertex rows and columns
+constexpr int kGapQuads = 6; // quads along each side
+constexpr int kGapNormals = 72;
+constexpr int kGapVerts = kGapRows * kGapRows;
+
+} // namespace
+
+void* GapPiece::operator new(std::size_t size) { return Editor_New(unsigned(size)); }
+void GapPiece::operator delete(void* p) { Editor_Delete(p); }
+
+void GapPiece::Place(int direction, int a, int b)
+{
+    Direction = direction & 3;
+    if (!Model)
+        return;
+    const int L = (Model->X - GridW / 2) * kParkCellSize;
+    const int T = (GridH / 2 - Model->Z) * kParkCellSize;
+    const int Wd = Model->Width * kParkCellSize, Dp = Model->Depth * kParkCellSize;
+    const int A = a * kParkCellSize, B = b * kParkCellSize;
+    int x1, z1, x2, z2;
+    switch (Direction) {
+    case 0: x1 = x2 = L + Wd + 1, z1 = T - Dp - A, z2 = T + B; break;
+    case 1: x1 = L - B, x2 = L + Wd + A, z1 = z2 = T + 1; break;
+    case 2: x1 = x2 = L - 1, z1 = T - Dp - B, z2 = T + A; break;
+    default: x1 = L - A, x2 = L + Wd + B, z1 = z2 = T - Dp - 1; break;
+    }
+    Line[0] = x1, Line[1] = z1, Line[2] = x2, Line[3] = z2;
+    Extent[0] = x2 - x1;
+    Extent[1] = z2 - z1;
+    Height = -Model->Level * kParkLevelHeight;
+}
+
+int GapPiece::SetSizes()
+{
+    const int vertexBytes = (kGapVerts + kGapNormals) * int(sizeof(SVertex));
+    Sizes[1] = int(sizeof(SModel));
+    Sizes[2] = vertexBytes;
+    Sizes[3] = kGapNormals;
+    Sizes[4] = kGapVerts;
+    Sizes[0] = Sizes[1] + vertexBytes + 16 * kGapNormals;
+    return Sizes[0];
+}
+
+void GapPiece::BuildVertices()
+{
+    if (!Written)
+        return;
+    const int mx = (Line[0] + Line[2]) >> 1, mz = (Line[1] + Line[3]) >> 1;
+    const int lx1 = Line[0] - mx, lz1 = Line[1] - mz, lx2 = Line[2] - mx, lz2 = Line[3] - mz;
+    const int maxX = std::max(lx1, lx2), maxZ = std::max(lz1, lz2);
+    int16_t* b = Written->Box; // max x, min x, max y, min y, max z, min z
+    b[0] = int16_t(maxX), b[1] = int16_t(std::min(lx1, lx2));
+    b[2] = 0, b[3] = int16_t(-kGapCurtainHeight);
+    b[4] = int16_t(maxZ), b[5] = int16_t(std::min(lz1, lz2));
+    Written->Radius = (maxX + maxZ + kGapCurtainHeight) << 12;
+    SVertex* v = Model_Verts(Written);
+    for (int i = 0; i < kGapRows; i++)
+        for (int j = 0; j < kGapRows; j++)
+            *v++ = {int16_t(lx1 + j * ((lx2 - lx1) / kGapQuads)), int16_t(-kParkCellSize * i),
+                    int16_t(lz1 + j * ((lz2 - lz1) / kGapQuads)), 0};
+    const int t = (Direction & 1) ? 0 : 4096, u = (Direction & 1) ? -4096 : 0;
+    for (int k = 0; k < kGapNormals / 2; k++) {
+        *v++ = {int16_t(t), 0, int16_t(u), 0};
+        *v++ = {int16_t(-t), 0, int16_t(-u), 0};
+    }
+    ASSERT_HERE(Item != nullptr, "target item not set");
+    if (Item) {
+        Item->mPos.vx = (Line[0] + Line[2]) << 11;
+        Item->mPos.vy = Height << 12;
+        Item->mPos.vz = (Line[1] + Line[3]) << 11;
+    }
+}
+
+int GapPiece::WriteModel(void* out)
+{
+    SetSizes();
+    auto* m = static_cast<SModel*>(out);
+    Written = m;
+    m->Flags = uint16_t(0x418 | ((Complete && Highlighted) ? 0 : MODELFLAGS_INVISIBLE));
+    m->NumVerts = kGapVerts;
+    m->NumNormals = kGapNormals;
+    m->NumFaces = kGapNormals;
+    m->LODDistance = M3d_DefaultLODDistance;
+    m->NextLOD = 0xFFFF;
+    BuildVertices();
+    auto* f = reinterpret_cast<uint8_t*>(Model_FirstFace(m));
+    const uint16_t usage = Complete ? FU_TRIGGERZONE : 0;
+    for (int i = 0; i < kGapQuads; i++)
+        for (int j = 0; j < kGapQuads; j++) {
+            const int b = j + kGapRows * i;
+            for (int side = 0; side < 2; side++, f += 16) {
+                const uint8_t order[2][4] = {{uint8_t(b), uint8_t(b + 1), uint8_t(b + 7), uint8_t(b + 8)},
+                                             {uint8_t(b + 1), uint8_t(b), uint8_t(b + 8), uint8_t(b + 7)}};
+                Psx_Write32(f, 0x80u | 16u << 16);
+                std::memcpy(f + 4, order[side], 4);
+                const uint8_t colour[4] = {0x80, 0x80, 0xFF, 0x00};
+                std::memcpy(f + 8, colour, 4);
+                const uint16_t normal = uint16_t(16 * (i * j) + (side == 0 ? 8 : 0));
+                std::memcpy(f + 12, &normal, 2);
+                std::memcpy(f + 14, &usage, 2);
+            }
+        }
+    return Sizes[0];
+}
+
+void GapPiece::SetHighlight(bool on)
+{
+    if ((Highlighted != 0) == on)
+        return;
+    Highlighted = on ? 1 : 0;
+    if (!Written)
+        return;
+    if (on && Complete)
+        Written->Flags &= uint16_t(~MODELFLAGS_INVISIBLE);
+    else
+        Written->Flags |= MODELFLAGS_INVISIBLE;
+}
+
+void SSourceModel::FreeRails()
+{
+    if (Rails)
+        Rails->Clear();
+    Editor_Delete(Rails);
+    Rails = nullptr;
 }
 
 void GenObjs_ResetForTest() { gGenObjs = {}; }

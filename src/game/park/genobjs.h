@@ -141,6 +141,47 @@ void GenObjs_MarkFacingFaces(EditorOutModel* n, bool on, EditorOutModel* wire, i
 void GenObjs_SetPoolTransparency(SSourceModel* s, bool on);
 void GenObjs_SetModelTint(EditorOutModel* m, bool on, int level);
 
+// A gap's invisible curtain along one side of the piece at one of its ends:
+// a model and an item of the park level, and a zone entry.
+constexpr int kGapModelBytes = 2148;
+constexpr int kGapCurtainHeight = 2040; // six cells of 340
+
+class GapPiece {
+public:
+    GapPiece() = default;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+
+    // The curtain line on side `direction` of the model, lengthened by whole
+    // cells `a` and `b` at its two ends.
+    void Place(int direction, int a, int b);
+    void SetComplete(bool complete) { Complete = complete ? 1 : 0; }
+    // Stores the five sizes; returns the model's bytes.
+    int SetSizes();
+    // Writes the model at `out` and places the item; returns its bytes.
+    int WriteModel(void* out);
+    // Box, radius, vertices and normals of the written model; the item at the
+    // line's middle.
+    void BuildVertices();
+    void SetHighlight(bool on);
+
+    uint8_t FirstEnd = 0;
+    EditorOutModel* Model = nullptr;
+    GapPiece* Partner = nullptr;
+    GapPiece* Next = nullptr;
+    SModel* Written = nullptr;
+    CItem* Item = nullptr;
+    int32_t ModelNumber = 0; // item index + 1
+    int32_t GapIndex = 0;
+    int32_t Line[4] = {}; // x1, z1, x2, z2
+    int32_t Extent[2] = {};
+    uint8_t Complete = 1;
+    uint8_t Highlighted = 0;
+    int32_t Sizes[5] = {}; // model, header, vertex and normal bytes, normals, vertices
+    int32_t Direction = 0;
+    int32_t Height = 0;
+};
+
 // One entry of the theme shade table.
 struct SShadeEntry {
     uint8_t Lights;

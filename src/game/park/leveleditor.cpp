@@ -9,11 +9,68 @@
 #include "game/park/levelgen.h"
 #include "platform/reset.h"
 #include "runtime/debug.h"
+#include "runtime/globals.h"
+#include "world/objects/ob.h"
 #include "world/spool.h"
 
 const SParkSize kParkSizeTable[kParkSizes] = {
     {"16 BY 16", 16, 16}, {"24 BY 24", 24, 24}, {"30 BY 30", 30, 30}, {"30 BY 18", 30, 18}, {"60 BY 6", 60, 6},
 };
+
+SLevelEditorState gLevelEditor;
+int& ParkLevelRegion = gLevelEditor.ParkLevelRegion;
+
+void LevelEditor_ResetForTest() { gLevelEditor = {}; }
+CORVEL_RESET("leveleditor", 575, LevelEditor_ResetForTest)
+
+void LevelEditor_LoadModule() {}
+void LevelEditor_UnloadModule() {}
+
+void LevelEditor_CallModule(int call)
+{
+    switch (call) {
+    case 0: LevelEditor_Main(); break;
+    case 1: LevelEditor_GenerateLevel(); break;
+    case 2: LevelGen_ReleaseLevel(false); break;
+    default: break;
+    }
+}
+
+void LevelEditor_GenerateLevel()
+{
+    auto* gen = new CLevelGen(true);
+    if (gParkMap.MapInitPending) {
+        DEBUG_printf("Doing Map Init, GenerateThemeNumber = %d\n", GenerateThemeNumber);
+        gen->InitMap(true);
+        gParkMap.MapInitPending = false;
+    }
+    EditorPieces_SetTheme(GenerateThemeNumber);
+    char name[16];
+    std::snprintf(name, sizeof name, "SkEd%d", GenerateThemeNumber + 1);
+    gen->LoadTheme(name);
+    gen->GeneratePark(&ParkLevelRegion, true);
+    gen->GenerateTriggers();
+    delete gen;
+}
+
+void LevelEditor_ToggleFlaggedItems(int hide, int region)
+{
+    if (!PlayingEditedPark || (hide != 0) == gEditorPieces.PoolsHidden)
+        return;
+    gEditorPieces.PoolsHidden = hide != 0;
+    if (region < 0 || region >= MAXPSXS || !PSXRegions[region].pItems)
+        return;
+    CItem* items = PSXRegions[region].pItems;
+    const int count = std::min(ParkModelCount, Spool_ItemCount(region));
+    const int step = hide ? -127 : 127;
+    for (int i = 0; i < count; i++) {
+        const SModel* m = Spool_Model(region, items[i].mModel);
+        if (!m || !(m->Flags & 0x200))
+            continue;
+        items[i].mFrame = int8_t(uint8_t(items[i].mFrame + step));
+        items[i].mAnim = uint8_t(items[i].mAnim + step);
+    }
+}
 
 SParkMapState gParkMap;
 SParkCell**& GridTab = gParkMap.GridTab;

@@ -19,11 +19,17 @@ struct SLevelEditorState {
 extern SLevelEditorState gLevelEditor;
 extern int& ParkLevelRegion;
 
-// The editor module that generates the park's level: loaded, run (1: build the
-// level's files, trigger nodes and rails in memory) and unloaded.
+// The editor module: loaded, called (0 the editor screen, 1 build the park
+// level with its trigger nodes and rails in memory, 2 release it; anything
+// else nothing) and unloaded. Loading and unloading have nothing to do here.
 void LevelEditor_LoadModule();
 void LevelEditor_CallModule(int call);
 void LevelEditor_UnloadModule();
+void LevelEditor_Main();
+// The play build of the park level from the map and the current theme.
+void LevelEditor_GenerateLevel();
+// A fatal heap-1 block: the level image and the node file.
+void* LevelEditor_Alloc(int size);
 
 // Tests: the park editor's state as at program start (no park).
 void LevelEditor_ResetForTest();
@@ -103,6 +109,12 @@ public:
     bool Place();
     bool Erase();
     EditorOutModel* TopModel();
+    // Gaps at the top model: the complete gap ending there (and which end),
+    // -1 none; a new end (false when there is no model or it carries one
+    // already); the gaps ending there removed (false when none).
+    int FindGap(int* end);
+    bool AddGapEnd(int entry, int* newEntry);
+    bool RemoveGaps();
     // Recomputes where the cursor's parts stand after a change.
     void Recompute();
 };

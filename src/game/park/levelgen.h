@@ -17,12 +17,71 @@ constexpr int kZoneCellItems = 96;
 constexpr int kZoneChunkId = 10;
 constexpr int kZoneChunkEmpty = 6428; // header and 400 cells without items
 
-struct SRailString;
+// Rails: points in whole units, strings of them (open or loops), and sets
+// of strings.
+constexpr int kRailNear = 6; // points this close in x, y and z are one point
+
+struct SRailPoint {
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+    int16_t X = 0, Y = 0, Z = 0;
+    SRailPoint* Next = nullptr; // a loop's last point leads to its first
+    int32_t ModelOrdinal = -1;  // index of the placed piece it came with
+    uint16_t Flags = 0;         // the rail node's flags word
+    uint8_t Split = 0;          // a copy made by a merge or split
+};
+
+bool RailPoint_Near(const SRailPoint* a, const SRailPoint* b);
+// The turn at b from a-b to b-c is under about 45 degrees (y ignored).
+bool RailPoint_SameDirection(const SRailPoint* a, const SRailPoint* b, const SRailPoint* c);
+
+struct SRailString {
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
+    ~SRailString();
+    int16_t Min[3] = {10000, 10000, 10000};
+    int16_t Max[3] = {-10000, -10000, -10000};
+    SRailPoint* PointList = nullptr;
+    SRailString* Next = nullptr;
+    uint8_t Loop = 0;
+    int32_t Count = 0;
+
+    void AddPoint(SRailPoint* p, bool makeLoop);
+    void NormaliseLoop();
+    void Reverse();
+    void CopyTransformed(const SRailString* src, int x, int y, int z, int rotation, int ordinal);
+    bool TryJoin(SRailString* other, int mode);
+    bool JoinEnds(SRailString* other);
+    bool MergeLoops(SRailString* other);
+    SRailString* SplitLoop();
+    SRailString* FindShared(SRailString* other);
+    bool CutAlong(SRailString* kill, SRailString** fragment);
+    bool KillShared(SRailString* other, SRailString** fragment);
+    // Points in order (once around a loop); the last point.
+    SRailPoint* Last() const;
+    // Deletes every point; the string is left empty.
+    void Clear();
+};
+
+int Countpoints(SRailString* s);
+
 // A model's rail strings, first to last.
 struct SRailSet {
     SRailString* First;
     SRailString* Last;
+    SRailString* NewString();
+    void Append(SRailString* s);
+    SRailString* PopFront();
+    // Deletes every string.
+    void Clear();
+    int StringCount() const;
+    int PointCount() const;
 };
+
+void RailSet_Merge(SRailString** out, SRailSet* in, int mode);
+int RailSet_TryMergeHead(SRailSet* in, SRailString* o, int mode);
+class CLevelGen;
+void CreateRails(CLevelGen* gen);
 
 struct SStartPoint {
     uint8_t Used;
@@ -84,13 +143,25 @@ public:
     void ShowWallModels(bool hide);
 
     // Builds the park level into a spool region (stored through `region`) and
-    // returns its image; `rebuildModels` makes every instance afresh.
+    // returns its image; `rebuildModels` makes every instance afresh. No
+    // theme: no level (region -1), logged.
     void* GeneratePark(int* region, bool rebuildModels);
-    // Gaps, rails, floor blocks and gap pieces.
+    // The park's trigger node file, installed in the trigger module.
+    void GenerateTriggers();
+
+    // Gaps: an end at a piece (entry -1 starts a gap; the entry or -1 when
+    // all ten are in use), the gaps ending at a piece freed, an end's curtain
+    // placed again, the per-frame tint of the pieces carrying ends.
+    int AddGapEnd(int x, int level, int z, int entry);
     void RemoveGapsAt(int x, int level, int z);
+    void RefreshGapEnd(int entry, int end);
+    void ShowGapMode(bool on);
+    void CreateGapPieces();
+    void FreeGapPieces();
+    void HighlightGapPieces(EditorOutModel* m);
+
     void LoadThemeRails(const char* fileName);
     void FreeFloorModels();
-    void FreeGapPieces();
 
     SParkCell** FloorTab = nullptr;
     SModelSlots** OutModelMap = nullptr;
@@ -106,6 +177,12 @@ public:
     EditorOutModel* Placed = nullptr;
     EditorOutModel* FloorModels = nullptr;
     GapPiece* GapPieces = nullptr;
+    int GapPieceCount = 0;
+    GapPiece* PendingGapPiece = nullptr;
+    CItem* FirstGapItem = nullptr;
+    SRailSet WorldRails = {};
+    int ItemCount = 0; // all items of the last generation
+    int PulseLevel = 0, PulseStep = 16;
     SStartPoint StartPoints[2] = {};
     bool ForPlay = false;
     int ModelCount = 0;    // placed plus floor instances of the last generation
@@ -124,18 +201,25 @@ private:
     // do; null (logged) when it may not stand there.
     EditorOutModel* EnterModel(int x, int z, int level, int rotation, int piece);
     void RecordStart(int x, int z, int level, int rotation, int piece);
+    // Gap pieces no longer point at a model about to be deleted.
+    void ForgetGapModel(EditorOutModel* m);
     bool themeReady = false;
 };
 
 // Turns every piece of the map into `theme`'s ids through the save ids.
 void LevelGen_RethemeMap(int theme);
-// Releases the generated park level (and its colour table).
+// Releases the generated park level: its image, items and colour table go
+// with its region, each once, and the region is -1 again.
 void LevelGen_ReleaseLevel(bool freeColourTable);
 
 struct SLevelGenState {
     // True while a theme loads for a level build (the palette loader may read it).
     bool BuildingForPlay = false;
+    int ParkItemCount = 0;  // items of the generated park level
+    int ParkModelCount = 0; // its model instances, the first items
 };
 extern SLevelGenState gLevelGen;
+extern int& ParkItemCount;
+extern int& ParkModelCount;
 
 void LevelGen_ResetForTest();

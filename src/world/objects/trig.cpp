@@ -353,6 +353,49 @@ bool readRestart(int node, CVector* pos, CSVector* angles)
     return true;
 }
 
+// The checks every trigger file passes before use; a refused file is freed.
+bool acceptFile()
+{
+    if (gState.size < 12) {
+        refuse("too short for its header", -1);
+        return false;
+    }
+    if (rd32(0) != kMagic) {
+        ASSERT_HERE(false, " %s.trg Not a _TRG file", gState.level);
+        refuse("bad header", -1);
+        return false;
+    }
+    if (rd16(4) != 2) {
+        ASSERT_HERE(false, "Wrong trigger file version. %s.trg", gState.level);
+        refuse("bad header", -1);
+        return false;
+    }
+    if (rd16(6) != 0) {
+        ASSERT_HERE(false, "Not a Skate trigger file, %s.trg", gState.level);
+        refuse("bad header", -1);
+        return false;
+    }
+    if (!checkNodes())
+        return false;
+
+    const uint32_t last = gState.numNodes ? gState.start[gState.numNodes - 1] : 0;
+    if (gState.numNodes == 0 || rd16(last) != NODE_TERMINATOR) {
+        ASSERT_HERE(false, "Trig file %s.trg is missing a terminator node", gState.level);
+        return false;
+    }
+    // Trimming past a terminator that is not the last node in byte order would
+    // cut the nodes behind it off.
+    const uint32_t newSize = pad4(last + 2);
+    if (gState.end[gState.numNodes - 1] == gState.size && newSize < gState.size) {
+        Mem_Shrink(gState.file, newSize);
+        for (uint32_t& e : gState.end)
+            if (e == gState.size)
+                e = newSize;
+        gState.size = newSize;
+    }
+    return true;
+}
+
 } // namespace
 
 const uint8_t* Trig_FileData() { return gState.file; }
@@ -385,44 +428,27 @@ void Trig_LoadFile(const char* level)
     FileIO_Load(gState.file);
     FileIO_Sync();
     gState.size = uint32_t(size);
+    acceptFile();
+}
 
-    if (gState.size < 12) {
-        refuse("too short for its header", -1);
-        return;
-    }
-    if (rd32(0) != kMagic) {
-        ASSERT_HERE(false, " %s.trg Not a _TRG file", gState.level);
-        refuse("bad header", -1);
-        return;
-    }
-    if (rd16(4) != 2) {
-        ASSERT_HERE(false, "Wrong trigger file version. %s.trg", gState.level);
-        refuse("bad header", -1);
-        return;
-    }
-    if (rd16(6) != 0) {
-        ASSERT_HERE(false, "Not a Skate trigger file, %s.trg", gState.level);
-        refuse("bad header", -1);
-        return;
-    }
-    if (!checkNodes())
-        return;
-
-    const uint32_t last = gState.numNodes ? gState.start[gState.numNodes - 1] : 0;
-    if (gState.numNodes == 0 || rd16(last) != NODE_TERMINATOR) {
-        ASSERT_HERE(false, "Trig file %s.trg is missing a terminator node", gState.level);
-        return;
-    }
-    // Trimming past a terminator that is not the last node in byte order would
-    // cut the nodes behind it off.
-    const uint32_t newSize = pad4(last + 2);
-    if (gState.end[gState.numNodes - 1] == gState.size && newSize < gState.size) {
-        Mem_Shrink(gState.file, newSize);
-        for (uint32_t& e : gState.end)
-            if (e == gState.size)
-                e = newSize;
-        gState.size = newSize;
-    }
+bool Trig_InstallFile(uint8_t* block, uint32_t size, const char* name)
+{
+    ASSERT_HERE(gState.file == nullptr, "Old Trig file not deleted?");
+    if (gState.file)
+        Trig_UnloadFile();
+    const size_t length = name ? std::strlen(name) : 0;
+    std::memcpy(gState.level, name ? name : "", std::min(length, size_t(kMaxNameLength)));
+    gState.level[std::min(length, size_t(kMaxNameLength))] = 0;
+    if (!block)
+        return false;
+    gState.file = block;
+    gState.size = size;
+    if (!acceptFile())
+        return false;
+    gState.restartPoints = 0;
+    NumHorsePoints = 0;
+    CurrentRestart = 0;
+    return true;
 }
 
 void Trig_UnloadFile()

@@ -82,6 +82,11 @@ extern char (&Trig_ObjectPSXName)[13];
 // Loads "<level>.trg" through the file channel and checks it; a file that
 // fails the checks is refused and freed. Trig_UnloadFile frees it.
 void Trig_LoadFile(const char* level);
+// Takes over a node file built in memory (a heap block of `size` bytes) as if
+// it had been loaded as `name`: the same checks, and it is freed by
+// Trig_UnloadFile (or at once when refused). Restart and horse points are
+// counted afresh and the current restart is node 0. False when refused.
+bool Trig_InstallFile(uint8_t* block, uint32_t size, const char* name);
 void Trig_UnloadFile();
 // The loaded file (null when none) and its node count.
 const uint8_t* Trig_FileData();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/mem.h"
+#include "runtime/globals.h"
+#include "world/objects/ob.h"
 #include "support/logfile.h"
 #include "support/park_env.h"
 #include "world/spool.h"
@@ -64,9 +67,11 @@ TEST_F(LevelEditorTest, SwitchingThemeReloadsTheEditorsThemeAndKeepsThePark)
     EXPECT_LT(Spool_FindRegion("SkEd1"), 0);
     EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
     EXPECT_TRUE(Called("EditorPanel::SetThemeAndSize"));
-    EXPECT_TRUE(Called("CLevelGen::GeneratePark"));
-    // Nothing generates a level yet, so there is no item list to take.
-    EXPECT_NE(TestLog().find("pItemList is NULL"), std::string::npos);
+    // The park is generated again and its item list taken.
+    ASSERT_GE(editor.ParkRegion, 0);
+    EXPECT_STREQ(PSXRegions[editor.ParkRegion].Name, "edit");
+    EXPECT_EQ(editor.ItemList, PSXRegions[editor.ParkRegion].pItems);
+    EXPECT_EQ(TestLog().find("pItemList is NULL"), std::string::npos);
 
     calls.clear();
     LevelEditor_SwitchTheme(2);
@@ -74,6 +79,48 @@ TEST_F(LevelEditorTest, SwitchingThemeReloadsTheEditorsThemeAndKeepsThePark)
     EXPECT_EQ(GenerateThemeNumber, 1);
     EXPECT_TRUE(calls.empty());
     gParkMap.Editor = nullptr;
+}
+
+TEST_F(LevelEditorTest, ThePoolsToggleOnlyWhilePlayingTheParkAndOncePerChange)
+{
+    constexpr int kPoolFloor = 106;
+    Start(0, 1, true, true);
+    ASSERT_TRUE(Place(kPoolFloor, 10, 10));
+    ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
+    CItem* items = PSXRegions[ParkLevelRegion].pItems;
+    ASSERT_TRUE(Spool_Model(ParkLevelRegion, 0)->Flags & 0x200);
+    auto state = [&](int i) { return std::pair<int, int>(items[i].mFrame, items[i].mAnim); };
+    const auto floor = state(1);
+    struct Step {
+        uint8_t playing;
+        int hide;
+        std::pair<int, int> pool;
+    };
+    const Step steps[] = {
+        {0, 1, {0, 0}},      // not the park being played: nothing
+        {1, 0, {0, 0}},      // the same as the last value: nothing
+        {1, 1, {-127, 129}}, // below the park: hidden
+        {1, 1, {-127, 129}}, // once
+        {1, 0, {0, 0}},      // back
+    };
+    for (const Step& s : steps) {
+        PlayingEditedPark = s.playing;
+        LevelEditor_ToggleFlaggedItems(s.hide, ParkLevelRegion);
+        EXPECT_EQ(state(0), s.pool) << int(s.playing) << " " << s.hide;
+        EXPECT_EQ(state(1), floor);
+    }
+    // A new generation starts again from shown.
+    LevelEditor_ToggleFlaggedItems(1, ParkLevelRegion);
+    delete gen;
+    gen = nullptr;
+    Start(0, 1, false, true);
+    ASSERT_TRUE(Place(kPoolFloor, 10, 10));
+    ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
+    items = PSXRegions[ParkLevelRegion].pItems;
+    LevelEditor_ToggleFlaggedItems(1, ParkLevelRegion);
+    EXPECT_EQ(state(0), (std::pair<int, int>(-127, 129)));
+    PlayingEditedPark = 0;
+    LevelGen_ReleaseLevel(true);
 }
 
 } // namespace

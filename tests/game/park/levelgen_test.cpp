@@ -33,7 +33,7 @@ constexpr int kStart1 = 138;
 constexpr int kUnderConstruction = 114;
 
 struct Step {
-    char op; // 'P' place, 'E' erase (1x1 at x, z)
+    char op; // 'P' place, 'E' erase (1x1 at x, z), 'G' a gap end on level `piece` at x, z
     int piece, x, z, rotation;
     bool ok;
 };
@@ -112,9 +112,14 @@ TEST_F(LevelGenTest, PlacingAndErasingFollowTheStackRules)
          [](CLevelGen*, const std::vector<std::string>&) { EXPECT_EQ(GridTab[3][3].Count, 1); }},
         {"the under construction piece", {{'P', kUnderConstruction, 0, 0, 0, false}}, nullptr},
         {"removing a piece clears the gaps that end on it",
-         {{'P', kRiser1, 7, 3, 0, true}, {'P', kBench, 7, 3, 0, true}, {'E', 0, 7, 3, 0, true}},
-         [](CLevelGen*, const std::vector<std::string>& calls) {
-             EXPECT_EQ(calls.back(), "CLevelGen::RemoveGapsAt(7,1,3)");
+         {{'P', kRiser1, 7, 3, 0, true},
+          {'P', kBench, 7, 3, 0, true},
+          {'G', 1, 7, 3, 0, true},
+          {'G', 0, 2, 2, 0, true},
+          {'E', 0, 7, 3, 0, true}},
+         [](CLevelGen*, const std::vector<std::string>&) {
+             EXPECT_EQ(GapTable[0].State, 255);
+             EXPECT_EQ(GapTable[1].State, 2);
          }},
     };
     Start();
@@ -127,7 +132,10 @@ TEST_F(LevelGenTest, PlacingAndErasingFollowTheStackRules)
         for (const Step& s : c.steps) {
             SCOPED_TRACE(std::string(1, s.op) + " " + std::to_string(s.piece) + " at " + std::to_string(s.x) + "," +
                          std::to_string(s.z));
-            EXPECT_EQ(s.op == 'P' ? Place(s.piece, s.x, s.z, s.rotation) : Erase(s.x, s.z), s.ok);
+            const bool ok = s.op == 'P'   ? Place(s.piece, s.x, s.z, s.rotation)
+                            : s.op == 'G' ? gen->AddGapEnd(s.x, s.piece, s.z, -1) >= 0
+                                          : Erase(s.x, s.z);
+            EXPECT_EQ(ok, s.ok);
         }
         if (c.check)
             c.check(gen, calls);
@@ -279,7 +287,9 @@ TEST_F(LevelGenTest, ThemeAndSizeNameTheThemeFiles)
     ASSERT_TRUE(gen->ThemeLoaded());
     for (const char* name : {"SkEd3", "SkEd3_L", "SkEd3_W5"})
         EXPECT_GE(Spool_FindRegion(name), 0) << name;
-    EXPECT_TRUE(Called("CLevelGen::LoadThemeRails(SkEd3_T)"));
+    // The node file of the theme's rails is read (and let go).
+    EXPECT_TRUE(Called("Trig_LoadFile"));
+    EXPECT_EQ(TestLog().find("SkEd3_T.trg"), std::string::npos);
     EXPECT_EQ(GridW, 60);
     EXPECT_EQ(GridH, 6);
     EXPECT_EQ(GenerateThemeNumber, 2);
@@ -293,7 +303,8 @@ TEST_F(LevelGenTest, ChangingOnlyTheSizeReloadsTheTheme)
     ASSERT_TRUE(Place(kBench, 3, 3));
     calls.clear();
     gen->SetThemeAndSize(-1, 2, false);
-    EXPECT_TRUE(Called("CLevelGen::LoadThemeRails(SkEd1_T)"));
+    EXPECT_TRUE(Called("Trig_LoadFile"));
+    EXPECT_EQ(TestLog().find("SkEd1_T.trg"), std::string::npos);
     EXPECT_GE(Spool_FindRegion("SkEd1_W3"), 0);
     EXPECT_LT(Spool_FindRegion("SkEd1_W2"), 0);
     EXPECT_EQ(GridW, 30);
