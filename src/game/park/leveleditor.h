@@ -140,3 +140,32 @@ public:
 void LevelEditor_SwitchTheme(int theme);
 
 void LevelEditor_ParkMapResetForTest();
+
+// ---------------------------------------------------------------------------
+// Park saves: a little-endian image of the park: version, size index and
+// theme, 8-byte cells in row order, the ten gap entries, padding up to a
+// multiple of 128 bytes.
+
+constexpr int kParkImageVersion = 20003;
+constexpr int kParkImageOldVersion = 20002; // cells only: its gaps load empty
+constexpr int kParkImageMaxBytes = 7680;    // the 30 by 30 park's image
+constexpr int kParkSlots = 10;
+
+// The image length of park size `sizeIndex`, 0 for no size.
+int LevelGen_ParkImageLength(int sizeIndex);
+// Builds the current park's image in a new heap-1 block owned by the caller;
+// returns its length.
+int LevelGen_WriteParkImage(void** image);
+// Decodes an image of `length` bytes into the map and the gap table and
+// reports its size index and theme; nothing is resized or re-themed. An image
+// of another version, or one that does not hold together, is refused (logged,
+// false): the park stays as it was and the current size and theme are
+// reported.
+bool LevelGen_ReadParkImage(const void* image, int length, int* sizeAndTheme);
+// The slot files "park%d.prk" in the data folder: a save (false, logged, when
+// the file could not be created, written or closed) and a load into the map
+// (false when the file is missing, short or refused).
+bool LevelEditor_SaveParkSlot(int slot);
+bool LevelEditor_LoadParkSlot(int slot, int* sizeAndTheme);
+// Rewrites every slot file in the current version; the map is left cleared.
+void LevelEditor_UpdateSavedParks();
