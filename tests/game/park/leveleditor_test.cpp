@@ -66,7 +66,7 @@ TEST_F(LevelEditorTest, SwitchingThemeReloadsTheEditorsThemeAndKeepsThePark)
     EXPECT_GE(Spool_FindRegion("SkEd2"), 0);
     EXPECT_LT(Spool_FindRegion("SkEd1"), 0);
     EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
-    EXPECT_TRUE(Called("EditorPanel::SetThemeAndSize"));
+    EXPECT_EQ(panel.Theme, 1);
     // The park is generated again and its item list taken.
     ASSERT_GE(editor.ParkRegion, 0);
     EXPECT_STREQ(PSXRegions[editor.ParkRegion].Name, "edit");
