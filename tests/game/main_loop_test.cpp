@@ -298,6 +298,21 @@ TEST_F(LaunchGameTest, AGeneratedParkPlayedTwiceLeavesBothHeapsAsBefore)
     EXPECT_EQ(text.find("Tried to"), std::string::npos);
 }
 
+// Without the theme's files no park level is generated; the launch still
+// runs its passes on the generated node file and comes back.
+TEST_F(LaunchGameTest, AParkWithoutItsThemeStillLaunches)
+{
+    LevelEditor_AllocMap();
+    PlayingEditedPark = 1;
+    gCodes = {ENDCODE_PLAYERQUIT};
+    Main_LaunchLevel(1);
+    const std::string text = log();
+    EXPECT_NE(text.find("no park theme loaded: no park level generated\n"), std::string::npos);
+    EXPECT_NE(text.find("not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n"), std::string::npos);
+    EXPECT_EQ(ParkLevelRegion, -1);
+    EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
+}
+
 TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)
 {
     GAutoTest = 1;

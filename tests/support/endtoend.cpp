@@ -450,6 +450,32 @@ void WriteMenuFiles(const std::filesystem::path& data)
     WriteFile(data / "r7versus.bmp", fixture::TwoColourPicture(64, 32, 0x00E0A000, 0x00E0A000));
 }
 
+// From a single game's run back to the main menu and out: P, the Downs to
+// "End Run", Return; Return on the statistics; Down to "Quit", Return, Up to
+// "yes", Return; Q, and F12 should the program not have ended.
+template <class Run>
+void LeaveThroughTheMenus(std::string& s, const Run& m)
+{
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 2, name, false);
+    };
+    s += "# Paused; \"End Run\"\n";
+    tap(m.pause, "P");
+    for (const int down : m.downs)
+        tap(down, "Down");
+    tap(m.endRun, "Return");
+    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
+    tap(m.statistics, "Return");
+    tap(m.quitDown, "Down");
+    tap(m.quit, "Return");
+    tap(m.yesUp, "Up");
+    tap(m.yes, "Return");
+    s += "# Back in the main menu: Q quits\n";
+    KeyLine(s, m.q, "Q", true);
+    KeyLine(s, m.end, "F12", true);
+}
+
 } // namespace
 
 std::string EndToEndMenusEvents()
@@ -476,20 +502,33 @@ std::string EndToEndMenusEvents()
     s += "# Level 0's loading screen\n";
     key(m.space, "Space", true);
     key(m.spaceEnd, "Space", false);
-    s += "# Paused; \"End Run\"\n";
-    tap(m.pause, "P");
-    for (const int down : m.downs)
-        tap(down, "Down");
-    tap(m.endRun, "Return");
-    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
-    tap(m.statistics, "Return");
-    tap(m.quitDown, "Down");
-    tap(m.quit, "Return");
-    tap(m.yesUp, "Up");
-    tap(m.yes, "Return");
-    s += "# Back in the main menu: Q quits\n";
-    key(m.q, "Q", true);
-    key(m.end, "F12", true);
+    LeaveThroughTheMenus(s, m);
+    return s;
+}
+
+std::string EndToEndParkEvents()
+{
+    const EndToEndPark& m = kEndToEndPark;
+    std::string s;
+    const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
+    const auto tap = [&](int frame, const char* name) {
+        key(frame, name, true);
+        key(frame + 2, name, false);
+    };
+    s += "# The custom park: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=park.events, no -L\n";
+    tap(m.single, "Return");
+    s += "# The skater select: its menu, \"continue\"\n";
+    tap(m.skaterMenu, "Return");
+    tap(m.skaterContinue, "Return");
+    s += "# The level select: Right to \"Custom Park\", Return\n";
+    tap(m.levelRight, "Right");
+    tap(m.levelAccept, "Return");
+    s += "# The generated park's loading screen\n";
+    key(m.space, "Space", true);
+    key(m.spaceEnd, "Space", false);
+    s += "# The park with the skater on its floor\n";
+    tap(m.shot, "KP0");
+    LeaveThroughTheMenus(s, m);
     return s;
 }
 
@@ -504,6 +543,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "cone.events", EndToEndConeEvents());
     WriteFile(folder / "menus.events", EndToEndMenusEvents());
     WriteFile(folder / "contest.events", EndToEndContestEvents());
+    WriteFile(folder / "park.events", EndToEndParkEvents());
     const std::filesystem::path data = folder / "data";
     WriteMenuFiles(data);
     // The panel's fonts and sprites.

@@ -162,6 +162,34 @@ struct EndToEndCameraPoint {
 };
 constexpr EndToEndCameraPoint kEndToEndCameraPoints[] = {{150, -120, -100, 1, 0}, {-60, -80, -900, 2, 2}};
 
+// The custom park (corvel without -L): Return on the single game (the wheel
+// rests on it);
+// Return, Return through the skater select's menu on "continue"; the level
+// select's step (Right to "Custom Park", Return) at levelRight and
+// levelAccept, which the level-select screen reads; Space over the loading
+// screen of the generated park; a shot of the park with the skater on its
+// floor; P, three Downs to "End Run", Return; Return on the statistics; Down
+// to "Quit", Return, Up to "yes", Return; back in the main menu, Q.
+struct EndToEndPark {
+    int single = 70;                 // Return on the single game
+    int skaterMenu = 110;            // Return: the skater menu
+    int skaterContinue = 125;        // Return on "continue"
+    int levelRight = 160;            // Right in the level select: "Custom Park"
+    int levelAccept = 175;           // Return on it
+    int space = 220, spaceEnd = 250; // Space held over the loading screen
+    int shot = 400;                  // keypad 0: the park, the skater on its floor
+    int pause = 420;                 // P
+    int downs[3] = {435, 441, 447};  // Down to "End Run"
+    int endRun = 455;                // Return on it
+    int statistics = 560;            // Return on the statistics
+    int quitDown = 580, quit = 590;  // Down to "Quit", Return
+    int yesUp = 610, yes = 620;      // Up to "yes", Return
+    int q = 760;                     // Q in the main menu
+    int end = 860;                   // F12, should the program not have ended
+};
+constexpr EndToEndPark kEndToEndPark{};
+std::string EndToEndParkEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events" and "pause.events".
@@ -264,7 +292,7 @@ std::string EndToEndContestEvents();
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events", "cone.events", "pause.events",
-// "menus.events" and "contest.events".
+// "menus.events", "contest.events" and "park.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

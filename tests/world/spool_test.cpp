@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/fileio.h"
+#include "base/mem.h"
 #include "world/objects/ob.h"
 #include "render/pal.h"
 #include "support/gameheap.h"
@@ -90,6 +91,32 @@ TEST_F(Spool, MinimalFileLoadsThroughTheQueue)
     EXPECT_EQ(Spool_GetItemModel(&r.pItems[0]), Spool_Model(region, 0));
     // Loaded once: a second request, in any case, gives the same region.
     EXPECT_EQ(Spool_PSX("MINIMAL", 0, 0, 1), region);
+}
+
+// A colour table made for a region belongs to it: a second one replaces the
+// first, and the clear frees the last once, never leaving the renderer's
+// current table pointing at it.
+TEST_F(Spool, ARegionsOwnColourTableGoesWithTheRegionOnce)
+{
+    const int before = Used[1];
+    dir.write("data/one.psx", BuildPsx(MinimalPsx()).bytes);
+    const int region = Spool_PSX("one", 0, 0, 1);
+    SpoolSync();
+    ASSERT_GE(region, 0);
+    uint32_t* first = Spool_NewColourTable(region, 256);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Spool_RGBCount(region), 256);
+    const int withFirst = Used[1];
+    uint32_t* second = Spool_NewColourTable(region, 16);
+    EXPECT_EQ(Spool_RGBCount(region), 16);
+    EXPECT_LT(Used[1], withFirst); // the first table went
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(PSXRegions[region].pRGBs), second);
+    pColourTable = second;
+    ClearRegion(region, 0, 0);
+    EXPECT_EQ(pColourTable, nullptr);
+    EXPECT_EQ(Used[1], before); // the file and the one table left
+    EXPECT_EQ(Spool_NewColourTable(-1, 16), nullptr);
+    EXPECT_EQ(Spool_NewColourTable(region, 0), nullptr);
 }
 
 TEST_F(Spool, FacesArePreparedAtLoad)

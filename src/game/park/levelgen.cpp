@@ -1,7 +1,7 @@
 #include "game/park/levelgen.h"
 
 #include <algorithm>
-#include <cmath>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "render/pal.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
+#include "runtime/matrix.h"
 #include "world/m3d.h"
 #include "world/m3dzone.h"
 #include "world/objects/ob.h"
@@ -1325,16 +1326,12 @@ namespace {
 // No string of a park holds more points than this; walks stop there.
 constexpr int kMaxRailWalk = 1 << 16;
 
-int IntSqrt(int64_t v)
+// The segment's length in x and z; a length past 31 bits squared is taken at
+// the largest the root reads.
+int FlatLength(int dx, int dz)
 {
-    if (v <= 0)
-        return 0;
-    int64_t r = int64_t(std::sqrt(double(v)));
-    while (r * r > v)
-        r--;
-    while ((r + 1) * (r + 1) <= v)
-        r++;
-    return int(r);
+    const int64_t sq = int64_t(dx) * dx + int64_t(dz) * dz;
+    return SquareRoot0(int(std::min<int64_t>(sq, INT32_MAX)));
 }
 
 SRailPoint* CopyPoint(const SRailPoint* p)
@@ -1440,8 +1437,7 @@ bool RailPoint_Near(const SRailPoint* a, const SRailPoint* b)
 bool RailPoint_SameDirection(const SRailPoint* a, const SRailPoint* b, const SRailPoint* c)
 {
     const int dx1 = b->X - a->X, dz1 = b->Z - a->Z, dx2 = c->X - b->X, dz2 = c->Z - b->Z;
-    const int l1 = IntSqrt(int64_t(dx1) * dx1 + int64_t(dz1) * dz1);
-    const int l2 = IntSqrt(int64_t(dx2) * dx2 + int64_t(dz2) * dz2);
+    const int l1 = FlatLength(dx1, dz1), l2 = FlatLength(dx2, dz2);
     // A segment of no length has no direction to continue.
     if (l1 == 0 || l2 == 0)
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "game/leveltable.h"
 #include "game/park/genobjs.h"
@@ -180,23 +181,17 @@ void CLevelGen::GenerateTriggers()
     // Rail nodes first, then their trick objects, so that a string's nodes
     // are consecutive from its first.
     std::vector<CFakeRailNode*> rails;
-    for (SRailString* s = WorldRails.First; s; s = s->Next) {
-        SRailPoint* p = s->PointList;
-        for (int j = 0; j < s->Count && p; j++, p = p->Next)
-            rails.push_back(static_cast<CFakeRailNode*>(nullptr));
-    }
-    int railIndex = 0;
     std::vector<int> stringFirst;
     for (SRailString* s = WorldRails.First; s; s = s->Next) {
         stringFirst.push_back(count);
         SRailPoint* p = s->PointList;
         for (int j = 0; j < s->Count && p; j++, p = p->Next) {
             auto* node = new CFakeRailNode(p);
-            rails[size_t(railIndex++)] = node;
+            rails.push_back(node);
             add(node);
         }
     }
-    railIndex = 0;
+    int railIndex = 0;
     int stringIndex = 0;
     for (SRailString* s = WorldRails.First; s; s = s->Next, stringIndex++) {
         const int b = stringFirst[size_t(stringIndex)];
@@ -228,7 +223,8 @@ void CLevelGen::GenerateTriggers()
                                       kParkGapBase + g->GapIndex));
         if (g->FirstEnd && GapTable && g->GapIndex >= 0 && g->GapIndex < kParkGapRows) {
             SGapInfo& row = ParkGapTable[g->GapIndex];
-            std::snprintf(gParkGaps.Names[g->GapIndex], kParkGapNameBytes, "[%s]", GapTable[g->GapIndex].Name);
+            // A name read from a park save may lack its zero: 26 characters at most.
+            std::snprintf(gParkGaps.Names[g->GapIndex], kParkGapNameBytes, "[%.26s]", GapTable[g->GapIndex].Name);
             row.Name = gParkGaps.Names[g->GapIndex];
             row.Score = uint16_t(GapTable[g->GapIndex].Score);
         }

@@ -15,6 +15,8 @@
 #include "game/front/frontend2.h"
 #include "game/front/options.h"
 #include "game/init.h"
+#include "game/leveltable.h"
+#include "game/park/leveleditor.h"
 #include "game/main.h"
 #include "pc/netgame.h"
 #include "pc/pad.h"
@@ -25,10 +27,12 @@
 #include "support/front_env.h"
 #include "support/level_env.h"
 #include "support/parkeditorfiles.h"
+#include "support/parktheme.h"
 #include "support/reset.h"
 #include "support/sound_env.h"
 #include "support/wav_writer.h"
 #include "support/twod_env.h"
+#include "world/m3d.h"
 #include "world/spool.h"
 #include "world/spooler.h"
 
@@ -372,6 +376,33 @@ TEST_F(FrontEnd2Launch, AfterTheGameEscapeIsTheBackButtonAgain)
     Pad_Update();
     EXPECT_TRUE(Pad[0].Triangle.IsDown);
     EXPECT_FALSE(Pad[0].Start.IsDown);
+}
+
+// "Custom Park": level 1 with the custom park set is generated from the park
+// map and theme 0, played with the park's gap rows, and let go afterwards.
+TEST_F(FrontEnd2Launch, TheCustomParkIsGeneratedPlayedAndLetGo)
+{
+    fixture::WriteParkTheme(dir_, 1, 1);
+    LevelEditor_AllocMap();
+    PRE_CreateManager();
+    SpoolManager_Create();
+    PlayingEditedPark = 1; // the shell's custom park flag
+    input_.Arm();
+    FrontEnd2_LaunchGame(1, GAME_SINGLE);
+    const std::string text = log();
+    EXPECT_NE(text.find("Launch the game 1 3\n"), std::string::npos);
+    const size_t init = text.find("Doing Map Init, GenerateThemeNumber = 0\n");
+    const size_t restart = text.find("restart point at 12,5,12,1\n");
+    const size_t done = text.find("not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n");
+    ASSERT_NE(init, std::string::npos) << text;
+    ASSERT_NE(restart, std::string::npos);
+    EXPECT_LT(init, restart);
+    EXPECT_LT(restart, done);
+    EXPECT_EQ(pGapTable, ParkGapTable);
+    EXPECT_EQ(ParkLevelRegion, -1);
+    EXPECT_EQ(pColourTable, nullptr);
+    EXPECT_LT(Spool_FindRegion("edit"), 0);
+    PlayingEditedPark = 0;
 }
 
 TEST_F(FrontEnd2Launch, AHardCleanupLeavesNoMusicVoiceHeld)

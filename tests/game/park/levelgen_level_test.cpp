@@ -478,6 +478,34 @@ TEST_F(ParkLevelTest, ANinetySeventhZoneCellEntryIsReportedAndNotStored)
     EXPECT_NE(TestLog().find("overflowed zone cell item list"), std::string::npos);
 }
 
+TEST_F(ParkLevelTest, GapCurtainsAreEnteredInTheZoneGridAlongTheirLines)
+{
+    Start(0, 1, true, true); // 24 by 24: 408-unit zone cells
+    ASSERT_TRUE(Place(kRiser1, 4, 6));
+    ASSERT_TRUE(Place(kRiser1, 10, 6));
+    ASSERT_EQ(gen->AddGapEnd(4, 0, 6, -1), 0);
+    ASSERT_EQ(gen->AddGapEnd(10, 0, 6, 0), 0);
+    ASSERT_NE(Generate(), nullptr);
+    const GapPiece* p = gen->GapPieces;
+    ASSERT_NE(p, nullptr);
+    const int item = gen->ModelCount + gen->WallItemCount; // the first curtain's
+    // Its line x = -2379 runs from z = 1700 to 2040; from the grid's low
+    // corner (-4080, -4080) that is zone columns u(1701) - 1 .. u(1701) =
+    // 3 .. 4 and rows u(5780) - 1 .. u(6120) = 13 .. 15.
+    EXPECT_EQ(p->Line[0], -2379);
+    EXPECT_EQ(p->Line[1], 1700);
+    EXPECT_EQ(p->Line[3], 2040);
+    auto holds = [&](int col, int row) {
+        for (int k = 0; k < M3dZone_CellCount(col, row); k++)
+            if (M3dZone_CellItem(col, row, k) == &Items()[item])
+                return true;
+        return false;
+    };
+    for (int row = 0; row < 20; row++)
+        for (int col = 0; col < 20; col++)
+            EXPECT_EQ(holds(col, row), col >= 3 && col <= 4 && row >= 13 && row <= 15) << col << "," << row;
+}
+
 TEST_F(ParkLevelTest, CollisionLinesHitTheParksWalls)
 {
     // The bench with its own normals: its top up, its high-x wall +x.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -208,6 +209,11 @@ TEST_F(TrigGenTest, GapsBecomeCommandPointsAndNameTheParksGapRows)
     EXPECT_STREQ(g.name, "[Big Air]");
     EXPECT_EQ(g.id, 2700);
     EXPECT_EQ(g.score, uint16_t(70000));
+    // A name without its zero (as a park save may hold one) is cut at 26.
+    std::memset(GapTable[0].Name, 'A', sizeof GapTable[0].Name);
+    Trig_UnloadFile();
+    gen->GenerateTriggers();
+    EXPECT_EQ(std::string(ParkGapTable[0].Name), "[" + std::string(26, 'A') + "]");
 }
 
 TEST_F(TrigGenTest, TheTriggerModuleRefusesABrokenInstalledFile)

@@ -154,6 +154,36 @@ TEST_F(Triggers, MinimalFileLoadsQuietly)
     EXPECT_FALSE(logged("ASSERT"));
 }
 
+// A node file built in memory is taken over with the checks of a loaded one:
+// the current restart is its first node, and the unload frees it.
+TEST_F(Triggers, AnInstalledFileIsCheckedOwnedAndFreedByTheUnload)
+{
+    TrigFile file;
+    file.addRestart("ack", {1, 2, 3});
+    file.addRestart("RE_2P", {4, 5, 6});
+    const Bytes bytes = file.bytes();
+    const int before = Used[0];
+    auto* block = static_cast<uint8_t*>(Mem_New(unsigned(bytes.size()), 0, 1, nullptr));
+    std::memcpy(block, bytes.data(), bytes.size());
+    CurrentRestart = 0xFFFF;
+    ASSERT_TRUE(Trig_InstallFile(block, uint32_t(bytes.size()), "park"));
+    EXPECT_EQ(Trig_FileData(), block);
+    EXPECT_EQ(Trig_NodeCount(), 3);
+    EXPECT_EQ(CurrentRestart, 0);
+    EXPECT_STREQ(Trig_GetRestartName(1), "RE_2P");
+    Trig_UnloadFile();
+    EXPECT_EQ(Trig_FileData(), nullptr);
+    EXPECT_EQ(Used[0], before);
+    // A file whose count runs past it is refused and freed at once.
+    block = static_cast<uint8_t*>(Mem_New(unsigned(bytes.size()), 0, 1, nullptr));
+    std::memcpy(block, bytes.data(), bytes.size());
+    block[8] = 200;
+    EXPECT_FALSE(Trig_InstallFile(block, uint32_t(bytes.size()), "park"));
+    EXPECT_EQ(Trig_FileData(), nullptr);
+    EXPECT_EQ(Used[0], before);
+    EXPECT_TRUE(logged("Trig file park.trg refused"));
+}
+
 TEST_F(Triggers, BadHeadersAreReportedRefusedAndFreed)
 {
     struct Case {
