@@ -169,3 +169,74 @@ TEST_F(EditorScreenTest, BackOnTheSaveQuestionReturnsToTheSlots)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorScreenTest, AHeldDirectionRepeatsEveryFourthFrame)
+{
+    Open();
+    std::vector<int> moves;
+    keys_.at(1, plat::KEY_Right, true);
+    int cx = ed->Cursor->CX;
+    for (int f = 0; f < 14; f++) {
+        Frame();
+        if (ed->Cursor->CX != cx || ed->Cursor->CZ != 12) {
+            moves.push_back(f);
+            cx = ed->Cursor->CX;
+        }
+    }
+    ASSERT_GE(moves.size(), 3u);
+    for (size_t i = 1; i < moves.size(); i++)
+        EXPECT_EQ(moves[i] - moves[i - 1], 4);
+    // A single press moves once.
+    keys_.at(1, plat::KEY_Right, false);
+    Frames(3);
+    cx = ed->Cursor->CX;
+    const int cz = ed->Cursor->CZ;
+    Tap(plat::KEY_Up);
+    EXPECT_EQ(std::abs(ed->Cursor->CX - cx) + std::abs(ed->Cursor->CZ - cz), 1);
+}
+
+// Whatever the view, right moves the cursor to the same side of the screen:
+// across the view, on the same hand.
+TEST_F(EditorScreenTest, AfterAQuarterTurnTheSameButtonMovesTheSameWayOnScreen)
+{
+    Open();
+    int hand = 0;
+    for (int turn = 0; turn < 4; turn++) {
+        SCOPED_TRACE(turn);
+        int view[3];
+        ed->Camera->ViewDir(view);
+        const int cx = ed->Cursor->CX, cz = ed->Cursor->CZ;
+        Tap(plat::KEY_Right);
+        // World x grows with the column; world z falls with the row.
+        const int wx = (ed->Cursor->CX - cx) * kParkCellSize, wz = -(ed->Cursor->CZ - cz) * kParkCellSize;
+        ASSERT_NE(wx | wz, 0);
+        const long cross = long(view[0]) * wz - long(view[2]) * wx;
+        const long dot = long(view[0]) * wx + long(view[2]) * wz;
+        EXPECT_GT(std::labs(cross), std::labs(dot));
+        const int h = cross > 0 ? 1 : -1;
+        if (turn == 0)
+            hand = h;
+        EXPECT_EQ(h, hand);
+        Tap(plat::KEY_C); // square: a quarter turn
+        Frames(10);
+        EXPECT_EQ(ed->Camera->TurnStep, 0);
+    }
+    EXPECT_EQ(ed->Camera->Angle, 3072);
+}
+
+TEST_F(EditorScreenTest, EveryVisitStartsOnTheHorseStartPoint)
+{
+    Open();
+    Tap(plat::KEY_KP7); // L1: the next set
+    EXPECT_STRNE(ed->Panel->PieceText[1], "Horse start point");
+    EXPECT_EQ(ed->Cursor->Piece, ed->Panel->CurrentPiece());
+    delete ed;
+    ed = nullptr;
+    Open();
+    EXPECT_STREQ(ed->Panel->SetText[1], "Not in cd burn");
+    EXPECT_STREQ(ed->Panel->PieceText[1], "Horse start point");
+}
+
+} // namespace
