@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/mem.h"
 #include "game/front/frontend2.h"
+#include "game/front/mmu.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/leveleditor.h"
 #include "game/park/levelgen.h"
@@ -237,6 +239,39 @@ TEST_F(EditorScreenTest, EveryVisitStartsOnTheHorseStartPoint)
     Open();
     EXPECT_STREQ(ed->Panel->SetText[1], "Not in cd burn");
     EXPECT_STREQ(ed->Panel->PieceText[1], "Horse start point");
+}
+
+} // namespace
+
+namespace {
+
+// On this platform the card screens only scan; back leaves them, and the
+// park and the editor's buffers are as before.
+TEST_F(EditorScreenTest, TheCardEntriesOpenTheScanningScreenWhichBackLeaves)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    ASSERT_TRUE(ed->Cursor->Place());
+    const int used0 = Used[SMALLHEAP], used1 = Used[BIGHEAP];
+    struct Case {
+        int steps, state;
+    };
+    for (const Case c : {Case{4, EDMENU_CARDSAVE}, {5, EDMENU_CARDLOAD}}) {
+        SCOPED_TRACE(c.state);
+        MainMenu(c.steps);
+        EXPECT_EQ(ed->MenuState, c.state);
+        ASSERT_NE(MMU_CurrentScreen(), nullptr);
+        Frames(10);
+        EXPECT_STREQ(MMU_CurrentScreen()->banner->mpText, "Scanning card in slot 1");
+        Tap(plat::KEY_Escape);
+        EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+        EXPECT_EQ(MMU_CurrentScreen(), nullptr);
+        EXPECT_EQ(ed->CardSaveBuffer, nullptr);
+        EXPECT_EQ(ed->CardLoadBuffer, nullptr);
+        EXPECT_EQ(Used[SMALLHEAP], used0);
+        EXPECT_EQ(Used[BIGHEAP], used1);
+        EXPECT_EQ(GridTab[12][12].Piece[0], 110);
+    }
 }
 
 } // namespace
