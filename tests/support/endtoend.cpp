@@ -21,6 +21,7 @@
 #include "support/pickupfiles.h"
 #include "support/psxfile.h"
 #include "support/trigfile.h"
+#include "support/parkeditorfiles.h"
 #include "support/parktheme.h"
 
 namespace {
@@ -532,6 +533,50 @@ std::string EndToEndParkEvents()
     return s;
 }
 
+std::string EndToEndEditorEvents()
+{
+    const EndToEndEditor& m = kEndToEndEditor;
+    std::string s;
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 2, name, false);
+    };
+    const auto taps = [&](int frame, int count, const char* name) {
+        for (int i = 0; i < count; i++)
+            tap(frame + 6 * i, name);
+    };
+    s += "# The park editor: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=editor.events\n";
+    for (const int left : m.lefts)
+        tap(left, "Left");
+    tap(m.enter, "Return");
+    s += "# The first piece placed; a bench chosen, turned and placed beside it\n";
+    tap(m.place, "Space");
+    for (const int set : m.sets)
+        tap(set, "KP1");
+    tap(m.turn, "B");
+    tap(m.right, "Right");
+    tap(m.bench, "Space");
+    tap(m.shot, "KP0");
+    s += "# Saved to disk slot 3: \"ACCESS DISK\", \"SAVE\", \"3\", \"YES\"\n";
+    tap(m.save, "P");
+    taps(m.diskDowns, 6, "Down");
+    tap(m.disk, "Return");
+    tap(m.diskSave, "Return");
+    taps(m.slotDowns, 3, "Down");
+    tap(m.slot, "Return");
+    tap(m.yesUp, "Up");
+    tap(m.yes, "Return");
+    s += "# \"EXIT EDITOR\", \"YES\"; Q in the main menu\n";
+    tap(m.exit, "P");
+    taps(m.exitDowns, 7, "Down");
+    tap(m.exitAccept, "Return");
+    tap(m.exitUp, "Up");
+    tap(m.exitYes, "Return");
+    tap(m.q, "Q");
+    tap(m.end, "F12");
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
@@ -544,6 +589,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "menus.events", EndToEndMenusEvents());
     WriteFile(folder / "contest.events", EndToEndContestEvents());
     WriteFile(folder / "park.events", EndToEndParkEvents());
+    WriteFile(folder / "editor.events", EndToEndEditorEvents());
     const std::filesystem::path data = folder / "data";
     WriteMenuFiles(data);
     // The panel's fonts and sprites.
@@ -560,6 +606,8 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     // The park theme the level select's "Custom Park" generates from: theme 0
     // at the first park's size.
     fixture::WriteParkThemeTo(data, 1, 1);
+    // The park editor's fonts, panel pictures and the theme at every size.
+    fixture::WriteParkEditorFiles(data);
     // The first skater of the table: a hierarchical model of the table's
     // parts and their names, under the table's model name.
     // The menus' run picks the next one in the skater select: the same model.

@@ -190,6 +190,36 @@ struct EndToEndPark {
 constexpr EndToEndPark kEndToEndPark{};
 std::string EndToEndParkEvents();
 
+// The park editor from the main menu (editor.events): Left twice to its entry,
+// Return; the first piece placed, a bench from the benches set turned and
+// placed beside it; the park saved to disk slot 3 through "ACCESS DISK";
+// "EXIT EDITOR", "YES" back to the main menu; Q.
+struct EndToEndEditor {
+    int lefts[2] = {50, 70};            // Left twice: the wheel to the park editor
+    int enter = 95;                     // Return on it
+    int place = 160;                    // Space: the first piece placed
+    int sets[4] = {170, 176, 182, 188}; // keypad 1 (L2) back to the benches
+    int turn = 196;                     // B: the bench turned
+    int right = 204;                    // Right: the cursor one cell on
+    int bench = 220;                    // Space: the bench placed
+    int shot = 240;                     // keypad 0: the editor with its park
+    int save = 250;                     // P: the menu
+    int diskDowns = 256;                // six Downs to "ACCESS DISK", 6 frames apart
+    int disk = 300;                     // Return on it
+    int diskSave = 310;                 // Return on "SAVE"
+    int slotDowns = 320;                // three Downs to slot 3
+    int slot = 345;                     // Return on it
+    int yesUp = 355, yes = 365;         // Up to "YES", Return: saved
+    int exit = 380;                     // P: the menu
+    int exitDowns = 386;                // seven Downs to "EXIT EDITOR"
+    int exitAccept = 435;               // Return on it
+    int exitUp = 445, exitYes = 455;    // Up to "YES", Return
+    int q = 520;                        // Q in the main menu
+    int end = 600;                      // F12, should the program not have ended
+};
+constexpr EndToEndEditor kEndToEndEditor{};
+std::string EndToEndEditorEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events" and "pause.events".

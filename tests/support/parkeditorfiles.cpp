@@ -21,8 +21,10 @@ void Write(const std::filesystem::path& path, const Bytes& bytes)
 
 void WriteParkEditorFiles(const std::filesystem::path& data)
 {
+    // The fonts other screens share are left as a folder already has them.
     for (const char* font : {"ingame1.fnt", "r7tricks.fnt", "r7font2.fnt", "r7park1.fnt"})
-        Write(data / font, Fnt(SimpleFont(75)));
+        if (!std::filesystem::exists(data / font))
+            Write(data / font, Fnt(SimpleFont(75)));
     Write(data / "r7l1l2.bmp", TwoColourPicture(32, 16, 0x00C0C0C0, 0x00808080));
     Write(data / "r7r1r2.bmp", TwoColourPicture(32, 16, 0x00808080, 0x00C0C0C0));
     const char* prompts[6] = {"r7EDsqua.bmp", "r7EDcirc.bmp", "r7EDcros.bmp",

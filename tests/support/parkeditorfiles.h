@@ -1,5 +1,6 @@
 // The park editor's files in a data folder: its fonts, the panel's button
-// pictures and prompts, and the first theme (for the default 24 by 24 park).
+// pictures and prompts, and the first theme at every park size. Fonts the
+// folder already holds are kept.
 #pragma once
 
 #include <filesystem>

@@ -7,6 +7,7 @@
 #include "game/front/frontend2.h"
 #include "game/front/mmu.h"
 #include "game/park/editorpieces2.h"
+#include "game/park/genobjs.h"
 #include "game/park/leveleditor.h"
 #include "game/park/levelgen.h"
 #include "pc/pad.h"
