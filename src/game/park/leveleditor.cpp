@@ -1417,6 +1417,19 @@ void LevelEditor::Tell(const char* text)
     MessageFrames = 120;
 }
 
+void LevelEditor::Adopt(bool loaded, const int* sizeAndTheme)
+{
+    if (!loaded) {
+        Tell("park not loaded");
+        return;
+    }
+    LoadedSize = sizeAndTheme[0];
+    LoadedTheme = sizeAndTheme[1];
+    ThemeRequest = LoadedTheme;
+    SizeRequest = LoadedSize;
+    ParkLoaded = true;
+}
+
 void LevelEditor::OpenMenu(int state)
 {
     if (EditMode < 2)
@@ -1649,14 +1662,7 @@ void LevelEditor::MenuStep()
         const int r = MMU_UpdateIngameScreen();
         if (r == 1 && MenuState == EDMENU_CARDLOAD) {
             int st[2];
-            if (LevelGen_ReadParkImage(CardLoadBuffer, kCardBufferBytes, st)) {
-                LoadedSize = st[0], LoadedTheme = st[1];
-                ThemeRequest = LoadedTheme;
-                SizeRequest = LoadedSize;
-                ParkLoaded = true;
-            } else {
-                Tell("park not loaded");
-            }
+            Adopt(LevelGen_ReadParkImage(CardLoadBuffer, kCardBufferBytes, st), st);
         }
         if (r == 1 || r == 2) {
             void*& buffer = MenuState == EDMENU_CARDLOAD ? CardLoadBuffer : CardSaveBuffer;
@@ -1752,14 +1758,7 @@ void LevelEditor::MenuStep()
                 to(EDMENU_QUESTION);
             } else {
                 int st[2];
-                if (LevelEditor_LoadParkSlot(sel, st)) {
-                    LoadedSize = st[0], LoadedTheme = st[1];
-                    ThemeRequest = LoadedTheme;
-                    SizeRequest = LoadedSize;
-                    ParkLoaded = true;
-                } else {
-                    Tell("no park loaded");
-                }
+                Adopt(LevelEditor_LoadParkSlot(sel, st), st);
                 to(EDMENU_NONE);
             }
         }

@@ -348,6 +348,9 @@ public:
     void OpenMenu(int state);
     void CloseMenu();
     void Tell(const char* text);
+    // A decoded park becomes the load request, served by the next update; a
+    // park that did not load is told to the player.
+    void Adopt(bool loaded, const int* sizeAndTheme);
 };
 
 // Switches the running editor's park to theme 0 or 1 and generates it again.

@@ -276,3 +276,52 @@ TEST_F(EditorScreenTest, TheCardEntriesOpenTheScanningScreenWhichBackLeaves)
 }
 
 } // namespace
+
+namespace {
+
+// Disk slots through the menus: a save, "NEW PARK", the load brings the park
+// back at its size; an empty slot loads nothing and tells the player.
+TEST_F(EditorScreenTest, ASavedSlotLoadsBackThroughTheDiskMenuAndAnEmptyOneIsTold)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    ed->Cursor->MoveTo(3, 0, 4);
+    ASSERT_TRUE(ed->Cursor->Place());
+    auto disk = [&](bool save, int slot) {
+        MainMenu(6);
+        Tap(save ? plat::KEY_Return : plat::KEY_Down);
+        if (!save)
+            Tap(plat::KEY_Return);
+        Tap(plat::KEY_Down, slot);
+        Tap(plat::KEY_Return);
+        if (save) {
+            Tap(plat::KEY_Up);
+            Tap(plat::KEY_Return);
+        }
+    };
+    disk(true, 3);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_STREQ(ed->Message, "park saved");
+    EXPECT_EQ(dir_.read("data/park3.prk").size(), 5120u);
+
+    // "NEW PARK" at 16 by 16: cleared.
+    MainMenu(2);
+    Tap(plat::KEY_Return);
+    Tap(plat::KEY_Up);
+    Tap(plat::KEY_Return);
+    ASSERT_EQ(GridW, 16);
+    ASSERT_EQ(GridTab[4][3].Piece[0], -1);
+
+    disk(false, 3);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_EQ(GridSizeIndex, 1);
+    EXPECT_EQ(GridW, 24);
+    EXPECT_EQ(GridTab[4][3].Piece[0], 110);
+    EXPECT_EQ(ed->Cursor->CX, 12);
+
+    disk(false, 5);
+    EXPECT_STREQ(ed->Message, "park not loaded");
+    EXPECT_EQ(GridTab[4][3].Piece[0], 110);
+}
+
+} // namespace
