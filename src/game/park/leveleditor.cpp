@@ -1527,6 +1527,8 @@ void LevelEditor::Controls()
                 Panel->StepPiece(b.delta);
             Cursor->SetPiece(Panel->CurrentPiece());
         }
+    if (MenuState != EDMENU_NONE)
+        return;
     EditMode = Panel->CurrentPiece() >= 0 && Panel->CurrentPiece() == gEditorPieces.GapPiece ? 1 : 0;
     // The pad's left, right, up and down as cursor directions, turned to the view.
     struct Dir {
@@ -1770,6 +1772,11 @@ void LevelEditor::MenuStep()
             int ids[5] = {-1, -1, 0, 1, 2};
             char font[] = "ingame1.fnt";
             Menu = new TextMenuWrapper(texts, ids, 5, font, false);
+            // Two headings lead: the first choice is highlighted by hand.
+            if (Menu->menu) {
+                Menu->menu->setHighlighted(0);
+                Menu->menu->arrange();
+            }
         }
         if (Menu->isDone()) {
             const int sel = Menu->getSelection();

@@ -5,6 +5,7 @@
 
 #include "base/mem.h"
 #include "game/front/frontend2.h"
+#include "game/front/menu.h"
 #include "game/front/mmu.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/genobjs.h"
@@ -322,6 +323,72 @@ TEST_F(EditorScreenTest, ASavedSlotLoadsBackThroughTheDiskMenuAndAnEmptyOneIsTol
     disk(false, 5);
     EXPECT_STREQ(ed->Message, "park not loaded");
     EXPECT_EQ(GridTab[4][3].Piece[0], 110);
+}
+
+} // namespace
+
+namespace {
+
+// Gap mode: two ends make a gap facing along x; its menu sets the points,
+// and the adjust mode moves an edge; "TEST PLAY" leaves with the park to play.
+TEST_F(EditorScreenTest, AGapIsMadeScoredAndAdjustedThenTestPlayLeaves)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    for (int x : {5, 9}) {
+        ed->Cursor->MoveTo(x, 0, 5);
+        ASSERT_TRUE(ed->Cursor->Place());
+    }
+    ed->Regenerate(false);
+    Tap(plat::KEY_KP9); // R1: the gap placement piece
+    ASSERT_STREQ(ed->Panel->PieceText[1], "Gap placement piece");
+    EXPECT_EQ(ed->EditMode, 1);
+    ed->Cursor->MoveTo(5, 0, 5);
+    Tap(plat::KEY_Space);
+    EXPECT_EQ(ed->PendingGap, 0);
+    EXPECT_EQ(GapTable[0].State, 2);
+    ed->Cursor->MoveTo(9, 0, 5);
+    Tap(plat::KEY_Space);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAP);
+    EXPECT_EQ(ed->EditMode, 3);
+    EXPECT_EQ(ed->PendingGap, -1);
+    EXPECT_EQ(ed->CurrentGap, 0);
+    EXPECT_EQ(GapTable[0].State, 1);
+    EXPECT_EQ(GapTable[0].Direction[0], 0);
+    EXPECT_EQ(GapTable[0].Direction[1], 2);
+
+    // "SET POINTS": 3000.
+    ASSERT_NE(ed->Menu, nullptr);
+    EXPECT_EQ(ed->Menu->menu->getHighlighted(), 0) << "NAME GAP";
+    Tap(plat::KEY_Down);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAPPOINTS);
+    Tap(plat::KEY_Down, 2);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(GapTable[0].Score, 3000);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_EQ(ed->EditMode, 1);
+
+    // Cross on a finished end opens its menu again; "ADJUST", Left widens
+    // the end's left edge, cross goes back to gap mode.
+    Tap(plat::KEY_Space);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAP);
+    Tap(plat::KEY_Down, 2);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->EditMode, 4);
+    EXPECT_EQ(ed->Panel->PromptMode, 2);
+    Tap(plat::KEY_Left);
+    EXPECT_EQ(GapTable[0].LeftAdjust[1], 1);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->EditMode, 1);
+
+    // "TEST PLAY".
+    FrontEnd2_NetworkGame = true;
+    Tap(plat::KEY_P);
+    Tap(plat::KEY_Down);
+    EXPECT_TRUE(Tap(plat::KEY_Return));
+    EXPECT_TRUE(FrontEnd2_PlayPark);
+    EXPECT_FALSE(FrontEnd2_NetworkGame);
 }
 
 } // namespace
