@@ -8,6 +8,7 @@
 
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "base/reloc.h"
 #include "base/sfx.h"
 #include "game/front/frontend2.h"
 #include "game/front/frontloop.h"
@@ -60,6 +61,35 @@ void LevelEditor_CallModule(int call)
     case 2: LevelGen_ReleaseLevel(false); break;
     default: break;
     }
+}
+
+namespace {
+
+void ClearEditorModule(reloc_mod*) {}
+int RunEditor(int, int)
+{
+    LevelEditor_Main();
+    return 0;
+}
+int RunGenerate(int, int)
+{
+    LevelEditor_GenerateLevel();
+    return 0;
+}
+int RunRelease(int, int)
+{
+    LevelGen_ReleaseLevel(false);
+    return 0;
+}
+
+} // namespace
+
+void LevelEditor_RelocatableModuleInit(reloc_mod* hooks)
+{
+    hooks->clear = ClearEditorModule;
+    hooks->userFunctions[0] = RunEditor;
+    hooks->userFunctions[1] = RunGenerate;
+    hooks->userFunctions[2] = RunRelease;
 }
 
 void LevelEditor_GenerateLevel()

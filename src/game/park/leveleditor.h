@@ -26,6 +26,11 @@ void LevelEditor_LoadModule();
 void LevelEditor_CallModule(int call);
 void LevelEditor_UnloadModule();
 void LevelEditor_Main();
+// The module record as the front-end modules fill theirs: an empty clear hook
+// and user functions 0 (the editor screen), 1 (the level build) and 2 (its
+// release).
+struct reloc_mod;
+void LevelEditor_RelocatableModuleInit(reloc_mod* hooks);
 // The play build of the park level from the map and the current theme.
 void LevelEditor_GenerateLevel();
 // A fatal heap-1 block: the level image and the node file.
