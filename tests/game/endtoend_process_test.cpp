@@ -1164,15 +1164,19 @@ namespace {
 
 // The park editor from the main menu: two pieces placed (the second a bench,
 // turned, one cell on), the park saved to disk slot 3 in the data folder,
-// "EXIT EDITOR", "YES", back in the main menu, Q.
-TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItToSlotThreeAndLeavesThroughTheMenu)
+// "TEST PLAY" and back, saved again to slot 4 unchanged, "EXIT EDITOR",
+// "YES", back in the main menu, Q.
+TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMenu)
 {
     const CorvelRun r = RunCorvel(dir_, dir_.read("editor.events"), "-R320,240");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     ExpectInOrder(r.log, {"Screen 0\n", "Screen 5\n", "Welcome to the Level Editor\n", "mRegion is ", "SCREENSHOT ",
-                          "Screen 0\n", "No memory leaks detected.\r\n"});
-    EXPECT_EQ(Occurrences(r.log, "Welcome to the Level Editor"), 1);
+                          "Screen 6\n", "Launch the game 1 ", "SCREENSHOT ", "Screen 5\n",
+                          "Welcome to the Level Editor\n", "Screen 0\n", "No memory leaks detected.\r\n"});
+    EXPECT_EQ(Occurrences(r.log, "Welcome to the Level Editor"), 2);
     EXPECT_EQ(r.log.find("Could not save the park"), std::string::npos);
+    // Back from the game the park is as it was saved before.
+    EXPECT_EQ(dir_.read("data/park4.prk"), dir_.read("data/park3.prk"));
 
     const std::string park = dir_.read("data/park3.prk");
     ASSERT_EQ(park.size(), 5120u);
@@ -1204,6 +1208,13 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItToSlotThreeAndLeavesThroughTheMen
     EXPECT_EQ(shot.at(304, 100), 0u) << "the meter's unused part";
     EXPECT_TRUE(Grey(shot.at(160, 150))) << std::hex << shot.at(160, 150);
     EXPECT_EQ(PictureHash(shot), 0xabe86fa9u) << std::hex << PictureHash(shot);
+
+    // The park played: the grey floor under the skater standing on it.
+    const fixture::Bmp24Read play = Screenshot(dir_, "park_test_play", 1);
+    ASSERT_TRUE(play.ok);
+    EXPECT_EQ(play.at(160, 150), 0x808480u) << std::hex << play.at(160, 150) << " the floor";
+    EXPECT_EQ(play.at(160, 175), 0x60A0D0u) << std::hex << play.at(160, 175) << " the skater";
+    EXPECT_EQ(PictureHash(play), 0x5d30ca85u) << std::hex << PictureHash(play);
 }
 
 } // namespace

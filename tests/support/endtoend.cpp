@@ -541,9 +541,14 @@ std::string EndToEndEditorEvents()
         KeyLine(s, frame, name, true);
         KeyLine(s, frame + 2, name, false);
     };
-    const auto taps = [&](int frame, int count, const char* name) {
-        for (int i = 0; i < count; i++)
-            tap(frame + 6 * i, name);
+    // The editor's menu from `frame`: P, `downs` Downs 6 frames apart, Return;
+    // the frame after.
+    const auto menu = [&](int frame, int downs) {
+        tap(frame, "P");
+        for (int i = 0; i < downs; i++)
+            tap(frame + 6 + 6 * i, "Down");
+        tap(frame + 15 + 6 * downs, "Return");
+        return frame + 25 + 6 * downs;
     };
     s += "# The park editor: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=editor.events\n";
     for (const int left : m.lefts)
@@ -557,21 +562,37 @@ std::string EndToEndEditorEvents()
     tap(m.right, "Right");
     tap(m.bench, "Space");
     tap(m.shot, "KP0");
-    s += "# Saved to disk slot 3: \"ACCESS DISK\", \"SAVE\", \"3\", \"YES\"\n";
-    tap(m.save, "P");
-    taps(m.diskDowns, 6, "Down");
-    tap(m.disk, "Return");
-    tap(m.diskSave, "Return");
-    taps(m.slotDowns, 3, "Down");
-    tap(m.slot, "Return");
-    tap(m.yesUp, "Up");
-    tap(m.yes, "Return");
+    for (int i = 0; i < 2; i++) {
+        s += "# Saved to disk slot " + std::to_string(m.slots[i]) + ": \"ACCESS DISK\", \"SAVE\", the slot, \"YES\"\n";
+        int f = menu(m.saves[i], 6);
+        tap(f, "Return");
+        f += 10;
+        for (int d = 0; d < m.slots[i]; d++, f += 6)
+            tap(f, "Down");
+        tap(f + 4, "Return");
+        tap(f + 14, "Up");
+        tap(f + 24, "Return");
+        if (i == 1)
+            break;
+        s += "# \"TEST PLAY\": past the loading screen, the park played, left by the pause menu\n";
+        menu(m.testPlay, 1);
+        KeyLine(s, m.space, "Space", true);
+        KeyLine(s, m.spaceEnd, "Space", false);
+        tap(m.playShot, "KP0");
+        tap(m.pause, "P");
+        for (const int down : m.downs)
+            tap(down, "Down");
+        tap(m.endRun, "Return");
+        tap(m.statistics, "Return");
+        tap(m.quitDown, "Down");
+        tap(m.quit, "Return");
+        tap(m.yesUp, "Up");
+        tap(m.yes, "Return");
+    }
     s += "# \"EXIT EDITOR\", \"YES\"; Q in the main menu\n";
-    tap(m.exit, "P");
-    taps(m.exitDowns, 7, "Down");
-    tap(m.exitAccept, "Return");
-    tap(m.exitUp, "Up");
-    tap(m.exitYes, "Return");
+    const int f = menu(m.exit, 7);
+    tap(f, "Up");
+    tap(f + 10, "Return");
     tap(m.q, "Q");
     tap(m.end, "F12");
     return s;
