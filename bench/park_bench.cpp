@@ -1,20 +1,24 @@
 // The park editor's cost per placement: one piece placed and removed again in
 // a 30 by 30 park filled as far as the face budget allows, with what each
 // edit brings (neighbours, hidden faces of the new pairs, the instance written);
-// and the level build of such a park.
+// the level build of such a park; and one frame of the editor screen over it.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "base/fileio.h"
+#include "bench_game.h"
+#include "bench_support.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/faceremoval.h"
 #include "game/park/genobjs.h"
 #include "game/park/leveleditor.h"
 #include "game/park/levelgen.h"
+#include "render/db.h"
 #include "render/pal.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
+#include "support/parkeditorfiles.h"
 #include "support/parktheme.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
@@ -127,5 +131,42 @@ void BM_GeneratePark(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GeneratePark);
+
+// One editor frame of a full 30 by 30 park, headless at 640 by 480, its depth
+// sort complete: the sort step, the park drawn in two halves around the
+// cursor, the panel and its meter, the update.
+void BM_EditorFrame(benchmark::State& state)
+{
+    bench::TempFolder folder;
+    fixture::WriteParkEditorFiles(folder.path() / "data");
+    bench::StartGame(640, 480);
+    Db_Init(40000, 1);
+    // The map of an earlier run went with the heaps the game's start made again.
+    LevelEditor_ParkMapResetForTest();
+    LevelEditor_AllocMap();
+    GridSizeIndex = 2;
+    GridW = GridH = 30;
+    {
+        LevelEditor editor;
+        editor.Open();
+        for (int z = 0; z < GridH; z++)
+            for (int x = 0; x < GridW; x++)
+                if (GenObjs_FreeFaceCount() > 8)
+                    editor.Gen->PlacePiece(x, z, 0, (x + z) & 3, kCube);
+        editor.Regenerate(true);
+        for (int i = 0; i < 200 && !editor.Gen->SortFinished(); i++) {
+            editor.Draw();
+            editor.Update();
+        }
+        for (auto _ : state) {
+            editor.Draw();
+            benchmark::DoNotOptimize(editor.Update());
+        }
+        state.counters["models"] = editor.Gen->SortListEnd;
+    }
+    bench::StopGame();
+    plat::Display_ResetForTest();
+}
+BENCHMARK(BM_EditorFrame);
 
 } // namespace

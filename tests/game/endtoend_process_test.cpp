@@ -1224,3 +1224,62 @@ TEST_F(EndToEnd, ParkEventsGenerateTheEditedParkPlayItAndLeaveIt)
 }
 
 } // namespace
+
+namespace {
+
+// The park editor from the main menu: two pieces placed (the second a bench,
+// turned, one cell on), the park saved to disk slot 3 in the data folder,
+// "TEST PLAY" and back, saved again to slot 4 unchanged, "EXIT EDITOR",
+// "YES", back in the main menu, Q.
+TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMenu)
+{
+    const CorvelRun r = RunCorvel(dir_, dir_.read("editor.events"), "-R320,240");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"Screen 0\n", "Screen 5\n", "Welcome to the Level Editor\n", "mRegion is ", "SCREENSHOT ",
+                          "Screen 6\n", "Launch the game 1 ", "SCREENSHOT ", "Screen 5\n",
+                          "Welcome to the Level Editor\n", "Screen 0\n", "No memory leaks detected.\r\n"});
+    EXPECT_EQ(Occurrences(r.log, "Welcome to the Level Editor"), 2);
+    EXPECT_EQ(r.log.find("Could not save the park"), std::string::npos);
+    // Back from the game the park is as it was saved before.
+    EXPECT_EQ(dir_.read("data/park4.prk"), dir_.read("data/park3.prk"));
+
+    const std::string park = dir_.read("data/park3.prk");
+    ASSERT_EQ(park.size(), 5120u);
+    const auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(park[at])) | uint32_t(uint8_t(park[at + 1])) << 8 |
+               uint32_t(uint8_t(park[at + 2])) << 16 | uint32_t(uint8_t(park[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(0), 20003u);
+    EXPECT_EQ(le32(4), 1u); // 24 by 24
+    EXPECT_EQ(le32(8), 0u); // "POWER PLANT"
+    int pieces = 0;
+    for (int i = 0; i < 24 * 24; i++)
+        pieces += uint8_t(park[12 + 8 * size_t(i)]) != 255;
+    EXPECT_EQ(pieces, 2);
+    const size_t bench = 12 + 8 * (12 * 24 + 13);
+    EXPECT_NE(uint8_t(park[bench]), 255);
+    EXPECT_EQ(uint8_t(park[bench + 6]), (1 << 3) | 1) << "turned once, one level";
+
+    // The editor: the grey park, the panel's band at the top, the four
+    // button prompts' icons at the bottom and the meter's black bar at the
+    // right edge.
+    const fixture::Bmp24Read shot = Screenshot(dir_, "park_editor");
+    ASSERT_TRUE(shot.ok);
+    ASSERT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.at(40, 215), 0xC000C0u) << "square";
+    EXPECT_EQ(shot.at(95, 215), 0xC00000u) << "circle";
+    EXPECT_EQ(shot.at(170, 215), 0x0000C0u) << "cross";
+    EXPECT_EQ(shot.at(228, 215), 0x00C400u) << "triangle";
+    EXPECT_EQ(shot.at(304, 100), 0u) << "the meter's unused part";
+    EXPECT_TRUE(Grey(shot.at(160, 150))) << std::hex << shot.at(160, 150);
+    EXPECT_EQ(PictureHash(shot), 0xabe86fa9u) << std::hex << PictureHash(shot);
+
+    // The park played: the grey floor under the skater standing on it.
+    const fixture::Bmp24Read play = Screenshot(dir_, "park_test_play", 1);
+    ASSERT_TRUE(play.ok);
+    EXPECT_EQ(play.at(160, 150), 0x808480u) << std::hex << play.at(160, 150) << " the floor";
+    EXPECT_EQ(play.at(160, 175), 0x60A0D0u) << std::hex << play.at(160, 175) << " the skater";
+    EXPECT_EQ(PictureHash(play), 0x5d30ca85u) << std::hex << PictureHash(play);
+}
+
+} // namespace

@@ -23,6 +23,7 @@
 #include "support/pickupfiles.h"
 #include "support/psxfile.h"
 #include "support/trigfile.h"
+#include "support/parkeditorfiles.h"
 #include "support/parktheme.h"
 
 namespace {
@@ -543,6 +544,71 @@ std::string EndToEndParkEvents()
     return s;
 }
 
+std::string EndToEndEditorEvents()
+{
+    const EndToEndEditor& m = kEndToEndEditor;
+    std::string s;
+    const auto tap = [&](int frame, const char* name) {
+        KeyLine(s, frame, name, true);
+        KeyLine(s, frame + 2, name, false);
+    };
+    // The editor's menu from `frame`: P, `downs` Downs 6 frames apart, Return;
+    // the frame after.
+    const auto menu = [&](int frame, int downs) {
+        tap(frame, "P");
+        for (int i = 0; i < downs; i++)
+            tap(frame + 6 + 6 * i, "Down");
+        tap(frame + 15 + 6 * downs, "Return");
+        return frame + 25 + 6 * downs;
+    };
+    s += "# The park editor: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=editor.events\n";
+    for (const int left : m.lefts)
+        tap(left, "Left");
+    tap(m.enter, "Return");
+    s += "# The first piece placed; a bench chosen, turned and placed beside it\n";
+    tap(m.place, "Space");
+    for (const int set : m.sets)
+        tap(set, "KP1");
+    tap(m.turn, "B");
+    tap(m.right, "Right");
+    tap(m.bench, "Space");
+    tap(m.shot, "KP0");
+    for (int i = 0; i < 2; i++) {
+        s += "# Saved to disk slot " + std::to_string(m.slots[i]) + ": \"ACCESS DISK\", \"SAVE\", the slot, \"YES\"\n";
+        int f = menu(m.saves[i], 6);
+        tap(f, "Return");
+        f += 10;
+        for (int d = 0; d < m.slots[i]; d++, f += 6)
+            tap(f, "Down");
+        tap(f + 4, "Return");
+        tap(f + 14, "Up");
+        tap(f + 24, "Return");
+        if (i == 1)
+            break;
+        s += "# \"TEST PLAY\": past the loading screen, the park played, left by the pause menu\n";
+        menu(m.testPlay, 1);
+        KeyLine(s, m.space, "Space", true);
+        KeyLine(s, m.spaceEnd, "Space", false);
+        tap(m.playShot, "KP0");
+        tap(m.pause, "P");
+        for (const int down : m.downs)
+            tap(down, "Down");
+        tap(m.endRun, "Return");
+        tap(m.statistics, "Return");
+        tap(m.quitDown, "Down");
+        tap(m.quit, "Return");
+        tap(m.yesUp, "Up");
+        tap(m.yes, "Return");
+    }
+    s += "# \"EXIT EDITOR\", \"YES\"; Q in the main menu\n";
+    const int f = menu(m.exit, 7);
+    tap(f, "Up");
+    tap(f + 10, "Return");
+    tap(m.q, "Q");
+    tap(m.end, "F12");
+    return s;
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
@@ -557,6 +623,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     WriteFile(folder / "contest.events", EndToEndContestEvents());
     WriteFile(folder / "controls.events", fixture::MenuWalkScript(fixture::ControlsSteps(), fixture::kControlsQuit));
     WriteFile(folder / "video.events", fixture::MenuWalkScript(fixture::VideoSteps(), fixture::kVideoQuit));
+    WriteFile(folder / "editor.events", EndToEndEditorEvents());
     const std::filesystem::path data = folder / "data";
     WriteMenuFiles(data);
     fixture::WriteOptionsFiles(data);
@@ -574,6 +641,8 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     // The park theme the level select's "Custom Park" generates from: theme 0
     // at the first park's size.
     fixture::WriteParkThemeTo(data, 1, 1);
+    // The park editor's fonts, panel pictures and the theme at every size.
+    fixture::WriteParkEditorFiles(data);
     // The first skater of the table: a hierarchical model of the table's
     // parts and their names, under the table's model name.
     // The menus' run picks the next one in the skater select: the same model.

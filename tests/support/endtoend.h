@@ -193,6 +193,41 @@ struct EndToEndPark {
 constexpr EndToEndPark kEndToEndPark{};
 std::string EndToEndParkEvents();
 
+// The park editor from the main menu (editor.events): Left twice to its entry,
+// Return; the first piece placed, a bench from the benches set turned and
+// placed beside it; the park saved to disk slot 3 through "ACCESS DISK";
+// "TEST PLAY": the park generated and played, left through the pause menu
+// back to the editor; the park saved again to slot 4; "EXIT EDITOR", "YES"
+// back to the main menu; Q.
+struct EndToEndEditor {
+    int lefts[2] = {50, 70};            // Left twice: the wheel to the park editor
+    int enter = 95;                     // Return on it
+    int place = 160;                    // Space: the first piece placed
+    int sets[4] = {170, 176, 182, 188}; // keypad 1 (L2) back to the benches
+    int turn = 196;                     // B: the bench turned
+    int right = 204;                    // Right: the cursor one cell on
+    int bench = 220;                    // Space: the bench placed
+    int shot = 240;                     // keypad 0: the editor with its park
+    int saves[2] = {250, 900};          // P: the menu, for slots 3 and 4
+    int slots[2] = {3, 4};
+    int testPlay = 380;              // P: the menu
+    int testPlayDown = 386;          // Down to "TEST PLAY"
+    int testPlayAccept = 395;        // Return on it
+    int space = 440, spaceEnd = 470; // Space held over the loading screen
+    int playShot = 600;              // keypad 0: the park played
+    int pause = 620;                 // P
+    int downs[3] = {635, 641, 647};  // Down to "End Run"
+    int endRun = 655;                // Return on it
+    int statistics = 760;            // Return on the statistics
+    int quitDown = 780, quit = 790;  // Down to "Quit", Return
+    int yesUp = 810, yes = 820;      // Up to "yes", Return: back in the editor
+    int exit = 1040;                 // P: the menu
+    int q = 1180;                    // Q in the main menu
+    int end = 1260;                  // F12, should the program not have ended
+};
+constexpr EndToEndEditor kEndToEndEditor{};
+std::string EndToEndEditorEvents();
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events" and "pause.events".

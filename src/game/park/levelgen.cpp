@@ -1126,6 +1126,7 @@ void* CLevelGen::GeneratePark(int* region, bool rebuildModels)
     }
     BuildFloorTab();
     EditorPieces_ResetToggle();
+    Resort = true;
     // A region index kept across a cleanup may name another file by now.
     if (ParkLevelRegion >= 0 && PSXRegions[ParkLevelRegion].Name[0] != 0 &&
         std::strcmp(PSXRegions[ParkLevelRegion].Name, "edit") != 0)

@@ -188,6 +188,26 @@ public:
     int ModelCount = 0;    // placed plus floor instances of the last generation
     int WallItemCount = 0; // items of the wall file in the park level
 
+    // The editor's depth sort: SortList holds the placed and floor models
+    // farthest first for the view signs (sx, sz), rebuilt after every
+    // generation up to 16 models a step. A park of more models than the list
+    // holds is left unsorted (logged).
+    static constexpr int kMaxSortModels = 1200;
+    static constexpr int kSortModelsPerStep = 16;
+    void SortStep(int sx, int sz);
+    void SortInsert(EditorOutModel* m);
+    // 0 no order, 1 m before o, 2 m after o.
+    int SortCompare(const EditorOutModel* m, const EditorOutModel* o) const;
+    bool SortFinished() const { return !Resort && !CurrentSortModel; }
+    bool SortUsable() const { return SortFinished() && !SortOverflow; }
+    EditorOutModel* SortList[kMaxSortModels] = {};
+    int SortListEnd = 0;
+    bool Resort = false; // set by every generation
+    bool SortOverflow = false;
+    EditorOutModel* CurrentSortModel = nullptr;
+    int SortListIndex = 2; // 0 placed models, 1 floor models, 2 done
+    int8_t SortX = 0, SortZ = 0;
+
 private:
     bool Fits(int x, int z, int level, int rotation, int piece);
     void Settle(EditorOutModel* m, int x, int z, int level, int rotation, int w, int d);

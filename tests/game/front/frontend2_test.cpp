@@ -23,7 +23,10 @@
 #include "pc/soundlib.h"
 #include "platform/input_events.h"
 #include "runtime/globals.h"
+#include "game/park/leveleditor.h"
+#include "support/front_env.h"
 #include "support/level_env.h"
+#include "support/parkeditorfiles.h"
 #include "support/parktheme.h"
 #include "support/reset.h"
 #include "support/sound_env.h"
@@ -248,31 +251,51 @@ TEST(FrontEnd2MusicMixed, RisesToFullOnTheMixersOutputAndFallsSilentWhenFadedOut
 }
 
 // The park editor's visit fades the music out and starts it again, from the
-// volume the fade reached, after the editor; never with two voices.
-class FrontEnd2Visit : public TwoDTest {
+// volume the fade reached, after the editor; never with two voices. The
+// editor is left through its menu: start, "EXIT EDITOR", "YES".
+class FrontEnd2Visit : public FrontScreenTest {
 protected:
     void SetUp() override
     {
-        TwoDTest::SetUp();
+        FrontScreenTest::SetUp();
         SFX_SetSinkForTest(&sound_);
+        fixture::WriteParkEditorFiles(dir_.path() / "data");
+        Spool_Init();
+        LevelEditor_AllocMap();
     }
     void TearDown() override
     {
         SFX_SetSinkForTest(nullptr);
-        TwoDTest::TearDown();
+        Spool_ClearAll();
+        FrontScreenTest::TearDown();
     }
     MusicCalls sound_;
 };
 
 TEST_F(FrontEnd2Visit, TheParkEditorRestartsTheMusicFromTheVolumeReachedStoppingTheOldVoice)
 {
+    uint32_t at = 3;
+    keys_.tap(at, plat::KEY_P);
+    for (int i = 0; i < 7; i++)
+        keys_.tap(at += 3, plat::KEY_Down);
+    keys_.tap(at += 3, plat::KEY_Return);
+    keys_.tap(at += 3, plat::KEY_Up);
+    keys_.tap(at += 3, plat::KEY_Return);
     FrontEnd2_MusicHandle = 3;
     FrontEnd2_MusicVolume = 4000;
     FrontEnd2_MusicTarget = 16384;
     FrontEnd2_RunScreen(5);
     EXPECT_EQ(sound_.stopped, std::vector<int>{3});
-    EXPECT_EQ(sound_.played, (std::vector<std::pair<int, int>>{{157, 4000}}));
-    EXPECT_EQ(FrontEnd2_MusicHandle, 5);
+    // The music started once, after the editor, from where the editor's
+    // frames had faded it; the rest are the menu's sounds.
+    std::vector<std::pair<int, int>> music;
+    for (const auto& p : sound_.played)
+        if (p.first == 157)
+            music.push_back(p);
+    ASSERT_EQ(music.size(), 1u);
+    EXPECT_EQ(sound_.played.back().first, 157);
+    EXPECT_LT(music[0].second, 4000);
+    EXPECT_EQ(FrontEnd2_MusicHandle, sound_.nextHandle - 1);
     EXPECT_EQ(FrontEnd2_MusicTarget, 16384);
 }
 

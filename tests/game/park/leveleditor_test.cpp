@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/mem.h"
+#include "base/reloc.h"
 #include "runtime/globals.h"
 #include "world/objects/ob.h"
 #include "support/logfile.h"
@@ -66,7 +67,7 @@ TEST_F(LevelEditorTest, SwitchingThemeReloadsTheEditorsThemeAndKeepsThePark)
     EXPECT_GE(Spool_FindRegion("SkEd2"), 0);
     EXPECT_LT(Spool_FindRegion("SkEd1"), 0);
     EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
-    EXPECT_TRUE(Called("EditorPanel::SetThemeAndSize"));
+    EXPECT_EQ(panel.Theme, 1);
     // The park is generated again and its item list taken.
     ASSERT_GE(editor.ParkRegion, 0);
     EXPECT_STREQ(PSXRegions[editor.ParkRegion].Name, "edit");
@@ -121,6 +122,24 @@ TEST_F(LevelEditorTest, ThePoolsToggleOnlyWhilePlayingTheParkAndOncePerChange)
     EXPECT_EQ(state(0), (std::pair<int, int>(-127, 129)));
     PlayingEditedPark = 0;
     LevelGen_ReleaseLevel(true);
+}
+
+// The module record: user function 2 releases the generated level; 3 on
+// are absent.
+TEST_F(LevelEditorTest, TheModuleRecordRunsTheEditorsFunctions)
+{
+    Start(0, 1, true, true);
+    ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
+    ASSERT_GE(ParkLevelRegion, 0);
+    reloc_mod hooks{};
+    LevelEditor_RelocatableModuleInit(&hooks);
+    ASSERT_NE(hooks.clear, nullptr);
+    hooks.clear(&hooks);
+    for (int i = 0; i < 3; i++)
+        EXPECT_NE(hooks.userFunctions[i], nullptr) << i;
+    EXPECT_EQ(hooks.userFunctions[3], nullptr);
+    EXPECT_EQ(hooks.userFunctions[2](0, 0), 0);
+    EXPECT_EQ(ParkLevelRegion, -1);
 }
 
 } // namespace

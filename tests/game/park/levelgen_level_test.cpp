@@ -256,8 +256,8 @@ TEST_F(ParkLevelTest, AMissingThemeGeneratesNoLevel)
     calls.clear();
     LevelEditor_CallModule(3);
     EXPECT_TRUE(calls.empty());
-    LevelEditor_CallModule(0);
-    EXPECT_EQ(calls, std::vector<std::string>{"LevelEditor_Main"});
+    // Call 0 runs the editor screen until it is left: the shell's visit
+    // shows it (FrontEnd2Visit).
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/mem.h"
+#include "game/front/frontend2.h"
+#include "game/front/menu.h"
+#include "game/front/mmu.h"
+#include "game/park/editorpieces2.h"
+#include "game/park/genobjs.h"
+#include "game/park/leveleditor.h"
+#include "game/park/levelgen.h"
+#include "pc/pad.h"
+#include "pc/winmain.h"
+#include "runtime/globals.h"
+#include "support/front_env.h"
+#include "support/parkeditorfiles.h"
+#include "world/spool.h"
+
+namespace {
+
+// The editor screen driven frame by frame through the keyboard: Return and
+// Space accept (cross), Escape backs out (triangle), P is start, C square,
+// B circle, the arrows the pad's directions.
+class EditorScreenTest : public FrontScreenTest {
+protected:
+    void SetUp() override
+    {
+        FrontScreenTest::SetUp();
+        fixture::WriteParkEditorFiles(dir_.path() / "data");
+        Spool_Init();
+        LevelEditor_AllocMap();
+    }
+    void TearDown() override
+    {
+        delete ed;
+        ed = nullptr;
+        Spool_ClearAll();
+        FrontScreenTest::TearDown();
+    }
+    void Open()
+    {
+        ed = new LevelEditor;
+        ed->Open();
+        Frames(2);
+    }
+    // One pass of the editor's loop; true when it would leave.
+    bool Frame()
+    {
+        WinYield();
+        ed->Draw();
+        return ed->Update();
+    }
+    bool Frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            if (Frame())
+                return true;
+        return false;
+    }
+    // A key pressed for a frame, then a few frames to take it.
+    bool Tap(plat::Key key, int times = 1)
+    {
+        for (int i = 0; i < times; i++) {
+            keys_.tap(1, key);
+            if (Frames(4))
+                return true;
+        }
+        return false;
+    }
+    // From the main menu's first item, the item `steps` below it chosen.
+    bool MainMenu(int steps)
+    {
+        Tap(plat::KEY_P);
+        EXPECT_EQ(ed->MenuState, EDMENU_MAIN);
+        Tap(plat::KEY_Down, steps);
+        return Tap(plat::KEY_Return);
+    }
+    LevelEditor* ed = nullptr;
+};
+
+TEST_F(EditorScreenTest, TheFirstVisitShowsAnEmptyPowerPlantParkStartingOnTheHorseStartPoint)
+{
+    Open();
+    EXPECT_EQ(GridSizeIndex, 1);
+    EXPECT_EQ(GenerateThemeNumber, 0);
+    EXPECT_EQ(PlayingEditedPark, 0);
+    for (int z = 0; z < GridH; z++)
+        for (int x = 0; x < GridW; x++)
+            ASSERT_EQ(GridTab[z][x].Piece[0], -1);
+    EXPECT_STREQ(ed->Panel->SetText[1], "Not in cd burn");
+    EXPECT_STREQ(ed->Panel->SetText[0], "Set 1 of 17:");
+    EXPECT_STREQ(ed->Panel->PieceText[1], "Horse start point");
+    EXPECT_EQ(ed->Cursor->CX, 12);
+    EXPECT_EQ(ed->Cursor->CZ, 12);
+    ASSERT_GE(ed->ParkRegion, 0);
+    EXPECT_EQ(ed->ItemList, PSXRegions[ed->ParkRegion].pItems);
+}
+
+TEST_F(EditorScreenTest, NewParkBackNoAndYes)
+{
+    Open();
+    ASSERT_TRUE(ed->Panel->CurrentPiece() >= 0);
+    // A bench placed first, from the benches set.
+    ed->Cursor->SetPiece(110);
+    ed->EditMode = 0;
+    ASSERT_TRUE(ed->Cursor->Place());
+    ed->Regenerate(false);
+
+    // Back on the size menu: the main menu again.
+    MainMenu(2);
+    EXPECT_EQ(ed->MenuState, EDMENU_SIZE);
+    Tap(plat::KEY_Escape);
+    EXPECT_EQ(ed->MenuState, EDMENU_MAIN);
+    Tap(plat::KEY_Escape);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+
+    // A size, then "NO": the park stays.
+    MainMenu(2);
+    Tap(plat::KEY_Return); // "16 BY 16"
+    EXPECT_EQ(ed->MenuState, EDMENU_QUESTION);
+    Tap(plat::KEY_Return); // "NO" is highlighted
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_EQ(GridSizeIndex, 1);
+    EXPECT_NE(GridTab[12][12].Piece[0], -1);
+
+    // "YES": cleared and resized.
+    MainMenu(2);
+    Tap(plat::KEY_Return);
+    Tap(plat::KEY_Up);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_EQ(GridSizeIndex, 0);
+    EXPECT_EQ(GridW, 16);
+    for (int z = 0; z < GridH; z++)
+        for (int x = 0; x < GridW; x++)
+            ASSERT_EQ(GridTab[z][x].Piece[0], -1);
+    EXPECT_EQ(ed->Cursor->CX, 8);
+}
+
+TEST_F(EditorScreenTest, ExitEditorYesLeavesWithTestPlayCleared)
+{
+    Open();
+    FrontEnd2_PlayPark = true;
+    MainMenu(7);
+    EXPECT_FALSE(FrontEnd2_PlayPark);
+    EXPECT_EQ(ed->MenuState, EDMENU_QUESTION);
+    // Back on the question: the main menu.
+    Tap(plat::KEY_Escape);
+    EXPECT_EQ(ed->MenuState, EDMENU_MAIN);
+    Tap(plat::KEY_Up);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->MenuState, EDMENU_QUESTION);
+    Tap(plat::KEY_Up);
+    EXPECT_TRUE(Tap(plat::KEY_Return));
+    EXPECT_FALSE(FrontEnd2_PlayPark);
+}
+
+TEST_F(EditorScreenTest, BackOnTheSaveQuestionReturnsToTheSlots)
+{
+    Open();
+    MainMenu(6); // "ACCESS DISK"
+    EXPECT_EQ(ed->MenuState, EDMENU_DISK);
+    Tap(plat::KEY_Return); // "SAVE"
+    EXPECT_EQ(ed->MenuState, EDMENU_DISKSAVE);
+    Tap(plat::KEY_Down, 3);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->MenuState, EDMENU_QUESTION);
+    EXPECT_STREQ(ed->SlotName, "park3.prk");
+    Tap(plat::KEY_Escape);
+    EXPECT_EQ(ed->MenuState, EDMENU_DISKSAVE);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorScreenTest, AHeldDirectionRepeatsEveryFourthFrame)
+{
+    Open();
+    std::vector<int> moves;
+    keys_.at(1, plat::KEY_Right, true);
+    int cx = ed->Cursor->CX;
+    for (int f = 0; f < 14; f++) {
+        Frame();
+        if (ed->Cursor->CX != cx || ed->Cursor->CZ != 12) {
+            moves.push_back(f);
+            cx = ed->Cursor->CX;
+        }
+    }
+    ASSERT_GE(moves.size(), 3u);
+    for (size_t i = 1; i < moves.size(); i++)
+        EXPECT_EQ(moves[i] - moves[i - 1], 4);
+    // A single press moves once.
+    keys_.at(1, plat::KEY_Right, false);
+    Frames(3);
+    cx = ed->Cursor->CX;
+    const int cz = ed->Cursor->CZ;
+    Tap(plat::KEY_Up);
+    EXPECT_EQ(std::abs(ed->Cursor->CX - cx) + std::abs(ed->Cursor->CZ - cz), 1);
+}
+
+// Whatever the view, right moves the cursor to the same side of the screen:
+// across the view, on the same hand.
+TEST_F(EditorScreenTest, AfterAQuarterTurnTheSameButtonMovesTheSameWayOnScreen)
+{
+    Open();
+    int hand = 0;
+    for (int turn = 0; turn < 4; turn++) {
+        SCOPED_TRACE(turn);
+        int view[3];
+        ed->Camera->ViewDir(view);
+        const int cx = ed->Cursor->CX, cz = ed->Cursor->CZ;
+        Tap(plat::KEY_Right);
+        // World x grows with the column; world z falls with the row.
+        const int wx = (ed->Cursor->CX - cx) * kParkCellSize, wz = -(ed->Cursor->CZ - cz) * kParkCellSize;
+        ASSERT_NE(wx | wz, 0);
+        const long cross = long(view[0]) * wz - long(view[2]) * wx;
+        const long dot = long(view[0]) * wx + long(view[2]) * wz;
+        EXPECT_GT(std::labs(cross), std::labs(dot));
+        const int h = cross > 0 ? 1 : -1;
+        if (turn == 0)
+            hand = h;
+        EXPECT_EQ(h, hand);
+        Tap(plat::KEY_C); // square: a quarter turn
+        Frames(10);
+        EXPECT_EQ(ed->Camera->TurnStep, 0);
+    }
+    EXPECT_EQ(ed->Camera->Angle, 3072);
+}
+
+TEST_F(EditorScreenTest, EveryVisitStartsOnTheHorseStartPoint)
+{
+    Open();
+    Tap(plat::KEY_KP7); // L1: the next set
+    EXPECT_STRNE(ed->Panel->PieceText[1], "Horse start point");
+    EXPECT_EQ(ed->Cursor->Piece, ed->Panel->CurrentPiece());
+    delete ed;
+    ed = nullptr;
+    Open();
+    EXPECT_STREQ(ed->Panel->SetText[1], "Not in cd burn");
+    EXPECT_STREQ(ed->Panel->PieceText[1], "Horse start point");
+}
+
+} // namespace
+
+namespace {
+
+// On this platform the card screens only scan; back leaves them, and the
+// park and the editor's buffers are as before.
+TEST_F(EditorScreenTest, TheCardEntriesOpenTheScanningScreenWhichBackLeaves)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    ASSERT_TRUE(ed->Cursor->Place());
+    const int used0 = Used[SMALLHEAP], used1 = Used[BIGHEAP];
+    struct Case {
+        int steps, state;
+    };
+    for (const Case c : {Case{4, EDMENU_CARDSAVE}, {5, EDMENU_CARDLOAD}}) {
+        SCOPED_TRACE(c.state);
+        MainMenu(c.steps);
+        EXPECT_EQ(ed->MenuState, c.state);
+        ASSERT_NE(MMU_CurrentScreen(), nullptr);
+        Frames(10);
+        EXPECT_STREQ(MMU_CurrentScreen()->banner->mpText, "Scanning card in slot 1");
+        Tap(plat::KEY_Escape);
+        EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+        EXPECT_EQ(MMU_CurrentScreen(), nullptr);
+        EXPECT_EQ(ed->CardSaveBuffer, nullptr);
+        EXPECT_EQ(ed->CardLoadBuffer, nullptr);
+        EXPECT_EQ(Used[SMALLHEAP], used0);
+        EXPECT_EQ(Used[BIGHEAP], used1);
+        EXPECT_EQ(GridTab[12][12].Piece[0], 110);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Disk slots through the menus: a save, "NEW PARK", the load brings the park
+// back at its size; an empty slot loads nothing and tells the player.
+TEST_F(EditorScreenTest, ASavedSlotLoadsBackThroughTheDiskMenuAndAnEmptyOneIsTold)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    ed->Cursor->MoveTo(3, 0, 4);
+    ASSERT_TRUE(ed->Cursor->Place());
+    auto disk = [&](bool save, int slot) {
+        MainMenu(6);
+        Tap(save ? plat::KEY_Return : plat::KEY_Down);
+        if (!save)
+            Tap(plat::KEY_Return);
+        Tap(plat::KEY_Down, slot);
+        Tap(plat::KEY_Return);
+        if (save) {
+            Tap(plat::KEY_Up);
+            Tap(plat::KEY_Return);
+        }
+    };
+    disk(true, 3);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_STREQ(ed->Message, "park saved");
+    EXPECT_EQ(dir_.read("data/park3.prk").size(), 5120u);
+
+    // "NEW PARK" at 16 by 16: cleared.
+    MainMenu(2);
+    Tap(plat::KEY_Return);
+    Tap(plat::KEY_Up);
+    Tap(plat::KEY_Return);
+    ASSERT_EQ(GridW, 16);
+    ASSERT_EQ(GridTab[4][3].Piece[0], -1);
+
+    disk(false, 3);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_EQ(GridSizeIndex, 1);
+    EXPECT_EQ(GridW, 24);
+    EXPECT_EQ(GridTab[4][3].Piece[0], 110);
+    EXPECT_EQ(ed->Cursor->CX, 12);
+
+    disk(false, 5);
+    EXPECT_STREQ(ed->Message, "park not loaded");
+    EXPECT_EQ(GridTab[4][3].Piece[0], 110);
+}
+
+} // namespace
+
+namespace {
+
+// Gap mode: two ends make a gap facing along x; its menu sets the points,
+// and the adjust mode moves an edge; "TEST PLAY" leaves with the park to play.
+TEST_F(EditorScreenTest, AGapIsMadeScoredAndAdjustedThenTestPlayLeaves)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    for (int x : {5, 9}) {
+        ed->Cursor->MoveTo(x, 0, 5);
+        ASSERT_TRUE(ed->Cursor->Place());
+    }
+    ed->Regenerate(false);
+    Tap(plat::KEY_KP9); // R1: the gap placement piece
+    ASSERT_STREQ(ed->Panel->PieceText[1], "Gap placement piece");
+    EXPECT_EQ(ed->EditMode, 1);
+    ed->Cursor->MoveTo(5, 0, 5);
+    Tap(plat::KEY_Space);
+    EXPECT_EQ(ed->PendingGap, 0);
+    EXPECT_EQ(GapTable[0].State, 2);
+    ed->Cursor->MoveTo(9, 0, 5);
+    Tap(plat::KEY_Space);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAP);
+    EXPECT_EQ(ed->EditMode, 3);
+    EXPECT_EQ(ed->PendingGap, -1);
+    EXPECT_EQ(ed->CurrentGap, 0);
+    EXPECT_EQ(GapTable[0].State, 1);
+    EXPECT_EQ(GapTable[0].Direction[0], 0);
+    EXPECT_EQ(GapTable[0].Direction[1], 2);
+
+    // "SET POINTS": 3000.
+    ASSERT_NE(ed->Menu, nullptr);
+    EXPECT_EQ(ed->Menu->menu->getHighlighted(), 0) << "NAME GAP";
+    Tap(plat::KEY_Down);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAPPOINTS);
+    Tap(plat::KEY_Down, 2);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(GapTable[0].Score, 3000);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_EQ(ed->EditMode, 1);
+
+    // Cross on a finished end opens its menu again; "ADJUST", Left widens
+    // the end's left edge, cross goes back to gap mode.
+    Tap(plat::KEY_Space);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAP);
+    Tap(plat::KEY_Down, 2);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->EditMode, 4);
+    EXPECT_EQ(ed->Panel->PromptMode, 2);
+    Tap(plat::KEY_Left);
+    EXPECT_EQ(GapTable[0].LeftAdjust[1], 1);
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->EditMode, 1);
+
+    // "TEST PLAY".
+    FrontEnd2_NetworkGame = true;
+    Tap(plat::KEY_P);
+    Tap(plat::KEY_Down);
+    EXPECT_TRUE(Tap(plat::KEY_Return));
+    EXPECT_TRUE(FrontEnd2_PlayPark);
+    EXPECT_FALSE(FrontEnd2_NetworkGame);
+}
+
+} // namespace
