@@ -16,12 +16,15 @@ TEST(House, StandInFilesAndTheirRowsGoTogether)
 {
     const fs::path src = fs::path(CORVEL_SOURCE_DIR) / "src";
     std::set<std::string> files;
+    int sources = 0;
     for (const auto& entry : fs::recursive_directory_iterator(src)) {
         const std::string name = entry.path().filename().string();
+        sources += entry.is_regular_file() && name.ends_with(".cpp");
         if (entry.is_regular_file() && name.size() > 12 && name.ends_with("_standin.cpp"))
             files.insert(fs::relative(entry.path(), src).generic_string());
     }
-    ASSERT_FALSE(files.empty());
+    // The walk found the sources (none of them need be a stand-in).
+    ASSERT_GT(sources, 100);
 
     std::ifstream in(src / "STANDINS.md");
     ASSERT_TRUE(in) << "src/STANDINS.md";
