@@ -161,13 +161,7 @@ void BM_SemiTransparentTexturedGouraudQuad(benchmark::State& st)
     Prim_SetTexture(p, &s.record);
     s.run(st);
 }
-BENCHMARK(BM_SemiTransparentTexturedGouraudQuad)
-    ->ArgName("workers")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->UseRealTime();
+BENCHMARK(BM_SemiTransparentTexturedGouraudQuad)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 // A level frame at 1024 x 768: about 4,000 textured, Gouraud, depth-tested
 // triangles of 20 to 2,000 pixels (skewed log-uniform) covering the screen about 2.5
