@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -32,6 +33,11 @@ constexpr size_t kMaxQueuedVertices = 1 << 18;
 // over every draw.
 constexpr int kBandsPerWorker = 4;
 constexpr float kFarCoordinate = 65536.0f;
+constexpr int64_t kPixelsPerWorker = 16384;
+// A batch this long and this large goes to the workers while the caller
+// queues the next.
+constexpr size_t kHandOffDraws = 1024;
+constexpr int64_t kHandOffPixels = 4 * kPixelsPerWorker;
 
 int defaultWorkers()
 {
@@ -45,7 +51,8 @@ int defaultWorkers()
 }
 
 // A small pool: Run(n, job) calls job(0..n-1), job(0) on the calling thread,
-// and returns when all are done.
+// and returns when all are done. Start(n, job) calls job(1..n) on the pool's
+// threads and returns at once; Wait() returns when they are done.
 class Pool {
 public:
     ~Pool()
@@ -61,22 +68,38 @@ public:
 
     void Run(int n, const std::function<void(int)>& job)
     {
-        while (int(threads_.size()) < n - 1) {
+        Start(n - 1, job);
+        job(0);
+        Wait();
+    }
+
+    void Start(int n, const std::function<void(int)>& job)
+    {
+        while (int(threads_.size()) < n) {
             const int index = int(threads_.size()) + 1;
             threads_.emplace_back([this, index] { Work(index); });
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             job_ = &job;
-            jobs_ = n;
-            pending_ = n - 1;
+            jobs_ = n + 1;
+            pending_ = n;
             ++generation_;
         }
         wake_.notify_all();
-        job(0);
+    }
+
+    void Wait()
+    {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [this] { return pending_ == 0; });
         job_ = nullptr;
+    }
+
+    bool Done()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return pending_ == 0;
     }
 
 private:
@@ -137,6 +160,7 @@ struct Batch {
     std::vector<std::vector<uint32_t>> bands; // primitive indexes, in the order queued
     int bandRows = 0;                         // 0 = one band, nothing binned
     int bandsUsed = 0;
+    int64_t area = 0; // pixels of the binned primitives' bounding boxes
 
     bool empty() const { return runs.empty(); }
     void clear()
@@ -149,12 +173,19 @@ struct Batch {
             bands[size_t(k)].clear();
         bandRows = 0;
         bandsUsed = 0;
+        area = 0;
     }
 };
 
 struct Queue {
     std::recursive_mutex mutex;
     Batch batch, spare;
+    // A batch handed to the workers while the caller goes on queueing into
+    // the next: drawn wholly before the next batch is.
+    Batch drawing;
+    bool drawingStarted = false;
+    std::atomic<int> drawingBand{0};
+    std::function<void(int)> drawingJob;
     int workers = 0; // 0 = not decided yet
     Pool pool;
 };
@@ -174,34 +205,43 @@ int workersOf(Queue& q)
 // its centre is inside, and snapping moves a vertex by 1/32 pixel at most. A
 // coordinate that is not a number, or so far off that a line's steps lose
 // whole pixels to rounding, spans every row.
-std::pair<int, int> rowsOf(const QueuedRun& run, const RasterTarget& target, const TLVertex* v, int count)
+// The width is the bounding box's, a measure of the work only.
+struct Rows {
+    int begin, end, width;
+};
+Rows rowsOf(const QueuedRun& run, const RasterTarget& target, const TLVertex* v, int count)
 {
     if (run.fill)
-        return {run.fillRect.y0, run.fillRect.y1};
-    int begin = target.viewport.y > 0 ? int(target.viewport.y) : 0;
-    int end = int(std::min<int64_t>(int64_t(target.viewport.y) + target.viewport.height, target.height));
-    float top = std::numeric_limits<float>::infinity(), bottom = -top;
+        return {run.fillRect.y0, run.fillRect.y1, run.fillRect.x1 - run.fillRect.x0};
+    Rows r{target.viewport.y > 0 ? int(target.viewport.y) : 0,
+           int(std::min<int64_t>(int64_t(target.viewport.y) + target.viewport.height, target.height)), target.width};
+    float top = std::numeric_limits<float>::infinity(), bottom = -top, left = top, right = -top;
     for (int j = 0; j < count; ++j) {
-        const float y = v[j].y;
-        if (!(std::fabs(y) <= kFarCoordinate && std::fabs(v[j].x) <= kFarCoordinate))
-            return {begin, end};
+        const float x = v[j].x, y = v[j].y;
+        if (!(std::fabs(y) <= kFarCoordinate && std::fabs(x) <= kFarCoordinate))
+            return r;
         top = y < top ? y : top;
         bottom = y > bottom ? y : bottom;
+        left = x < left ? x : left;
+        right = x > right ? x : right;
     }
-    if (top - 1.0f > float(begin))
-        begin = top - 1.0f >= float(end) ? end : int(top - 1.0f);
-    if (bottom + 2.0f < float(end))
-        end = bottom + 2.0f <= float(begin) ? begin : int(bottom + 2.0f);
-    return {begin, end};
+    if (top - 1.0f > float(r.begin))
+        r.begin = top - 1.0f >= float(r.end) ? r.end : int(top - 1.0f);
+    if (bottom + 2.0f < float(r.end))
+        r.end = bottom + 2.0f <= float(r.begin) ? r.begin : int(bottom + 2.0f);
+    if (right - left + 2.0f < float(r.width))
+        r.width = int(right - left + 2.0f);
+    return r;
 }
 
 void binPrimitive(Batch& b, uint32_t index)
 {
     const RasterPrimitive& p = b.primitives[index];
     const QueuedRun& run = b.runs[b.runOf[index]];
-    const auto [begin, end] = rowsOf(run, run.target, b.vertices.data() + p.first, p.count);
+    const auto [begin, end, width] = rowsOf(run, run.target, b.vertices.data() + p.first, p.count);
     if (begin >= end)
         return;
+    b.area += int64_t(end - begin) * width;
     const int first = begin / b.bandRows, last = (end - 1) / b.bandRows;
     if (last >= b.bandsUsed) {
         if (size_t(last) >= b.bands.size())
@@ -248,8 +288,70 @@ void drawBand(const Batch& b, const std::vector<uint32_t>& list, int rowBegin, i
     }
 }
 
+// The workers worth waking for a batch, at most `most`: a worker more for
+// each so many pixels, as waking one costs more than drawing a few small draws.
+int workersFor(const Batch& b, int most)
+{
+    const int bands = b.bandRows > 0 ? b.bandsUsed : 1;
+    return int(std::min<int64_t>(std::min(most, bands), 1 + b.area / kPixelsPerWorker));
+}
+
+// Lets go of a drawn batch's surfaces and keeps its memory for a later one.
+void retire(Queue& q, Batch& b)
+{
+    for (QueuedRun& r : b.runs)
+        for (Surface* s : r.surfaces)
+            if (s)
+                s->Release();
+    b.clear();
+    if (q.spare.runs.capacity() < b.runs.capacity())
+        std::swap(q.spare, b);
+}
+
+// Waits for the batch the workers are drawing, if any, and lets it go.
+void waitForDrawing(Queue& q)
+{
+    if (!q.drawingStarted)
+        return;
+    q.pool.Wait();
+    q.drawingStarted = false;
+    Batch b;
+    std::swap(b, q.drawing);
+    retire(q, b);
+}
+
+// Hands the queued batch to the workers, unless they are still drawing the
+// last one: the caller goes on queueing while they draw. Only with a worker
+// to spare besides the caller.
+void handOff(Queue& q)
+{
+    const int spare = workersOf(q) - 1;
+    if (spare < 1 || q.batch.bandRows == 0)
+        return;
+    if (q.drawingStarted) {
+        if (!q.pool.Done())
+            return;
+        // Letting its surfaces go may have drawn the queue.
+        waitForDrawing(q);
+        if (q.batch.empty() || q.batch.bandRows == 0)
+            return;
+    }
+    std::swap(q.drawing, q.batch);
+    std::swap(q.batch, q.spare);
+    const Batch& b = q.drawing;
+    const int bands = b.bandsUsed;
+    q.drawingBand.store(0, std::memory_order_relaxed);
+    q.drawingJob = [&q, &b, bands](int) {
+        for (int k; (k = q.drawingBand.fetch_add(1, std::memory_order_relaxed)) < bands;)
+            drawBand(b, b.bands[size_t(k)], k * b.bandRows, (k + 1) * b.bandRows);
+    };
+    q.drawingStarted = true;
+    q.pool.Start(std::max(1, workersFor(b, spare)), q.drawingJob);
+}
+
 void finishLocked(Queue& q)
 {
+    waitForDrawing(q);
     if (q.batch.empty()) {
         detail::gDrawsQueued.store(false, std::memory_order_release);
         return;
@@ -259,14 +361,13 @@ void finishLocked(Queue& q)
     Batch b;
     std::swap(b, q.batch);
     std::swap(q.batch, q.spare);
-    const int bands = b.bandRows > 0 ? b.bandsUsed : 1;
-    const int n = std::min(workersOf(q), bands);
     if (b.bandRows == 0) {
         for (const QueuedRun& r : b.runs)
             drawRun(b, r, nullptr, int(r.primitiveCount), 0, r.target.height);
     } else {
         // Bands taken in turn as each worker comes free, so that a worker whose
         // rows hold less of the frame takes on more of them.
+        const int bands = b.bandsUsed, n = workersFor(b, workersOf(q));
         std::atomic<int> nextBand{0};
         const std::function<void(int)> job = [&](int) {
             for (int k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;)
@@ -280,14 +381,7 @@ void finishLocked(Queue& q)
     // Nothing is queued now; releasing may free a surface, which waits on an empty queue.
     if (q.batch.empty())
         detail::gDrawsQueued.store(false, std::memory_order_release);
-    for (QueuedRun& r : b.runs)
-        for (Surface* s : r.surfaces)
-            if (s)
-                s->Release();
-    // Keep the memory for the next frame's queue.
-    b.clear();
-    if (q.spare.runs.capacity() < b.runs.capacity())
-        std::swap(q.spare, b);
+    retire(q, b);
 }
 
 } // namespace
@@ -329,6 +423,8 @@ void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType t
     if (b.bandRows > 0)
         binPrimitive(b, index);
     detail::gDrawsQueued.store(true, std::memory_order_release);
+    if (b.primitives.size() >= kHandOffDraws && b.area >= kHandOffPixels)
+        handOff(q);
 }
 
 } // namespace

@@ -324,6 +324,37 @@ void twoTargetTrials(uint32_t seed, int trials)
     }
 }
 
+// A frame's worth of draws through one queue: long enough that the queue
+// hands batches to the workers while draws are still being queued, with a
+// read of the target half way that must wait for the batch being drawn.
+// Three states and textures, so that some draws join runs.
+void longQueueTrials(uint32_t seed, int trials)
+{
+    Rng r(seed);
+    for (int trial = 0; trial < trials; ++trial) {
+        Pair p(r, true);
+        Tex textures[3] = {Tex(r), Tex(r), Tex(r)};
+        const RasterState states[3] = {gameState(r), gameState(r), randomState(r)};
+        constexpr int kDraws = 3000;
+        for (int d = 0; d < kDraws; ++d) {
+            const int k = r.chance(70) ? 0 : r.range(1, 2);
+            const PrimitiveType type = PrimitiveType(r.range(2, 6));
+            const int count = r.range(3, 9);
+            std::vector<TLVertex> v;
+            for (int i = 0; i < count; ++i)
+                v.push_back(randomVertex(r, p, 1, true));
+            QueueDraw(nullptr, nullptr, nullptr, p.target[0], states[k], &textures[k].tex, type, v.data(), count);
+            reference::Raster_Draw(p.target[1], states[k], &textures[k].tex, type, v.data(), count);
+            if (d == kDraws / 2) {
+                FinishQueuedDraws();
+                ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << " half way: " << p.firstDifference();
+            }
+        }
+        FinishQueuedDraws();
+        ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << ": " << p.firstDifference();
+    }
+}
+
 // Untextured triangles of the game's states at most sixteen pixels across,
 // which take their own path where the processor has AVX2: lists and strips
 // of small triangles near and across the target's edges.
@@ -450,6 +481,16 @@ TEST(RasterCompare, QueuedDrawsOnTwoTargetsMatchTheReference)
         SCOPED_TRACE(workers);
         const int was = SetRasterWorkers(workers);
         twoTargetTrials(uint32_t(200 + workers), kTrials / 8);
+        SetRasterWorkers(was);
+    }
+}
+
+TEST(RasterCompare, LongQueuesHandedToTheWorkersMatchTheReference)
+{
+    for (const int workers : {2, 7}) {
+        SCOPED_TRACE(workers);
+        const int was = SetRasterWorkers(workers);
+        longQueueTrials(uint32_t(300 + workers), 6);
         SetRasterWorkers(was);
     }
 }
