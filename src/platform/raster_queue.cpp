@@ -36,7 +36,7 @@ constexpr float kFarCoordinate = 65536.0f;
 constexpr int64_t kPixelsPerWorker = 16384;
 // A batch this long and this large goes to the workers while the caller
 // queues the next.
-constexpr size_t kHandOffDraws = 1024;
+constexpr size_t kHandOffDraws = 4096;
 constexpr int64_t kHandOffPixels = 4 * kPixelsPerWorker;
 
 int defaultWorkers()
@@ -84,6 +84,7 @@ public:
             job_ = &job;
             jobs_ = n + 1;
             pending_ = n;
+            pendingNow_.store(n, std::memory_order_relaxed);
             ++generation_;
         }
         wake_.notify_all();
@@ -96,11 +97,8 @@ public:
         job_ = nullptr;
     }
 
-    bool Done()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return pending_ == 0;
-    }
+    // Without the lock: the caller asks after every draw it queues.
+    bool Done() const { return pendingNow_.load(std::memory_order_acquire) == 0; }
 
 private:
     void Work(int index)
@@ -118,6 +116,7 @@ private:
             lock.unlock();
             (*job)(index);
             lock.lock();
+            pendingNow_.store(pending_ - 1, std::memory_order_release);
             if (--pending_ == 0)
                 done_.notify_one();
         }
@@ -128,6 +127,7 @@ private:
     std::vector<std::thread> threads_;
     const std::function<void(int)>* job_ = nullptr;
     int jobs_ = 0, pending_ = 0;
+    std::atomic<int> pendingNow_{0}; // pending_, for Done()
     uint64_t generation_ = 0;
     bool quit_ = false;
 };

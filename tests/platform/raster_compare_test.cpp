@@ -335,7 +335,7 @@ void longQueueTrials(uint32_t seed, int trials)
         Pair p(r, true);
         Tex textures[3] = {Tex(r), Tex(r), Tex(r)};
         const RasterState states[3] = {gameState(r), gameState(r), randomState(r)};
-        constexpr int kDraws = 3000;
+        constexpr int kDraws = 9000;
         for (int d = 0; d < kDraws; ++d) {
             const int k = r.chance(70) ? 0 : r.range(1, 2);
             const PrimitiveType type = PrimitiveType(r.range(2, 6));
@@ -490,7 +490,7 @@ TEST(RasterCompare, LongQueuesHandedToTheWorkersMatchTheReference)
     for (const int workers : {2, 7}) {
         SCOPED_TRACE(workers);
         const int was = SetRasterWorkers(workers);
-        longQueueTrials(uint32_t(300 + workers), 6);
+        longQueueTrials(uint32_t(300 + workers), 3);
         SetRasterWorkers(was);
     }
 }
