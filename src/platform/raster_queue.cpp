@@ -177,6 +177,9 @@ struct Batch {
     }
 };
 
+struct Queue;
+void drawHandedBands(Queue& q);
+
 struct Queue {
     std::recursive_mutex mutex;
     Batch batch, spare;
@@ -185,7 +188,8 @@ struct Queue {
     Batch drawing;
     bool drawingStarted = false;
     std::atomic<int> drawingBand{0};
-    std::function<void(int)> drawingJob;
+    // Made once: a capture of one pointer needs no allocation, now or later.
+    std::function<void(int)> drawingJob = [this](int) { drawHandedBands(*this); };
     int workers = 0; // 0 = not decided yet
     Pool pool;
 };
@@ -338,15 +342,17 @@ void handOff(Queue& q)
     }
     std::swap(q.drawing, q.batch);
     std::swap(q.batch, q.spare);
-    const Batch& b = q.drawing;
-    const int bands = b.bandsUsed;
     q.drawingBand.store(0, std::memory_order_relaxed);
-    q.drawingJob = [&q, &b, bands](int) {
-        for (int k; (k = q.drawingBand.fetch_add(1, std::memory_order_relaxed)) < bands;)
-            drawBand(b, b.bands[size_t(k)], k * b.bandRows, (k + 1) * b.bandRows);
-    };
     q.drawingStarted = true;
-    q.pool.Start(std::max(1, workersFor(b, spare)), q.drawingJob);
+    q.pool.Start(std::max(1, workersFor(q.drawing, spare)), q.drawingJob);
+}
+
+// A worker's part of the handed batch: bands taken in turn.
+void drawHandedBands(Queue& q)
+{
+    const Batch& b = q.drawing;
+    for (int k; (k = q.drawingBand.fetch_add(1, std::memory_order_relaxed)) < b.bandsUsed;)
+        drawBand(b, b.bands[size_t(k)], k * b.bandRows, (k + 1) * b.bandRows);
 }
 
 void finishLocked(Queue& q)
