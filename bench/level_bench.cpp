@@ -1,5 +1,6 @@
 // One pass of the level loop (update, draw, flip) headless on level 0 of the
-// end-to-end folder (its level, skater and panel files), at two screen sizes.
+// end-to-end folder (its level, skater and panel files), at two screen sizes,
+// on 1, 2, 4 and 8 raster workers.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "pc/pcinput.h"
 #include "platform/display.h"
 #include "platform/platform.h"
+#include "platform/raster_queue.h"
 #include "platform/window.h"
 #include "render/db.h"
 #include "game/hud.h"
@@ -39,8 +41,9 @@ using bench::TempFolder;
 struct Level {
     TempFolder folder;
     CrossTapBackend input;
-    Level(int width, int height)
+    Level(int width, int height, int workers)
     {
+        plat::SetRasterWorkers(workers);
         WriteEndToEndFolder(folder.path());
         bench::StartGame(width, height);
         GLevel = 0;
@@ -60,12 +63,13 @@ struct Level {
         // the released block (the TAG arrow) before the next run starts one.
         Main_ResetForTest();
         plat::Display_ResetForTest();
+        plat::SetRasterWorkers(0);
     }
 };
 
 void BM_LevelPass(benchmark::State& state)
 {
-    Level level(int(state.range(0)), int(state.range(1)));
+    Level level(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     for (auto _ : state) {
         SimVblank();
         Main_ReadPads();
@@ -75,6 +79,10 @@ void BM_LevelPass(benchmark::State& state)
         Main_Flip();
     }
 }
-BENCHMARK(BM_LevelPass)->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelPass)
+    ->ArgNames({"width", "height", "workers"})
+    ->ArgsProduct({{640}, {480}, {1, 2, 4, 8}})
+    ->ArgsProduct({{1024}, {768}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

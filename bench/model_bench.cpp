@@ -1,11 +1,14 @@
 // A level of 20,000 faces drawn through the model renderer and the model path
 // (set-up, cull, transform, clip, back-face test, ordering table) and then the
-// primitive renderer and the 3D device, at 640 x 480 and 1024 x 768, in frames
-// a second. Compare with render_bench's BM_LevelFrame (the device alone).
+// primitive renderer and the 3D device, at 640 x 480 and 1024 x 768 on 1, 2, 4
+// and 8 workers, in frames a second. Compare with render_bench's BM_LevelFrame
+// (the device alone).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "world/objects/ob.h"
@@ -22,11 +25,14 @@
 namespace {
 
 constexpr int kFaces = 20000, kFacesPerModel = 50, kItems = kFaces / kFacesPerModel;
+// The faces in view (the rest fall outside the screen or the far plane); a
+// frame that reaches the renderer with fewer has lost some.
+constexpr int kFacesInView = 17900;
 
 struct Display {
-    Display(int width, int height)
+    Display(int width, int height, int workers)
     {
-        bench::OpenDevice(width, height, 1);
+        bench::OpenDevice(width, height, workers);
         D3DPOLY_Startup();
         lpDirect3DDevice7->BeginScene();
         D3DPOLY_StartScene();
@@ -39,11 +45,35 @@ struct Display {
     }
 };
 
+// Items as the game makes them: their own allocator hands out zero-filled
+// memory and the constructor sets only what is not zero.
+class ZeroedItems {
+public:
+    explicit ZeroedItems(int n) : count_(n), bytes_(new std::byte[sizeof(CItem) * size_t(n)]())
+    {
+        for (int i = 0; i < n; i++)
+            ::new (bytes_.get() + sizeof(CItem) * size_t(i)) CItem;
+    }
+    ~ZeroedItems()
+    {
+        for (int i = 0; i < count_; i++)
+            data()[i].~CItem();
+    }
+    ZeroedItems(const ZeroedItems&) = delete;
+    ZeroedItems& operator=(const ZeroedItems&) = delete;
+    CItem* data() { return std::launder(reinterpret_cast<CItem*>(bytes_.get())); }
+    CItem& operator[](size_t i) { return data()[i]; }
+
+private:
+    int count_;
+    std::unique_ptr<std::byte[]> bytes_;
+};
+
 // One region in memory: a model of 50 quads in a 10 x 5 grid, placed 400 times
 // in a 20 x 20 grid of items at depths 600 to 1550, all facing the camera.
 struct Level {
     std::vector<uint32_t> file;
-    std::vector<CItem> items = std::vector<CItem>(kItems);
+    ZeroedItems items{kItems};
 
     Level()
     {
@@ -102,7 +132,7 @@ struct Level {
 void BM_ModelLevelFrame(benchmark::State& st)
 {
     const int width = int(st.range(0)), height = int(st.range(1));
-    Display display(width, height);
+    Display display(width, height, int(st.range(2)));
     Level level;
     M3d_Init();
     M3d_SetPixelAspect(0, 0);
@@ -126,6 +156,10 @@ void BM_ModelLevelFrame(benchmark::State& st)
         D3DPOLY_DrawOTag(&ot[ot.size() - 1]);
         plat::FinishQueuedDraws();
         benchmark::ClobberMemory();
+        if (drawn != kFacesInView) {
+            st.SkipWithError("not every face in view reached the renderer");
+            break;
+        }
     }
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["faces_drawn"] = double(drawn);
@@ -133,6 +167,11 @@ void BM_ModelLevelFrame(benchmark::State& st)
     Prim_UnregisterBlock(ot.data());
     Prim_UnregisterBlock(prims.data());
 }
-BENCHMARK(BM_ModelLevelFrame)->Args({640, 480})->Args({1024, 768})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelLevelFrame)
+    ->ArgNames({"width", "height", "workers"})
+    ->ArgsProduct({{640}, {480}, {1, 2, 4, 8}})
+    ->ArgsProduct({{1024}, {768}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

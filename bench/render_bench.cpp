@@ -1,7 +1,7 @@
 // Full-screen quads at 640 x 480 drawn through the primitive renderer and the
 // 3D device, beside a plain 16-bit fill of the same area. The ratio of each
-// quad to the fill is the figure to watch. One worker draws, except in the
-// level frame, which is drawn on 1, 2 and 4.
+// quad to the fill is the figure to watch. One worker draws, except where a
+// benchmark takes a worker count (1, 2, 4 and 8).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -105,7 +105,7 @@ BENCHMARK(BM_PlainFill16);
 // Bilinear and perspective: rhw 1 on the left edge, 0.5 on the right.
 void BM_TexturedQuad(benchmark::State& st)
 {
-    Scene s;
+    Scene s(kWidth, kHeight, int(st.range(0)));
     auto* p = reinterpret_cast<DXPOLY*>(s.arena);
     std::memset(p, 0, sizeof *p);
     setcode(p, DXPOLY_CODE);
@@ -129,7 +129,7 @@ void BM_TexturedQuad(benchmark::State& st)
     }
     st.SetItemsProcessed(int64_t(st.iterations()) * kWidth * kHeight);
 }
-BENCHMARK(BM_TexturedQuad);
+BENCHMARK(BM_TexturedQuad)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 void BM_GouraudQuad(benchmark::State& st)
 {
@@ -152,7 +152,7 @@ BENCHMARK(BM_SemiTransparentQuad);
 
 void BM_SemiTransparentTexturedGouraudQuad(benchmark::State& st)
 {
-    Scene s;
+    Scene s(kWidth, kHeight, int(st.range(0)));
     auto* p = s.quad<POLY_GT4>(0x3E);
     setRGB0(p, 128, 128, 128);
     p->r1 = p->g1 = p->b1 = p->r2 = p->g2 = p->b2 = p->r3 = p->g3 = p->b3 = 200;
@@ -161,7 +161,7 @@ void BM_SemiTransparentTexturedGouraudQuad(benchmark::State& st)
     Prim_SetTexture(p, &s.record);
     s.run(st);
 }
-BENCHMARK(BM_SemiTransparentTexturedGouraudQuad);
+BENCHMARK(BM_SemiTransparentTexturedGouraudQuad)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 // A level frame at 1024 x 768: about 4,000 textured, Gouraud, depth-tested
 // triangles of 20 to 2,000 pixels (skewed log-uniform) covering the screen about 2.5
@@ -209,6 +209,6 @@ void BM_LevelFrame(benchmark::State& st)
     st.SetItemsProcessed(int64_t(st.iterations()) * kTriangles);
     Prim_UnregisterBlock(records.data());
 }
-BENCHMARK(BM_LevelFrame)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+BENCHMARK(BM_LevelFrame)->ArgName("workers")->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->UseRealTime();
 
 } // namespace

@@ -41,6 +41,20 @@ uint32_t toDepthValue(PixelFormat format, float z)
     }
 }
 
+// A 16-bit surface's fill as Surface::Fill does it, queued with the draws so
+// that the workers do it band by band and the caller need not wait for them.
+Result queueFill(Surface* surface, uint32_t value, const Rect& r)
+{
+    if (BytesPerPixel(surface->Format()) != 2)
+        return surface->Fill(value, &r);
+    if (Result res = InjectedFailure(DisplayCall::Fill); res != OK)
+        return res;
+    if (surface->IsLost())
+        return DDERR_SURFACELOST;
+    QueueFill(surface, RasterRect{r.left, r.top, r.right, r.bottom}, uint16_t(value));
+    return OK;
+}
+
 } // namespace
 
 Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
@@ -63,13 +77,7 @@ Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex*
         target.depthPitch = depth->Pitch();
     }
 
-    uint32_t renderStates[uint32_t(RenderState::Count)];
-    for (uint32_t i = 0; i < uint32_t(RenderState::Count); ++i)
-        renderStates[i] = device.RenderStateValue(RenderState(i));
-    uint32_t stageStates[uint32_t(TextureStageState::Count)];
-    for (uint32_t i = 0; i < uint32_t(TextureStageState::Count); ++i)
-        stageStates[i] = device.TextureStageValue(0, TextureStageState(i));
-    const RasterState state = Raster_StateFrom(renderStates, stageStates);
+    const RasterState state = Raster_StateFrom(device.RenderStateValues(), device.TextureStageValues(0));
 
     RasterTexture texture;
     const RasterTexture* bound = nullptr;
@@ -296,10 +304,10 @@ Result Device3D::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
         if (c.left >= c.right || c.top >= c.bottom)
             return OK;
         if (flags & CLEAR_TARGET)
-            if (Result res = target_->Fill(toTargetColour(target_->Format(), colour), &c); res != OK)
+            if (Result res = queueFill(target_, toTargetColour(target_->Format(), colour), c); res != OK)
                 return res;
         if (flags & CLEAR_ZBUFFER)
-            if (Result res = depth->Fill(toDepthValue(depth->Format(), z), &c); res != OK)
+            if (Result res = queueFill(depth, toDepthValue(depth->Format(), z), c); res != OK)
                 return res;
         return OK;
     };

@@ -47,6 +47,8 @@ public:
     Result SetRenderState(RenderState state, uint32_t value);
     Result GetRenderState(RenderState state, uint32_t* value) const;
     uint32_t RenderStateValue(RenderState state) const { return renderStates_[uint32_t(state)]; }
+    // Every render state, indexed by RenderState.
+    const uint32_t* RenderStateValues() const { return renderStates_; }
 
     Result SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value);
     Result GetTextureStageState(uint32_t stage, TextureStageState state, uint32_t* value) const;
@@ -54,6 +56,8 @@ public:
     {
         return stageStates_[stage][uint32_t(state)];
     }
+    // Every state of a stage below kTextureStages, indexed by TextureStageState.
+    const uint32_t* TextureStageValues(uint32_t stage) const { return stageStates_[stage]; }
 
     // Binds a texture surface to a stage (adds a reference; the previous one
     // is released). nullptr unbinds.

@@ -732,12 +732,15 @@ void Raster_Draw(const RasterTarget& target, const RasterState& state, const Ras
     Raster_DrawRows(target, state, texture, type, vertices, count, 0, target.height);
 }
 
-void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
-                     PrimitiveType type, const TLVertex* vertices, int count, int rowBegin, int rowEnd)
+namespace {
+
+// The per-draw set-up; false where nothing of the target is in the rows.
+bool setupDraw(Setup& s, const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+               int rowBegin, int rowEnd)
 {
-    if (!target.color || !vertices || count <= 0 || target.width <= 0 || target.height <= 0)
-        return;
-    Setup s{};
+    if (!target.color || target.width <= 0 || target.height <= 0)
+        return false;
+    s = Setup{};
     s.target = &target;
     s.state = &state;
     s.texture = usableTexture(texture) ? texture : nullptr;
@@ -745,7 +748,7 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
     s.clip.y0 = rowBegin > s.clip.y0 ? rowBegin : s.clip.y0;
     s.clip.y1 = rowEnd < s.clip.y1 ? rowEnd : s.clip.y1;
     if (s.clip.x0 >= s.clip.x1 || s.clip.y0 >= s.clip.y1)
-        return;
+        return false;
     s.needTexture = usesTexture(state.colorOp, state.colorArg1, state.colorArg2) ||
                     usesTexture(state.alphaOp, state.alphaArg1, state.alphaArg2);
     s.flat = state.shadeMode == SHADE_FLAT;
@@ -788,8 +791,11 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
     }
     s.pipeKind = pipeKindOf(s);
     chooseSmallTriangles(s);
+    return true;
+}
 
-    const TLVertex* v = vertices;
+void drawPrimitive(Setup& s, PrimitiveType type, const TLVertex* v, int count)
+{
     switch (type) {
     case PrimitiveType::TriangleList:
         for (int i = 0; i + 2 < count; i += 3)
@@ -821,6 +827,34 @@ void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const
             drawLine(s, v[i], v[i + 1]);
         break;
     default: break;
+    }
+}
+
+} // namespace
+
+void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+                     PrimitiveType type, const TLVertex* vertices, int count, int rowBegin, int rowEnd)
+{
+    if (!vertices || count <= 0)
+        return;
+    Setup s;
+    if (setupDraw(s, target, state, texture, rowBegin, rowEnd))
+        drawPrimitive(s, type, vertices, count);
+}
+
+void Raster_DrawPrimitivesRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+                               const TLVertex* vertices, const RasterPrimitive* primitives, const uint32_t* order,
+                               int count, int rowBegin, int rowEnd)
+{
+    if (!vertices || !primitives || count <= 0)
+        return;
+    Setup s;
+    if (!setupDraw(s, target, state, texture, rowBegin, rowEnd))
+        return;
+    for (int i = 0; i < count; ++i) {
+        const RasterPrimitive& p = primitives[order ? order[i] : uint32_t(i)];
+        if (p.count > 0)
+            drawPrimitive(s, p.type, vertices + p.first, p.count);
     }
 }
 

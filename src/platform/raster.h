@@ -88,6 +88,22 @@ void Raster_Draw(const RasterTarget& target, const RasterState& state, const Ras
 void Raster_DrawRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
                      PrimitiveType type, const TLVertex* vertices, int count, int rowBegin, int rowEnd);
 
+// One primitive of a run drawn with one target, state and texture: count
+// vertices from first on, of the given type.
+struct RasterPrimitive {
+    PrimitiveType type;
+    int first;
+    int count;
+};
+
+// Raster_DrawRows for a run of primitives sharing target, state and texture,
+// the states set up once: primitives[order[0]] to primitives[order[count - 1]]
+// (order nullptr: the first count primitives), each exactly as its own
+// Raster_DrawRows would draw it, in that order.
+void Raster_DrawPrimitivesRows(const RasterTarget& target, const RasterState& state, const RasterTexture* texture,
+                               const TLVertex* vertices, const RasterPrimitive* primitives, const uint32_t* order,
+                               int count, int rowBegin, int rowEnd);
+
 // A rectangle in pixels, right and bottom exclusive.
 struct RasterRect {
     int x0, y0, x1, y1;

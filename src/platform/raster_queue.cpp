@@ -1,7 +1,10 @@
 #include "platform/raster_queue.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -24,11 +27,17 @@ namespace {
 
 constexpr int kMaxWorkers = 16;
 // A queue this long is drawn before it grows further.
-constexpr size_t kMaxQueuedDraws = 16384;
+constexpr size_t kMaxQueuedDraws = 65536;
 constexpr size_t kMaxQueuedVertices = 1 << 18;
 // Bands of the screen per worker: more balance the work, each costs a walk
 // over every draw.
 constexpr int kBandsPerWorker = 4;
+constexpr float kFarCoordinate = 65536.0f;
+constexpr int64_t kPixelsPerWorker = 16384;
+// A batch this long and this large goes to the workers while the caller
+// queues the next.
+constexpr size_t kHandOffDraws = 4096;
+constexpr int64_t kHandOffPixels = 4 * kPixelsPerWorker;
 
 int defaultWorkers()
 {
@@ -42,7 +51,8 @@ int defaultWorkers()
 }
 
 // A small pool: Run(n, job) calls job(0..n-1), job(0) on the calling thread,
-// and returns when all are done.
+// and returns when all are done. Start(n, job) calls job(1..n) on the pool's
+// threads and returns at once; Wait() returns when they are done.
 class Pool {
 public:
     ~Pool()
@@ -58,23 +68,37 @@ public:
 
     void Run(int n, const std::function<void(int)>& job)
     {
-        while (int(threads_.size()) < n - 1) {
+        Start(n - 1, job);
+        job(0);
+        Wait();
+    }
+
+    void Start(int n, const std::function<void(int)>& job)
+    {
+        while (int(threads_.size()) < n) {
             const int index = int(threads_.size()) + 1;
             threads_.emplace_back([this, index] { Work(index); });
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             job_ = &job;
-            jobs_ = n;
-            pending_ = n - 1;
+            jobs_ = n + 1;
+            pending_ = n;
+            pendingNow_.store(n, std::memory_order_relaxed);
             ++generation_;
         }
         wake_.notify_all();
-        job(0);
+    }
+
+    void Wait()
+    {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [this] { return pending_ == 0; });
         job_ = nullptr;
     }
+
+    // Without the lock: the caller asks after every draw it queues.
+    bool Done() const { return pendingNow_.load(std::memory_order_acquire) == 0; }
 
 private:
     void Work(int index)
@@ -92,6 +116,7 @@ private:
             lock.unlock();
             (*job)(index);
             lock.lock();
+            pendingNow_.store(pending_ - 1, std::memory_order_release);
             if (--pending_ == 0)
                 done_.notify_one();
         }
@@ -102,25 +127,69 @@ private:
     std::vector<std::thread> threads_;
     const std::function<void(int)>* job_ = nullptr;
     int jobs_ = 0, pending_ = 0;
+    std::atomic<int> pendingNow_{0}; // pending_, for Done()
     uint64_t generation_ = 0;
     bool quit_ = false;
 };
 
-struct QueuedDraw {
+// A run of primitives queued one after another on the same surfaces, target,
+// states and texture: set up once, drawn as if drawn one by one.
+struct QueuedRun {
     Surface* surfaces[3]; // colour, depth, texture: held until drawn
+    // A fill of target.color's rectangle (x0, y0, x1, y1) with fillValue in
+    // place of primitives: one primitive, whose vertices are unused.
+    bool fill;
+    RasterRect fillRect;
+    uint16_t fillValue;
     RasterTarget target;
     RasterState state;
     RasterTexture texture;
     bool textured;
-    PrimitiveType type;
-    size_t first;
-    int count;
+    uint32_t firstPrimitive;
+    uint32_t primitiveCount;
 };
+
+// Everything queued since the queue was last drawn. Each primitive is put in
+// the bands of rows it may touch as it is queued, so a band's worker walks
+// only what can reach its rows.
+struct Batch {
+    std::vector<QueuedRun> runs;
+    std::vector<RasterPrimitive> primitives;
+    std::vector<uint32_t> runOf; // per primitive
+    std::vector<TLVertex> vertices;
+    std::vector<std::vector<uint32_t>> bands; // primitive indexes, in the order queued
+    int bandRows = 0;                         // 0 = one band, nothing binned
+    int bandsUsed = 0;
+    int64_t area = 0; // pixels of the binned primitives' bounding boxes
+
+    bool empty() const { return runs.empty(); }
+    void clear()
+    {
+        runs.clear();
+        primitives.clear();
+        runOf.clear();
+        vertices.clear();
+        for (int k = 0; k < bandsUsed; ++k)
+            bands[size_t(k)].clear();
+        bandRows = 0;
+        bandsUsed = 0;
+        area = 0;
+    }
+};
+
+struct Queue;
+void drawHandedBands(Queue& q);
 
 struct Queue {
     std::recursive_mutex mutex;
-    std::vector<QueuedDraw> draws;
-    std::vector<TLVertex> vertices;
+    Batch batch, spare;
+    // A batch handed to the workers while the caller goes on queueing into
+    // the next: drawn wholly before the next batch is.
+    Batch drawing;
+    bool drawingStarted = false;
+    std::atomic<int> drawingBand{0};
+    // Made once: a capture of one pointer needs no allocation, now or later.
+    std::function<void(int)> drawingJob = [this](int) { drawHandedBands(*this); };
     int workers = 0; // 0 = not decided yet
     Pool pool;
 };
@@ -136,76 +205,189 @@ int workersOf(Queue& q)
     return q.workers;
 }
 
+// The rows a primitive may touch, [begin, end): a row is covered only where
+// its centre is inside, and snapping moves a vertex by 1/32 pixel at most. A
+// coordinate that is not a number, or so far off that a line's steps lose
+// whole pixels to rounding, spans every row.
+// The width is the bounding box's, a measure of the work only.
+struct Rows {
+    int begin, end, width;
+};
+Rows rowsOf(const QueuedRun& run, const RasterTarget& target, const TLVertex* v, int count)
+{
+    if (run.fill)
+        return {run.fillRect.y0, run.fillRect.y1, run.fillRect.x1 - run.fillRect.x0};
+    Rows r{target.viewport.y > 0 ? int(target.viewport.y) : 0,
+           int(std::min<int64_t>(int64_t(target.viewport.y) + target.viewport.height, target.height)), target.width};
+    float top = std::numeric_limits<float>::infinity(), bottom = -top, left = top, right = -top;
+    for (int j = 0; j < count; ++j) {
+        const float x = v[j].x, y = v[j].y;
+        if (!(std::fabs(y) <= kFarCoordinate && std::fabs(x) <= kFarCoordinate))
+            return r;
+        top = y < top ? y : top;
+        bottom = y > bottom ? y : bottom;
+        left = x < left ? x : left;
+        right = x > right ? x : right;
+    }
+    if (top - 1.0f > float(r.begin))
+        r.begin = top - 1.0f >= float(r.end) ? r.end : int(top - 1.0f);
+    if (bottom + 2.0f < float(r.end))
+        r.end = bottom + 2.0f <= float(r.begin) ? r.begin : int(bottom + 2.0f);
+    if (right - left + 2.0f < float(r.width))
+        r.width = int(right - left + 2.0f);
+    return r;
+}
+
+void binPrimitive(Batch& b, uint32_t index)
+{
+    const RasterPrimitive& p = b.primitives[index];
+    const QueuedRun& run = b.runs[b.runOf[index]];
+    const auto [begin, end, width] = rowsOf(run, run.target, b.vertices.data() + p.first, p.count);
+    if (begin >= end)
+        return;
+    b.area += int64_t(end - begin) * width;
+    const int first = begin / b.bandRows, last = (end - 1) / b.bandRows;
+    if (last >= b.bandsUsed) {
+        if (size_t(last) >= b.bands.size())
+            b.bands.resize(size_t(last) + 1);
+        b.bandsUsed = last + 1;
+    }
+    for (int k = first; k <= last; ++k)
+        b.bands[size_t(k)].push_back(index);
+}
+
+void fillRows(const QueuedRun& r, int rowBegin, int rowEnd)
+{
+    const int y0 = std::max(r.fillRect.y0, rowBegin), y1 = std::min(r.fillRect.y1, rowEnd);
+    for (int y = y0; y < y1; ++y) {
+        uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(r.target.color) +
+                                                    size_t(y) * size_t(r.target.colorPitch));
+        std::fill(row + r.fillRect.x0, row + r.fillRect.x1, r.fillValue);
+    }
+}
+
+void drawRun(const Batch& b, const QueuedRun& r, const uint32_t* order, int count, int rowBegin, int rowEnd)
+{
+    if (r.fill)
+        fillRows(r, rowBegin, rowEnd);
+    else if (order)
+        Raster_DrawPrimitivesRows(r.target, r.state, r.textured ? &r.texture : nullptr, b.vertices.data(),
+                                  b.primitives.data(), order, count, rowBegin, rowEnd);
+    else
+        Raster_DrawPrimitivesRows(r.target, r.state, r.textured ? &r.texture : nullptr, b.vertices.data(),
+                                  b.primitives.data() + r.firstPrimitive, nullptr, count, rowBegin, rowEnd);
+}
+
+// Draws the runs of one band's list that reach rows [rowBegin, rowEnd), each
+// stretch of one run's primitives set up once.
+void drawBand(const Batch& b, const std::vector<uint32_t>& list, int rowBegin, int rowEnd)
+{
+    for (size_t i = 0; i < list.size();) {
+        const uint32_t run = b.runOf[list[i]];
+        size_t j = i + 1;
+        while (j < list.size() && b.runOf[list[j]] == run)
+            ++j;
+        drawRun(b, b.runs[run], list.data() + i, int(j - i), rowBegin, rowEnd);
+        i = j;
+    }
+}
+
+// The workers worth waking for a batch, at most `most`: a worker more for
+// each so many pixels, as waking one costs more than drawing a few small draws.
+int workersFor(const Batch& b, int most)
+{
+    const int bands = b.bandRows > 0 ? b.bandsUsed : 1;
+    return int(std::min<int64_t>(std::min(most, bands), 1 + b.area / kPixelsPerWorker));
+}
+
+// Lets go of a drawn batch's surfaces and keeps its memory for a later one.
+void retire(Queue& q, Batch& b)
+{
+    for (QueuedRun& r : b.runs)
+        for (Surface* s : r.surfaces)
+            if (s)
+                s->Release();
+    b.clear();
+    if (q.spare.runs.capacity() < b.runs.capacity())
+        std::swap(q.spare, b);
+}
+
+// Waits for the batch the workers are drawing, if any, and lets it go.
+void waitForDrawing(Queue& q)
+{
+    if (!q.drawingStarted)
+        return;
+    q.pool.Wait();
+    q.drawingStarted = false;
+    Batch b;
+    std::swap(b, q.drawing);
+    retire(q, b);
+}
+
+// Hands the queued batch to the workers, unless they are still drawing the
+// last one: the caller goes on queueing while they draw. Only with a worker
+// to spare besides the caller.
+void handOff(Queue& q)
+{
+    const int spare = workersOf(q) - 1;
+    if (spare < 1 || q.batch.bandRows == 0)
+        return;
+    if (q.drawingStarted) {
+        if (!q.pool.Done())
+            return;
+        // Letting its surfaces go may have drawn the queue.
+        waitForDrawing(q);
+        if (q.batch.empty() || q.batch.bandRows == 0)
+            return;
+    }
+    std::swap(q.drawing, q.batch);
+    std::swap(q.batch, q.spare);
+    q.drawingBand.store(0, std::memory_order_relaxed);
+    q.drawingStarted = true;
+    q.pool.Start(std::max(1, workersFor(q.drawing, spare)), q.drawingJob);
+}
+
+// A worker's part of the handed batch: bands taken in turn.
+void drawHandedBands(Queue& q)
+{
+    const Batch& b = q.drawing;
+    for (int k; (k = q.drawingBand.fetch_add(1, std::memory_order_relaxed)) < b.bandsUsed;)
+        drawBand(b, b.bands[size_t(k)], k * b.bandRows, (k + 1) * b.bandRows);
+}
+
 void finishLocked(Queue& q)
 {
-    if (q.draws.empty()) {
+    waitForDrawing(q);
+    if (q.batch.empty()) {
         detail::gDrawsQueued.store(false, std::memory_order_release);
         return;
     }
-    std::vector<QueuedDraw> draws;
-    draws.swap(q.draws);
-    std::vector<TLVertex> vertices;
-    vertices.swap(q.vertices);
-    int height = 0;
-    for (const QueuedDraw& d : draws)
-        height = d.target.height > height ? d.target.height : height;
-    int n = workersOf(q);
-    if (n > height)
-        n = height > 0 ? height : 1;
-    // Several bands a worker, taken in turn as each worker comes free, so that
-    // a worker whose rows hold less of the frame takes on more of them.
-    const int bands = n <= 1 ? 1 : (height < n * kBandsPerWorker ? height : n * kBandsPerWorker);
-    // Each draw's rows, so that a band passes over the draws wholly above or
-    // below it (a row is covered only where its centre is inside). A
-    // coordinate that is not a number spans every band.
-    std::vector<std::pair<float, float>> spans(bands > 1 ? draws.size() : 0);
-    for (size_t i = 0; i < spans.size(); ++i) {
-        float top = std::numeric_limits<float>::infinity(), bottom = -top;
-        const TLVertex* v = vertices.data() + draws[i].first;
-        for (int j = 0; j < draws[i].count; ++j) {
-            const float y = v[j].y;
-            if (!(y == y)) {
-                top = -std::numeric_limits<float>::infinity(), bottom = -top;
-                break;
-            }
-            top = y < top ? y : top;
-            bottom = y > bottom ? y : bottom;
-        }
-        spans[i] = {top, bottom};
+    // Drawn from a batch of its own: releasing a surface below may queue or
+    // wait again.
+    Batch b;
+    std::swap(b, q.batch);
+    std::swap(q.batch, q.spare);
+    if (b.bandRows == 0) {
+        for (const QueuedRun& r : b.runs)
+            drawRun(b, r, nullptr, int(r.primitiveCount), 0, r.target.height);
+    } else {
+        // Bands taken in turn as each worker comes free, so that a worker whose
+        // rows hold less of the frame takes on more of them.
+        const int bands = b.bandsUsed, n = workersFor(b, workersOf(q));
+        std::atomic<int> nextBand{0};
+        const std::function<void(int)> job = [&](int) {
+            for (int k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;)
+                drawBand(b, b.bands[size_t(k)], k * b.bandRows, (k + 1) * b.bandRows);
+        };
+        if (n <= 1)
+            job(0);
+        else
+            q.pool.Run(n, job);
     }
-    std::atomic<int> nextBand{0};
-    const std::function<void(int)> job = [&](int) {
-        for (int k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;) {
-            const int rowBegin = int(int64_t(height) * k / bands), rowEnd = int(int64_t(height) * (k + 1) / bands);
-            for (size_t i = 0; i < draws.size(); ++i) {
-                if (!spans.empty() &&
-                    (spans[i].second < float(rowBegin) - 1.0f || spans[i].first > float(rowEnd) + 1.0f))
-                    continue;
-                const QueuedDraw& d = draws[i];
-                Raster_DrawRows(d.target, d.state, d.textured ? &d.texture : nullptr, d.type, vertices.data() + d.first,
-                                d.count, rowBegin, rowEnd);
-            }
-        }
-    };
-    if (n <= 1)
-        job(0);
-    else
-        q.pool.Run(n, job);
     // Nothing is queued now; releasing may free a surface, which waits on an empty queue.
-    detail::gDrawsQueued.store(false, std::memory_order_release);
-    for (QueuedDraw& d : draws)
-        for (Surface* s : d.surfaces)
-            if (s)
-                s->Release();
-    // Keep the memory for the next frame's queue.
-    if (q.draws.capacity() < draws.capacity()) {
-        draws.clear();
-        q.draws.swap(draws);
-    }
-    if (q.vertices.capacity() < vertices.capacity()) {
-        vertices.clear();
-        q.vertices.swap(vertices);
-    }
+    if (q.batch.empty())
+        detail::gDrawsQueued.store(false, std::memory_order_release);
+    retire(q, b);
 }
 
 } // namespace
@@ -217,49 +399,94 @@ void detail::FinishQueuedDrawsSlow()
     finishLocked(q);
 }
 
+namespace {
+
+// Adds a primitive to the last run (a new one when startRun, holding its
+// surfaces) and puts it in its bands.
+void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType type, const TLVertex* vertices,
+                  int count)
+{
+    Batch& b = q.batch;
+    if (startRun) {
+        for (Surface* s : run.surfaces)
+            if (s)
+                s->AddRef();
+        b.runs.push_back(run);
+        b.runs.back().firstPrimitive = uint32_t(b.primitives.size());
+        b.runs.back().primitiveCount = 0;
+    }
+    const uint32_t index = uint32_t(b.primitives.size());
+    b.primitives.push_back(RasterPrimitive{type, int(b.vertices.size()), count});
+    b.runOf.push_back(uint32_t(b.runs.size() - 1));
+    b.runs.back().primitiveCount++;
+    b.vertices.insert(b.vertices.end(), vertices, vertices + count);
+    const int n = workersOf(q);
+    if (n > 1 && b.bandRows == 0) {
+        // Several bands a worker; the first draw's height sets the band size.
+        const int bands = n * kBandsPerWorker;
+        b.bandRows = std::max(1, (run.target.height + bands - 1) / bands);
+    }
+    if (b.bandRows > 0)
+        binPrimitive(b, index);
+    detail::gDrawsQueued.store(true, std::memory_order_release);
+    if (b.primitives.size() >= kHandOffDraws && b.area >= kHandOffPixels)
+        handOff(q);
+}
+
+} // namespace
+
 void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
                const RasterTexture* rasterTexture, PrimitiveType type, const TLVertex* vertices, int count)
 {
-    Queue& q = queue();
-    std::lock_guard<std::recursive_mutex> lock(q.mutex);
-    if (workersOf(q) <= 1) {
-        finishLocked(q);
-        Raster_Draw(target, state, rasterTexture, type, vertices, count);
-        return;
-    }
     if (!vertices || count <= 0)
         return;
-    if (q.draws.size() >= kMaxQueuedDraws || q.vertices.size() + size_t(count) > kMaxQueuedVertices)
+    Queue& q = queue();
+    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    Batch& b = q.batch;
+    if (b.primitives.size() >= kMaxQueuedDraws || b.vertices.size() + size_t(count) > kMaxQueuedVertices)
         finishLocked(q);
-    // A triangle list on the last draw's surfaces, target, states and
-    // texture joins it: the same triangles in the same order, with one
-    // set-up a band in place of one a triangle.
-    if (type == PrimitiveType::TriangleList && count % 3 == 0 && !q.draws.empty()) {
-        QueuedDraw& last = q.draws.back();
-        if (last.type == PrimitiveType::TriangleList && last.count % 3 == 0 && last.surfaces[0] == colour &&
-            last.surfaces[1] == depth && last.surfaces[2] == texture && last.target == target && last.state == state &&
-            last.textured == (rasterTexture != nullptr) && (!rasterTexture || last.texture == *rasterTexture)) {
-            q.vertices.insert(q.vertices.end(), vertices, vertices + count);
-            last.count += count;
+    // A draw on the last run's surfaces, target, states and texture joins it.
+    if (!b.runs.empty()) {
+        const QueuedRun& last = b.runs.back();
+        if (!last.fill && last.surfaces[0] == colour && last.surfaces[1] == depth && last.surfaces[2] == texture &&
+            last.textured == (rasterTexture != nullptr) && last.target == target && last.state == state &&
+            (!rasterTexture || last.texture == *rasterTexture)) {
+            addPrimitive(q, false, last, type, vertices, count);
             return;
         }
     }
-    QueuedDraw d{};
-    d.surfaces[0] = colour, d.surfaces[1] = depth, d.surfaces[2] = texture;
-    for (Surface* s : d.surfaces)
-        if (s)
-            s->AddRef();
-    d.target = target;
-    d.state = state;
-    d.textured = rasterTexture != nullptr;
+    QueuedRun r{};
+    r.surfaces[0] = colour, r.surfaces[1] = depth, r.surfaces[2] = texture;
+    r.target = target;
+    r.state = state;
+    r.textured = rasterTexture != nullptr;
     if (rasterTexture)
-        d.texture = *rasterTexture;
-    d.type = type;
-    d.first = q.vertices.size();
-    d.count = count;
-    q.vertices.insert(q.vertices.end(), vertices, vertices + count);
-    q.draws.push_back(d);
-    detail::gDrawsQueued.store(true, std::memory_order_release);
+        r.texture = *rasterTexture;
+    addPrimitive(q, true, r, type, vertices, count);
+}
+
+void QueueFill(Surface* surface, const RasterRect& rect, uint16_t value)
+{
+    if (!surface || BytesPerPixel(surface->Format()) != 2)
+        return;
+    const RasterRect c{std::max(rect.x0, 0), std::max(rect.y0, 0), std::min(rect.x1, surface->Width()),
+                       std::min(rect.y1, surface->Height())};
+    if (c.x0 >= c.x1 || c.y0 >= c.y1)
+        return;
+    Queue& q = queue();
+    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    if (q.batch.primitives.size() >= kMaxQueuedDraws)
+        finishLocked(q);
+    QueuedRun r{};
+    r.surfaces[0] = surface;
+    r.fill = true;
+    r.fillRect = c;
+    r.fillValue = value;
+    r.target.color = reinterpret_cast<uint16_t*>(surface->DrawMemory());
+    r.target.colorPitch = surface->Pitch();
+    r.target.width = surface->Width();
+    r.target.height = surface->Height();
+    addPrimitive(q, true, r, PrimitiveType::PointList, nullptr, 0);
 }
 
 int RasterWorkers()

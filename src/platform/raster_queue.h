@@ -1,6 +1,8 @@
 // Draws of the 3D device are queued and drawn together on several cores.
-// Workers split the target into bands of rows and each draws every queued
-// draw, in the order queued, into its own rows: every pixel sees the same
+// Consecutive draws on the same surfaces, target, states and texture join one
+// run, set up once. Workers split the target into bands of rows; each draw is
+// put in the bands it may touch as it is queued, and each band draws its
+// draws, in the order queued, into its own rows: every pixel sees the same
 // draws in the same order as if they were drawn one by one, so the result is
 // byte for byte the same. Anything that reads or replaces a surface's pixels
 // first waits for the queue (FinishQueuedDraws): callers cannot tell.
@@ -33,10 +35,15 @@ inline void FinishQueuedDraws()
 }
 
 // Queues a draw: copies the vertices and holds a reference to each surface
-// given (nullptr for none) until it is drawn. With one worker it is drawn at
-// once on the calling thread.
+// given (nullptr for none) until it is drawn. With one worker the queue is
+// drawn on the calling thread.
 void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
                const RasterTexture* rasterTexture, PrimitiveType type, const TLVertex* vertices, int count);
+
+// Queues a fill of a 16-bit surface's rectangle (limited to the surface) with
+// value, done in order with the queued draws, band by band on the workers.
+// Holds a reference to the surface until done.
+void QueueFill(Surface* surface, const RasterRect& rect, uint16_t value);
 
 // Workers drawing queued draws: CORVEL_RENDER_THREADS when set (1 draws on the
 // calling thread), otherwise one per processor, at most 16.

@@ -250,7 +250,7 @@ void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates =
         Pair p(r, gameScreens);
         std::vector<std::unique_ptr<Tex>> textures; // alive until the queue is drawn
         // Queued, a draw now and then continues the last one's states and
-        // texture as a triangle list, which the queue joins to it.
+        // texture as a primitive of any type, which the queue joins to it.
         RasterState last;
         const RasterTexture* lastTex = nullptr;
         bool haveLast = false;
@@ -274,11 +274,8 @@ void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates =
             if (gameStates && r.chance(80))
                 textures.back()->tex.format = PixelFormat::ARGB1555;
             const RasterTexture* tex = repeat ? lastTex : (r.chance(90) ? &textures.back()->tex : nullptr);
-            const PrimitiveType type =
-                repeat ? PrimitiveType::TriangleList : PrimitiveType(r.chance(3) ? r.range(0, 8) : r.range(2, 6));
-            int count = r.range(0, 9);
-            if (repeat)
-                count -= count % 3;
+            const PrimitiveType type = PrimitiveType(r.chance(3) ? r.range(0, 8) : r.range(2, 6));
+            const int count = r.range(0, 9);
             last = s, lastTex = tex, haveLast = true;
             const int rhwMode = r.chance(50) ? 1 : (r.chance(70) ? 0 : 2);
             std::vector<TLVertex> v;
@@ -292,6 +289,68 @@ void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates =
         }
         if (queued)
             FinishQueuedDraws();
+        ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << ": " << p.firstDifference();
+    }
+}
+
+// Two targets of different sizes drawn in turn through one queue, as when a
+// texture is drawn into between draws to the screen: the queue's bands are
+// laid out by the first draw, and the other target's draws must still reach
+// every row of theirs. Runs of one state continue now and then.
+void twoTargetTrials(uint32_t seed, int trials)
+{
+    Rng r(seed);
+    for (int trial = 0; trial < trials; ++trial) {
+        Pair pairs[2] = {Pair(r), Pair(r, true)};
+        std::vector<std::unique_ptr<Tex>> textures;
+        RasterState s = randomState(r);
+        for (int d = 0; d < 4 * kDrawsPerTrial; ++d) {
+            Pair& p = pairs[r.range(0, 1)];
+            if (r.chance(60))
+                s = randomState(r);
+            textures.push_back(std::make_unique<Tex>(r));
+            const RasterTexture* tex = r.chance(80) ? &textures.back()->tex : nullptr;
+            const PrimitiveType type = PrimitiveType(r.range(2, 6));
+            const int count = r.range(2, 9);
+            std::vector<TLVertex> v;
+            for (int i = 0; i < count; ++i)
+                v.push_back(randomVertex(r, p, 1));
+            QueueDraw(nullptr, nullptr, nullptr, p.target[0], s, tex, type, v.data(), count);
+            reference::Raster_Draw(p.target[1], s, tex, type, v.data(), count);
+        }
+        FinishQueuedDraws();
+        for (const Pair& p : pairs)
+            ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << ": " << p.firstDifference();
+    }
+}
+
+// A frame's worth of draws through one queue: long enough that the queue
+// hands batches to the workers while draws are still being queued, with a
+// read of the target half way that must wait for the batch being drawn.
+// Three states and textures, so that some draws join runs.
+void longQueueTrials(uint32_t seed, int trials)
+{
+    Rng r(seed);
+    for (int trial = 0; trial < trials; ++trial) {
+        Pair p(r, true);
+        Tex textures[3] = {Tex(r), Tex(r), Tex(r)};
+        const RasterState states[3] = {gameState(r), gameState(r), randomState(r)};
+        constexpr int kDraws = 9000;
+        for (int d = 0; d < kDraws; ++d) {
+            const int k = r.chance(70) ? 0 : r.range(1, 2);
+            const PrimitiveType type = PrimitiveType(r.range(2, 6));
+            const int count = r.range(3, 9);
+            std::vector<TLVertex> v;
+            for (int i = 0; i < count; ++i)
+                v.push_back(randomVertex(r, p, 1, true));
+            QueueDraw(nullptr, nullptr, nullptr, p.target[0], states[k], &textures[k].tex, type, v.data(), count);
+            reference::Raster_Draw(p.target[1], states[k], &textures[k].tex, type, v.data(), count);
+            if (d == kDraws / 2) {
+                FinishQueuedDraws();
+                ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << " half way: " << p.firstDifference();
+            }
+        }
+        FinishQueuedDraws();
         ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << ": " << p.firstDifference();
     }
 }
@@ -415,3 +474,23 @@ static void queuedTrials(int workers)
 TEST(RasterCompare, QueuedDrawsOnOneWorkerMatchTheReference) { queuedTrials(1); }
 TEST(RasterCompare, QueuedDrawsOnTwoWorkersMatchTheReference) { queuedTrials(2); }
 TEST(RasterCompare, QueuedDrawsOnSevenWorkersMatchTheReference) { queuedTrials(7); }
+
+TEST(RasterCompare, QueuedDrawsOnTwoTargetsMatchTheReference)
+{
+    for (const int workers : {1, 3, 7}) {
+        SCOPED_TRACE(workers);
+        const int was = SetRasterWorkers(workers);
+        twoTargetTrials(uint32_t(200 + workers), kTrials / 8);
+        SetRasterWorkers(was);
+    }
+}
+
+TEST(RasterCompare, LongQueuesHandedToTheWorkersMatchTheReference)
+{
+    for (const int workers : {2, 7}) {
+        SCOPED_TRACE(workers);
+        const int was = SetRasterWorkers(workers);
+        longQueueTrials(uint32_t(300 + workers), 3);
+        SetRasterWorkers(was);
+    }
+}
