@@ -35,6 +35,8 @@ run_one() {
   if ! (cd "$dir" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index \
     "$exe" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1) >"$log" 2>&1; then
     echo "FAILED (shuffled, repeated; shard $index of $shards): $exe"
+    # The failing tests by name (a later round may have passed), then the end.
+    grep -E '^\[  FAILED  \]|: Failure$|runtime error|ERROR: (Address|Leak)Sanitizer' "$log" | sort | uniq -c | head -n 20 || true
     tail -n 60 "$log"
     return 1
   fi
