@@ -1185,16 +1185,7 @@ int EquipSelect_Main(int gameType, int player)
     FontManager::LoadFont(kMenuFontName);
     auto* screen = new EquipSelectScreen;
     FrontLoop_ClearTriggers();
-    int result = -1;
-    for (;;) {
-        FrontLoop_Tick();
-        if (screen->isDone(&result))
-            break;
-        FrontLoop_StartPass();
-        screen->update();
-        screen->drawScreen();
-        FrontLoop_EndPass();
-    }
+    const int result = FrontLoop_RunUntilDone(*screen);
     FrontLoop_End(sky);
     delete screen;
     FontManager::UnloadFont(kDialogFontName);

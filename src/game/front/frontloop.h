@@ -114,6 +114,24 @@ int FrontLoop_RunB(Screen& screen, Input input)
     }
 }
 
+// Runs a screen that decides before each pass whether it is done (its code
+// in `result`): the pass that ends the screen is neither begun nor drawn.
+// Returns the screen's code.
+template <class Screen>
+int FrontLoop_RunUntilDone(Screen& screen)
+{
+    int result = -1;
+    for (;;) {
+        FrontLoop_Tick();
+        if (screen.isDone(&result))
+            return result;
+        FrontLoop_StartPass();
+        screen.update();
+        screen.drawScreen();
+        FrontLoop_EndPass();
+    }
+}
+
 // True, and the press taken, when the button was triggered.
 bool FrontLoop_Take(SButton& button);
 

@@ -405,18 +405,7 @@ int LevelSel_Main()
         FontManager::LoadFont(name);
     auto* screen = new LevelSelectScreen;
     FrontLoop_ClearTriggers();
-    int result = -1;
-    for (;;) {
-        FrontLoop_Tick();
-        // The done test comes before the pass is begun: the pass that ends
-        // the screen is not drawn.
-        if (screen->isDone(&result))
-            break;
-        FrontLoop_StartPass();
-        screen->update();
-        screen->drawScreen();
-        FrontLoop_EndPass();
-    }
+    const int result = FrontLoop_RunUntilDone(*screen);
     for (const char* name : kFontNames)
         FontManager::UnloadFont(name);
     FrontLoop_End(sky);
