@@ -174,6 +174,8 @@ bool FrontLoop_Take(SButton& button)
     return true;
 }
 
+void FrontLoop_Sound(int id) { SFX_PlayX(id, 8192, 0); }
+
 namespace {
 constexpr const char* kSettingsMenuFont = "mainf.fnt";
 constexpr const char* kSettingsPromptFont = "r7font2.fnt";
@@ -248,10 +250,10 @@ bool SettingsScreen::isDone(int* result)
     SControl& pad = Pad[0];
     if (FrontLoop_Take(pad.Triangle)) {
         *result = -1;
-        SFX_PlayX(kMenuSoundRefused, 8192, 0);
+        FrontLoop_Sound(kMenuSoundRefused);
     } else if (FrontLoop_Take(pad.Cross) || FrontLoop_Take(pad.Start)) {
         *result = 1;
-        SFX_PlayX(kMenuSoundAccept, 8192, 0);
+        FrontLoop_Sound(kMenuSoundAccept);
     } else {
         return false;
     }

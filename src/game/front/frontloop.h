@@ -134,6 +134,8 @@ int FrontLoop_RunUntilDone(Screen& screen)
 
 // True, and the press taken, when the button was triggered.
 bool FrontLoop_Take(SButton& button);
+// Plays a front-end sound at the screens' volume.
+void FrontLoop_Sound(int id);
 
 // The frame of the settings screens (controls, display): a background, the
 // side arrows, copies of the menu font (scale 2048) and of the prompt font,

@@ -33,11 +33,8 @@ namespace {
 
 void ResetLevelSel() { gLevelSel = {}; }
 
-constexpr short kVolume = 8192;
 constexpr int kSoundAccept = 145, kSoundBack = 147, kSoundLevel = 234;
 constexpr const char* kFontNames[] = {"mainf.fnt", "r7font2.fnt", "r7font1.fnt", "ingame1.fnt"};
-
-void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
 
 const SLevelInfo& Level(int level)
 {
@@ -345,7 +342,7 @@ void LevelSelectScreen::update()
     for (SButton* b : {&Pad[0].Left, &Pad[0].Right}) {
         if (!b->Triggered)
             continue;
-        Sound(kSoundLevel);
+        FrontLoop_Sound(kSoundLevel);
         b->Triggered = 0;
         changeLevel(b == &Pad[0].Left ? -1 : 1);
     }
@@ -372,12 +369,12 @@ bool LevelSelectScreen::isDone(int* out)
     if (pad.Cross.Triggered || pad.Start.Triggered) {
         pad.Cross.Triggered = 0;
         pad.Start.Triggered = 0;
-        Sound(kSoundAccept);
+        FrontLoop_Sound(kSoundAccept);
         *out = LevelSel_CurrentLevel;
         return true;
     }
     if (pad.Triangle.Triggered) {
-        Sound(kSoundBack);
+        FrontLoop_Sound(kSoundBack);
         pad.Triangle.Triggered = 0;
         *out = -1;
         return true;

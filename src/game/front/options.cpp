@@ -36,11 +36,8 @@ void ResetOptions() { gOptions = {}; }
 constexpr const char* kMenuFont = "mainf.fnt";
 constexpr const char* kPromptFont = "r7font2.fnt";
 constexpr const char* kTricksFont = "r7tricks.fnt";
-constexpr short kVolume = 8192;
 constexpr int kTipsOn = 1, kTipsOff = 2;
 constexpr int kGapScoreX = 360;
-
-void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
 
 // A menu's frame: drawn, moved by the d-pad, updated.
 void RunMenu(BasicMenu* menu)
@@ -56,15 +53,15 @@ int AcceptBackOrBackOut(BasicMenu* menu, bool secondSound)
 {
     SControl& pad = Pad[0];
     if (FrontLoop_Take(pad.Cross)) {
-        Sound(kMenuSoundAccept);
+        FrontLoop_Sound(kMenuSoundAccept);
         if (menu->getHighlighted() == -1) {
             if (secondSound)
-                Sound(kMenuSoundAccept);
+                FrontLoop_Sound(kMenuSoundAccept);
             return 1;
         }
     }
     if (FrontLoop_Take(pad.Triangle)) {
-        Sound(kMenuSoundBack);
+        FrontLoop_Sound(kMenuSoundBack);
         return 2;
     }
     return 0;
@@ -249,7 +246,7 @@ void SoundLevelsScreen::update()
             step = 1;
         level += step;
         if (step != 0 && highlighted == 0)
-            Sound(kMenuSoundAccept);
+            FrontLoop_Sound(kMenuSoundAccept);
         if (level < 0)
             level = 0;
         if (level > kSoundLevelMax)
@@ -532,9 +529,9 @@ int OptionsScreen::mainInput()
 {
     SControl& pad = Pad[0];
     if (pad.Up.Triggered || pad.Down.Triggered)
-        Sound(kMenuSoundMove);
+        FrontLoop_Sound(kMenuSoundMove);
     if (FrontLoop_Take(pad.Cross)) {
-        Sound(kMenuSoundAccept);
+        FrontLoop_Sound(kMenuSoundAccept);
         switch (mainMenu->getHighlighted()) {
         case OPTION_VIDEOCONTROLS: Options_VideoRequest = true; return 1;
         case OPTION_PLAYERCONTROLS: Options_ControlRequest = true; return 1;
@@ -556,7 +553,7 @@ int OptionsScreen::mainInput()
         }
     }
     if (FrontLoop_Take(pad.Triangle)) {
-        Sound(kMenuSoundBack);
+        FrontLoop_Sound(kMenuSoundBack);
         return 2;
     }
     return 0;
@@ -566,9 +563,9 @@ int OptionsScreen::highScoresInput()
 {
     SControl& pad = Pad[0];
     if (pad.Up.Triggered || pad.Down.Triggered)
-        Sound(kMenuSoundMove);
+        FrontLoop_Sound(kMenuSoundMove);
     if (FrontLoop_Take(pad.Cross)) {
-        Sound(kMenuSoundAccept);
+        FrontLoop_Sound(kMenuSoundAccept);
         switch (const int id = highScoresMenu->getHighlighted()) {
         case OPTION_HIGHSCOREVIEW:
             delete highScores;
@@ -585,7 +582,7 @@ int OptionsScreen::highScoresInput()
         }
     }
     if (FrontLoop_Take(pad.Triangle)) {
-        Sound(kMenuSoundBack);
+        FrontLoop_Sound(kMenuSoundBack);
         requestedState = OPTIONS_MAIN;
     }
     return 0;
@@ -595,9 +592,9 @@ int OptionsScreen::moviesInput()
 {
     SControl& pad = Pad[0];
     if (pad.Up.Triggered || pad.Down.Triggered)
-        Sound(kMenuSoundMove);
+        FrontLoop_Sound(kMenuSoundMove);
     if (FrontLoop_Take(pad.Cross)) {
-        Sound(kMenuSoundAccept);
+        FrontLoop_Sound(kMenuSoundAccept);
         switch (moviesMenu->getHighlighted()) {
         case OPTION_CINEMATICS:
             delete cinematics;
@@ -612,7 +609,7 @@ int OptionsScreen::moviesInput()
         }
     }
     if (FrontLoop_Take(pad.Triangle)) {
-        Sound(kMenuSoundBack);
+        FrontLoop_Sound(kMenuSoundBack);
         requestedState = OPTIONS_MAIN;
     }
     return 0;
@@ -622,7 +619,7 @@ int OptionsScreen::viewerInput()
 {
     if (!FrontLoop_Take(Pad[0].Triangle))
         return 0;
-    Sound(kMenuSoundBack);
+    FrontLoop_Sound(kMenuSoundBack);
     if (state == OPTIONS_GAPCHECKLIST) {
         ASSERT_HERE(gapChecklist != nullptr, "Nothing to delete");
         delete gapChecklist;

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr short kVolume = 8192;
 constexpr int kSoundStep = 144, kSoundAccept = 145, kSoundRefused = 146, kSoundBack = 147;
 constexpr int kTurnStep = 30;
 constexpr int kBlinkPeriod = 40, kBlinkShown = 20;
@@ -46,17 +45,6 @@ constexpr const char* kMainFontName = "r7font1.fnt";
 constexpr const char* kPromptFontName = "r7font2.fnt";
 constexpr const char* kBioFontName = "r7bio.fnt";
 constexpr const char* kArchive = "player.pre";
-
-void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
-
-// Acts on a press once: true when it was triggered, and the trigger is taken.
-bool Take(SButton& b)
-{
-    if (!b.Triggered)
-        return false;
-    b.Triggered = 0;
-    return true;
-}
 
 void ClearBothPads()
 {
@@ -283,8 +271,8 @@ void SkaterMenuElement::draw(int x, int y)
     mpMenu->input(Menu_GetPadDirection(0));
     mpMenu->update();
     mSelected = 0;
-    if (Take(Pad[0].Cross)) {
-        Sound(kSoundAccept);
+    if (FrontLoop_Take(Pad[0].Cross)) {
+        FrontLoop_Sound(kSoundAccept);
         mSelected = mpMenu->getHighlighted();
     }
     ScreenElementList::draw(x, y);
@@ -420,7 +408,7 @@ bool SkaterScreenElement::ArrowsShown() const { return ArrowsShownAt(mBlink, mMe
 
 void SkaterScreenElement::update()
 {
-    if (Take(Pad[0].R2))
+    if (FrontLoop_Take(Pad[0].R2))
         DEBUG_printf("Skaters' Angle: %d %d %d\n", mpModel->mAngles.vx, mpModel->mAngles.vy, mpModel->mAngles.vz);
     mBlink++;
     for (SpriteScreenElement* arrow : mpArrows)
@@ -627,8 +615,8 @@ int PlaySelScreen::HandleInput()
     PlayerSelectPad = 0;
     if (mMulti) {
         PlayerSelectCursor[0] = NetLocalPlayer;
-        if (Take(pad.Select)) {
-            Sound(kSoundAccept);
+        if (FrontLoop_Take(pad.Select)) {
+            FrontLoop_Sound(kSoundAccept);
             return 1;
         }
     }
@@ -642,27 +630,27 @@ int PlaySelScreen::HandleInput()
             mpBio->ScrollDown();
         else if (pad.Up.IsDown)
             mpBio->ScrollUp();
-        if (Take(pad.Left)) {
-            Sound(kSoundStep);
+        if (FrontLoop_Take(pad.Left)) {
+            FrontLoop_Sound(kSoundStep);
             mpChooser->CycleSkater(-1);
             refresh();
-        } else if (Take(pad.Right)) {
-            Sound(kSoundStep);
+        } else if (FrontLoop_Take(pad.Right)) {
+            FrontLoop_Sound(kSoundStep);
             mpChooser->CycleSkater(1);
             refresh();
         }
-        if (Take(pad.Cross)) {
+        if (FrontLoop_Take(pad.Cross)) {
             if (!Selectable(CurrentSkater())) {
-                Sound(kSoundRefused);
+                FrontLoop_Sound(kSoundRefused);
                 return 0;
             }
-            Sound(kSoundAccept);
+            FrontLoop_Sound(kSoundAccept);
             mpMenu->mpMenu->setHighlighted(1);
             mState = 1;
             return 0;
         }
-        if (Take(pad.Triangle)) {
-            Sound(kSoundBack);
+        if (FrontLoop_Take(pad.Triangle)) {
+            FrontLoop_Sound(kSoundBack);
             if (mMulti)
                 PlayerSelectCursor[0] = 0;
             if (!Selectable(CurrentSkater()))
@@ -674,7 +662,7 @@ int PlaySelScreen::HandleInput()
     }
     switch (mpMenu->mSelected) {
     case 0:
-        if (Take(pad.Triangle))
+        if (FrontLoop_Take(pad.Triangle))
             mState = 0;
         else
             ClearBothPads();
