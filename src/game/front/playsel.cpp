@@ -588,6 +588,10 @@ PlaySelScreen::PlaySelScreen(int gameType) : ScreenElementList(0, 0, 0, 0), mGam
 PlaySelScreen::~PlaySelScreen()
 {
     delete mpBackground;
+    // Each copy above took a load of its own: give the slots back.
+    FontManager::UnloadFont(kPromptFontName);
+    FontManager::UnloadFont(kMainFontName);
+    FontManager::UnloadFont(kBioFontName);
     Spool_RemoveUnusedTextures();
     Pal_RemoveUnusedPalettes();
     Pack_DefragmentFully();

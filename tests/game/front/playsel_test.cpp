@@ -13,9 +13,11 @@
 #include "game/player.h"
 #include "platform/display.h"
 #include "render/db.h"
+#include "render/font.h"
 #include "runtime/globals.h"
 #include "support/bmpfile.h"
 #include "support/endtoend.h"
+#include "support/fntfile.h"
 #include "support/front_env.h"
 #include "support/logfile.h"
 #include "support/pngdump.h"
@@ -208,6 +210,19 @@ protected:
         }
     }
 };
+
+// Every visit gives back the font slots it took: the manager has eight.
+TEST_F(PlaySelRun, EveryVisitGivesBackItsFontSlots)
+{
+    for (const char* name : {"r7font1.fnt", "r7font2.fnt", "r7bio.fnt"})
+        writeData(name, fixture::Fnt(fixture::SimpleFont(75)));
+    FontManager::Init();
+    StartTestLog();
+    for (int visit = 0; visit < 4; visit++)
+        delete new PlaySelScreen(GAME_SINGLE);
+    // Three slots a visit kept would run out on the third.
+    EXPECT_EQ(TestLog().find("out of font slots"), std::string::npos);
+}
 
 TEST_F(PlaySelRun, SelectOnTheFirstPassOfAMultiPlayerTypeAcceptsAndKeepsTheRecords)
 {
