@@ -1272,7 +1272,10 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMen
     EXPECT_EQ(shot.at(228, 215), 0x00C400u) << "triangle";
     EXPECT_EQ(shot.at(304, 100), 0u) << "the meter's unused part";
     EXPECT_TRUE(Grey(shot.at(160, 150))) << std::hex << shot.at(160, 150);
-    EXPECT_EQ(PictureHash(shot), 0xabe86fa9u) << std::hex << PictureHash(shot);
+    // The cursor sorts behind the half of the park in front of it; the
+    // folder's ground blocks stand a level tall, so the block under the
+    // cursor counts as in front and covers it.
+    EXPECT_EQ(PictureHash(shot), 0x5614f3e9u) << std::hex << PictureHash(shot);
 
     // The park played: the grey floor under the skater standing on it.
     const fixture::Bmp24Read play = Screenshot(dir_, "park_test_play", 1);

@@ -222,3 +222,55 @@ TEST_F(EditorCursorTest, ASecondChangeWithinTwoFramesIsIgnored)
 }
 
 } // namespace
+
+TEST_F(EditorCursorTest, FacesHiddenBesideTheModelsUnderTheCursorShowWhileItStandsThere)
+{
+    Start(0, 1);
+    int cube = -1;
+    for (int id = 0; id < gen->SourceCount && cube < 0; id++) {
+        const SSourceModel& s = gen->Sources[id];
+        if (s.Model && s.Width == 1 && s.Depth == 1 && !(s.Flags & 0x3f) && !EditorPieces_IsFillerPiece(id))
+            cube = id;
+    }
+    ASSERT_GE(cube, 0);
+    ASSERT_TRUE(Place(cube, 4, 4));
+    ASSERT_TRUE(Place(cube, 5, 4));
+    int region = -1;
+    ASSERT_NE(gen->GeneratePark(&region, true), nullptr);
+    EditorOutModel* right = gen->OutModelMap[4][5].Level[0];
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(right->Written, nullptr);
+    auto marked = [&] {
+        int n = 0;
+        SFace* f = Model_FirstFace(right->Written);
+        for (int k = 0; k < right->Written->NumFaces; k++, f = Face_Next(f))
+            n += (Face_Flags(f) & 0x80) != 0;
+        return n;
+    };
+    // The cube's own see-through faces; the hidden one it turns to the left
+    // comes on top while marked.
+    const int unmarked = marked();
+    struct Step {
+        const char* what;
+        int cx, cz, frames, marked; // marked: whether the right cube shows a face
+    };
+    for (const Step s : {Step{"arriving on the left cube", 4, 4, 1, 1},
+                         {"resting there", 4, 4, 6, 1},
+                         {"moved away", 10, 10, 0, 0},
+                         {"arrived away", 10, 10, 6, 0},
+                         {"back again", 4, 4, 5, 1}}) {
+        SCOPED_TRACE(s.what);
+        if (s.cx != cursor.CX || s.cz != cursor.CZ || !cursor.Gen)
+            Make(kBench, s.cx, s.cz);
+        for (int f = 0; f < s.frames; f++)
+            cursor.Animate();
+        EXPECT_EQ(marked(), unmarked + s.marked);
+    }
+    // The cursor on the right cube marks nothing on it.
+    Make(kBench, 5, 4);
+    for (int f = 0; f < 5; f++)
+        cursor.Animate();
+    EXPECT_EQ(marked(), unmarked);
+    cursor.Unmark();
+    LevelGen_ReleaseLevel(true);
+}

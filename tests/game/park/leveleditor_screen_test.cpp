@@ -7,6 +7,7 @@
 #include "game/front/frontend2.h"
 #include "game/front/menu.h"
 #include "game/front/mmu.h"
+#include "game/front/namecontrol.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/genobjs.h"
 #include "game/park/leveleditor.h"
@@ -389,6 +390,60 @@ TEST_F(EditorScreenTest, AGapIsMadeScoredAndAdjustedThenTestPlayLeaves)
     EXPECT_TRUE(Tap(plat::KEY_Return));
     EXPECT_TRUE(FrontEnd2_PlayPark);
     EXPECT_FALSE(FrontEnd2_NetworkGame);
+}
+
+TEST_F(EditorScreenTest, AGapIsNamedThroughTheNameEntryAndBackKeepsItsName)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    for (int x : {5, 9}) {
+        ed->Cursor->MoveTo(x, 0, 5);
+        ASSERT_TRUE(ed->Cursor->Place());
+    }
+    ed->Regenerate(false);
+    Tap(plat::KEY_KP9); // R1: the gap placement piece
+    ASSERT_EQ(ed->EditMode, 1);
+    for (int x : {5, 9}) {
+        ed->Cursor->MoveTo(x, 0, 5);
+        Tap(plat::KEY_Space);
+    }
+    ASSERT_EQ(ed->MenuState, EDMENU_GAP);
+    ASSERT_EQ(ed->CurrentGap, 0);
+
+    // "NAME GAP": the entry starts with the gap's name.
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAPNAME);
+    ASSERT_NE(ed->Name, nullptr);
+    EXPECT_STREQ(ed->Name->getName(), "Gap 1");
+    EXPECT_EQ(ed->Name->limit, 25) << "24 characters";
+    EXPECT_STREQ(ed->Name->title, "Enter gap name");
+    // The grid's cells pressed in turn: the old name deleted, a new one typed.
+    const auto press = [&](int cell) {
+        ed->Name->grid->setHighlighted(cell);
+        Tap(plat::KEY_Return);
+    };
+    for (int i = 0; i < 5; i++)
+        press(kNameCellDelete);
+    for (char c : std::string("KICKER 2"))
+        press(c == ' ' ? kNameCellSpace : c);
+    EXPECT_STREQ(ed->Name->getName(), "KICKER 2");
+    press(kNameCellEnd);
+    EXPECT_EQ(ed->Name, nullptr);
+    EXPECT_STREQ(GapTable[0].Name, "KICKER 2");
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_EQ(ed->EditMode, 1);
+
+    // Again from the gap's end: a change then back returns to the gap menu,
+    // whose heading is the name, and keeps the name.
+    Tap(plat::KEY_Space);
+    ASSERT_EQ(ed->MenuState, EDMENU_GAP);
+    Tap(plat::KEY_Return);
+    ASSERT_NE(ed->Name, nullptr);
+    press(kNameCellDelete);
+    Tap(plat::KEY_Escape);
+    EXPECT_EQ(ed->Name, nullptr);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAP);
+    EXPECT_STREQ(GapTable[0].Name, "KICKER 2");
 }
 
 } // namespace
