@@ -8,6 +8,7 @@
 #include "game/park/leveleditor.h"
 #include "game/park/levelgen.h"
 #include "support/park_env.h"
+#include "world/objects/ob.h"
 
 namespace {
 
@@ -273,4 +274,43 @@ TEST_F(EditorCursorTest, FacesHiddenBesideTheModelsUnderTheCursorShowWhileItStan
     EXPECT_EQ(marked(), unmarked);
     cursor.Unmark();
     LevelGen_ReleaseLevel(true);
+}
+
+TEST_F(EditorCursorTest, TheBaseGridMarksTheCellsAPieceWouldStandAbove)
+{
+    // "low quad" of the offset rails, which show the grid, made 2 by 1.
+    constexpr int piece = 52;
+    fixture::PsxFile theme = fixture::ParkThemeFile();
+    theme.models[piece] = fixture::ParkBox(2, 1, 1);
+    fixture::WriteParkTheme(dir, 1, 1, theme);
+    Start(0, 1, false);
+    ASSERT_NE(EditorPieces_GetFlags(piece) & PIECE_BASEGRID, 0);
+    ASSERT_EQ(gen->Sources[piece].Width * gen->Sources[piece].Depth, 2);
+    const int x0 = Make(piece, 10, 10).X, z0 = cursor.Z;
+    // A one-level riser under the footprint's first cell: the piece would
+    // rest there.
+    ASSERT_TRUE(Place(39, x0, z0));
+    EditorCursor& c = Make(piece, 10, 10);
+    c.Animate();
+    ASSERT_TRUE(c.BaseGridShown);
+    EXPECT_EQ(c.Ground, 1) << "on the riser";
+    const SSourceModel& filler = gen->Sources[gEditorPieces.Fillers[0][0]];
+    CItem* it = c.BaseGridItems;
+    for (int r = 0; r < c.D; r++)
+        for (int col = 0; col < c.W; col++) {
+            SCOPED_TRACE(r * 10 + col);
+            ASSERT_NE(it, nullptr);
+            // The renderer leaves out the cell the piece rests on.
+            EXPECT_EQ((it->mFlags & ITEMFLAGS_INVISIBLE) != 0, r == 0 && col == 0);
+            EXPECT_EQ(it->mPos.vx, ((x0 + col - 12) * kParkCellSize + filler.Edge[0]) << 12);
+            EXPECT_EQ(it->mPos.vz, ((12 - z0 - r) * kParkCellSize - filler.Edge[2]) << 12);
+            EXPECT_EQ(it->mPos.vy, -kParkLevelHeight << 12);
+            it = it->mNextItem;
+        }
+    EXPECT_EQ(it, nullptr);
+    // A piece without the grid hides it.
+    ASSERT_EQ(EditorPieces_GetFlags(kLowDouble) & PIECE_BASEGRID, 0);
+    Make(kLowDouble, 10, 10).Animate();
+    EXPECT_FALSE(c.BaseGridShown);
+    EXPECT_EQ(c.BaseGridItems, nullptr);
 }

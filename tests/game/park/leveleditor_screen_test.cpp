@@ -17,6 +17,7 @@
 #include "runtime/globals.h"
 #include "support/front_env.h"
 #include "support/parkeditorfiles.h"
+#include "world/m3d.h"
 #include "world/spool.h"
 
 namespace {
@@ -444,6 +445,26 @@ TEST_F(EditorScreenTest, AGapIsNamedThroughTheNameEntryAndBackKeepsItsName)
     EXPECT_EQ(ed->Name, nullptr);
     EXPECT_EQ(ed->MenuState, EDMENU_GAP);
     EXPECT_STREQ(GapTable[0].Name, "KICKER 2");
+}
+
+TEST_F(EditorScreenTest, AFrameLeavesTheRenderersOutlineColourTableBaseAndPulseAsItFoundThem)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    ed->Cursor->MoveTo(5, 0, 5);
+    ASSERT_TRUE(ed->Cursor->Place());
+    ed->Regenerate(false);
+    // Both ways of drawing: the park whole while the sort runs, then in
+    // halves around the cursor.
+    for (int frame = 0; frame < 20; frame++) {
+        SCOPED_TRACE(frame);
+        Frame();
+        EXPECT_EQ(M3d_OutlineColour, 0u);
+        EXPECT_EQ(M3d_OTBase, 0);
+        EXPECT_EQ(M3d_FacePulseLow, 1024);
+        EXPECT_EQ(M3d_FacePulseHigh, 1024);
+    }
+    EXPECT_TRUE(ed->Gen->SortUsable());
 }
 
 } // namespace
