@@ -573,6 +573,24 @@ std::string EndToEndEditorEvents()
     tap(m.right, "Right");
     tap(m.bench, "Space");
     tap(m.shot, "KP0");
+    s += "# A second bench; a gap from it to the first, named \"FUN\"\n";
+    for (const int right : m.rights)
+        tap(right, "Right");
+    tap(m.bench2, "Space");
+    for (const int set : m.gapSets)
+        tap(set, "KP7");
+    tap(m.gapPiece, "KP9");
+    tap(m.gapRight, "Right");
+    tap(m.gapFirst, "Space");
+    for (const int left : m.gapLefts)
+        tap(left, "Left");
+    tap(m.gapSecond, "Space");
+    tap(m.nameGap, "Return");
+    int k = m.nameKeys;
+    for (const char* key : kEndToEndGapNameKeys) {
+        tap(k, key);
+        k += 6;
+    }
     for (int i = 0; i < 2; i++) {
         s += "# Saved to disk slot " + std::to_string(m.slots[i]) + ": \"ACCESS DISK\", \"SAVE\", the slot, \"YES\"\n";
         int f = menu(m.saves[i], 6);
@@ -585,6 +603,20 @@ std::string EndToEndEditorEvents()
         tap(f + 24, "Return");
         if (i == 1)
             break;
+        s += "# \"NEW PARK\": \"24 BY 24\", \"YES\"\n";
+        int g = menu(m.newPark, 2);
+        tap(g, "Down");
+        tap(g + 10, "Return");
+        tap(g + 20, "Up");
+        tap(g + 30, "Return");
+        s += "# Slot 3 loaded back: \"ACCESS DISK\", \"LOAD\", the slot\n";
+        g = menu(m.load, 6);
+        tap(g, "Down");
+        tap(g + 10, "Return");
+        g += 20;
+        for (int d = 0; d < m.slots[0]; d++, g += 6)
+            tap(g, "Down");
+        tap(g + 4, "Return");
         s += "# \"TEST PLAY\": past the loading screen, the park played, left by the pause menu\n";
         menu(m.testPlay, 1);
         KeyLine(s, m.space, "Space", true);
