@@ -552,6 +552,10 @@ std::string EndToEndEditorEvents()
         KeyLine(s, frame, name, true);
         KeyLine(s, frame + 2, name, false);
     };
+    const auto taps = [&](const auto& frames, const char* name) {
+        for (const int frame : frames)
+            tap(frame, name);
+    };
     // The editor's menu from `frame`: P, `downs` Downs 6 frames apart, Return;
     // the frame after.
     const auto menu = [&](int frame, int downs) {
@@ -562,28 +566,23 @@ std::string EndToEndEditorEvents()
         return frame + 25 + 6 * downs;
     };
     s += "# The park editor: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=editor.events\n";
-    for (const int left : m.lefts)
-        tap(left, "Left");
+    taps(m.lefts, "Left");
     tap(m.enter, "Return");
     s += "# The first piece placed; a bench chosen, turned and placed beside it\n";
     tap(m.place, "Space");
-    for (const int set : m.sets)
-        tap(set, "KP1");
+    taps(m.sets, "KP1");
     tap(m.turn, "B");
     tap(m.right, "Right");
     tap(m.bench, "Space");
     tap(m.shot, "KP0");
     s += "# A second bench; a gap from it to the first, named \"FUN\"\n";
-    for (const int right : m.rights)
-        tap(right, "Right");
+    taps(m.rights, "Right");
     tap(m.bench2, "Space");
-    for (const int set : m.gapSets)
-        tap(set, "KP7");
+    taps(m.gapSets, "KP7");
     tap(m.gapPiece, "KP9");
     tap(m.gapRight, "Right");
     tap(m.gapFirst, "Space");
-    for (const int left : m.gapLefts)
-        tap(left, "Left");
+    taps(m.gapLefts, "Left");
     tap(m.gapSecond, "Space");
     tap(m.nameGap, "Return");
     int k = m.nameKeys;
@@ -623,8 +622,7 @@ std::string EndToEndEditorEvents()
         KeyLine(s, m.spaceEnd, "Space", false);
         tap(m.playShot, "KP0");
         tap(m.pause, "P");
-        for (const int down : m.downs)
-            tap(down, "Down");
+        taps(m.downs, "Down");
         tap(m.endRun, "Return");
         tap(m.statistics, "Return");
         tap(m.quitDown, "Down");

@@ -79,6 +79,19 @@ protected:
         Tap(plat::KEY_Down, steps);
         return Tap(plat::KEY_Return);
     }
+    // The editor open with benches at (5, 5) and (9, 5) and the gap
+    // placement piece chosen (R1).
+    void BenchesAndTheGapPiece()
+    {
+        Open();
+        ed->Cursor->SetPiece(110);
+        for (int x : {5, 9}) {
+            ed->Cursor->MoveTo(x, 0, 5);
+            ASSERT_TRUE(ed->Cursor->Place());
+        }
+        ed->Regenerate(false);
+        Tap(plat::KEY_KP9);
+    }
     LevelEditor* ed = nullptr;
 };
 
@@ -335,14 +348,7 @@ namespace {
 // and the adjust mode moves an edge; "TEST PLAY" leaves with the park to play.
 TEST_F(EditorScreenTest, AGapIsMadeScoredAndAdjustedThenTestPlayLeaves)
 {
-    Open();
-    ed->Cursor->SetPiece(110);
-    for (int x : {5, 9}) {
-        ed->Cursor->MoveTo(x, 0, 5);
-        ASSERT_TRUE(ed->Cursor->Place());
-    }
-    ed->Regenerate(false);
-    Tap(plat::KEY_KP9); // R1: the gap placement piece
+    ASSERT_NO_FATAL_FAILURE(BenchesAndTheGapPiece());
     ASSERT_STREQ(ed->Panel->PieceText[1], "Gap placement piece");
     EXPECT_EQ(ed->EditMode, 1);
     ed->Cursor->MoveTo(5, 0, 5);
@@ -395,14 +401,7 @@ TEST_F(EditorScreenTest, AGapIsMadeScoredAndAdjustedThenTestPlayLeaves)
 
 TEST_F(EditorScreenTest, AGapIsNamedThroughTheNameEntryAndBackKeepsItsName)
 {
-    Open();
-    ed->Cursor->SetPiece(110);
-    for (int x : {5, 9}) {
-        ed->Cursor->MoveTo(x, 0, 5);
-        ASSERT_TRUE(ed->Cursor->Place());
-    }
-    ed->Regenerate(false);
-    Tap(plat::KEY_KP9); // R1: the gap placement piece
+    ASSERT_NO_FATAL_FAILURE(BenchesAndTheGapPiece());
     ASSERT_EQ(ed->EditMode, 1);
     for (int x : {5, 9}) {
         ed->Cursor->MoveTo(x, 0, 5);

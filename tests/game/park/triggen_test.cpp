@@ -38,6 +38,20 @@ protected:
         LevelGen_ReleaseLevel(true);
         ParkTest::TearDown();
     }
+    // A park for play with benches at (3, 3) and (8, 3), gap 0 between them
+    // with this name and score, generated with its node file.
+    void GapBetweenTwoBenches(const char* name, int score)
+    {
+        Start(0, 1, true, true);
+        ASSERT_TRUE(Place(kBench, 3, 3));
+        ASSERT_TRUE(Place(kBench, 8, 3));
+        ASSERT_EQ(gen->AddGapEnd(3, 0, 3, -1), 0);
+        ASSERT_EQ(gen->AddGapEnd(8, 0, 3, 0), 0);
+        std::snprintf(GapTable[0].Name, sizeof GapTable[0].Name, "%s", name);
+        GapTable[0].Score = score;
+        ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
+        gen->GenerateTriggers();
+    }
     std::vector<int> Types() const
     {
         std::vector<int> t;
@@ -177,15 +191,7 @@ TEST_F(TrigGenTest, ANewTrickObjectStartsWhereTheRailChangesPiece)
 
 TEST_F(TrigGenTest, GapsBecomeCommandPointsAndNameTheParksGapRows)
 {
-    Start(0, 1, true, true);
-    ASSERT_TRUE(Place(kBench, 3, 3));
-    ASSERT_TRUE(Place(kBench, 8, 3));
-    ASSERT_EQ(gen->AddGapEnd(3, 0, 3, -1), 0);
-    ASSERT_EQ(gen->AddGapEnd(8, 0, 3, 0), 0);
-    std::snprintf(GapTable[0].Name, sizeof GapTable[0].Name, "Big Air");
-    GapTable[0].Score = 70000;
-    ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
-    gen->GenerateTriggers();
+    ASSERT_NO_FATAL_FAILURE(GapBetweenTwoBenches("Big Air", 70000));
     EXPECT_EQ(Types(), (std::vector<int>{8, 8, 12, 12, 6, 6, 255}));
     const GapPiece* first = gen->GapPieces;
     const GapPiece* second = first->Next;
@@ -220,15 +226,7 @@ TEST_F(TrigGenTest, GapsBecomeCommandPointsAndNameTheParksGapRows)
 
 TEST_F(TrigGenTest, ASkaterCrossingTheParksGapScoresItUnderItsName)
 {
-    Start(0, 1, true, true);
-    ASSERT_TRUE(Place(kBench, 3, 3));
-    ASSERT_TRUE(Place(kBench, 8, 3));
-    ASSERT_EQ(gen->AddGapEnd(3, 0, 3, -1), 0);
-    ASSERT_EQ(gen->AddGapEnd(8, 0, 3, 0), 0);
-    std::snprintf(GapTable[0].Name, sizeof GapTable[0].Name, "KICKER 2");
-    GapTable[0].Score = 3000;
-    ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
-    gen->GenerateTriggers();
+    ASSERT_NO_FATAL_FAILURE(GapBetweenTwoBenches("KICKER 2", 3000));
     Trig_ParseNodes();
     ASSERT_EQ(Trig_GetCommandList(4)[0], 201);
     ASSERT_EQ(Trig_GetCommandList(5)[0], 201);
