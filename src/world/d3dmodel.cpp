@@ -296,7 +296,7 @@ void emitFace(SFace* face, uint32_t flags, const uint32_t colours[4])
         a += uint16_t(SCRATCH_OTPUSHBACK);
     else if (flags & FACEFLAGS_PRIORITYPUSH2)
         a += uint16_t(SCRATCH_OTPUSHBACK2);
-    const int bucket = std::min(std::min(a >> 2, 4095) + 1, 4095);
+    const int bucket = std::clamp(std::min(a >> 2, 4095) + 1 + M3d_OTBase, 0, 4095);
     if (!M3d_CurrentOT) {
         giveBack();
         return;

@@ -218,6 +218,8 @@ int16_t& M3d_OTPushback = gM3d.M3d_OTPushback;
 int16_t& M3d_OTPushback2 = gM3d.M3d_OTPushback2;
 int16_t& M3d_FacePulseLow = gM3d.M3d_FacePulseLow;
 int16_t& M3d_FacePulseHigh = gM3d.M3d_FacePulseHigh;
+uint32_t& M3d_OutlineColour = gM3d.M3d_OutlineColour;
+int& M3d_OTBase = gM3d.M3d_OTBase;
 uint32_t*& pColourTable = gM3d.pColourTable;
 int& pColourTableCount = gM3d.pColourTableCount;
 uint32_t& M3d_RenderTime = gM3d.M3d_RenderTime;
@@ -691,7 +693,7 @@ namespace {
 void outlines(SModel* model)
 {
     D3DMODEL_CopyScreenVerts(model->NumVerts, gState.screenVerts);
-    M3d_DrawFaceOutlines(Model_FirstFace(model), model->NumFaces, 0x80);
+    M3d_DrawFaceOutlines(Model_FirstFace(model), model->NumFaces, M3d_OutlineColour ? M3d_OutlineColour : 0x80);
 }
 } // namespace
 
@@ -782,7 +784,7 @@ void M3d_DrawLine(int x0, int y0, int x1, int y1, uint32_t colour, int z)
     auto* line = static_cast<LINE_F2*>(Prim_TakeRecord(sizeof(LINE_F2)));
     if (!line)
         return;
-    const int bucket = (z >> 2) & 0xFFF;
+    const int bucket = std::clamp(((z >> 2) & 0xFFF) + M3d_OTBase, 0, 4095);
     setlen(line, 3);
     line->tag.r0 = uint8_t(colour);
     line->tag.g0 = uint8_t(colour >> 8);

@@ -30,6 +30,12 @@ struct SM3dState {
     // The pulse range of pulsing faces; menus narrow it while they draw a
     // preview. No face is marked as pulsing yet, so nothing reads them.
     int16_t M3d_FacePulseLow = 1024, M3d_FacePulseHigh = 1024;
+    // Outlines in this colour (0xBBGGRR) instead of the renderer's own when
+    // not 0; and entries every face and line is moved deeper in the table, the
+    // last entry at most. The park editor sorts its cursor between the halves
+    // of its park with them.
+    uint32_t M3d_OutlineColour = 0;
+    int M3d_OTBase = 0;
     uint32_t* pColourTable = nullptr; // colour table of the region being drawn
     int pColourTableCount = 0;
     uint32_t M3d_RenderTime = 0, M3d_PrevRenderTime = 0;
@@ -115,6 +121,8 @@ extern int16_t& M3d_OTPushback;
 extern int16_t& M3d_OTPushback2;
 extern int16_t& M3d_FacePulseLow;
 extern int16_t& M3d_FacePulseHigh;
+extern uint32_t& M3d_OutlineColour;
+extern int& M3d_OTBase;
 extern uint32_t*& pColourTable;
 extern int& pColourTableCount;
 extern uint32_t& M3d_RenderTime;

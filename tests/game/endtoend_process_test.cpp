@@ -1235,12 +1235,15 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMen
 {
     const CorvelRun r = RunCorvel(dir_, dir_.read("editor.events"), "-R320,240");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    ExpectInOrder(r.log, {"Screen 0\n", "Screen 5\n", "Welcome to the Level Editor\n", "mRegion is ", "SCREENSHOT ",
-                          "Screen 6\n", "Launch the game 1 ", "SCREENSHOT ", "Screen 5\n",
-                          "Welcome to the Level Editor\n", "Screen 0\n", "No memory leaks detected.\r\n"});
+    ExpectInOrder(r.log,
+                  {"Screen 0\n", "Screen 5\n", "Welcome to the Level Editor\n", "mRegion is ", "SCREENSHOT ",
+                   "adding new gap table entry at 0\n", "second half of gap table entry at 0\n",
+                   "Name selected = [FUN]\n", "got here\n", "Screen 6\n", "Launch the game 1 ", "SCREENSHOT ",
+                   "Screen 5\n", "Welcome to the Level Editor\n", "Screen 0\n", "No memory leaks detected.\r\n"});
     EXPECT_EQ(Occurrences(r.log, "Welcome to the Level Editor"), 2);
     EXPECT_EQ(r.log.find("Could not save the park"), std::string::npos);
-    // Back from the game the park is as it was saved before.
+    // Cleared by "NEW PARK", loaded back from slot 3 and played, the park is
+    // as it was saved.
     EXPECT_EQ(dir_.read("data/park4.prk"), dir_.read("data/park3.prk"));
 
     const std::string park = dir_.read("data/park3.prk");
@@ -1255,10 +1258,17 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMen
     int pieces = 0;
     for (int i = 0; i < 24 * 24; i++)
         pieces += uint8_t(park[12 + 8 * size_t(i)]) != 255;
-    EXPECT_EQ(pieces, 2);
+    EXPECT_EQ(pieces, 3);
     const size_t bench = 12 + 8 * (12 * 24 + 13);
     EXPECT_NE(uint8_t(park[bench]), 255);
     EXPECT_EQ(uint8_t(park[bench + 6]), (1 << 3) | 1) << "turned once, one level";
+    // The gap from the second bench (15, 12) to the first (13, 12), named
+    // in the name entry, at its first score.
+    const size_t gap = 12 + 8 * 24 * 24;
+    const std::vector<int> ends(park.begin() + gap, park.begin() + gap + 13);
+    EXPECT_EQ(ends, (std::vector<int>{15, 13, 0, 0, 12, 12, 2, 0, 0, 0, 0, 0, 1}));
+    EXPECT_STREQ(park.c_str() + gap + 13, "FUN");
+    EXPECT_EQ(le32(gap + 40), 1000u);
 
     // The editor: the grey park, the panel's band at the top, the four
     // button prompts' icons at the bottom and the meter's black bar at the
@@ -1272,7 +1282,10 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMen
     EXPECT_EQ(shot.at(228, 215), 0x00C400u) << "triangle";
     EXPECT_EQ(shot.at(304, 100), 0u) << "the meter's unused part";
     EXPECT_TRUE(Grey(shot.at(160, 150))) << std::hex << shot.at(160, 150);
-    EXPECT_EQ(PictureHash(shot), 0xabe86fa9u) << std::hex << PictureHash(shot);
+    // The cursor sorts behind the half of the park in front of it; the
+    // folder's ground blocks stand a level tall, so the block under the
+    // cursor counts as in front and covers it.
+    EXPECT_EQ(PictureHash(shot), 0x5614f3e9u) << std::hex << PictureHash(shot);
 
     // The park played: the grey floor under the skater standing on it.
     const fixture::Bmp24Read play = Screenshot(dir_, "park_test_play", 1);

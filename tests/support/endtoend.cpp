@@ -552,6 +552,10 @@ std::string EndToEndEditorEvents()
         KeyLine(s, frame, name, true);
         KeyLine(s, frame + 2, name, false);
     };
+    const auto taps = [&](const auto& frames, const char* name) {
+        for (const int frame : frames)
+            tap(frame, name);
+    };
     // The editor's menu from `frame`: P, `downs` Downs 6 frames apart, Return;
     // the frame after.
     const auto menu = [&](int frame, int downs) {
@@ -562,17 +566,30 @@ std::string EndToEndEditorEvents()
         return frame + 25 + 6 * downs;
     };
     s += "# The park editor: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=editor.events\n";
-    for (const int left : m.lefts)
-        tap(left, "Left");
+    taps(m.lefts, "Left");
     tap(m.enter, "Return");
     s += "# The first piece placed; a bench chosen, turned and placed beside it\n";
     tap(m.place, "Space");
-    for (const int set : m.sets)
-        tap(set, "KP1");
+    taps(m.sets, "KP1");
     tap(m.turn, "B");
     tap(m.right, "Right");
     tap(m.bench, "Space");
     tap(m.shot, "KP0");
+    s += "# A second bench; a gap from it to the first, named \"FUN\"\n";
+    taps(m.rights, "Right");
+    tap(m.bench2, "Space");
+    taps(m.gapSets, "KP7");
+    tap(m.gapPiece, "KP9");
+    tap(m.gapRight, "Right");
+    tap(m.gapFirst, "Space");
+    taps(m.gapLefts, "Left");
+    tap(m.gapSecond, "Space");
+    tap(m.nameGap, "Return");
+    int k = m.nameKeys;
+    for (const char* key : kEndToEndGapNameKeys) {
+        tap(k, key);
+        k += 6;
+    }
     for (int i = 0; i < 2; i++) {
         s += "# Saved to disk slot " + std::to_string(m.slots[i]) + ": \"ACCESS DISK\", \"SAVE\", the slot, \"YES\"\n";
         int f = menu(m.saves[i], 6);
@@ -585,14 +602,27 @@ std::string EndToEndEditorEvents()
         tap(f + 24, "Return");
         if (i == 1)
             break;
+        s += "# \"NEW PARK\": \"24 BY 24\", \"YES\"\n";
+        int g = menu(m.newPark, 2);
+        tap(g, "Down");
+        tap(g + 10, "Return");
+        tap(g + 20, "Up");
+        tap(g + 30, "Return");
+        s += "# Slot 3 loaded back: \"ACCESS DISK\", \"LOAD\", the slot\n";
+        g = menu(m.load, 6);
+        tap(g, "Down");
+        tap(g + 10, "Return");
+        g += 20;
+        for (int d = 0; d < m.slots[0]; d++, g += 6)
+            tap(g, "Down");
+        tap(g + 4, "Return");
         s += "# \"TEST PLAY\": past the loading screen, the park played, left by the pause menu\n";
         menu(m.testPlay, 1);
         KeyLine(s, m.space, "Space", true);
         KeyLine(s, m.spaceEnd, "Space", false);
         tap(m.playShot, "KP0");
         tap(m.pause, "P");
-        for (const int down : m.downs)
-            tap(down, "Down");
+        taps(m.downs, "Down");
         tap(m.endRun, "Return");
         tap(m.statistics, "Return");
         tap(m.quitDown, "Down");

@@ -195,36 +195,55 @@ std::string EndToEndParkEvents();
 
 // The park editor from the main menu (editor.events): Left twice to its entry,
 // Return; the first piece placed, a bench from the benches set turned and
-// placed beside it; the park saved to disk slot 3 through "ACCESS DISK";
-// "TEST PLAY": the park generated and played, left through the pause menu
-// back to the editor; the park saved again to slot 4; "EXIT EDITOR", "YES"
-// back to the main menu; Q.
+// placed beside it; a second bench two cells on, a gap made from it to the
+// first bench and named "FUN" in the name entry; the park saved to disk slot
+// 3 through "ACCESS DISK"; "NEW PARK" at 24 by 24, "YES"; slot 3 loaded back through "ACCESS
+// DISK"; "TEST PLAY": the park generated and played, left through the pause
+// menu back to the editor; the park saved again to slot 4; "EXIT EDITOR",
+// "YES" back to the main menu; Q.
 struct EndToEndEditor {
-    int lefts[2] = {50, 70};            // Left twice: the wheel to the park editor
-    int enter = 95;                     // Return on it
-    int place = 160;                    // Space: the first piece placed
-    int sets[4] = {170, 176, 182, 188}; // keypad 1 (L2) back to the benches
-    int turn = 196;                     // B: the bench turned
-    int right = 204;                    // Right: the cursor one cell on
-    int bench = 220;                    // Space: the bench placed
-    int shot = 240;                     // keypad 0: the editor with its park
-    int saves[2] = {250, 900};          // P: the menu, for slots 3 and 4
+    int lefts[2] = {50, 70};               // Left twice: the wheel to the park editor
+    int enter = 95;                        // Return on it
+    int place = 160;                       // Space: the first piece placed
+    int sets[4] = {170, 176, 182, 188};    // keypad 1 (L2) back to the benches
+    int turn = 196;                        // B: the bench turned
+    int right = 204;                       // Right: the cursor one cell on
+    int bench = 220;                       // Space: the bench placed
+    int shot = 240;                        // keypad 0: the editor with its park
+    int rights[2] = {250, 256};            // Right twice, past the bench
+    int bench2 = 264;                      // Space: a second bench placed
+    int gapSets[4] = {270, 276, 282, 288}; // keypad 7 (L1) on to the first set
+    int gapPiece = 296;                    // keypad 9 (R1): the gap placement piece
+    int gapRight = 302;                    // Right: the gap piece's corner onto the second bench
+    int gapFirst = 310;                    // Space: the first end there
+    int gapLefts[2] = {318, 324};          // Left twice: onto the first bench
+    int gapSecond = 334;                   // Space: the second end; the gap menu opens
+    int nameGap = 347;                     // Return on "NAME GAP"
+    int nameKeys = 362;                    // the name entry's keys, 6 frames apart
+    int saves[2] = {510, 1380};            // P: the menu, for slots 3 and 4
     int slots[2] = {3, 4};
-    int testPlay = 380;              // P: the menu
-    int testPlayDown = 386;          // Down to "TEST PLAY"
-    int testPlayAccept = 395;        // Return on it
-    int space = 440, spaceEnd = 470; // Space held over the loading screen
-    int playShot = 600;              // keypad 0: the park played
-    int pause = 620;                 // P
-    int downs[3] = {635, 641, 647};  // Down to "End Run"
-    int endRun = 655;                // Return on it
-    int statistics = 760;            // Return on the statistics
-    int quitDown = 780, quit = 790;  // Down to "Quit", Return
-    int yesUp = 810, yes = 820;      // Up to "yes", Return: back in the editor
-    int exit = 1040;                 // P: the menu
-    int q = 1180;                    // Q in the main menu
-    int end = 1260;                  // F12, should the program not have ended
+    int newPark = 640;                 // P: "NEW PARK", "24 BY 24", "YES"
+    int load = 730;                    // P: "ACCESS DISK", "LOAD", slot 3
+    int testPlay = 860;                // P: the menu
+    int testPlayDown = 866;            // Down to "TEST PLAY"
+    int testPlayAccept = 875;          // Return on it
+    int space = 920, spaceEnd = 950;   // Space held over the loading screen
+    int playShot = 1080;               // keypad 0: the park played
+    int pause = 1100;                  // P
+    int downs[3] = {1115, 1121, 1127}; // Down to "End Run"
+    int endRun = 1135;                 // Return on it
+    int statistics = 1240;             // Return on the statistics
+    int quitDown = 1260, quit = 1270;  // Down to "Quit", Return
+    int yesUp = 1290, yes = 1300;      // Up to "yes", Return: back in the editor
+    int exit = 1520;                   // P: the menu
+    int q = 1660;                      // Q in the main menu
+    int end = 1740;                    // F12, should the program not have ended
 };
+// The name entry's keys: from "END" to "DEL", "Gap 1" deleted, then F, U, N
+// and "END".
+constexpr const char* kEndToEndGapNameKeys[] = {
+    "Left", "Return", "Return", "Return", "Return", "Return", "Up",   "Up",   "Up",   "Up",    "Return", "Down",
+    "Down", "Left",   "Return", "Up",     "Right",  "Return", "Down", "Down", "Down", "Right", "Return"};
 constexpr EndToEndEditor kEndToEndEditor{};
 std::string EndToEndEditorEvents();
 

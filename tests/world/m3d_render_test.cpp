@@ -357,6 +357,56 @@ TEST_F(Renderer, BackslashShowsModelsAsDarkRedOutlines)
     EXPECT_TRUE((Records<LINE_F2>(0x40).empty()));
 }
 
+TEST_F(Renderer, TheTableBaseMovesFacesAndOutlinesDeeperAndTheOutlineColourReplacesItsOwn)
+{
+    PsxFile f;
+    const PsxVertex c[4] = {{-10, -10, 0, 0}, {10, -10, 0, 0}, {-10, 10, 0, 0}, {10, 10, 0, 0}};
+    f.models.push_back(RenderQuadModel(c, 0, 0x00808080, {0, 0, -4096, 0}));
+    f.models.push_back(RenderQuadModel(c, 0, 0x00808080, {0, 0, -4096, 0}));
+    f.items = {ItemAt(0, 0, 100, 0)};
+    const int region = Load("otbase", f);
+    ASSERT_GE(region, 0);
+    CItem& item = PSXRegions[region].pItems[0];
+    item.mNextItem = nullptr;
+    // Model 1 is drawn as outlines only.
+    Spool_Model(region, 1)->Flags |= MODELFLAGS_OUTLINE;
+    struct Case {
+        int base;
+        uint32_t outline;
+        int faceBucket, lineBucket; // depth 100: 26 and 25 unmoved
+        uint8_t r, g, b;
+    };
+    for (const Case k : {Case{0, 0, 26, 25, 0x80, 0, 0},
+                         {200, 0x8000, 226, 225, 0, 0x80, 0},
+                         {100, 0xff8080, 126, 125, 0x80, 0x80, 0xff},
+                         {4090, 0, 4095, 4095, 0x80, 0, 0}}) {
+        SCOPED_TRACE(k.base);
+        M3d_OTBase = k.base;
+        M3d_OutlineColour = k.outline;
+        item.mModel = 0;
+        BeginView();
+        M3d_Render(&item);
+        auto polys = Polys();
+        ASSERT_EQ(polys.size(), 1u);
+        EXPECT_EQ(polys[0].first, k.faceBucket);
+        EndView();
+        item.mModel = 1;
+        BeginView();
+        M3d_Render(&item);
+        auto lines = Records<LINE_F2>(0x40);
+        ASSERT_EQ(lines.size(), 4u);
+        for (auto& [bucket, l] : lines) {
+            EXPECT_EQ(bucket, k.lineBucket);
+            EXPECT_EQ(l->tag.r0, k.r);
+            EXPECT_EQ(l->tag.g0, k.g);
+            EXPECT_EQ(l->tag.b0, k.b);
+        }
+        EndView();
+    }
+    M3d_OTBase = 0;
+    M3d_OutlineColour = 0;
+}
+
 TEST_F(Renderer, PulsingStepsOverAsManyKeysAsTimePassed)
 {
     PsxFile f;

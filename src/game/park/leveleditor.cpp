@@ -92,6 +92,78 @@ void LevelEditor_RelocatableModuleInit(reloc_mod* hooks)
     hooks->userFunctions[2] = RunRelease;
 }
 
+void LevelEditor_VerifyLevelImage(const void* image, uint32_t bytes)
+{
+    const auto* base = static_cast<const uint8_t*>(image);
+    auto has = [bytes](uint64_t at, uint64_t n) { return at + n <= bytes; };
+    auto word = [base](uint64_t at) { return Psx_Read32(base + at); };
+    DEBUG_printf("\nVERIFYING PSX\n\n");
+    if (!base || !has(0, 12)) {
+        DEBUG_printf("level image too short: %u bytes\n", unsigned(bytes));
+        return;
+    }
+    DEBUG_printf("version: %x\n", unsigned(word(0)));
+    const uint32_t n = word(8);
+    DEBUG_printf("number of items: %d\n", int(n));
+    // The item area keeps the level file's record size.
+    const uint64_t countAt = 12 + uint64_t(kPsxItemBytes) * n;
+    if (!has(countAt, 4 + 4 * uint64_t(n))) {
+        DEBUG_printf("item area runs past the image\n");
+        return;
+    }
+    for (uint32_t i = 0; i < n; i++) {
+        const uint64_t at = 12 + uint64_t(kPsxItemBytes) * i;
+        DEBUG_printf("Item %d at: %x, next at %x, diff is %d\n", int(i), unsigned(at), unsigned(at + kPsxItemBytes),
+                     kPsxItemBytes);
+    }
+    const uint32_t models = word(countAt);
+    DEBUG_printf("\nnumber of models: %d\n", int(models));
+    const uint64_t tableAt = countAt + 4;
+    if (!has(tableAt, 4 * uint64_t(models))) {
+        DEBUG_printf("model table runs past the image\n");
+        return;
+    }
+    // Each model is found by walking the previous ones, faces by their own
+    // length, and compared with where the table says it is.
+    uint64_t at = tableAt + 4 * uint64_t(models);
+    for (uint32_t k = 0; k < models; k++) {
+        if (!has(at, sizeof(SModel))) {
+            DEBUG_printf("model %d runs past the image\n", int(k));
+            return;
+        }
+        SModel head;
+        std::memcpy(&head, base + at, sizeof head);
+        const bool shown = k < 16;
+        if (shown) {
+            DEBUG_printf("model %d: supposedly at %x, actually at %x\n", int(k), unsigned(word(tableAt + 4 * k)),
+                         unsigned(at));
+            DEBUG_printf("   NumVertices %d, NumNormals %d, NumFaces %d\n", head.NumVerts, head.NumNormals,
+                         head.NumFaces);
+            DEBUG_printf("   Box: [%d,%d],[%d,%d],[%d,%d]\n", head.Box[0], head.Box[1], head.Box[2], head.Box[3],
+                         head.Box[4], head.Box[5]);
+        }
+        uint64_t face = at + sizeof(SModel) + 8 * (uint64_t(head.NumVerts) + head.NumNormals);
+        for (int f = 0; f < head.NumFaces; f++) {
+            const uint32_t flagsLength = has(face, 4) ? word(face) : 0;
+            const uint32_t length = flagsLength >> 16;
+            if (length < 8 || !has(face, length)) {
+                DEBUG_printf("face %d of model %d runs past the image\n", f, int(k));
+                return;
+            }
+            if (shown && f < 16)
+                DEBUG_printf("      face %d: %s%s%s\n", f, (flagsLength & FACEFLAGS_TEXTURED) ? "textured " : "",
+                             (flagsLength & 0xC) == 0xC ? "lit " : "", (flagsLength & FACEFLAGS_TILED) ? "tiled " : "");
+            face += length;
+        }
+        at = face;
+    }
+    const bool zones = has(at, 8) && int32_t(word(at)) == kZoneChunkId;
+    DEBUG_printf(zones ? "Zones packet seems OK\n" : "Zones packet incorrect\n");
+    const uint64_t next = zones ? at + 8 + word(at + 4) : at;
+    const bool end = zones && has(next, 4) && int32_t(word(next)) == CHUNK_END;
+    DEBUG_printf(end ? "Terminator packet seems OK\n" : "Terminator packet incorrect\n");
+}
+
 void LevelEditor_GenerateLevel()
 {
     auto* gen = new CLevelGen(true);
@@ -618,6 +690,11 @@ namespace {
 constexpr int kCell = kParkCellSize;
 constexpr int kLevel = kParkLevelHeight;
 
+// Outline colours (0xBBGGRR) of the park, the gap pieces and the base grid,
+// and the table entries between the park's halves and the cursor.
+constexpr uint32_t kParkOutline = 0x8000, kGapOutline = 0xff8080, kBaseGridOutline = 128;
+constexpr int kCursorDepthStep = 100;
+
 int FloorDiv2(int v) { return v / 2; }
 int CeilDiv2(int v) { return (v + 1) / 2; }
 
@@ -815,8 +892,10 @@ void EditorCursor::Animate()
             Centre[i] = lerp(StartCentre[i], EndCentre[i]);
         }
         LastRefresh = true;
+        MarkUnder();
     } else if (LastRefresh) {
         LastRefresh = false;
+        MarkUnder();
     }
     PlaceItems();
     SortX = ViewDir[0] > 0 ? 1 : ViewDir[0] < 0 ? -1 : 0;
@@ -825,8 +904,32 @@ void EditorCursor::Animate()
         Gen->SortStep(SortX, SortZ);
 }
 
-void EditorCursor::Unmark() { MarkedCount = 0; }
-void EditorCursor::MarkUnder() {}
+void EditorCursor::Unmark()
+{
+    for (int i = 0; i < MarkedCount && Gen; i++)
+        Gen->MarkFacingFaces(Marked[i], false);
+    MarkedCount = 0;
+}
+
+void EditorCursor::MarkUnder()
+{
+    Unmark();
+    if (!Gen || !Gen->OutModelMap)
+        return;
+    for (int z = Z; z < Z + D; z++)
+        for (int x = X; x < X + W; x++) {
+            if (!InPark(x, z))
+                continue;
+            for (EditorOutModel* m : Gen->OutModelMap[z][x].Level) {
+                if (!m || std::find(Marked, Marked + MarkedCount, m) != Marked + MarkedCount)
+                    continue;
+                if (MarkedCount == kMaxMarked)
+                    return;
+                Marked[MarkedCount++] = m;
+                Gen->MarkFacingFaces(m, true);
+            }
+        }
+}
 
 void EditorCursor::PlaceItems()
 {
@@ -869,6 +972,41 @@ void EditorCursor::PlaceItems()
             prev->mNextItem = &it;
         prev = &it;
     }
+    PlaceBaseGrid(region, themeItems, themeCount);
+}
+
+void EditorCursor::PlaceBaseGrid(int region, const CItem* themeItems, int themeCount)
+{
+    const int filler = gEditorPieces.Fillers[0][0];
+    const SSourceModel* s = SourceOf(Gen, filler);
+    if (!BaseGridShown || !s || !s->Model) {
+        BaseGridItems = nullptr;
+        return;
+    }
+    CItem* prev = nullptr;
+    BaseGridItems = nullptr;
+    for (int r = 0; r < BaseD; r++)
+        for (int c = 0; c < BaseW; c++) {
+            CItem*& slot = Items.Grid[r * kBaseGrid + c];
+            if (!slot)
+                slot = new CItem;
+            CItem& it = *slot;
+            it.mRegion = uint8_t(region);
+            it.mModel = themeItems && filler < themeCount ? themeItems[filler].mModel : uint16_t(filler);
+            // The renderer leaves out the highest cells, where the piece rests:
+            // the grid shows the cells it would stand above.
+            it.mFlags = BaseGridTop[r * kBaseGrid + c] ? ITEMFLAGS_INVISIBLE : 0;
+            const int wx = (X - GridW / 2 + c) * kCell + s->Edge[0];
+            const int wz = (GridH / 2 - Z - r) * kCell - s->Edge[2];
+            it.mPos = CVector(wx << 12, (-Ground * kLevel) << 12, wz << 12);
+            it.mAngles = CSVector(0, 0, 0);
+            it.mNextItem = nullptr;
+            if (prev)
+                prev->mNextItem = &it;
+            else
+                BaseGridItems = &it;
+            prev = &it;
+        }
 }
 
 int EditorCursor::Relate(const EditorOutModel* m) const
@@ -918,9 +1056,24 @@ void EditorCursor::Draw()
     const bool pool = s && (EditorPieces_GetFlags(Piece) & PIECE_POOL);
     if (pool)
         GenObjs_SetPoolTransparency(const_cast<SSourceModel*>(s), true);
+    // The cursor's faces do not pulse.
+    const int16_t low = M3d_FacePulseLow, high = M3d_FacePulseHigh;
+    M3d_FacePulseLow = M3d_FacePulseHigh = 0;
     M3d_Render(Items.Part[0] ? Items.Part[0] : Items.Part[1]);
+    M3d_FacePulseLow = low;
+    M3d_FacePulseHigh = high;
     if (pool)
         GenObjs_SetPoolTransparency(const_cast<SSourceModel*>(s), false);
+    // The base indicator grid is drawn as outlines.
+    const SSourceModel* filler = SourceOf(Gen, gEditorPieces.Fillers[0][0]);
+    if (BaseGridShown && BaseGridItems && filler && filler->Model) {
+        const uint32_t outline = M3d_OutlineColour;
+        M3d_OutlineColour = kBaseGridOutline;
+        filler->Model->Flags |= MODELFLAGS_OUTLINE;
+        M3d_Render(BaseGridItems);
+        filler->Model->Flags &= uint16_t(~MODELFLAGS_OUTLINE);
+        M3d_OutlineColour = outline;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1436,6 +1589,8 @@ LevelEditor::~LevelEditor()
 
 void LevelEditor::Regenerate(bool rebuildModels)
 {
+    // The marks name models the generation may delete.
+    Cursor->Unmark();
     Gen->GeneratePark(&ParkRegion, rebuildModels);
     ItemList = ParkRegion >= 0 && ParkRegion < MAXPSXS ? PSXRegions[ParkRegion].pItems : nullptr;
     ASSERT_HERE(ItemList != nullptr, "pItemList is NULL");
@@ -1882,6 +2037,9 @@ bool LevelEditor::Update()
     if (MenuState == EDMENU_LEAVE)
         return true;
 
+    // A theme or size change frees the models the marks name.
+    if (ParkLoaded || NewPark || ThemeChange)
+        Cursor->Unmark();
     if (ParkLoaded) {
         ParkLoaded = false;
         Cursor->MoveTo(0, 0, 0);
@@ -1956,6 +2114,7 @@ void LevelEditor::Draw()
     pCurrentViewport = Viewport;
     pDoubleBuffer->ViewOT = pDoubleBuffer->OT3D;
     M3d_RenderSetup(&PlayerCamera[0], Viewport, pDoubleBuffer->ViewOT);
+    M3d_OutlineColour = kParkOutline;
     if (!Gen->SortUsable() || EditMode == 4) {
         M3d_Render(ItemList);
         Cursor->Draw();
@@ -1974,18 +2133,25 @@ void LevelEditor::Draw()
                     w->Flags |= 0x20;
             }
         };
+        // The halves sort deeper than the cursor, which sorts deeper than
+        // the models in front.
+        M3d_OTBase += 2 * kCursorDepthStep;
         show(true);
         Gen->ShowWallModels(false);
         M3d_Render(ItemList);
+        M3d_OTBase -= kCursorDepthStep;
         Cursor->Draw();
+        M3d_OTBase -= kCursorDepthStep;
         show(false);
         Gen->ShowWallModels(true);
         M3d_Render(ItemList);
         show(true);
         Gen->ShowWallModels(false);
     }
+    M3d_OutlineColour = kGapOutline;
     M3d_Render(Gen->FirstGapItem);
     M3d_RenderCleanup();
+    M3d_OutlineColour = 0;
 }
 
 void LevelEditor_Main()

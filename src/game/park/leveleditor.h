@@ -33,6 +33,10 @@ struct reloc_mod;
 void LevelEditor_RelocatableModuleInit(reloc_mod* hooks);
 // The play build of the park level from the map and the current theme.
 void LevelEditor_GenerateLevel();
+// Logs a description of a generated level image of `bytes` bytes: its items,
+// its first models and faces, and whether its zone and end chunks follow the
+// models. A diagnostic; the walk stops where the image would be overrun.
+void LevelEditor_VerifyLevelImage(const void* image, uint32_t bytes);
 // A fatal heap-1 block: the level image and the node file.
 void* LevelEditor_Alloc(int size);
 
@@ -157,7 +161,10 @@ public:
     int BaseW = 0, BaseD = 0; // the base indicator grid shown
     bool BaseGridShown = false;
     bool BaseGridTop[kBaseGrid * kBaseGrid] = {};
-    EditorOutModel* Marked[kBaseGrid * kBaseGrid] = {};
+    CItem* BaseGridItems = nullptr; // the chain of the grid's items, none when hidden
+    // The models under the footprint whose neighbours' hidden faces show.
+    static constexpr int kMaxMarked = kBaseGrid * kBaseGrid * kParkLevels;
+    EditorOutModel* Marked[kMaxMarked] = {};
     int MarkedCount = 0;
 
     bool Place();
@@ -188,10 +195,13 @@ public:
     int Split();
     void Draw();
 
-private:
+    // Clears the marks the cursor left on the models under it.
     void Unmark();
+
+private:
     void MarkUnder();
     void PlaceItems();
+    void PlaceBaseGrid(int region, const CItem* themeItems, int themeCount);
 };
 
 // ---------------------------------------------------------------------------

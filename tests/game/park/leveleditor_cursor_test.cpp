@@ -8,6 +8,7 @@
 #include "game/park/leveleditor.h"
 #include "game/park/levelgen.h"
 #include "support/park_env.h"
+#include "world/objects/ob.h"
 
 namespace {
 
@@ -222,3 +223,94 @@ TEST_F(EditorCursorTest, ASecondChangeWithinTwoFramesIsIgnored)
 }
 
 } // namespace
+
+TEST_F(EditorCursorTest, FacesHiddenBesideTheModelsUnderTheCursorShowWhileItStandsThere)
+{
+    Start(0, 1);
+    int cube = -1;
+    for (int id = 0; id < gen->SourceCount && cube < 0; id++) {
+        const SSourceModel& s = gen->Sources[id];
+        if (s.Model && s.Width == 1 && s.Depth == 1 && !(s.Flags & 0x3f) && !EditorPieces_IsFillerPiece(id))
+            cube = id;
+    }
+    ASSERT_GE(cube, 0);
+    ASSERT_TRUE(Place(cube, 4, 4));
+    ASSERT_TRUE(Place(cube, 5, 4));
+    int region = -1;
+    ASSERT_NE(gen->GeneratePark(&region, true), nullptr);
+    EditorOutModel* right = gen->OutModelMap[4][5].Level[0];
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(right->Written, nullptr);
+    auto marked = [&] {
+        int n = 0;
+        SFace* f = Model_FirstFace(right->Written);
+        for (int k = 0; k < right->Written->NumFaces; k++, f = Face_Next(f))
+            n += (Face_Flags(f) & 0x80) != 0;
+        return n;
+    };
+    // The cube's own see-through faces; the hidden one it turns to the left
+    // comes on top while marked.
+    const int unmarked = marked();
+    struct Step {
+        const char* what;
+        int cx, cz, frames, marked; // marked: whether the right cube shows a face
+    };
+    for (const Step s : {Step{"arriving on the left cube", 4, 4, 1, 1},
+                         {"resting there", 4, 4, 6, 1},
+                         {"moved away", 10, 10, 0, 0},
+                         {"arrived away", 10, 10, 6, 0},
+                         {"back again", 4, 4, 5, 1}}) {
+        SCOPED_TRACE(s.what);
+        if (s.cx != cursor.CX || s.cz != cursor.CZ || !cursor.Gen)
+            Make(kBench, s.cx, s.cz);
+        for (int f = 0; f < s.frames; f++)
+            cursor.Animate();
+        EXPECT_EQ(marked(), unmarked + s.marked);
+    }
+    // The cursor on the right cube marks nothing on it.
+    Make(kBench, 5, 4);
+    for (int f = 0; f < 5; f++)
+        cursor.Animate();
+    EXPECT_EQ(marked(), unmarked);
+    cursor.Unmark();
+    LevelGen_ReleaseLevel(true);
+}
+
+TEST_F(EditorCursorTest, TheBaseGridMarksTheCellsAPieceWouldStandAbove)
+{
+    // "low quad" of the offset rails, which show the grid, made 2 by 1.
+    constexpr int piece = 52;
+    fixture::PsxFile theme = fixture::ParkThemeFile();
+    theme.models[piece] = fixture::ParkBox(2, 1, 1);
+    fixture::WriteParkTheme(dir, 1, 1, theme);
+    Start(0, 1, false);
+    ASSERT_NE(EditorPieces_GetFlags(piece) & PIECE_BASEGRID, 0);
+    ASSERT_EQ(gen->Sources[piece].Width * gen->Sources[piece].Depth, 2);
+    const int x0 = Make(piece, 10, 10).X, z0 = cursor.Z;
+    // A one-level riser under the footprint's first cell: the piece would
+    // rest there.
+    ASSERT_TRUE(Place(39, x0, z0));
+    EditorCursor& c = Make(piece, 10, 10);
+    c.Animate();
+    ASSERT_TRUE(c.BaseGridShown);
+    EXPECT_EQ(c.Ground, 1) << "on the riser";
+    const SSourceModel& filler = gen->Sources[gEditorPieces.Fillers[0][0]];
+    CItem* it = c.BaseGridItems;
+    for (int r = 0; r < c.D; r++)
+        for (int col = 0; col < c.W; col++) {
+            SCOPED_TRACE(r * 10 + col);
+            ASSERT_NE(it, nullptr);
+            // The renderer leaves out the cell the piece rests on.
+            EXPECT_EQ((it->mFlags & ITEMFLAGS_INVISIBLE) != 0, r == 0 && col == 0);
+            EXPECT_EQ(it->mPos.vx, ((x0 + col - 12) * kParkCellSize + filler.Edge[0]) << 12);
+            EXPECT_EQ(it->mPos.vz, ((12 - z0 - r) * kParkCellSize - filler.Edge[2]) << 12);
+            EXPECT_EQ(it->mPos.vy, -kParkLevelHeight << 12);
+            it = it->mNextItem;
+        }
+    EXPECT_EQ(it, nullptr);
+    // A piece without the grid hides it.
+    ASSERT_EQ(EditorPieces_GetFlags(kLowDouble) & PIECE_BASEGRID, 0);
+    Make(kLowDouble, 10, 10).Animate();
+    EXPECT_FALSE(c.BaseGridShown);
+    EXPECT_EQ(c.BaseGridItems, nullptr);
+}

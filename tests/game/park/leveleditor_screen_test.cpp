@@ -7,6 +7,7 @@
 #include "game/front/frontend2.h"
 #include "game/front/menu.h"
 #include "game/front/mmu.h"
+#include "game/front/namecontrol.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/genobjs.h"
 #include "game/park/leveleditor.h"
@@ -16,6 +17,7 @@
 #include "runtime/globals.h"
 #include "support/front_env.h"
 #include "support/parkeditorfiles.h"
+#include "world/m3d.h"
 #include "world/spool.h"
 
 namespace {
@@ -76,6 +78,19 @@ protected:
         EXPECT_EQ(ed->MenuState, EDMENU_MAIN);
         Tap(plat::KEY_Down, steps);
         return Tap(plat::KEY_Return);
+    }
+    // The editor open with benches at (5, 5) and (9, 5) and the gap
+    // placement piece chosen (R1).
+    void BenchesAndTheGapPiece()
+    {
+        Open();
+        ed->Cursor->SetPiece(110);
+        for (int x : {5, 9}) {
+            ed->Cursor->MoveTo(x, 0, 5);
+            ASSERT_TRUE(ed->Cursor->Place());
+        }
+        ed->Regenerate(false);
+        Tap(plat::KEY_KP9);
     }
     LevelEditor* ed = nullptr;
 };
@@ -333,14 +348,7 @@ namespace {
 // and the adjust mode moves an edge; "TEST PLAY" leaves with the park to play.
 TEST_F(EditorScreenTest, AGapIsMadeScoredAndAdjustedThenTestPlayLeaves)
 {
-    Open();
-    ed->Cursor->SetPiece(110);
-    for (int x : {5, 9}) {
-        ed->Cursor->MoveTo(x, 0, 5);
-        ASSERT_TRUE(ed->Cursor->Place());
-    }
-    ed->Regenerate(false);
-    Tap(plat::KEY_KP9); // R1: the gap placement piece
+    ASSERT_NO_FATAL_FAILURE(BenchesAndTheGapPiece());
     ASSERT_STREQ(ed->Panel->PieceText[1], "Gap placement piece");
     EXPECT_EQ(ed->EditMode, 1);
     ed->Cursor->MoveTo(5, 0, 5);
@@ -389,6 +397,73 @@ TEST_F(EditorScreenTest, AGapIsMadeScoredAndAdjustedThenTestPlayLeaves)
     EXPECT_TRUE(Tap(plat::KEY_Return));
     EXPECT_TRUE(FrontEnd2_PlayPark);
     EXPECT_FALSE(FrontEnd2_NetworkGame);
+}
+
+TEST_F(EditorScreenTest, AGapIsNamedThroughTheNameEntryAndBackKeepsItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(BenchesAndTheGapPiece());
+    ASSERT_EQ(ed->EditMode, 1);
+    for (int x : {5, 9}) {
+        ed->Cursor->MoveTo(x, 0, 5);
+        Tap(plat::KEY_Space);
+    }
+    ASSERT_EQ(ed->MenuState, EDMENU_GAP);
+    ASSERT_EQ(ed->CurrentGap, 0);
+
+    // "NAME GAP": the entry starts with the gap's name.
+    Tap(plat::KEY_Return);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAPNAME);
+    ASSERT_NE(ed->Name, nullptr);
+    EXPECT_STREQ(ed->Name->getName(), "Gap 1");
+    EXPECT_EQ(ed->Name->limit, 25) << "24 characters";
+    EXPECT_STREQ(ed->Name->title, "Enter gap name");
+    // The grid's cells pressed in turn: the old name deleted, a new one typed.
+    const auto press = [&](int cell) {
+        ed->Name->grid->setHighlighted(cell);
+        Tap(plat::KEY_Return);
+    };
+    for (int i = 0; i < 5; i++)
+        press(kNameCellDelete);
+    for (char c : std::string("KICKER 2"))
+        press(c == ' ' ? kNameCellSpace : c);
+    EXPECT_STREQ(ed->Name->getName(), "KICKER 2");
+    press(kNameCellEnd);
+    EXPECT_EQ(ed->Name, nullptr);
+    EXPECT_STREQ(GapTable[0].Name, "KICKER 2");
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_EQ(ed->EditMode, 1);
+
+    // Again from the gap's end: a change then back returns to the gap menu,
+    // whose heading is the name, and keeps the name.
+    Tap(plat::KEY_Space);
+    ASSERT_EQ(ed->MenuState, EDMENU_GAP);
+    Tap(plat::KEY_Return);
+    ASSERT_NE(ed->Name, nullptr);
+    press(kNameCellDelete);
+    Tap(plat::KEY_Escape);
+    EXPECT_EQ(ed->Name, nullptr);
+    EXPECT_EQ(ed->MenuState, EDMENU_GAP);
+    EXPECT_STREQ(GapTable[0].Name, "KICKER 2");
+}
+
+TEST_F(EditorScreenTest, AFrameLeavesTheRenderersOutlineColourTableBaseAndPulseAsItFoundThem)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    ed->Cursor->MoveTo(5, 0, 5);
+    ASSERT_TRUE(ed->Cursor->Place());
+    ed->Regenerate(false);
+    // Both ways of drawing: the park whole while the sort runs, then in
+    // halves around the cursor.
+    for (int frame = 0; frame < 20; frame++) {
+        SCOPED_TRACE(frame);
+        Frame();
+        EXPECT_EQ(M3d_OutlineColour, 0u);
+        EXPECT_EQ(M3d_OTBase, 0);
+        EXPECT_EQ(M3d_FacePulseLow, 1024);
+        EXPECT_EQ(M3d_FacePulseHigh, 1024);
+    }
+    EXPECT_TRUE(ed->Gen->SortUsable());
 }
 
 } // namespace

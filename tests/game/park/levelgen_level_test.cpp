@@ -2,10 +2,12 @@
 // curtains, and the zone grid the collision queries read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/mem.h"
+#include "game/park/leveleditor.h"
 #include "game/park/levelgen.h"
 #include "runtime/globals.h"
 #include "support/logfile.h"
@@ -555,3 +557,70 @@ TEST_F(ParkLevelTest, CollisionLinesHitTheParksWalls)
 }
 
 } // namespace
+
+TEST_F(ParkLevelTest, TheVerifierWalksTheImageAsItWasWritten)
+{
+    Start(0, 0);
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    uint8_t* image = Generate();
+    ASSERT_NE(image, nullptr);
+    const std::vector<uint8_t> whole(image, image + PSXRegions[region].FileSize);
+    const int N = gen->ItemCount;
+    ASSERT_GT(N, 16);
+    const uint32_t chunks = Psx_Read32(image + 4);
+    const uint32_t zoneLength = Psx_Read32(image + chunks + 4);
+    char version[32];
+    std::snprintf(version, sizeof version, "version: %x\n", unsigned(PSXVERSION));
+
+    struct Case {
+        const char* what;
+        uint32_t bytes;    // how much of the image the verifier is given
+        uint32_t at, word; // a word written over the copy, none when at is 0
+        std::vector<std::string> logged, absent;
+    };
+    const uint32_t size = uint32_t(whole.size());
+    const std::vector<Case> cases = {
+        {"sound",
+         size,
+         0,
+         0,
+         {"VERIFYING PSX", version, "number of items: " + std::to_string(N), "Item 0 at: c, next at 30, diff is 36",
+          "Item 1 at: 30, next at 54", "number of models: " + std::to_string(N), "   NumVertices ", "   Box: [",
+          "      face 0: ", "Zones packet seems OK", "Terminator packet seems OK"},
+         {"model 16:", "runs past", "incorrect"}},
+        {"zone chunk id broken", size, chunks, 7, {"Zones packet incorrect", "Terminator packet incorrect"}, {}},
+        {"terminator broken",
+         size,
+         chunks + 8 + zoneLength,
+         0,
+         {"Zones packet seems OK", "Terminator packet incorrect"},
+         {}},
+        {"cut in the models", chunks - 40, 0, 0, {"runs past the image"}, {"Zones packet"}},
+        {"cut in the items", 100, 0, 0, {"item area runs past the image"}, {"number of models"}},
+        {"item count too large", size, 8, 0x10000000u, {"item area runs past the image"}, {"Item 0 at"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartTestLog();
+        std::vector<uint8_t> copy(whole.begin(), whole.begin() + c.bytes);
+        if (c.at)
+            Psx_Write32(copy.data() + c.at, c.word);
+        LevelEditor_VerifyLevelImage(copy.data(), uint32_t(copy.size()));
+        const std::string log = TestLog();
+        for (const std::string& s : c.logged)
+            EXPECT_NE(log.find(s), std::string::npos) << s;
+        for (const std::string& s : c.absent)
+            EXPECT_EQ(log.find(s), std::string::npos) << s;
+    }
+    // Every model's place in the table matches the walk; only sixteen are shown.
+    StartTestLog();
+    LevelEditor_VerifyLevelImage(whole.data(), size);
+    const std::string log = TestLog();
+    EXPECT_EQ(Occurrences(log, "supposedly at"), 16);
+    for (int k = 0; k < 16; k++) {
+        char line[80];
+        const uint32_t at = Psx_Read32(whole.data() + 16 + 36 * N + 4 * k);
+        std::snprintf(line, sizeof line, "model %d: supposedly at %x, actually at %x\n", k, at, at);
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+}

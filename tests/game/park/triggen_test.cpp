@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/init.h"
@@ -18,6 +19,7 @@
 #include "support/park_env.h"
 #include "world/objects/trig.h"
 #include "world/services.h"
+#include "world/skater/pelko.h"
 #include "world/skater/rail.h"
 #include "world/spool.h"
 
@@ -35,6 +37,20 @@ protected:
         Trig_UnloadFile();
         LevelGen_ReleaseLevel(true);
         ParkTest::TearDown();
+    }
+    // A park for play with benches at (3, 3) and (8, 3), gap 0 between them
+    // with this name and score, generated with its node file.
+    void GapBetweenTwoBenches(const char* name, int score)
+    {
+        Start(0, 1, true, true);
+        ASSERT_TRUE(Place(kBench, 3, 3));
+        ASSERT_TRUE(Place(kBench, 8, 3));
+        ASSERT_EQ(gen->AddGapEnd(3, 0, 3, -1), 0);
+        ASSERT_EQ(gen->AddGapEnd(8, 0, 3, 0), 0);
+        std::snprintf(GapTable[0].Name, sizeof GapTable[0].Name, "%s", name);
+        GapTable[0].Score = score;
+        ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
+        gen->GenerateTriggers();
     }
     std::vector<int> Types() const
     {
@@ -175,15 +191,7 @@ TEST_F(TrigGenTest, ANewTrickObjectStartsWhereTheRailChangesPiece)
 
 TEST_F(TrigGenTest, GapsBecomeCommandPointsAndNameTheParksGapRows)
 {
-    Start(0, 1, true, true);
-    ASSERT_TRUE(Place(kBench, 3, 3));
-    ASSERT_TRUE(Place(kBench, 8, 3));
-    ASSERT_EQ(gen->AddGapEnd(3, 0, 3, -1), 0);
-    ASSERT_EQ(gen->AddGapEnd(8, 0, 3, 0), 0);
-    std::snprintf(GapTable[0].Name, sizeof GapTable[0].Name, "Big Air");
-    GapTable[0].Score = 70000;
-    ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
-    gen->GenerateTriggers();
+    ASSERT_NO_FATAL_FAILURE(GapBetweenTwoBenches("Big Air", 70000));
     EXPECT_EQ(Types(), (std::vector<int>{8, 8, 12, 12, 6, 6, 255}));
     const GapPiece* first = gen->GapPieces;
     const GapPiece* second = first->Next;
@@ -214,6 +222,31 @@ TEST_F(TrigGenTest, GapsBecomeCommandPointsAndNameTheParksGapRows)
     Trig_UnloadFile();
     gen->GenerateTriggers();
     EXPECT_EQ(std::string(ParkGapTable[0].Name), "[" + std::string(26, 'A') + "]");
+}
+
+TEST_F(TrigGenTest, ASkaterCrossingTheParksGapScoresItUnderItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(GapBetweenTwoBenches("KICKER 2", 3000));
+    Trig_ParseNodes();
+    ASSERT_EQ(Trig_GetCommandList(4)[0], 201);
+    ASSERT_EQ(Trig_GetCommandList(5)[0], 201);
+    Init_InstallServices();
+    pGapTable = ParkGapTable;
+    // Either way across: the end left opens the gap, the other closes it.
+    for (const auto& [from, to] : {std::pair{4, 5}, std::pair{5, 4}}) {
+        SCOPED_TRACE(from);
+        auto* skater = new CPelko();
+        skater->mComboOpen = 1;
+        TriggerSkater = skater;
+        Trig_SendPulseToNode(from);
+        EXPECT_EQ(skater->mPanel.mNumTricks, 0) << "open, not yet scored";
+        Trig_SendPulseToNode(to);
+        ASSERT_EQ(skater->mPanel.mNumTricks, 1);
+        EXPECT_STREQ(skater->mPanel.mTrickStack[0].mpName, "[KICKER 2]");
+        EXPECT_EQ(skater->mPanel.mTrickStack[0].mPoints, 3000);
+        TriggerSkater = nullptr;
+    }
+    Trig_FreeCommandPoints();
 }
 
 TEST_F(TrigGenTest, TheTriggerModuleRefusesABrokenInstalledFile)
