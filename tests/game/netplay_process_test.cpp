@@ -60,7 +60,9 @@ public:
     }
 
     // The exit code, or -1 when it had to be killed at the time-out.
-    int wait(int timeoutMs = 90000)
+    // Generous: under the sanitizers, with every core busy, a game takes
+    // minutes to reach the end of its script.
+    int wait(int timeoutMs = 240000)
     {
         int status = 0;
         const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, {}, timeoutMs);
@@ -208,7 +210,7 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
         Game& survivor = c.killHost ? client : host;
         const int survivorOwn = c.killHost ? 1 : 0;
         // Both play: the survivor mirrors the victim's skater.
-        ASSERT_TRUE(WaitFor([&] { return path(survivor.trace(), 1 - survivorOwn).size() > 3; }, {}, 60000));
+        ASSERT_TRUE(WaitFor([&] { return path(survivor.trace(), 1 - survivorOwn).size() > 3; }, {}, 180000));
         victim.killNow();
         const size_t passesAtKill = survivor.trace().size();
         EXPECT_EQ(survivor.wait(), 0);
@@ -272,7 +274,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     send(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0));
     send(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0));
     // The host plays (its own skater moves) before the test goes on.
-    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, 60000));
+    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, 180000));
 
     fixture::NetState fiveCars;
     fiveCars.cars.resize(5);
@@ -440,7 +442,7 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
     client.start("-R320,240", env);
     // Both play: each mirrors the other's skater.
     const bool played =
-        WaitFor([&] { return path(host.trace(), 1).size() > 3 && path(client.trace(), 0).size() > 3; }, {}, 120000);
+        WaitFor([&] { return path(host.trace(), 1).size() > 3 && path(client.trace(), 0).size() > 3; }, {}, 180000);
     EXPECT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
     client.killNow();
     const size_t passesAtKill = host.trace().size();
