@@ -10,6 +10,7 @@
 
 #include "support/bmpfile.h"
 #include "support/logfile.h"
+#include "support/palette_env.h"
 #include "support/paletted.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
@@ -18,23 +19,8 @@ namespace {
 
 using Colours = std::vector<std::uint16_t>;
 
-class Palettes : public ::testing::Test {
+class Palettes : public PaletteTest {
 protected:
-    TempDir dir;
-    ResetScope reset;
-    GameHeapScope heap{dir};
-    void SetUp() override
-    {
-        StartTestLog();
-        Pal_Init();
-    }
-    void TearDown() override
-    {
-        for (S_Pal* p = pPaletteList; p != nullptr; p = p->pNext)
-            p->Usage = 0;
-        Pal_RemoveUnusedPalettes();
-        Pal_Cleanup();
-    }
     static Colours sixteen(Colours first)
     {
         first.resize(16, 0x0421);

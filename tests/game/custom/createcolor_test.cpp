@@ -8,6 +8,7 @@
 #include "render/pal.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
+#include "support/palette_env.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
 
@@ -79,23 +80,8 @@ TEST(Hsv, MinAndMaxCompareUnsigned)
     EXPECT_EQ(Create_Max3(0, 128, 127), 128);
 }
 
-class Recolour : public ::testing::Test {
+class Recolour : public PaletteTest {
 protected:
-    TempDir dir;
-    ResetScope reset;
-    GameHeapScope heap{dir};
-    void SetUp() override
-    {
-        StartTestLog();
-        Pal_Init();
-    }
-    void TearDown() override
-    {
-        for (S_Pal* p = pPaletteList; p != nullptr; p = p->pNext)
-            p->Usage = 0;
-        Pal_RemoveUnusedPalettes();
-        Pal_Cleanup();
-    }
     static uint16_t Console(int r, int g, int b) { return uint16_t(0x8000 | (b >> 3) << 10 | (g >> 3) << 5 | r >> 3); }
     std::vector<uint16_t> Read(S_Pal* pal, int n)
     {
