@@ -38,12 +38,6 @@ constexpr int64_t kPixelsPerWorker = 16384;
 // queues the next.
 constexpr size_t kHandOffDraws = 4096;
 constexpr int64_t kHandOffPixels = 4 * kPixelsPerWorker;
-// A fill's pixel costs about an eighth of a drawn one.
-constexpr int64_t kFillPixelsPerPixel = 8;
-// Below this much work a wait draws on the calling thread, in the order
-// queued: waking workers and handing the frame between cores costs more than
-// they save (a 640 x 480 level frame with its clears is about 340,000).
-constexpr int64_t kCallerOnlyPixels = 512 * 1024;
 
 int defaultWorkers()
 {
@@ -166,7 +160,7 @@ struct Batch {
     std::vector<std::vector<uint32_t>> bands; // primitive indexes, in the order queued
     int bandRows = 0;                         // 0 = one band, nothing binned
     int bandsUsed = 0;
-    int64_t area = 0; // pixels of the binned primitives' bounding boxes, fills weighted by their cost
+    int64_t area = 0; // pixels of the binned primitives' bounding boxes
 
     bool empty() const { return runs.empty(); }
     void clear()
@@ -197,7 +191,6 @@ struct Queue {
     // Made once: a capture of one pointer needs no allocation, now or later.
     std::function<void(int)> drawingJob = [this](int) { drawHandedBands(*this); };
     int workers = 0; // 0 = not decided yet
-    int64_t callerOnlyPixels = kCallerOnlyPixels;
     Pool pool;
 };
 
@@ -252,7 +245,7 @@ void binPrimitive(Batch& b, uint32_t index)
     const auto [begin, end, width] = rowsOf(run, run.target, b.vertices.data() + p.first, p.count);
     if (begin >= end)
         return;
-    b.area += int64_t(end - begin) * width / (run.fill ? kFillPixelsPerPixel : 1);
+    b.area += int64_t(end - begin) * width;
     const int first = begin / b.bandRows, last = (end - 1) / b.bandRows;
     if (last >= b.bandsUsed) {
         if (size_t(last) >= b.bands.size())
@@ -374,7 +367,7 @@ void finishLocked(Queue& q)
     Batch b;
     std::swap(b, q.batch);
     std::swap(q.batch, q.spare);
-    if (b.bandRows == 0 || b.area < q.callerOnlyPixels) {
+    if (b.bandRows == 0) {
         for (const QueuedRun& r : b.runs)
             drawRun(b, r, nullptr, int(r.primitiveCount), 0, r.target.height);
     } else {
@@ -512,14 +505,6 @@ void RasterQueue_ResetForTest()
     detail::gRasterQueue = {};
 }
 CORVEL_RESET("raster queue", 45, RasterQueue_ResetForTest)
-
-int64_t SetRasterCallerOnlyWorkForTest(int64_t pixels)
-{
-    Queue& q = queue();
-    std::lock_guard<std::recursive_mutex> lock(q.mutex);
-    finishLocked(q);
-    return std::exchange(q.callerOnlyPixels, pixels);
-}
 
 int SetRasterWorkers(int workers)
 {

@@ -8,8 +8,6 @@
 // first waits for the queue (FinishQueuedDraws): callers cannot tell.
 #pragma once
 
-#include <cstdint>
-
 #include <atomic>
 
 #include "platform/raster.h"
@@ -53,11 +51,6 @@ int RasterWorkers();
 // Sets the number of workers (0 = back to the default); returns the previous
 // one. Finishes the queue first.
 int SetRasterWorkers(int workers);
-
-// Tests: the work (pixels, fills weighted by their cost) below which a wait
-// draws on the calling thread whatever the number of workers, so that small
-// test frames reach the workers too. Returns the previous one; reset undoes it.
-int64_t SetRasterCallerOnlyWorkForTest(int64_t pixels);
 
 // Tests: every queued draw drawn, no workers started and their number not
 // decided yet, as at program start.

@@ -464,14 +464,10 @@ TEST(RasterCompare, ScalarSpansMatchTheReferenceByteForByte)
 }
 
 // Each worker count on its own, so ctest runs them side by side.
-// The trials' small frames would stay on the calling thread: every wait goes
-// to the workers instead.
 static void queuedTrials(int workers)
 {
     const int was = SetRasterWorkers(workers);
-    const int64_t wasCallerOnly = SetRasterCallerOnlyWorkForTest(0);
     runTrials(uint32_t(100 + workers), kTrials, true);
-    SetRasterCallerOnlyWorkForTest(wasCallerOnly);
     SetRasterWorkers(was);
 }
 
@@ -484,9 +480,7 @@ TEST(RasterCompare, QueuedDrawsOnTwoTargetsMatchTheReference)
     for (const int workers : {1, 3, 7}) {
         SCOPED_TRACE(workers);
         const int was = SetRasterWorkers(workers);
-        const int64_t wasCallerOnly = SetRasterCallerOnlyWorkForTest(0);
         twoTargetTrials(uint32_t(200 + workers), kTrials / 8);
-        SetRasterCallerOnlyWorkForTest(wasCallerOnly);
         SetRasterWorkers(was);
     }
 }
@@ -496,9 +490,7 @@ TEST(RasterCompare, LongQueuesHandedToTheWorkersMatchTheReference)
     for (const int workers : {2, 7}) {
         SCOPED_TRACE(workers);
         const int was = SetRasterWorkers(workers);
-        const int64_t wasCallerOnly = SetRasterCallerOnlyWorkForTest(0);
         longQueueTrials(uint32_t(300 + workers), 3);
-        SetRasterCallerOnlyWorkForTest(wasCallerOnly);
         SetRasterWorkers(was);
     }
 }

@@ -25,8 +25,6 @@ protected:
     void SetUp() override
     {
         previousWorkers_ = SetRasterWorkers(4);
-        // Small frames go to the workers too.
-        previousCallerOnly_ = SetRasterCallerOnlyWorkForTest(0);
         Display_ResetForTest();
         ASSERT_EQ(Display::Create(nullptr, &display_), OK);
         ASSERT_EQ(display_->SetDisplayMode(320, 240, 16), OK);
@@ -52,7 +50,6 @@ protected:
         EXPECT_EQ(LiveSurfaceCount(), 0);
         EXPECT_EQ(LiveDisplayObjectCount(), 0);
         Display_ResetForTest();
-        SetRasterCallerOnlyWorkForTest(previousCallerOnly_);
         SetRasterWorkers(previousWorkers_);
     }
 
@@ -78,7 +75,6 @@ protected:
     }
 
     int previousWorkers_ = 1;
-    int64_t previousCallerOnly_ = 0;
     Display* display_ = nullptr;
     Surface* primary_ = nullptr;
     Surface* back_ = nullptr;
