@@ -1,5 +1,6 @@
 #include "game/custom/cretexset.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -205,8 +206,8 @@ SCreateTextureSet* CreateTextureSetDatabase::newSet(int type, const char* varian
     set.id = count;
     set.rootId = -1;
     set.type = type;
-    std::strncpy(set.variantName, variant, sizeof set.variantName - 1);
-    std::strncpy(set.displayName, display, sizeof set.displayName - 1);
+    std::snprintf(set.variantName, sizeof set.variantName, "%s", variant);
+    std::snprintf(set.displayName, sizeof set.displayName, "%s", display);
     return &set;
 }
 
