@@ -105,16 +105,6 @@ void CopyField(char (&field)[N], const char* text)
 
 int Wrap(int v, int count) { return ((v % count) + count) % count; }
 
-Font EditorFont(const char* name, int hAlign)
-{
-    Font f = FrontLoop_CopyOfFont(name);
-    f.mHAlign = hAlign;
-    f.mVAlign = 3;
-    f.setRGB(128, 128, 128);
-    f.mScale = 4096;
-    return f;
-}
-
 void SetColour(int (&c)[3], int r, int g, int b)
 {
     c[0] = r;
@@ -208,7 +198,7 @@ SkaterEditorScreen::SkaterEditorScreen(int firstPage, int singlePage)
     : ScreenElementList(0, 0, 0, 0), mPage(firstPage), mSinglePage(singlePage)
 {
     for (int i = 0; i < kEditorFonts; i++)
-        mFonts[i] = EditorFont(kFontNames[i], i == kTitleFont ? 1 : 0);
+        mFonts[i] = Shop_ScreenFont(kFontNames[i], i == kTitleFont ? 1 : 0);
     Shop_SetUpPreviewLight(mViewport, mLight);
 
     mpSkater = new CustomSkater;

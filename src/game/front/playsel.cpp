@@ -13,6 +13,7 @@
 #include "game/custom/customskater.h"
 #include "game/front/frontend2.h"
 #include "game/front/frontloop.h"
+#include "game/front/statedit.h"
 #include "game/front/menu.h"
 #include "game/front/menuitem.h"
 #include "game/player.h"
@@ -289,17 +290,7 @@ SkaterScreenElement::SkaterScreenElement(bool largePreview, Font* font, int home
     mViewport.Top = 0;
     mViewport.Right = uint16_t(ScreenWidth);
     mViewport.Bottom = uint16_t(SCREENHEIGHT * ScreenHeight / 240);
-    mViewport.Near = 10;
-    mViewport.Far = 30000;
-    mViewport.Projection = 1706;
-    const int16_t direction[3][3] = {{0, 4096, 0}, {0, -4096, 0}, {0, 0, 4096}};
-    std::memcpy(mLight.LightMatrix, direction, sizeof direction);
-    for (auto& row : mLight.ColourMatrix) {
-        row[0] = 640;
-        row[1] = 2944;
-        row[2] = 320;
-    }
-    mLight.BackR = mLight.BackG = mLight.BackB = 2176;
+    Shop_SetUpPreviewLight(mViewport, mLight);
 
     mpArrows[0] = new SpriteScreenElement("r7arrow1.bmp", -68, 40, -68, 40, 0, 0);
     mpArrows[1] =

@@ -37,16 +37,6 @@ constexpr const char* kMenuFontName = "r7menu1.fnt";
 constexpr const char* kSkataFontName = "r7skata2.fnt";
 constexpr const char* kAnimFile = "anims_fe";
 
-Font ScreenFont(const char* name, int hAlign)
-{
-    Font f = FrontLoop_CopyOfFont(name);
-    f.mHAlign = hAlign;
-    f.mVAlign = 3;
-    f.setRGB(128, 128, 128);
-    f.mScale = 4096;
-    return f;
-}
-
 // The part orders of a professional skater's model against the animations'.
 void ApplyPartOrder(CSuper* model, const char* modelName)
 {
@@ -105,6 +95,16 @@ void Shop_SetUpCamera(int y, int z)
 
 // ---------------------------------------------------------------------------
 // The preview.
+
+Font Shop_ScreenFont(const char* name, int hAlign)
+{
+    Font f = FrontLoop_CopyOfFont(name);
+    f.mHAlign = hAlign;
+    f.mVAlign = 3;
+    f.setRGB(128, 128, 128);
+    f.mScale = 4096;
+    return f;
+}
 
 void Shop_SetUpPreviewLight(SViewport& viewport, SLight& light)
 {
@@ -191,8 +191,8 @@ void ShopPreview::draw()
 }
 
 ShopFonts::ShopFonts()
-    : title(ScreenFont(kTitleFontName, 1)), skata(ScreenFont(kSkataFontName, 0)),
-      prompt(ScreenFont(kPromptFontName, 0)), menu(ScreenFont(kMenuFontName, 0))
+    : title(Shop_ScreenFont(kTitleFontName, 1)), skata(Shop_ScreenFont(kSkataFontName, 0)),
+      prompt(Shop_ScreenFont(kPromptFontName, 0)), menu(Shop_ScreenFont(kMenuFontName, 0))
 {}
 
 void StatEdit_AddCommonElements(ScreenElementList* list, ShopFonts& fonts)

@@ -64,6 +64,9 @@ int Shop_Main(const char* const* fonts, int fontCount)
 void Shop_SetUpCamera(int y, int z);
 // The 3D view's depth range and the light of a skater turning in a menu.
 void Shop_SetUpPreviewLight(SViewport& viewport, SLight& light);
+// A copy of a screen font (loaded if it is not) in the shop screens' look:
+// the given horizontal alignment, bottom-aligned, grey, full scale.
+Font Shop_ScreenFont(const char* name, int hAlign);
 
 // The current skater turning in the right half of the screen.
 class ShopPreview {

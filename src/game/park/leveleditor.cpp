@@ -1476,18 +1476,7 @@ void EditorPanel::Draw()
 
 namespace {
 
-constexpr short kVolume = 8192;
 constexpr int kCardBufferBytes = kParkImageMaxBytes;
-
-void Sound(int id) { SFX_PlayX(id, kVolume, 0); }
-
-bool Take(SButton& b)
-{
-    if (!b.Triggered)
-        return false;
-    b.Triggered = 0;
-    return true;
-}
 
 // A menu of texts with their ids in the editor's font.
 TextMenuWrapper* NewMenu(std::initializer_list<const char*> texts, std::initializer_list<int> ids, bool scrolling)
@@ -1635,32 +1624,32 @@ void LevelEditor::CloseMenu()
 void LevelEditor::Controls()
 {
     SControl& p = Pad[0];
-    if (Take(p.Start)) {
+    if (FrontLoop_Take(p.Start)) {
         Confirm = 0;
         OpenMenu(EDMENU_MAIN);
         return;
     }
     int dir[3];
-    if (Take(p.Square)) {
+    if (FrontLoop_Take(p.Square)) {
         Camera->StartTurn();
         Camera->ViewDir(dir);
         Cursor->SetViewDir(dir);
     }
-    if (Take(p.Select)) {
+    if (FrontLoop_Take(p.Select)) {
         Camera->NextMode();
         Camera->ViewDir(dir);
         Cursor->SetViewDir(dir);
     }
-    if (Take(p.Circle))
+    if (FrontLoop_Take(p.Circle))
         Cursor->Turn(1);
-    if (Take(p.Cross)) {
+    if (FrontLoop_Take(p.Cross)) {
         if (EditMode == 0) {
             if (Cursor->Place()) {
-                Sound(234);
+                FrontLoop_Sound(234);
                 Regenerate(false);
                 Cursor->Recompute();
             } else {
-                Sound(146);
+                FrontLoop_Sound(146);
             }
         } else {
             int end = 0;
@@ -1671,7 +1660,7 @@ void LevelEditor::Controls()
                 PendingGap = -1;
             int entry = -1;
             if (Cursor->AddGapEnd(PendingGap, &entry)) {
-                Sound(234);
+                FrontLoop_Sound(234);
                 Regenerate(false);
                 Cursor->Recompute();
                 if (PendingGap < 0) {
@@ -1685,18 +1674,18 @@ void LevelEditor::Controls()
             } else if (CurrentGap >= 0) {
                 OpenMenu(EDMENU_GAP);
             } else {
-                Sound(146);
+                FrontLoop_Sound(146);
             }
         }
     }
-    if (Take(p.Triangle)) {
+    if (FrontLoop_Take(p.Triangle)) {
         const bool done = EditMode == 0 ? Cursor->Erase() : Cursor->RemoveGaps();
         if (done) {
-            Sound(147);
+            FrontLoop_Sound(147);
             Regenerate(false);
             Cursor->Recompute();
         } else {
-            Sound(146);
+            FrontLoop_Sound(146);
         }
     }
     struct Browse {
@@ -1705,7 +1694,7 @@ void LevelEditor::Controls()
         int delta;
     };
     for (const Browse& b : {Browse{p.L1, true, 1}, {p.L2, true, -1}, {p.R1, false, 1}, {p.R2, false, -1}})
-        if (Take(b.b)) {
+        if (FrontLoop_Take(b.b)) {
             if (b.set)
                 Panel->StepSet(b.delta);
             else
@@ -1730,17 +1719,17 @@ void LevelEditor::Controls()
         }
     // The second pad tunes the shading of the models written next.
     SControl& q = Pad[1];
-    if (Take(q.Left))
+    if (FrontLoop_Take(q.Left))
         gGenObjs.Contrast = std::max(0, gGenObjs.Contrast - 10);
-    if (Take(q.Right))
+    if (FrontLoop_Take(q.Right))
         gGenObjs.Contrast = std::min(100, gGenObjs.Contrast + 10);
-    if (Take(q.Up))
+    if (FrontLoop_Take(q.Up))
         gGenObjs.Intensity += 51200;
-    if (Take(q.Down))
+    if (FrontLoop_Take(q.Down))
         gGenObjs.Intensity = std::max(0, gGenObjs.Intensity - 51200);
-    if (Take(q.Square))
+    if (FrontLoop_Take(q.Square))
         gGenObjs.Falloff = std::max(0, gGenObjs.Falloff - 1);
-    if (Take(q.Circle))
+    if (FrontLoop_Take(q.Circle))
         gGenObjs.Falloff++;
 }
 
@@ -1764,7 +1753,7 @@ void LevelEditor::AdjustStep()
     }
     const int w = m->Width, dp = m->Depth;
     int dir[3];
-    if (Take(p.Square)) {
+    if (FrontLoop_Take(p.Square)) {
         Camera->StartTurn();
         Camera->ViewDir(dir);
         Cursor->SetViewDir(dir);
@@ -1772,7 +1761,7 @@ void LevelEditor::AdjustStep()
     }
     bool changed = false;
     int A = g.LeftAdjust[e], B = g.RightAdjust[e];
-    if (Take(p.Circle)) {
+    if (FrontLoop_Take(p.Circle)) {
         g.Direction[e] = uint8_t((g.Direction[e] + 1) & 3);
         A = B = 0;
         changed = true;
@@ -1798,7 +1787,7 @@ void LevelEditor::AdjustStep()
             g.RightAdjust[e] = uint8_t(B);
         Gen->RefreshGapEnd(CurrentGap, e);
     }
-    if (Take(p.Cross) || Take(p.Triangle)) {
+    if (FrontLoop_Take(p.Cross) || FrontLoop_Take(p.Triangle)) {
         Pad_ClearTriggers(&p);
         EditMode = 1;
         Panel->SetPromptMode(1);
