@@ -83,6 +83,7 @@ BENCHMARK(BM_LevelPass)
     ->ArgNames({"width", "height", "workers"})
     ->ArgsProduct({{640}, {480}, {1, 2, 4, 8}})
     ->ArgsProduct({{1024}, {768}, {1, 2, 4, 8}})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

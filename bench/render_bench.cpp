@@ -4,6 +4,7 @@
 // benchmark takes a worker count (1, 2, 4 and 8).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -199,12 +200,21 @@ void BM_LevelFrame(benchmark::State& st)
         addPrim(&s.ot[1], &p);
         covered += int64_t(area);
     }
+    // The calling thread's own part: the clear and the primitive renderer up to
+    // the wait for the queue (with one worker the drawing is in the wait).
+    using Clock = std::chrono::steady_clock;
+    Clock::duration queueing{}, whole{};
     for (auto _ : st) {
+        const Clock::time_point start = Clock::now();
         lpDirect3DDevice7->Clear(0, nullptr, plat::CLEAR_ZBUFFER, 0, 0.0f, 0);
         D3DPOLY_DrawOTag(&s.ot[1]);
+        const Clock::time_point queued = Clock::now();
         plat::FinishQueuedDraws();
         benchmark::ClobberMemory();
+        queueing += queued - start;
+        whole += Clock::now() - start;
     }
+    st.counters["caller_share"] = whole.count() > 0 ? double(queueing.count()) / double(whole.count()) : 0.0;
     st.counters["screens_covered"] = double(covered) / (kW * kH);
     st.SetItemsProcessed(int64_t(st.iterations()) * kTriangles);
     Prim_UnregisterBlock(records.data());

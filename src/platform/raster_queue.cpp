@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -50,16 +51,58 @@ int defaultWorkers()
     return hw == 0 ? 1 : (hw > unsigned(kMaxWorkers) ? kMaxWorkers : int(hw));
 }
 
+// How long a worker keeps looking for its next job before it sleeps, and the
+// caller for the workers before it sleeps: waking a sleeping thread costs the
+// waker, and delays the woken, more than drawing a batch of small draws. The
+// first pauses are cheap; after them each look gives the processor to any
+// other thread that wants it.
+constexpr int64_t kSpinMicros = 1000;
+constexpr int kPausesBeforeYield = 64;
+
+inline void pauseOnce()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Looks until ready() or kSpinMicros have passed; returns ready().
+template <typename Ready>
+bool spinUntil(const Ready& ready)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point until{};
+    for (int i = 0;; ++i) {
+        if (ready())
+            return true;
+        if (i < kPausesBeforeYield) {
+            pauseOnce();
+            continue;
+        }
+        if (i == kPausesBeforeYield)
+            until = Clock::now() + std::chrono::microseconds(kSpinMicros);
+        else if ((i & 15) == 0 && Clock::now() >= until)
+            return ready();
+        std::this_thread::yield();
+    }
+}
+
 // A small pool: Run(n, job) calls job(0..n-1), job(0) on the calling thread,
 // and returns when all are done. Start(n, job) calls job(1..n) on the pool's
-// threads and returns at once; Wait() returns when they are done.
+// threads and returns at once; Wait() returns when they are done. Workers look
+// for work a while before they sleep; the caller wakes at most one sleeping
+// worker, which wakes the others, so the wakes are paid off the caller's
+// thread. Warm() wakes them ahead of work about to come.
 class Pool {
 public:
     ~Pool()
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
+            quit_.store(true, std::memory_order_relaxed);
+            generation_.fetch_add(kGenerationStep, std::memory_order_release);
         }
         wake_.notify_all();
         for (std::thread& t : threads_)
@@ -77,48 +120,83 @@ public:
     {
         while (int(threads_.size()) < n) {
             const int index = int(threads_.size()) + 1;
-            threads_.emplace_back([this, index] { Work(index); });
+            const uint64_t seen = generation_.load(std::memory_order_relaxed);
+            threads_.emplace_back([this, index, seen] { Work(index, seen); });
         }
+        job_ = &job;
+        pending_.store(n, std::memory_order_relaxed);
+        bool sleeping;
+        {
+            // Under the lock: a worker about to sleep sees either the new
+            // generation or, once asleep, the wake below.
+            std::lock_guard<std::mutex> lock(mutex_);
+            const uint64_t next = (generation_.load(std::memory_order_relaxed) | kJobsMask) + 1;
+            generation_.store(next | uint64_t(n + 1), std::memory_order_release);
+            sleeping = sleepers_.load(std::memory_order_relaxed) > 0;
+        }
+        if (sleeping)
+            wake_.notify_one();
+    }
+
+    // Sleeping workers start looking for work, so that a job started soon
+    // need not wait for them to wake.
+    void Warm()
+    {
+        if (sleepers_.load(std::memory_order_relaxed) == 0)
+            return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            job_ = &job;
-            jobs_ = n + 1;
-            pending_ = n;
-            pendingNow_.store(n, std::memory_order_relaxed);
-            ++generation_;
+            ++warmings_;
         }
-        wake_.notify_all();
+        wake_.notify_one();
     }
 
     void Wait()
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
+        if (!spinUntil([this] { return Done(); })) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++callerWaiting_;
+            done_.wait(lock, [this] { return Done(); });
+            --callerWaiting_;
+        }
         job_ = nullptr;
     }
 
     // Without the lock: the caller asks after every draw it queues.
-    bool Done() const { return pendingNow_.load(std::memory_order_acquire) == 0; }
+    bool Done() const { return pending_.load(std::memory_order_acquire) == 0; }
 
 private:
-    void Work(int index)
+    void Work(int index, uint64_t seen)
     {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(mutex_);
+        uint64_t warmingsSeen = 0;
         for (;;) {
-            wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-            if (quit_)
+            uint64_t now = seen;
+            const auto started = [&] { return (now = generation_.load(std::memory_order_acquire)) != seen; };
+            while (!spinUntil(started)) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                sleepers_.fetch_add(1, std::memory_order_relaxed);
+                wake_.wait(lock, [&] { return started() || warmings_ != warmingsSeen; });
+                warmingsSeen = warmings_;
+                const bool others = sleepers_.fetch_sub(1, std::memory_order_relaxed) > 1;
+                lock.unlock();
+                if (others)
+                    wake_.notify_all();
+                if (now != seen)
+                    break;
+            }
+            seen = now;
+            if (quit_.load(std::memory_order_relaxed))
                 return;
-            seen = generation_;
-            if (index >= jobs_)
+            // The job count comes in the same word as the generation: a worker
+            // with no part in one generation never reads the next one's job.
+            if (uint64_t(index) >= (now & kJobsMask))
                 continue;
-            const std::function<void(int)>* job = job_;
-            lock.unlock();
-            (*job)(index);
-            lock.lock();
-            pendingNow_.store(pending_ - 1, std::memory_order_release);
-            if (--pending_ == 0)
-                done_.notify_one();
+            (*job_)(index);
+            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (callerWaiting_ > 0)
+                    done_.notify_one();
+            }
         }
     }
 
@@ -126,10 +204,47 @@ private:
     std::condition_variable wake_, done_;
     std::vector<std::thread> threads_;
     const std::function<void(int)>* job_ = nullptr;
-    int jobs_ = 0, pending_ = 0;
-    std::atomic<int> pendingNow_{0}; // pending_, for Done()
-    uint64_t generation_ = 0;
-    bool quit_ = false;
+    // A count of jobs started, above the number of job indexes of the last one.
+    static constexpr uint64_t kJobsMask = 0xFF, kGenerationStep = kJobsMask + 1;
+    alignas(64) std::atomic<uint64_t> generation_{0};
+    std::atomic<bool> quit_{false};
+    alignas(64) std::atomic<int> pending_{0};
+    std::atomic<int> sleepers_{0}; // changed under mutex_
+    uint64_t warmings_ = 0;        // under mutex_
+    int callerWaiting_ = 0;        // under mutex_
+};
+
+// The queue's lock: taken for every draw queued, so one atomic exchange when
+// free; taken again by its holder (letting a surface go may wait for the queue).
+class QueueLock {
+public:
+    void lock()
+    {
+        const std::thread::id me = std::this_thread::get_id();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            ++depth_;
+            return;
+        }
+        for (int tries = 0;; ++tries) {
+            std::thread::id none{};
+            if (owner_.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+                break;
+            if (tries < 64)
+                pauseOnce();
+            else
+                std::this_thread::yield();
+        }
+        depth_ = 1;
+    }
+    void unlock()
+    {
+        if (--depth_ == 0)
+            owner_.store(std::thread::id{}, std::memory_order_release);
+    }
+
+private:
+    std::atomic<std::thread::id> owner_{};
+    int depth_ = 0; // only its holder touches it
 };
 
 // A run of primitives queued one after another on the same surfaces, target,
@@ -181,7 +296,7 @@ struct Queue;
 void drawHandedBands(Queue& q);
 
 struct Queue {
-    std::recursive_mutex mutex;
+    QueueLock mutex;
     Batch batch, spare;
     // A batch handed to the workers while the caller goes on queueing into
     // the next: drawn wholly before the next batch is.
@@ -191,6 +306,10 @@ struct Queue {
     // Made once: a capture of one pointer needs no allocation, now or later.
     std::function<void(int)> drawingJob = [this](int) { drawHandedBands(*this); };
     int workers = 0; // 0 = not decided yet
+    // Whether workers drew part of the last queue finished (handed batches or
+    // its bands): only then are they woken ahead of the next one, as a menu's
+    // few small draws never need them.
+    bool workersHelped = false, handedOff = false;
     Pool pool;
 };
 
@@ -344,6 +463,7 @@ void handOff(Queue& q)
     std::swap(q.batch, q.spare);
     q.drawingBand.store(0, std::memory_order_relaxed);
     q.drawingStarted = true;
+    q.handedOff = true;
     q.pool.Start(std::max(1, workersFor(q.drawing, spare)), q.drawingJob);
 }
 
@@ -358,6 +478,8 @@ void drawHandedBands(Queue& q)
 void finishLocked(Queue& q)
 {
     waitForDrawing(q);
+    q.workersHelped = q.handedOff;
+    q.handedOff = false;
     if (q.batch.empty()) {
         detail::gDrawsQueued.store(false, std::memory_order_release);
         return;
@@ -374,6 +496,7 @@ void finishLocked(Queue& q)
         // Bands taken in turn as each worker comes free, so that a worker whose
         // rows hold less of the frame takes on more of them.
         const int bands = b.bandsUsed, n = workersFor(b, workersOf(q));
+        q.workersHelped = q.workersHelped || n > 1;
         std::atomic<int> nextBand{0};
         const std::function<void(int)> job = [&](int) {
             for (int k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;)
@@ -395,7 +518,7 @@ void finishLocked(Queue& q)
 void detail::FinishQueuedDrawsSlow()
 {
     Queue& q = queue();
-    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    std::lock_guard<QueueLock> lock(q.mutex);
     finishLocked(q);
 }
 
@@ -407,6 +530,10 @@ void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType t
                   int count)
 {
     Batch& b = q.batch;
+    // The first draw of a batch: workers asleep since the last one start
+    // waking now, while the caller queues.
+    if (b.primitives.empty() && !q.drawingStarted && q.workersHelped)
+        q.pool.Warm();
     if (startRun) {
         for (Surface* s : run.surfaces)
             if (s)
@@ -441,7 +568,7 @@ void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTa
     if (!vertices || count <= 0)
         return;
     Queue& q = queue();
-    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    std::lock_guard<QueueLock> lock(q.mutex);
     Batch& b = q.batch;
     if (b.primitives.size() >= kMaxQueuedDraws || b.vertices.size() + size_t(count) > kMaxQueuedVertices)
         finishLocked(q);
@@ -474,7 +601,7 @@ void QueueFill(Surface* surface, const RasterRect& rect, uint16_t value)
     if (c.x0 >= c.x1 || c.y0 >= c.y1)
         return;
     Queue& q = queue();
-    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    std::lock_guard<QueueLock> lock(q.mutex);
     if (q.batch.primitives.size() >= kMaxQueuedDraws)
         finishLocked(q);
     QueuedRun r{};
@@ -492,7 +619,7 @@ void QueueFill(Surface* surface, const RasterRect& rect, uint16_t value)
 int RasterWorkers()
 {
     Queue& q = queue();
-    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    std::lock_guard<QueueLock> lock(q.mutex);
     return workersOf(q);
 }
 
@@ -509,7 +636,7 @@ CORVEL_RESET("raster queue", 45, RasterQueue_ResetForTest)
 int SetRasterWorkers(int workers)
 {
     Queue& q = queue();
-    std::lock_guard<std::recursive_mutex> lock(q.mutex);
+    std::lock_guard<QueueLock> lock(q.mutex);
     finishLocked(q);
     const int previous = workersOf(q);
     q.workers = workers <= 0 ? defaultWorkers() : (workers > kMaxWorkers ? kMaxWorkers : workers);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "platform/device3d.h"
 #include "platform/display.h"
@@ -173,6 +175,26 @@ TEST_F(QueuedDraws, TexturesWrittenOrSwappedBetweenDraws)
     EXPECT_EQ(SurfacePixel(back_, 120, 100), kYellow);
     EXPECT_EQ(SurfacePixel(back_, 200, 100), kGreen);
     EXPECT_EQ(SurfacePixel(back_, 280, 100), kRed);
+}
+
+// Workers still looking for work after the last frame, asleep after a pause,
+// and new ones started when the count grows: every frame is drawn whole.
+TEST_F(QueuedDraws, EveryFrameIsDrawnWholeWhetherTheWorkersWaitOrSleep)
+{
+    int frame = 0;
+    for (int workers : {2, 8, 3, 16}) {
+        SetRasterWorkers(workers);
+        for (int pauseMs : {0, 0, 5, 0, 20, 0}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            const bool red = frame++ % 2 == 0;
+            for (int k = 0; k < 40; ++k)
+                rect(0, float(k * 6), 320, float(k * 6 + 6), red ? kRedArgb : kBlueArgb);
+            const uint16_t want = red ? kRed : kBlue;
+            for (int y : {0, 59, 119, 179, 239})
+                for (int x : {0, 319})
+                    EXPECT_EQ(locked(back_, x, y), want) << workers << " workers, frame " << frame;
+        }
+    }
 }
 
 TEST_F(QueuedDraws, ReleasingTheDeviceAndSurfacesWithDrawsQueuedLeaksNothing)
