@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "platform/display.h"
 #include "platform/reset.h"
 
@@ -47,16 +51,26 @@ int defaultWorkers()
         if (n >= 1)
             return n > kMaxWorkers ? kMaxWorkers : n;
     }
-    const unsigned hw = std::thread::hardware_concurrency();
+    // The processors this process may run on, which a container or a pinned
+    // run may keep below the machine's.
+    unsigned hw = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        hw = unsigned(CPU_COUNT(&allowed));
+#endif
     return hw == 0 ? 1 : (hw > unsigned(kMaxWorkers) ? kMaxWorkers : int(hw));
 }
 
 // How long a worker keeps looking for its next job before it sleeps, and the
 // caller for the workers before it sleeps: waking a sleeping thread costs the
 // waker, and delays the woken, more than drawing a batch of small draws. The
-// first pauses are cheap; after them each look gives the processor to any
-// other thread that wants it.
+// first looks pause, the next give the processor to any other thread that
+// wants it, and the rest sleep a little between looks, so that threads
+// waiting on a busy machine do not take it from those with work.
 constexpr int64_t kSpinMicros = 1000;
+constexpr int64_t kYieldMicros = 300;
+constexpr int64_t kPollMicros = 50;
 constexpr int kPausesBeforeYield = 64;
 
 inline void pauseOnce()
@@ -73,7 +87,7 @@ template <typename Ready>
 bool spinUntil(const Ready& ready)
 {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point until{};
+    Clock::time_point start{};
     for (int i = 0;; ++i) {
         if (ready())
             return true;
@@ -82,10 +96,14 @@ bool spinUntil(const Ready& ready)
             continue;
         }
         if (i == kPausesBeforeYield)
-            until = Clock::now() + std::chrono::microseconds(kSpinMicros);
-        else if ((i & 15) == 0 && Clock::now() >= until)
+            start = Clock::now();
+        const Clock::duration waited = Clock::now() - start;
+        if (waited >= std::chrono::microseconds(kSpinMicros))
             return ready();
-        std::this_thread::yield();
+        if (waited < std::chrono::microseconds(kYieldMicros))
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(kPollMicros));
     }
 }
 

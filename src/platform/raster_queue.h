@@ -46,7 +46,8 @@ void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTa
 void QueueFill(Surface* surface, const RasterRect& rect, uint16_t value);
 
 // Workers drawing queued draws: CORVEL_RENDER_THREADS when set (1 draws on the
-// calling thread), otherwise one per processor, at most 16.
+// calling thread), otherwise one per processor the process may run on, at most
+// 16.
 int RasterWorkers();
 // Sets the number of workers (0 = back to the default); returns the previous
 // one. Finishes the queue first.

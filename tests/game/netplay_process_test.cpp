@@ -203,9 +203,14 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
         const fs::path base = dir.path() / (c.killHost ? "a" : "b");
         Game host(base / "host", events(c.killHost ? 100000 : 10000));
         Game client(base / "client", events(c.killHost ? 10000 : 100000), kJoinFirst);
-        host.start("-L1 -NH -R320,240", env);
+        // The survivor must notice the loss (the session's time-out is two
+        // seconds) before its timed level's 7,200 passes end: a larger screen
+        // drawn by one worker keeps both games to passes of about a
+        // millisecond, where a small screen runs thousands a second.
+        const std::string slower = env + " CORVEL_RENDER_THREADS=1";
+        host.start("-L1 -NH -R1024,768", slower);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        client.start("-L1 -NJ -R320,240", env);
+        client.start("-L1 -NJ -R1024,768", slower);
         Game& victim = c.killHost ? host : client;
         Game& survivor = c.killHost ? client : host;
         const int survivorOwn = c.killHost ? 1 : 0;
@@ -256,12 +261,20 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     TestPeer peer{s};
     ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
     const auto pump = [&] { peer.session.Poll(); };
+    // Messages go on one guaranteed, ordered channel: each is taken before
+    // the next without waiting here. The host's level is timed and it runs
+    // thousands of passes a second, so the test must not spend real time it
+    // need not.
     auto send = [&](const fixture::Bytes& b) {
         ASSERT_TRUE(peer.Send(AsVector(b)));
-        WaitFor([] { return false; }, pump, 60);
+        pump();
     };
-    // The host shows the mirrored skater at x (whole units).
-    auto shows = [&](int x) {
+    // The host shows the mirrored skater at x (whole units). The state that
+    // puts it there goes again now and then, so that one arriving while the
+    // host is busy elsewhere (between passes of a loaded machine, or at its
+    // timed level's end) is not the only one.
+    auto shows = [&](int x, const fixture::Bytes& state) {
+        auto lastSent = std::chrono::steady_clock::now();
         return WaitFor(
             [&] {
                 for (const auto& p : path(host.trace(), 1))
@@ -269,7 +282,14 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
                         return true;
                 return false;
             },
-            pump, 20000);
+            [&] {
+                pump();
+                if (std::chrono::steady_clock::now() - lastSent > std::chrono::milliseconds(250)) {
+                    peer.Send(AsVector(state));
+                    lastSent = std::chrono::steady_clock::now();
+                }
+            },
+            20000);
     };
     send(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0));
     send(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0));
@@ -303,7 +323,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
         goodX.push_back(200 + int(i));
         send(fixture::NetStateMessage(good));
         // Each good message applies before the next bad one goes.
-        EXPECT_TRUE(shows(200 + int(i))) << i;
+        EXPECT_TRUE(shows(200 + int(i), fixture::NetStateMessage(good))) << i;
         send(hostile[i]);
     }
     send(fixture::NetControl(6, 0));
@@ -315,7 +335,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     last.pos[0] = 4096 * 300;
     goodX.push_back(300);
     send(fixture::NetStateMessage(last));
-    EXPECT_TRUE(shows(300));
+    EXPECT_TRUE(shows(300, fixture::NetStateMessage(last)));
 
     // Still playing after all of it: no crash, no exit.
     EXPECT_TRUE(host.running());
