@@ -5,6 +5,7 @@
 // (the device alone).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -144,7 +145,12 @@ void BM_ModelLevelFrame(benchmark::State& st)
     camera.CameraMatrix.m[0][0] = camera.CameraMatrix.m[1][1] = camera.CameraMatrix.m[2][2] = 4096;
     SViewport viewport{uint16_t(width), uint16_t(height), 0, 0, 10, 30000, 3413, 0, 0, 0};
     int64_t drawn = 0;
+    // The calling thread's own part: up to the wait for the queue (with one
+    // worker the drawing is in the wait).
+    using Clock = std::chrono::steady_clock;
+    Clock::duration queueing{}, whole{};
     for (auto _ : st) {
+        const Clock::time_point start = Clock::now();
         lpDirect3DDevice7->Clear(0, nullptr, plat::CLEAR_ZBUFFER, 0, 0.0f, 0);
         PolyBufferNext = prims.data();
         PolyBufferEnd = prims.data() + prims.size();
@@ -154,8 +160,11 @@ void BM_ModelLevelFrame(benchmark::State& st)
         M3d_RenderCleanup();
         drawn = (PolyBufferNext - prims.data()) / int64_t(sizeof(DXPOLY));
         D3DPOLY_DrawOTag(&ot[ot.size() - 1]);
+        const Clock::time_point queued = Clock::now();
         plat::FinishQueuedDraws();
         benchmark::ClobberMemory();
+        queueing += queued - start;
+        whole += Clock::now() - start;
         if (drawn != kFacesInView) {
             st.SkipWithError("not every face in view reached the renderer");
             break;
@@ -163,6 +172,7 @@ void BM_ModelLevelFrame(benchmark::State& st)
     }
     st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
     st.counters["faces_drawn"] = double(drawn);
+    st.counters["caller_share"] = whole.count() > 0 ? double(queueing.count()) / double(whole.count()) : 0.0;
     st.SetItemsProcessed(int64_t(st.iterations()) * kFaces);
     Prim_UnregisterBlock(ot.data());
     Prim_UnregisterBlock(prims.data());

@@ -1,5 +1,6 @@
 // Process entry: chooses the platform backend and hands the joined command
 // line to the game's shell.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,12 @@ int main(int argc, char** argv)
     std::string error;
     std::unique_ptr<plat::Backend> backend;
     if (platform != nullptr && std::strcmp(platform, "headless") == 0) {
-        backend = plat::CreateHeadlessBackend(std::getenv("CORVEL_EVENTS"), &error);
+        // A frame time for headless runs that must keep pace with other
+        // processes (network play between two of them); at most a second.
+        uint32_t frameMicros = 0;
+        if (const char* f = std::getenv("CORVEL_FRAME_MICROS"))
+            frameMicros = uint32_t(std::min(std::strtoul(f, nullptr, 10), 1000000ul));
+        backend = plat::CreateHeadlessBackend(std::getenv("CORVEL_EVENTS"), &error, frameMicros);
         if (!backend) {
             std::fprintf(stderr, "corvel: CORVEL_EVENTS: %s\n", error.c_str());
             return 2;

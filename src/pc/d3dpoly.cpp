@@ -11,6 +11,7 @@
 #include "runtime/debug.h"
 #include "pc/softrend.h"
 #include "runtime/texref.h"
+#include "platform/raster.h"
 #include "platform/reset.h"
 
 SD3DPolyState gD3DPoly;
@@ -69,7 +70,15 @@ struct State {
     // Vertex scratch: the records are converted here, then to the device's vertex.
     VERTEX verts[4] = {};
     VERTEXUV texVerts[4] = {};
-    plat::TLVertex deviceVerts[MAXDXPOLYVERTS] = {};
+    // Primitives converted for the device and not drawn yet: while an ordering
+    // table is drawn, consecutive primitives on unchanged states go to the
+    // device in one call. Drawn before any state changes and when the table
+    // ends.
+    static constexpr int kPendingVertices = 2048, kPendingPrimitives = 512;
+    plat::TLVertex pendingVerts[kPendingVertices] = {};
+    plat::RasterPrimitive pendingPrims[kPendingPrimitives] = {};
+    int pendingVertCount = 0, pendingPrimCount = 0;
+    int drawingTable = 0; // D3DPOLY_DrawOTag calls under way
 
     ReversedOTEntry* reversedOT = nullptr; // heap
 
@@ -84,14 +93,27 @@ State gState;
 bool software() { return SoftwareRenderer != 0; }
 plat::Device3D* device() { return lpDirect3DDevice7; }
 
+// Draws the pending primitives.
+void flushDraws()
+{
+    if (gState.pendingPrimCount == 0)
+        return;
+    if (plat::Device3D* d = device())
+        d->DrawPrimitives(gState.pendingPrims, uint32_t(gState.pendingPrimCount), gState.pendingVerts);
+    gState.pendingPrimCount = 0;
+    gState.pendingVertCount = 0;
+}
+
 void setRenderState(RenderState state, uint32_t value)
 {
+    flushDraws();
     if (plat::Device3D* d = device())
         d->SetRenderState(state, value);
 }
 
 void setStage0(TextureStageState state, uint32_t value)
 {
+    flushDraws();
     if (plat::Device3D* d = device())
         d->SetTextureStageState(0, state, value);
 }
@@ -108,11 +130,14 @@ uint32_t shadeArgb(uint32_t c) { return (c & 0xFF000000u) | shade(uint8_t(c >> 1
 
 void drawDevice(PrimitiveType type, const void* vertices, int count, bool textured)
 {
-    plat::Device3D* d = device();
-    if (!d)
+    if (!device() || count <= 0 || count > State::kPendingVertices)
         return;
+    if (gState.pendingVertCount + count > State::kPendingVertices ||
+        gState.pendingPrimCount == State::kPendingPrimitives)
+        flushDraws();
+    plat::TLVertex* const first = gState.pendingVerts + gState.pendingVertCount;
     for (int i = 0; i < count; ++i) {
-        plat::TLVertex& out = gState.deviceVerts[i];
+        plat::TLVertex& out = first[i];
         if (textured) {
             const VERTEXUV& in = static_cast<const VERTEXUV*>(vertices)[i];
             out = plat::TLVertex{in.x, in.y, in.z, in.rhw, in.rgba, 0, in.u, in.v};
@@ -121,7 +146,10 @@ void drawDevice(PrimitiveType type, const void* vertices, int count, bool textur
             out = plat::TLVertex{in.x, in.y, in.z, in.rhw, in.rgba, 0, 0.0f, 0.0f};
         }
     }
-    d->DrawPrimitive(type, gState.deviceVerts, uint32_t(count));
+    gState.pendingPrims[gState.pendingPrimCount++] = plat::RasterPrimitive{type, gState.pendingVertCount, count};
+    gState.pendingVertCount += count;
+    if (gState.drawingTable == 0)
+        flushDraws();
 }
 
 // The console-style fields of one polygon, tile or line record.
@@ -575,6 +603,7 @@ void D3DPOLY_ShutDown()
     SOFTREND_ShutDown();
     std::free(gState.reversedOT);
     gState.reversedOT = nullptr;
+    flushDraws();
     if (!software() && device())
         device()->SetTexture(0, nullptr);
     gState.cache.boundTexture = nullptr;
@@ -610,15 +639,19 @@ void D3DPOLY_StartScene()
 
 void D3DPOLY_EndScene()
 {
+    flushDraws();
     if (software())
         SOFTREND_EndScene();
 }
 
 void D3DPOLY_DrawOTag(P_TAG* start)
 {
+    gState.drawingTable++;
     for (P_TAG* p = start; p; p = Prim_Resolve(p->link))
         if (Prim_CommandWord(p) != 0)
             D3DPOLY_DrawPrim(p);
+    if (--gState.drawingTable == 0)
+        flushDraws();
 }
 
 void D3DPOLY_DrawPrim(void* record)
@@ -683,6 +716,7 @@ void D3DPOLY_DrawPrim(void* record)
 
 void D3DPOLY_SetDrawArea(int x, int y, int w, int h)
 {
+    flushDraws();
     plat::Device3D* d = device();
     if (!d)
         return;
@@ -814,6 +848,7 @@ static void setTexture(Texture* texture)
     gState.cache.boundTexture = entry;
     if (software() || !entry || !device())
         return;
+    flushDraws();
     device()->SetTexture(0, nullptr);
     device()->SetTexture(0, entry->lpddsTexture);
 }

@@ -57,43 +57,77 @@ Result queueFill(Surface* surface, uint32_t value, const Rect& r)
 
 } // namespace
 
-Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
-{
-    Surface* colour = device.RenderTarget();
-    if (colour == nullptr)
-        return DDERR_INVALIDPARAMS;
-    if (colour->IsLost())
-        return DDERR_SURFACELOST;
+namespace {
+
+// What a draw needs of the device: its target, depth buffer, states and the
+// texture of stage 0, read when the draw is queued.
+struct DeviceDraw {
+    Surface* colour = nullptr;
+    Surface* depth = nullptr;
+    Surface* texture = nullptr;
     RasterTarget target;
-    target.color = reinterpret_cast<uint16_t*>(colour->DrawMemory());
-    target.colorPitch = colour->Pitch();
-    target.width = colour->Width();
-    target.height = colour->Height();
-    target.viewport = device.CurrentViewport();
+    RasterState state;
+    RasterTexture rasterTexture;
+    bool textured = false;
+};
+
+Result readDevice(Device3D& device, DeviceDraw& d)
+{
+    d.colour = device.RenderTarget();
+    if (d.colour == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (d.colour->IsLost())
+        return DDERR_SURFACELOST;
+    d.target.color = reinterpret_cast<uint16_t*>(d.colour->DrawMemory());
+    d.target.colorPitch = d.colour->Pitch();
+    d.target.width = d.colour->Width();
+    d.target.height = d.colour->Height();
+    d.target.viewport = device.CurrentViewport();
     // The rasteriser keeps 16-bit depth only; a deeper buffer is drawn as if absent.
     Surface* depth = device.DepthBuffer();
     if (depth && depth->Format() == PixelFormat::Depth16 && !depth->IsLost()) {
-        target.depth = reinterpret_cast<uint16_t*>(depth->DrawMemory());
-        target.depthPitch = depth->Pitch();
+        d.target.depth = reinterpret_cast<uint16_t*>(depth->DrawMemory());
+        d.target.depthPitch = depth->Pitch();
+        d.depth = depth;
     }
 
-    const RasterState state = Raster_StateFrom(device.RenderStateValues(), device.TextureStageValues(0));
+    d.state = Raster_StateFrom(device.RenderStateValues(), device.TextureStageValues(0));
 
-    RasterTexture texture;
-    const RasterTexture* bound = nullptr;
     Surface* t = device.Texture(0);
     if (t && !t->IsLost() &&
         (t->Format() == PixelFormat::RGB565 || t->Format() == PixelFormat::ARGB1555 ||
          t->Format() == PixelFormat::ARGB4444)) {
-        texture.pixels = reinterpret_cast<const uint16_t*>(t->DrawMemory());
-        texture.pitch = t->Pitch();
-        texture.width = t->Width();
-        texture.height = t->Height();
-        texture.format = t->Format();
-        bound = &texture;
+        d.rasterTexture.pixels = reinterpret_cast<const uint16_t*>(t->DrawMemory());
+        d.rasterTexture.pitch = t->Pitch();
+        d.rasterTexture.width = t->Width();
+        d.rasterTexture.height = t->Height();
+        d.rasterTexture.format = t->Format();
+        d.texture = t;
+        d.textured = true;
     }
-    QueueDraw(colour, target.depth ? depth : nullptr, bound ? t : nullptr, target, state, bound, type, vertices,
+    return OK;
+}
+
+} // namespace
+
+Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
+{
+    DeviceDraw d;
+    if (Result r = readDevice(device, d); r != OK)
+        return r;
+    QueueDraw(d.colour, d.depth, d.texture, d.target, d.state, d.textured ? &d.rasterTexture : nullptr, type, vertices,
               int(std::min<uint32_t>(count, 0x7FFFFFFF)));
+    return OK;
+}
+
+Result RasterDrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
+                            const TLVertex* vertices)
+{
+    DeviceDraw d;
+    if (Result r = readDevice(device, d); r != OK)
+        return r;
+    QueueDraws(d.colour, d.depth, d.texture, d.target, d.state, d.textured ? &d.rasterTexture : nullptr, primitives,
+               int(std::min<uint32_t>(count, 0x7FFFFFFF)), vertices);
     return OK;
 }
 
@@ -326,6 +360,23 @@ Result Device3D::DrawPrimitive(PrimitiveType type, const TLVertex* vertices, uin
     if (uint32_t(type) < uint32_t(PrimitiveType::PointList) || uint32_t(type) > uint32_t(PrimitiveType::TriangleFan))
         return D3DERR_INVALIDPRIMITIVETYPE;
     return GetBackend().DrawPrimitive(*this, type, vertices, count);
+}
+
+Result Device3D::DrawPrimitives(const RasterPrimitive* primitives, uint32_t count, const TLVertex* vertices)
+{
+    if (count == 0)
+        return OK;
+    if (primitives == nullptr || vertices == nullptr)
+        return DDERR_INVALIDPARAMS;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PrimitiveType type = primitives[i].type;
+        if (uint32_t(type) < uint32_t(PrimitiveType::PointList) ||
+            uint32_t(type) > uint32_t(PrimitiveType::TriangleFan))
+            return D3DERR_INVALIDPRIMITIVETYPE;
+        if (primitives[i].first < 0 || primitives[i].count < 0)
+            return DDERR_INVALIDPARAMS;
+    }
+    return GetBackend().DrawPrimitives(*this, primitives, count, vertices);
 }
 
 Result Device3D::EnumTextureFormats(const std::function<bool(const PixelFormatDesc&)>& callback)

@@ -14,6 +14,7 @@
 namespace plat {
 
 class Device3D;
+struct RasterPrimitive;
 
 class Direct3D : public RefCounted {
 public:
@@ -77,6 +78,11 @@ public:
     // Draws pre-transformed vertices through the installed hook (the software
     // rasteriser unless a test put another in).
     Result DrawPrimitive(PrimitiveType type, const TLVertex* vertices, uint32_t count, uint32_t flags = 0);
+    // Draws `count` primitives, each primitives[i].count vertices from
+    // vertices + primitives[i].first, as that many DrawPrimitive calls would,
+    // the states read once. A primitive of another type than the five drawn
+    // fails the call before anything is drawn.
+    Result DrawPrimitives(const RasterPrimitive* primitives, uint32_t count, const TLVertex* vertices);
 
     // Texture formats the device accepts; `callback` returns false to stop.
     Result EnumTextureFormats(const std::function<bool(const PixelFormatDesc&)>& callback);
@@ -104,5 +110,8 @@ private:
 // texture of stage 0). The default entry: builds the rasteriser's target, state and texture from
 // the device (16-bit depth buffers only) and draws. Allocates nothing.
 Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
+// The same for several primitives on the device's states, read once.
+Result RasterDrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
+                            const TLVertex* vertices);
 
 } // namespace plat

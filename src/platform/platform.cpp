@@ -39,6 +39,12 @@ Result Backend::DrawPrimitive(Device3D& device, PrimitiveType type, const TLVert
     return RasterDrawPrimitive(device, type, vertices, count);
 }
 
+Result Backend::DrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
+                               const TLVertex* vertices)
+{
+    return RasterDrawPrimitives(device, primitives, count, vertices);
+}
+
 void InstallBackend(Backend& backend) { gState.backend = &backend; }
 
 void UninstallBackend()

@@ -17,6 +17,7 @@ namespace plat {
 
 class Device3D;
 struct DialogInput;
+struct RasterPrimitive;
 struct InputProvider;
 
 class Backend {
@@ -65,6 +66,11 @@ public:
 
     // The 3D device's drawing entry; the software rasteriser (RasterDrawPrimitive).
     virtual Result DrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
+    // Several primitives on the same states, each drawn as by DrawPrimitive;
+    // the software rasteriser (RasterDrawPrimitives). A backend that draws by
+    // itself overrides both.
+    virtual Result DrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
+                                  const TLVertex* vertices);
 
     // Lets go of what the backend started besides its window (controllers and
     // the like); UninstallBackend calls it.
@@ -81,8 +87,10 @@ Backend& GetBackend();
 
 // Builds a headless backend. `eventScript` names the event-script file (may be
 // null); a script that does not parse leaves `error` holding a message naming
-// the line and returns nullptr.
-std::unique_ptr<Backend> CreateHeadlessBackend(const char* eventScript, std::string* error);
+// the line and returns nullptr. With `frameMicros` each flip is shown no
+// sooner than that long after the last, so that a run takes about as many
+// frames a second as it would on a screen (0: as fast as they come).
+std::unique_ptr<Backend> CreateHeadlessBackend(const char* eventScript, std::string* error, uint32_t frameMicros = 0);
 
 // Tests: a fresh built-in headless backend (its clock back at 0) and the real
 // process clock again.

@@ -580,13 +580,14 @@ void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType t
 
 } // namespace
 
-void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
-               const RasterTexture* rasterTexture, PrimitiveType type, const TLVertex* vertices, int count)
+namespace {
+
+void queueLocked(Queue& q, Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target,
+                 const RasterState& state, const RasterTexture* rasterTexture, PrimitiveType type,
+                 const TLVertex* vertices, int count)
 {
     if (!vertices || count <= 0)
         return;
-    Queue& q = queue();
-    std::lock_guard<QueueLock> lock(q.mutex);
     Batch& b = q.batch;
     if (b.primitives.size() >= kMaxQueuedDraws || b.vertices.size() + size_t(count) > kMaxQueuedVertices)
         finishLocked(q);
@@ -608,6 +609,32 @@ void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTa
     if (rasterTexture)
         r.texture = *rasterTexture;
     addPrimitive(q, true, r, type, vertices, count);
+}
+
+} // namespace
+
+void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
+               const RasterTexture* rasterTexture, PrimitiveType type, const TLVertex* vertices, int count)
+{
+    if (!vertices || count <= 0)
+        return;
+    Queue& q = queue();
+    std::lock_guard<QueueLock> lock(q.mutex);
+    queueLocked(q, colour, depth, texture, target, state, rasterTexture, type, vertices, count);
+}
+
+void QueueDraws(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
+                const RasterTexture* rasterTexture, const RasterPrimitive* primitives, int count,
+                const TLVertex* vertices)
+{
+    if (!primitives || !vertices || count <= 0)
+        return;
+    Queue& q = queue();
+    std::lock_guard<QueueLock> lock(q.mutex);
+    for (int i = 0; i < count; ++i)
+        if (primitives[i].first >= 0)
+            queueLocked(q, colour, depth, texture, target, state, rasterTexture, primitives[i].type,
+                        vertices + primitives[i].first, primitives[i].count);
 }
 
 void QueueFill(Surface* surface, const RasterRect& rect, uint16_t value)

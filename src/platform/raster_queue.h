@@ -40,6 +40,12 @@ inline void FinishQueuedDraws()
 void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
                const RasterTexture* rasterTexture, PrimitiveType type, const TLVertex* vertices, int count);
 
+// QueueDraw of each primitive in turn: primitives[i].count vertices from
+// vertices + primitives[i].first, taking the queue once.
+void QueueDraws(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
+                const RasterTexture* rasterTexture, const RasterPrimitive* primitives, int count,
+                const TLVertex* vertices);
+
 // Queues a fill of a 16-bit surface's rectangle (limited to the surface) with
 // value, done in order with the queued draws, band by band on the workers.
 // Holds a reference to the surface until done.

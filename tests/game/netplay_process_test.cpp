@@ -457,9 +457,12 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
 {
     Game host(dir.path() / "host", HostMenuEvents(10000));
     Game client(dir.path() / "client", ClientMenuEvents(100000));
-    host.start("-R320,240", env);
+    // The scripts' frames must leave the network its time (the client picks
+    // the session in a window of 240 frames): at most about 660 a second.
+    const std::string paced = env + " CORVEL_FRAME_MICROS=1500";
+    host.start("-R320,240", paced);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    client.start("-R320,240", env);
+    client.start("-R320,240", paced);
     // Both play: each mirrors the other's skater.
     const bool played =
         WaitFor([&] { return path(host.trace(), 1).size() > 3 && path(client.trace(), 0).size() > 3; }, {}, 180000);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
 #include "support/reset.h"
@@ -19,6 +21,8 @@
 #include "pc/d3dinit.h"
 #include "pc/d3dscreen.h"
 #include "pc/d3dtex.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/raster.h"
 #include "platform/window.h"
 #include "support/tempdir.h"
 #include "render/texture.h"
@@ -315,6 +319,42 @@ TEST_F(Renderer, TexturedRecordsWithoutADrawableTextureDrawNothingAndTheWalkGoes
     EXPECT_EQ(pixel(50, 50), kBlack);
     EXPECT_EQ(pixel(205, 205), kRed);
     Texture_DropRef(&bare);
+}
+
+// Records on unchanged states reach the device in one call; a state change
+// draws what is pending first, so the order of the pixels is the table's.
+TEST_F(Renderer, RecordsOnOneStateReachTheDeviceInOneCall)
+{
+    struct CountingBackend : plat::HeadlessBackend {
+        plat::Result DrawPrimitives(plat::Device3D& d, const plat::RasterPrimitive* p, uint32_t n,
+                                    const plat::TLVertex* v) override
+        {
+            calls.push_back(int(n));
+            return plat::HeadlessBackend::DrawPrimitives(d, p, n, v);
+        }
+        std::vector<int> calls;
+    } counting;
+    // Far to near: three opaque quads side by side, then one semi-transparent
+    // over them all, then an opaque one beside them.
+    auto* semi = flatQuad(0, 0, 100, 100, 128, 128, 128, 0.4f);
+    setSemiTrans(semi, true);
+    add(flatQuad(70, 70, 90, 90, 0, 0, 255, 0.3f), 1);
+    add(semi, 2);
+    add(flatQuad(50, 0, 70, 20, 255, 0, 0, 0.5f), 3);
+    add(flatQuad(25, 0, 45, 20, 0, 255, 0, 0.5f), 3);
+    add(flatQuad(0, 0, 20, 20, 255, 0, 0, 0.5f), 3);
+    plat::InstallBackend(counting);
+    drawFrame(60);
+    plat::UninstallBackend();
+    // The three quads together, then the semi-transparent one and the last
+    // (each state change draws what came before).
+    ASSERT_GE(counting.calls.size(), 3u);
+    const std::vector<int> tail(counting.calls.end() - 3, counting.calls.end());
+    EXPECT_EQ(tail, (std::vector<int>{3, 1, 1}));
+    EXPECT_EQ(pixel(80, 80), kBlue);
+    EXPECT_EQ(pixel(10, 10), pixel(60, 10));
+    EXPECT_NE(pixel(10, 10), pixel(35, 10));
+    EXPECT_NE(pixel(35, 50), kBackground60);
 }
 
 TEST_F(Renderer, SemiTransparencyModesFromTheDrawModePacket)

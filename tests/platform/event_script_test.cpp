@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/input_events.h"
@@ -141,6 +142,19 @@ TEST(HeadlessClock, EveryReadIsExactlyOneSixtiethOfASecond)
     }
     EXPECT_EQ(backend->NowMicros(), 10000000u);
     EXPECT_FALSE(backend->TimerAvailable());
+}
+
+// With a frame time, shown frames keep at least that far apart (a late frame
+// does not let the next ones catch up); the virtual clock is not touched.
+TEST(HeadlessClock, AFrameTimeSpacesTheShownFrames)
+{
+    auto paced = plat::CreateHeadlessBackend(nullptr, nullptr, 4000);
+    ASSERT_NE(paced, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i)
+        paced->Present(nullptr, 0, 0, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(5 * 4000));
+    EXPECT_EQ(paced->ProcessClockMicros() * 60 / 1000000, 1u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "platform/device3d.h"
 #include "platform/display.h"
@@ -195,6 +196,50 @@ TEST_F(QueuedDraws, EveryFrameIsDrawnWholeWhetherTheWorkersWaitOrSleep)
                     EXPECT_EQ(locked(back_, x, y), want) << workers << " workers, frame " << frame;
         }
     }
+}
+
+// Several primitives in one call draw what one call each draws, byte for
+// byte; a bad primitive fails the call before anything is drawn.
+TEST_F(QueuedDraws, SeveralPrimitivesInOneCallDrawAsOneCallEach)
+{
+    device_->SetRenderState(RenderState::ShadeMode, SHADE_GOURAUD);
+    const TLVertex v[] = {
+        // A fan, a list of two triangles, a line strip.
+        {10, 10, 0.5f, 1, kRedArgb, 0, 0, 0},     {300, 20, 0.5f, 1, kBlueArgb, 0, 0, 0},
+        {280, 230, 0.5f, 1, 0xFF00FF00, 0, 0, 0}, {20, 200, 0.5f, 1, kRedArgb, 0, 0, 0},
+        {50, 50, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},   {150, 60, 0.5f, 1, kBlueArgb, 0, 0, 0},
+        {60, 170, 0.5f, 1, 0xFF808080, 0, 0, 0},  {200, 100, 0.5f, 1, 0xFF00FF00, 0, 0, 0},
+        {310, 120, 0.5f, 1, kRedArgb, 0, 0, 0},   {220, 235, 0.5f, 1, 0xFFFFFF00, 0, 0, 0},
+        {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},     {319, 239, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+        {0, 239, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+    };
+    const RasterPrimitive prims[] = {
+        {PrimitiveType::TriangleFan, 0, 4}, {PrimitiveType::TriangleList, 4, 6}, {PrimitiveType::LineStrip, 10, 3}};
+    const auto frame = [&] {
+        std::vector<uint16_t> out(320 * 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                out[size_t(y * 320 + x)] = locked(back_, x, y);
+        return out;
+    };
+    ASSERT_EQ(device_->DrawPrimitives(prims, 3, v), OK);
+    const std::vector<uint16_t> together = frame();
+    back_->Fill(0);
+    for (const RasterPrimitive& p : prims)
+        ASSERT_EQ(device_->DrawPrimitive(p.type, v + p.first, uint32_t(p.count)), OK);
+    EXPECT_EQ(frame(), together);
+    EXPECT_NE(together[size_t(100 * 320 + 100)], 0);
+
+    back_->Fill(0);
+    const RasterPrimitive bad[][2] = {{prims[0], {PrimitiveType(0), 0, 3}},
+                                      {prims[0], {PrimitiveType(7), 0, 3}},
+                                      {prims[0], {PrimitiveType::TriangleList, -1, 3}},
+                                      {prims[0], {PrimitiveType::TriangleList, 0, -3}}};
+    for (const auto& pair : bad)
+        EXPECT_NE(device_->DrawPrimitives(pair, 2, v), OK);
+    EXPECT_EQ(device_->DrawPrimitives(prims, 0, nullptr), OK);
+    EXPECT_EQ(device_->DrawPrimitives(nullptr, 1, v), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(locked(back_, 100, 100), 0);
 }
 
 TEST_F(QueuedDraws, ReleasingTheDeviceAndSurfacesWithDrawsQueuedLeaksNothing)

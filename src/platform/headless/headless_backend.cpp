@@ -1,7 +1,9 @@
 #include "platform/headless/headless_backend.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/display.h"
 
@@ -13,6 +15,16 @@ constexpr uint64_t kMicrosPerSecond = 1000000;
 
 void HeadlessBackend::PumpEvents() { script_.Dispatch(FlipCount()); }
 
+void HeadlessBackend::Present(const uint16_t*, int, int, int)
+{
+    if (frameMicros_ == 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextPresent_)
+        std::this_thread::sleep_until(nextPresent_);
+    nextPresent_ = std::max(now, nextPresent_) + std::chrono::microseconds(frameMicros_);
+}
+
 uint64_t HeadlessBackend::ProcessClockMicros()
 {
     ++reads_;
@@ -21,7 +33,7 @@ uint64_t HeadlessBackend::ProcessClockMicros()
 
 uint64_t HeadlessBackend::NowMicros() { return (reads_ * kMicrosPerSecond + 59) / 60; }
 
-std::unique_ptr<Backend> CreateHeadlessBackend(const char* eventScript, std::string* error)
+std::unique_ptr<Backend> CreateHeadlessBackend(const char* eventScript, std::string* error, uint32_t frameMicros)
 {
     std::vector<ScriptEvent> events;
     if (eventScript != nullptr && *eventScript != '\0') {
@@ -40,7 +52,7 @@ std::unique_ptr<Backend> CreateHeadlessBackend(const char* eventScript, std::str
             return nullptr;
         }
     }
-    return std::make_unique<HeadlessBackend>(EventScript(std::move(events)));
+    return std::make_unique<HeadlessBackend>(EventScript(std::move(events)), frameMicros);
 }
 
 } // namespace plat
