@@ -67,8 +67,7 @@ struct DeviceDraw {
     Surface* texture = nullptr;
     RasterTarget target;
     RasterState state;
-    RasterTexture rasterTexture;
-    bool textured = false;
+    RasterTexture rasterTexture; // of `texture`, when there is one
 };
 
 Result readDevice(Device3D& device, DeviceDraw& d)
@@ -103,7 +102,6 @@ Result readDevice(Device3D& device, DeviceDraw& d)
         d.rasterTexture.height = t->Height();
         d.rasterTexture.format = t->Format();
         d.texture = t;
-        d.textured = true;
     }
     return OK;
 }
@@ -112,12 +110,8 @@ Result readDevice(Device3D& device, DeviceDraw& d)
 
 Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
 {
-    DeviceDraw d;
-    if (Result r = readDevice(device, d); r != OK)
-        return r;
-    QueueDraw(d.colour, d.depth, d.texture, d.target, d.state, d.textured ? &d.rasterTexture : nullptr, type, vertices,
-              int(std::min<uint32_t>(count, 0x7FFFFFFF)));
-    return OK;
+    const RasterPrimitive one{type, 0, int(std::min<uint32_t>(count, 0x7FFFFFFF))};
+    return RasterDrawPrimitives(device, &one, 1, vertices);
 }
 
 Result RasterDrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
@@ -126,7 +120,7 @@ Result RasterDrawPrimitives(Device3D& device, const RasterPrimitive* primitives,
     DeviceDraw d;
     if (Result r = readDevice(device, d); r != OK)
         return r;
-    QueueDraws(d.colour, d.depth, d.texture, d.target, d.state, d.textured ? &d.rasterTexture : nullptr, primitives,
+    QueueDraws(d.colour, d.depth, d.texture, d.target, d.state, d.texture ? &d.rasterTexture : nullptr, primitives,
                int(std::min<uint32_t>(count, 0x7FFFFFFF)), vertices);
     return OK;
 }
@@ -353,11 +347,19 @@ Result Device3D::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
     return OK;
 }
 
+namespace {
+bool drawnType(PrimitiveType type)
+{
+    return uint32_t(type) >= uint32_t(PrimitiveType::PointList) &&
+           uint32_t(type) <= uint32_t(PrimitiveType::TriangleFan);
+}
+} // namespace
+
 Result Device3D::DrawPrimitive(PrimitiveType type, const TLVertex* vertices, uint32_t count, uint32_t)
 {
     if (vertices == nullptr && count > 0)
         return DDERR_INVALIDPARAMS;
-    if (uint32_t(type) < uint32_t(PrimitiveType::PointList) || uint32_t(type) > uint32_t(PrimitiveType::TriangleFan))
+    if (!drawnType(type))
         return D3DERR_INVALIDPRIMITIVETYPE;
     return GetBackend().DrawPrimitive(*this, type, vertices, count);
 }
@@ -369,9 +371,7 @@ Result Device3D::DrawPrimitives(const RasterPrimitive* primitives, uint32_t coun
     if (primitives == nullptr || vertices == nullptr)
         return DDERR_INVALIDPARAMS;
     for (uint32_t i = 0; i < count; ++i) {
-        const PrimitiveType type = primitives[i].type;
-        if (uint32_t(type) < uint32_t(PrimitiveType::PointList) ||
-            uint32_t(type) > uint32_t(PrimitiveType::TriangleFan))
+        if (!drawnType(primitives[i].type))
             return D3DERR_INVALIDPRIMITIVETYPE;
         if (primitives[i].first < 0 || primitives[i].count < 0)
             return DDERR_INVALIDPARAMS;

@@ -243,14 +243,11 @@ public:
             ++depth_;
             return;
         }
-        for (int tries = 0;; ++tries) {
+        const auto take = [&] {
             std::thread::id none{};
-            if (owner_.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed))
-                break;
-            if (tries < 64)
-                pauseOnce();
-            else
-                std::this_thread::yield();
+            return owner_.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed);
+        };
+        while (!spinUntil(take)) {
         }
         depth_ = 1;
     }
@@ -616,11 +613,8 @@ void queueLocked(Queue& q, Surface* colour, Surface* depth, Surface* texture, co
 void QueueDraw(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,
                const RasterTexture* rasterTexture, PrimitiveType type, const TLVertex* vertices, int count)
 {
-    if (!vertices || count <= 0)
-        return;
-    Queue& q = queue();
-    std::lock_guard<QueueLock> lock(q.mutex);
-    queueLocked(q, colour, depth, texture, target, state, rasterTexture, type, vertices, count);
+    const RasterPrimitive one{type, 0, count};
+    QueueDraws(colour, depth, texture, target, state, rasterTexture, &one, 1, vertices);
 }
 
 void QueueDraws(Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target, const RasterState& state,

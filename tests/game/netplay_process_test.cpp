@@ -204,13 +204,12 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
         Game host(base / "host", events(c.killHost ? 100000 : 10000));
         Game client(base / "client", events(c.killHost ? 10000 : 100000), kJoinFirst);
         // The survivor must notice the loss (the session's time-out is two
-        // seconds) before its timed level's 7,200 passes end: a larger screen
-        // drawn by one worker keeps both games to passes of about a
-        // millisecond, where a small screen runs thousands a second.
-        const std::string slower = env + " CORVEL_RENDER_THREADS=1";
-        host.start("-L1 -NH -R1024,768", slower);
+        // seconds) before its timed level's 7,200 passes end: at most a
+        // thousand frames a second leave it seven.
+        const std::string paced = env + " CORVEL_FRAME_MICROS=1000";
+        host.start("-L1 -NH -R320,240", paced);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        client.start("-L1 -NJ -R1024,768", slower);
+        client.start("-L1 -NJ -R320,240", paced);
         Game& victim = c.killHost ? host : client;
         Game& survivor = c.killHost ? client : host;
         const int survivorOwn = c.killHost ? 1 : 0;
@@ -257,7 +256,9 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     plat::NetSettings s = LoopbackNetSettings(5000);
     const std::string peerEnv = NetEnvironment(s).Assignments();
     Game host(dir.path() / "host", events(100000000));
-    host.start("-L1 -NH -R320,240", peerEnv);
+    // Its level is timed (7,200 frames): at most two thousand frames a second
+    // leave the test more than three seconds of it.
+    host.start("-L1 -NH -R320,240", peerEnv + " CORVEL_FRAME_MICROS=500");
     TestPeer peer{s};
     ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
     const auto pump = [&] { peer.session.Poll(); };
