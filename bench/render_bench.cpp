@@ -215,6 +215,8 @@ void BM_LevelFrame(benchmark::State& st)
         whole += Clock::now() - start;
     }
     st.counters["caller_share"] = whole.count() > 0 ? double(queueing.count()) / double(whole.count()) : 0.0;
+    st.counters["caller_us"] =
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(queueing).count()) / 1e3 / double(st.iterations());
     st.counters["screens_covered"] = double(covered) / (kW * kH);
     st.SetItemsProcessed(int64_t(st.iterations()) * kTriangles);
     Prim_UnregisterBlock(records.data());

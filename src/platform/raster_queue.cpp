@@ -279,36 +279,96 @@ struct QueuedRun {
     uint32_t primitiveCount;
 };
 
-// Everything queued since the queue was last drawn. Each primitive is put in
-// the bands of rows it may touch as it is queued, so a band's worker walks
-// only what can reach its rows.
+// The rows a primitive may touch, [begin, end).
+struct PrimitiveRows {
+    int begin, end;
+};
+
+// Everything queued since the queue was last drawn. The caller notes the rows
+// each primitive may touch as it is queued; the workers that draw the batch
+// first put its primitives in the bands of rows they reach, each worker a
+// slice of the batch, so that a band's worker walks only what can reach its
+// rows.
 struct Batch {
     std::vector<QueuedRun> runs;
     std::vector<RasterPrimitive> primitives;
     std::vector<uint32_t> runOf; // per primitive
     std::vector<TLVertex> vertices;
-    std::vector<std::vector<uint32_t>> bands; // primitive indexes, in the order queued
-    int bandRows = 0;                         // 0 = one band, nothing binned
-    int bandsUsed = 0;
-    int64_t area = 0; // pixels of the binned primitives' bounding boxes
+    std::vector<PrimitiveRows> rows; // per primitive, when banded
+    int bandRows = 0;                // 0 = one band, nothing banded
+    int rowsEnd = 0;                 // the end of the lowest rows touched
+    int64_t area = 0;                // pixels of the banded primitives' bounding boxes
+    // Primitive indexes of slice s in band k at lists[s * bands + k], in the
+    // order queued: filled by the workers.
+    std::vector<std::vector<uint32_t>> lists;
+    size_t listsUsed = 0;
 
     bool empty() const { return runs.empty(); }
+    int bandsUsed() const { return rowsEnd > 0 ? (rowsEnd - 1) / bandRows + 1 : 0; }
     void clear()
     {
         runs.clear();
         primitives.clear();
         runOf.clear();
         vertices.clear();
-        for (int k = 0; k < bandsUsed; ++k)
-            bands[size_t(k)].clear();
+        rows.clear();
+        for (size_t i = 0; i < listsUsed; ++i)
+            lists[i].clear();
+        listsUsed = 0;
         bandRows = 0;
-        bandsUsed = 0;
+        rowsEnd = 0;
         area = 0;
     }
 };
 
-struct Queue;
-void drawHandedBands(Queue& q);
+// A banded batch drawn by several workers: each takes slices of the batch to
+// put in bands until none is left, waits until every slice is in, then takes
+// bands to draw until none is left. A worker that comes late finds the
+// slices done by the others.
+struct BandJob {
+    Batch* batch = nullptr;
+    int slices = 0, bands = 0, workers = 1;
+    std::atomic<int> nextSlice{0}, slicesDone{0};
+    // Worker w draws its own stretch of bands first, from next[w]: the same
+    // rows frame after frame, still in its cache. Then it helps with the
+    // others' stretches.
+    struct alignas(64) NextBand {
+        std::atomic<int> band{0};
+    };
+    NextBand next[kMaxWorkers + 1];
+    int stretchBegin(int w) const { return int(int64_t(bands) * w / workers); }
+
+    // The next band for worker w (0 to workers - 1), or -1 when none is left.
+    int TakeBand(int w)
+    {
+        for (int i = 0; i < workers; ++i) {
+            const int owner = (w + i) % workers, end = stretchBegin(owner + 1);
+            if (next[owner].band.load(std::memory_order_relaxed) >= end)
+                continue;
+            const int k = next[owner].band.fetch_add(1, std::memory_order_relaxed);
+            if (k < end)
+                return k;
+        }
+        return -1;
+    }
+
+    void Prepare(Batch& b, int n)
+    {
+        batch = &b;
+        // A slice a worker: each worker's share of the binning.
+        workers = std::clamp(n, 1, kMaxWorkers);
+        slices = std::max(1, std::min(workers, int(b.primitives.size())));
+        bands = b.bandsUsed();
+        b.listsUsed = size_t(slices) * size_t(bands);
+        if (b.lists.size() < b.listsUsed)
+            b.lists.resize(b.listsUsed);
+        nextSlice.store(0, std::memory_order_relaxed);
+        slicesDone.store(0, std::memory_order_relaxed);
+        for (int w = 0; w < workers; ++w)
+            next[w].band.store(stretchBegin(w), std::memory_order_relaxed);
+    }
+};
+void drawBands(BandJob& j, int worker);
 
 struct Queue {
     QueueLock mutex;
@@ -317,9 +377,10 @@ struct Queue {
     // the next: drawn wholly before the next batch is.
     Batch drawing;
     bool drawingStarted = false;
-    std::atomic<int> drawingBand{0};
+    BandJob drawingBands, finishBands;
     // Made once: a capture of one pointer needs no allocation, now or later.
-    std::function<void(int)> drawingJob = [this](int) { drawHandedBands(*this); };
+    // The handed batch's workers are job indexes 1 to n.
+    std::function<void(int)> drawingJob = [this](int index) { drawBands(drawingBands, index - 1); };
     int workers = 0; // 0 = not decided yet
     // Whether workers drew part of the last queue finished (handed batches or
     // its bands): only then are they woken ahead of the next one, as a menu's
@@ -372,22 +433,31 @@ Rows rowsOf(const QueuedRun& run, const RasterTarget& target, const TLVertex* v,
     return r;
 }
 
-void binPrimitive(Batch& b, uint32_t index)
+// Notes the rows of the batch's last primitive, on the caller's side.
+void noteRows(Batch& b, const QueuedRun& run, const TLVertex* vertices, int count)
 {
-    const RasterPrimitive& p = b.primitives[index];
-    const QueuedRun& run = b.runs[b.runOf[index]];
-    const auto [begin, end, width] = rowsOf(run, run.target, b.vertices.data() + p.first, p.count);
+    const auto [begin, end, width] = rowsOf(run, run.target, vertices, count);
+    b.rows.push_back(PrimitiveRows{begin, end});
     if (begin >= end)
         return;
     b.area += int64_t(end - begin) * width;
-    const int first = begin / b.bandRows, last = (end - 1) / b.bandRows;
-    if (last >= b.bandsUsed) {
-        if (size_t(last) >= b.bands.size())
-            b.bands.resize(size_t(last) + 1);
-        b.bandsUsed = last + 1;
+    b.rowsEnd = std::max(b.rowsEnd, end);
+}
+
+// Puts slice s of the batch's primitives in the slice's band lists.
+void binSlice(Batch& b, int s, int slices, int bands)
+{
+    const size_t count = b.primitives.size();
+    const size_t from = count * size_t(s) / size_t(slices), to = count * size_t(s + 1) / size_t(slices);
+    std::vector<uint32_t>* lists = b.lists.data() + size_t(s) * size_t(bands);
+    for (size_t i = from; i < to; ++i) {
+        const PrimitiveRows r = b.rows[i];
+        if (r.begin >= r.end)
+            continue;
+        const int last = (r.end - 1) / b.bandRows;
+        for (int k = r.begin / b.bandRows; k <= last; ++k)
+            lists[k].push_back(uint32_t(i));
     }
-    for (int k = first; k <= last; ++k)
-        b.bands[size_t(k)].push_back(index);
 }
 
 void fillRows(const QueuedRun& r, int rowBegin, int rowEnd)
@@ -426,11 +496,26 @@ void drawBand(const Batch& b, const std::vector<uint32_t>& list, int rowBegin, i
     }
 }
 
+// A worker's part of a band job (see BandJob).
+void drawBands(BandJob& j, int worker)
+{
+    Batch& b = *j.batch;
+    for (int s; (s = j.nextSlice.fetch_add(1, std::memory_order_relaxed)) < j.slices;) {
+        binSlice(b, s, j.slices, j.bands);
+        j.slicesDone.fetch_add(1, std::memory_order_release);
+    }
+    while (!spinUntil([&] { return j.slicesDone.load(std::memory_order_acquire) == j.slices; })) {
+    }
+    for (int k; (k = j.TakeBand(worker)) >= 0;)
+        for (int s = 0; s < j.slices; ++s)
+            drawBand(b, b.lists[size_t(s) * size_t(j.bands) + size_t(k)], k * b.bandRows, (k + 1) * b.bandRows);
+}
+
 // The workers worth waking for a batch, at most `most`: a worker more for
 // each so many pixels, as waking one costs more than drawing a few small draws.
 int workersFor(const Batch& b, int most)
 {
-    const int bands = b.bandRows > 0 ? b.bandsUsed : 1;
+    const int bands = b.bandRows > 0 ? b.bandsUsed() : 1;
     return int(std::min<int64_t>(std::min(most, bands), 1 + b.area / kPixelsPerWorker));
 }
 
@@ -476,18 +561,11 @@ void handOff(Queue& q)
     }
     std::swap(q.drawing, q.batch);
     std::swap(q.batch, q.spare);
-    q.drawingBand.store(0, std::memory_order_relaxed);
+    const int n = std::max(1, workersFor(q.drawing, spare));
+    q.drawingBands.Prepare(q.drawing, n);
     q.drawingStarted = true;
     q.handedOff = true;
-    q.pool.Start(std::max(1, workersFor(q.drawing, spare)), q.drawingJob);
-}
-
-// A worker's part of the handed batch: bands taken in turn.
-void drawHandedBands(Queue& q)
-{
-    const Batch& b = q.drawing;
-    for (int k; (k = q.drawingBand.fetch_add(1, std::memory_order_relaxed)) < b.bandsUsed;)
-        drawBand(b, b.bands[size_t(k)], k * b.bandRows, (k + 1) * b.bandRows);
+    q.pool.Start(n, q.drawingJob);
 }
 
 void finishLocked(Queue& q)
@@ -510,13 +588,10 @@ void finishLocked(Queue& q)
     } else {
         // Bands taken in turn as each worker comes free, so that a worker whose
         // rows hold less of the frame takes on more of them.
-        const int bands = b.bandsUsed, n = workersFor(b, workersOf(q));
+        const int n = workersFor(b, workersOf(q));
         q.workersHelped = q.workersHelped || n > 1;
-        std::atomic<int> nextBand{0};
-        const std::function<void(int)> job = [&](int) {
-            for (int k; (k = nextBand.fetch_add(1, std::memory_order_relaxed)) < bands;)
-                drawBand(b, b.bands[size_t(k)], k * b.bandRows, (k + 1) * b.bandRows);
-        };
+        q.finishBands.Prepare(b, n);
+        const std::function<void(int)> job = [&](int index) { drawBands(q.finishBands, index); };
         if (n <= 1)
             job(0);
         else
@@ -557,19 +632,18 @@ void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType t
         b.runs.back().firstPrimitive = uint32_t(b.primitives.size());
         b.runs.back().primitiveCount = 0;
     }
-    const uint32_t index = uint32_t(b.primitives.size());
-    b.primitives.push_back(RasterPrimitive{type, int(b.vertices.size()), count});
-    b.runOf.push_back(uint32_t(b.runs.size() - 1));
-    b.runs.back().primitiveCount++;
-    b.vertices.insert(b.vertices.end(), vertices, vertices + count);
     const int n = workersOf(q);
     if (n > 1 && b.bandRows == 0) {
         // Several bands a worker; the first draw's height sets the band size.
         const int bands = n * kBandsPerWorker;
         b.bandRows = std::max(1, (run.target.height + bands - 1) / bands);
     }
+    b.primitives.push_back(RasterPrimitive{type, int(b.vertices.size()), count});
+    b.runOf.push_back(uint32_t(b.runs.size() - 1));
+    b.runs.back().primitiveCount++;
+    b.vertices.insert(b.vertices.end(), vertices, vertices + count);
     if (b.bandRows > 0)
-        binPrimitive(b, index);
+        noteRows(b, b.runs.back(), vertices, count);
     detail::gDrawsQueued.store(true, std::memory_order_release);
     if (b.primitives.size() >= kHandOffDraws && b.area >= kHandOffPixels)
         handOff(q);
@@ -579,21 +653,26 @@ void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType t
 
 namespace {
 
+// onLastRun: the batch's last run is known to be on these surfaces, target,
+// states and texture.
 void queueLocked(Queue& q, Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target,
                  const RasterState& state, const RasterTexture* rasterTexture, PrimitiveType type,
-                 const TLVertex* vertices, int count)
+                 const TLVertex* vertices, int count, bool onLastRun)
 {
     if (!vertices || count <= 0)
         return;
     Batch& b = q.batch;
-    if (b.primitives.size() >= kMaxQueuedDraws || b.vertices.size() + size_t(count) > kMaxQueuedVertices)
+    if (b.primitives.size() >= kMaxQueuedDraws || b.vertices.size() + size_t(count) > kMaxQueuedVertices) {
         finishLocked(q);
+        onLastRun = false;
+    }
     // A draw on the last run's surfaces, target, states and texture joins it.
     if (!b.runs.empty()) {
         const QueuedRun& last = b.runs.back();
-        if (!last.fill && last.surfaces[0] == colour && last.surfaces[1] == depth && last.surfaces[2] == texture &&
-            last.textured == (rasterTexture != nullptr) && last.target == target && last.state == state &&
-            (!rasterTexture || last.texture == *rasterTexture)) {
+        if (onLastRun ||
+            (!last.fill && last.surfaces[0] == colour && last.surfaces[1] == depth && last.surfaces[2] == texture &&
+             last.textured == (rasterTexture != nullptr) && last.target == target && last.state == state &&
+             (!rasterTexture || last.texture == *rasterTexture))) {
             addPrimitive(q, false, last, type, vertices, count);
             return;
         }
@@ -625,10 +704,19 @@ void QueueDraws(Surface* colour, Surface* depth, Surface* texture, const RasterT
         return;
     Queue& q = queue();
     std::lock_guard<QueueLock> lock(q.mutex);
-    for (int i = 0; i < count; ++i)
-        if (primitives[i].first >= 0)
-            queueLocked(q, colour, depth, texture, target, state, rasterTexture, primitives[i].type,
-                        vertices + primitives[i].first, primitives[i].count);
+    // After the first, a primitive joins the run the last one went to, unless
+    // that batch has gone to be drawn: the states are compared once a call.
+    size_t joined = 0; // the batch's primitives when this call last added one
+    for (int i = 0; i < count; ++i) {
+        if (primitives[i].first < 0)
+            continue;
+        const size_t before = q.batch.primitives.size();
+        queueLocked(q, colour, depth, texture, target, state, rasterTexture, primitives[i].type,
+                    vertices + primitives[i].first, primitives[i].count, joined != 0 && before == joined);
+        const size_t after = q.batch.primitives.size();
+        if (after != before)
+            joined = after == before + 1 ? after : 0;
+    }
 }
 
 void QueueFill(Surface* surface, const RasterRect& rect, uint16_t value)
