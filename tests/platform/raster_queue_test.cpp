@@ -198,6 +198,29 @@ TEST_F(QueuedDraws, EveryFrameIsDrawnWholeWhetherTheWorkersWaitOrSleep)
     }
 }
 
+// Overlapping draws in a few rows, so that most workers find no band of
+// their own and the batch is split in slices that each reach the same bands:
+// every pixel still ends with the last draw over it, as on one worker.
+TEST_F(QueuedDraws, OverlappingDrawsInAFewRowsEndAsOnOneWorker)
+{
+    const auto frame = [&](int workers) {
+        SetRasterWorkers(workers);
+        back_->Fill(0);
+        for (int i = 0; i < 600; ++i) {
+            const float x = float((i * 37) % 280), y = float((i * 7) % 9);
+            rect(x, y, x + 40.0f, y + 3.0f, 0xFF000000u | (uint32_t(i) * 2654435761u >> 8));
+        }
+        std::vector<uint16_t> out(320 * 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 320; ++x)
+                out[size_t(y * 320 + x)] = locked(back_, x, y);
+        return out;
+    };
+    const std::vector<uint16_t> one = frame(1);
+    for (int workers : {16, 5})
+        EXPECT_EQ(frame(workers), one) << workers << " workers";
+}
+
 // Several primitives in one call draw what one call each draws, byte for
 // byte; a bad primitive fails the call before anything is drawn.
 TEST_F(QueuedDraws, SeveralPrimitivesInOneCallDrawAsOneCallEach)
