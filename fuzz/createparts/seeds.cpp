@@ -29,7 +29,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     const Bytes anims = PshFile("anims_fe", AnimsFeParts());
     std::vector<std::pair<std::string, std::string>> variants, many, odd = skater.parts;
     for (int i = 0; i < 20; i++)
-        variants.push_back({"v" + std::to_string(i), "head"});
+        variants.push_back({Numbered("v", i), "head"});
     for (int i = 0; i < 125; i++)
         many.push_back({"std", "chest"});
     odd[1] = {std::string(40, 'v'), "stomach"};

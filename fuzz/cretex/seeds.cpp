@@ -26,14 +26,13 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     files.push_back(Cretex(longNames));
     CretexFile many;
     for (int i = 0; i < 270; i++)
-        many.shins.push_back({"s" + std::to_string(i) + ".bmp", "x"});
+        many.shins.push_back({Numbered("s", i, ".bmp"), "x"});
     for (int i = 0; i < 15; i++)
-        many.legsOptions.push_back({"o" + std::to_string(i), 1});
+        many.legsOptions.push_back({Numbered("o", i), 1});
     files.push_back(Cretex(many));
     CretexFile members;
     for (int i = 0; i < 6; i++)
-        members.torsos.push_back(
-            {"std", std::uint8_t(i % 3), "shirt0" + std::to_string(i) + ".bmp", "sl.bmp", "", "t"});
+        members.torsos.push_back({"std", std::uint8_t(i % 3), Numbered("shirt0", i, ".bmp"), "sl.bmp", "", "t"});
     files.push_back(Cretex(members));
     files.push_back(Bytes());
     std::vector<std::vector<uint8_t>> seeds;

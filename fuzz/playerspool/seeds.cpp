@@ -42,7 +42,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     const Bytes parts = PshFile("skat00", {{"a", "hips"}, {"b", "head"}, {"c", "arm"}});
     std::vector<std::pair<std::string, std::string>> many;
     for (int i = 0; i < 40; i++)
-        many.push_back({"p" + std::to_string(i), i % 2 ? "head" : "hips"});
+        many.push_back({Numbered("p", i), i % 2 ? "head" : "hips"});
     return {
         Input(BuildPsx(Skater(true, true, true)).bytes, parts),
         Input(BuildPsx(Skater(false, true, true)).bytes, parts),

@@ -26,6 +26,16 @@ inline void pad4(Bytes& b)
         put8(b, 0);
 }
 
+// prefix, i, suffix as one name ("s12.bmp"). Built by appending: GCC 12's
+// overlap check misreads a literal added to a temporary string in an
+// optimised build and stops a build with warnings as errors.
+inline std::string Numbered(const char* prefix, int i, const char* suffix = "")
+{
+    std::string name(prefix);
+    name.append(std::to_string(i)).append(suffix);
+    return name;
+}
+
 // A harness input: a flags byte, then the given blocks one after another.
 inline std::vector<std::uint8_t> FlagsThen(std::uint8_t flags, const std::vector<Bytes>& blocks)
 {
