@@ -615,7 +615,7 @@ void detail::FinishQueuedDrawsSlow()
 namespace {
 
 // Adds a primitive to the last run (a new one when startRun, holding its
-// surfaces) and puts it in its bands.
+// surfaces) and notes the rows it may touch.
 void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType type, const TLVertex* vertices,
                   int count)
 {
