@@ -43,6 +43,9 @@ constexpr int64_t kPixelsPerWorker = 16384;
 // queues the next.
 constexpr size_t kHandOffDraws = 4096;
 constexpr int64_t kHandOffPixels = 4 * kPixelsPerWorker;
+// An area past which a batch's is not counted further: past both the hand-off
+// and the area that wakes every worker.
+constexpr int64_t kEnoughArea = std::max<int64_t>(kHandOffPixels, int64_t(kMaxWorkers) * kPixelsPerWorker);
 
 int defaultWorkers()
 {
@@ -279,25 +282,18 @@ struct QueuedRun {
     uint32_t primitiveCount;
 };
 
-// The rows a primitive may touch, [begin, end).
-struct PrimitiveRows {
-    int begin, end;
-};
-
-// Everything queued since the queue was last drawn. The caller notes the rows
-// each primitive may touch as it is queued; the workers that draw the batch
-// first put its primitives in the bands of rows they reach, each worker a
-// slice of the batch, so that a band's worker walks only what can reach its
-// rows.
+// Everything queued since the queue was last drawn. The workers that draw the
+// batch first put its primitives in the bands of rows they may touch, each
+// worker a slice of the batch, so that a band's worker walks only what can
+// reach its rows.
 struct Batch {
     std::vector<QueuedRun> runs;
     std::vector<RasterPrimitive> primitives;
     std::vector<uint32_t> runOf; // per primitive
     std::vector<TLVertex> vertices;
-    std::vector<PrimitiveRows> rows; // per primitive, when banded
-    int bandRows = 0;                // 0 = one band, nothing banded
-    int rowsEnd = 0;                 // the end of the lowest rows touched
-    int64_t area = 0;                // pixels of the banded primitives' bounding boxes
+    int bandRows = 0; // 0 = one band, nothing banded
+    int rowsEnd = 0;  // the height of the tallest target drawn to
+    int64_t area = 0; // pixels of the banded primitives' bounding boxes, counted up to kEnoughArea
     // Primitive indexes of slice s in band k at lists[s * bands + k], in the
     // order queued: filled by the workers.
     std::vector<std::vector<uint32_t>> lists;
@@ -311,7 +307,6 @@ struct Batch {
         primitives.clear();
         runOf.clear();
         vertices.clear();
-        rows.clear();
         for (size_t i = 0; i < listsUsed; ++i)
             lists[i].clear();
         listsUsed = 0;
@@ -433,15 +428,16 @@ Rows rowsOf(const QueuedRun& run, const RasterTarget& target, const TLVertex* v,
     return r;
 }
 
-// Notes the rows of the batch's last primitive, on the caller's side.
-void noteRows(Batch& b, const QueuedRun& run, const TLVertex* vertices, int count)
+// Adds the batch's last primitive to its area, on the caller's side: only
+// until the area is enough to hand the batch off and to wake every worker,
+// after which the caller is spared the work.
+void addArea(Batch& b, const QueuedRun& run, const TLVertex* vertices, int count)
 {
-    const auto [begin, end, width] = rowsOf(run, run.target, vertices, count);
-    b.rows.push_back(PrimitiveRows{begin, end});
-    if (begin >= end)
+    if (b.area >= kEnoughArea)
         return;
-    b.area += int64_t(end - begin) * width;
-    b.rowsEnd = std::max(b.rowsEnd, end);
+    const auto [begin, end, width] = rowsOf(run, run.target, vertices, count);
+    if (begin < end)
+        b.area += int64_t(end - begin) * width;
 }
 
 // Puts slice s of the batch's primitives in the slice's band lists.
@@ -451,11 +447,13 @@ void binSlice(Batch& b, int s, int slices, int bands)
     const size_t from = count * size_t(s) / size_t(slices), to = count * size_t(s + 1) / size_t(slices);
     std::vector<uint32_t>* lists = b.lists.data() + size_t(s) * size_t(bands);
     for (size_t i = from; i < to; ++i) {
-        const PrimitiveRows r = b.rows[i];
-        if (r.begin >= r.end)
+        const RasterPrimitive& p = b.primitives[i];
+        const QueuedRun& run = b.runs[b.runOf[i]];
+        const auto [begin, end, width] = rowsOf(run, run.target, b.vertices.data() + p.first, p.count);
+        if (begin >= end)
             continue;
-        const int last = (r.end - 1) / b.bandRows;
-        for (int k = r.begin / b.bandRows; k <= last; ++k)
+        const int last = std::min((end - 1) / b.bandRows, bands - 1);
+        for (int k = begin / b.bandRows; k <= last; ++k)
             lists[k].push_back(uint32_t(i));
     }
 }
@@ -615,7 +613,7 @@ void detail::FinishQueuedDrawsSlow()
 namespace {
 
 // Adds a primitive to the last run (a new one when startRun, holding its
-// surfaces) and notes the rows it may touch.
+// surfaces) and counts its area.
 void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType type, const TLVertex* vertices,
                   int count)
 {
@@ -628,6 +626,7 @@ void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType t
         for (Surface* s : run.surfaces)
             if (s)
                 s->AddRef();
+        b.rowsEnd = std::max(b.rowsEnd, run.target.height);
         b.runs.push_back(run);
         b.runs.back().firstPrimitive = uint32_t(b.primitives.size());
         b.runs.back().primitiveCount = 0;
@@ -643,7 +642,7 @@ void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType t
     b.runs.back().primitiveCount++;
     b.vertices.insert(b.vertices.end(), vertices, vertices + count);
     if (b.bandRows > 0)
-        noteRows(b, b.runs.back(), vertices, count);
+        addArea(b, b.runs.back(), vertices, count);
     detail::gDrawsQueued.store(true, std::memory_order_release);
     if (b.primitives.size() >= kHandOffDraws && b.area >= kHandOffPixels)
         handOff(q);

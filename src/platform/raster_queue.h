@@ -1,12 +1,11 @@
 // Draws of the 3D device are queued and drawn together on several cores.
 // Consecutive draws on the same surfaces, target, states and texture join one
-// run, set up once. Workers split the target into bands of rows; the rows
-// each draw may touch are noted as it is queued, the workers put the draws in
-// the bands they reach, and each band draws its draws, in the order queued,
-// into its own rows: every pixel sees the same draws in the same order as if
-// they were drawn one by one, so the result is byte for byte the same.
-// Anything that reads or replaces a surface's pixels first waits for the
-// queue (FinishQueuedDraws): callers cannot tell.
+// run, set up once. Workers split the target into bands of rows, put the
+// draws in the bands they may touch, and each band draws its draws, in the
+// order queued, into its own rows: every pixel sees the same draws in the
+// same order as if they were drawn one by one, so the result is byte for byte
+// the same. Anything that reads or replaces a surface's pixels first waits
+// for the queue (FinishQueuedDraws): callers cannot tell.
 #pragma once
 
 #include <atomic>
