@@ -198,9 +198,9 @@ TEST_F(QueuedDraws, EveryFrameIsDrawnWholeWhetherTheWorkersWaitOrSleep)
     }
 }
 
-// Overlapping draws in a few rows, so that most workers find no band of
-// their own and the batch is split in slices that each reach the same bands:
-// every pixel still ends with the last draw over it, as on one worker.
+// Overlapping draws in a few rows, so that most bands stay empty and the
+// batch's slices all reach the same few bands: every pixel still ends with
+// the last draw over it, as on one worker.
 TEST_F(QueuedDraws, OverlappingDrawsInAFewRowsEndAsOnOneWorker)
 {
     const auto frame = [&](int workers) {
