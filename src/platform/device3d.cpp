@@ -108,12 +108,6 @@ Result readDevice(Device3D& device, DeviceDraw& d)
 
 } // namespace
 
-Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
-{
-    const RasterPrimitive one{type, 0, int(std::min<uint32_t>(count, 0x7FFFFFFF))};
-    return RasterDrawPrimitives(device, &one, 1, vertices);
-}
-
 Result RasterDrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
                             const TLVertex* vertices)
 {
@@ -361,7 +355,8 @@ Result Device3D::DrawPrimitive(PrimitiveType type, const TLVertex* vertices, uin
         return DDERR_INVALIDPARAMS;
     if (!drawnType(type))
         return D3DERR_INVALIDPRIMITIVETYPE;
-    return GetBackend().DrawPrimitive(*this, type, vertices, count);
+    const RasterPrimitive one{type, 0, int(std::min<uint32_t>(count, 0x7FFFFFFF))};
+    return GetBackend().DrawPrimitives(*this, &one, 1, vertices);
 }
 
 Result Device3D::DrawPrimitives(const RasterPrimitive* primitives, uint32_t count, const TLVertex* vertices)

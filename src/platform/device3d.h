@@ -1,6 +1,6 @@
 // The Direct3D object and the 3D device drawn on a back buffer: states stored
 // as set, viewport, scenes, clears, and a drawing entry that the software
-// rasteriser plugs into (the backend's Backend::DrawPrimitive).
+// rasteriser plugs into (the backend's Backend::DrawPrimitives).
 #pragma once
 
 #include <cstdint>
@@ -105,12 +105,11 @@ private:
     bool inScene_ = false;
 };
 
-// The drawing entry of the device is the backend's (Backend::DrawPrimitive);
+// The drawing entry of the device is the backend's (Backend::DrawPrimitives);
 // it may read everything the device holds (states, target, depth buffer,
-// texture of stage 0). The default entry: builds the rasteriser's target, state and texture from
-// the device (16-bit depth buffers only) and draws. Allocates nothing.
-Result RasterDrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
-// The same for several primitives on the device's states, read once.
+// texture of stage 0). The default entry: builds the rasteriser's target,
+// state and texture from the device once (16-bit depth buffers only) and
+// queues the primitives. Allocates nothing.
 Result RasterDrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
                             const TLVertex* vertices);
 

@@ -34,11 +34,6 @@ void Backend::ShowMessageBox(const char* caption, const char* text)
     std::fprintf(stderr, "[%s] %s\n", caption, text);
 }
 
-Result Backend::DrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count)
-{
-    return RasterDrawPrimitive(device, type, vertices, count);
-}
-
 Result Backend::DrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
                                const TLVertex* vertices)
 {

@@ -64,11 +64,8 @@ public:
     // The backend's game controllers; null leaves the joystick the event script drives.
     virtual const InputProvider* Controllers() { return nullptr; }
 
-    // The 3D device's drawing entry; the software rasteriser (RasterDrawPrimitive).
-    virtual Result DrawPrimitive(Device3D& device, PrimitiveType type, const TLVertex* vertices, uint32_t count);
-    // Several primitives on the same states, each drawn as by DrawPrimitive;
-    // the software rasteriser (RasterDrawPrimitives). A backend that draws by
-    // itself overrides both.
+    // The 3D device's drawing entry, for one or several primitives on the
+    // device's states; the software rasteriser (RasterDrawPrimitives).
     virtual Result DrawPrimitives(Device3D& device, const RasterPrimitive* primitives, uint32_t count,
                                   const TLVertex* vertices);
 

@@ -300,7 +300,7 @@ struct Batch {
     size_t listsUsed = 0;
 
     bool empty() const { return runs.empty(); }
-    int bandsUsed() const { return rowsEnd > 0 ? (rowsEnd - 1) / bandRows + 1 : 0; }
+    int bandCount() const { return rowsEnd > 0 ? (rowsEnd - 1) / bandRows + 1 : 0; }
     void clear()
     {
         runs.clear();
@@ -330,7 +330,7 @@ struct BandJob {
     struct alignas(64) NextBand {
         std::atomic<int> band{0};
     };
-    NextBand next[kMaxWorkers + 1];
+    NextBand next[kMaxWorkers];
     int stretchBegin(int w) const { return int(int64_t(bands) * w / workers); }
 
     // The next band for worker w (0 to workers - 1), or -1 when none is left.
@@ -353,7 +353,7 @@ struct BandJob {
         // A slice a worker: each worker's share of the binning.
         workers = std::clamp(n, 1, kMaxWorkers);
         slices = std::max(1, std::min(workers, int(b.primitives.size())));
-        bands = b.bandsUsed();
+        bands = b.bandCount();
         b.listsUsed = size_t(slices) * size_t(bands);
         if (b.lists.size() < b.listsUsed)
             b.lists.resize(b.listsUsed);
@@ -513,7 +513,7 @@ void drawBands(BandJob& j, int worker)
 // each so many pixels, as waking one costs more than drawing a few small draws.
 int workersFor(const Batch& b, int most)
 {
-    const int bands = b.bandRows > 0 ? b.bandsUsed() : 1;
+    const int bands = b.bandRows > 0 ? b.bandCount() : 1;
     return int(std::min<int64_t>(std::min(most, bands), 1 + b.area / kPixelsPerWorker));
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/device3d.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/raster.h"
 
 namespace {
 
@@ -135,10 +136,11 @@ TEST_F(Surfaces, DeviceStoresStatesClearsAndHandsDrawingToTheHook)
     EXPECT_EQ(dev->DrawPrimitive(plat::PrimitiveType::TriangleList, v, 3), plat::OK);
     // A backend with its own drawing entry gets the device's draws.
     struct CountingBackend : plat::HeadlessBackend {
-        plat::Result DrawPrimitive(plat::Device3D& d, plat::PrimitiveType, const plat::TLVertex*,
-                                   uint32_t count) override
+        plat::Result DrawPrimitives(plat::Device3D& d, const plat::RasterPrimitive* primitives, uint32_t count,
+                                    const plat::TLVertex*) override
         {
-            drawn += int(count);
+            for (uint32_t i = 0; i < count; ++i)
+                drawn += primitives[i].count;
             return d.RenderTarget() != nullptr ? plat::OK : plat::DDERR_GENERIC;
         }
         int drawn = 0;
