@@ -612,78 +612,92 @@ void detail::FinishQueuedDrawsSlow()
 
 namespace {
 
-// Adds a primitive to the last run (a new one when startRun, holding its
-// surfaces) and counts its area.
-void addPrimitive(Queue& q, bool startRun, const QueuedRun& run, PrimitiveType type, const TLVertex* vertices,
-                  int count)
+// Starts a run in the batch, holding its surfaces: the caller fills in the
+// rest. The first run of a batch sets the band height.
+QueuedRun& startRun(Queue& q, Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target)
 {
     Batch& b = q.batch;
     // The first draw of a batch: workers asleep since the last one start
     // waking now, while the caller queues.
     if (b.primitives.empty() && !q.drawingStarted && q.workersHelped)
         q.pool.Warm();
-    if (startRun) {
-        for (Surface* s : run.surfaces)
-            if (s)
-                s->AddRef();
-        b.rowsEnd = std::max(b.rowsEnd, run.target.height);
-        b.runs.push_back(run);
-        b.runs.back().firstPrimitive = uint32_t(b.primitives.size());
-        b.runs.back().primitiveCount = 0;
-    }
-    const int n = workersOf(q);
-    if (n > 1 && b.bandRows == 0) {
+    if (b.bandRows == 0 && workersOf(q) > 1) {
         // Several bands a worker; the first draw's height sets the band size.
-        const int bands = n * kBandsPerWorker;
-        b.bandRows = std::max(1, (run.target.height + bands - 1) / bands);
+        const int bands = workersOf(q) * kBandsPerWorker;
+        b.bandRows = std::max(1, (target.height + bands - 1) / bands);
     }
-    b.primitives.push_back(RasterPrimitive{type, int(b.vertices.size()), count});
-    b.runOf.push_back(uint32_t(b.runs.size() - 1));
-    b.runs.back().primitiveCount++;
-    b.vertices.insert(b.vertices.end(), vertices, vertices + count);
+    b.rowsEnd = std::max(b.rowsEnd, target.height);
+    QueuedRun& r = b.runs.emplace_back();
+    r.surfaces[0] = colour, r.surfaces[1] = depth, r.surfaces[2] = texture;
+    for (Surface* s : r.surfaces)
+        if (s)
+            s->AddRef();
+    r.target = target;
+    r.firstPrimitive = uint32_t(b.primitives.size());
+    return r;
+}
+
+bool onLastRun(const Batch& b, Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target,
+               const RasterState& state, const RasterTexture* rasterTexture)
+{
+    if (b.runs.empty())
+        return false;
+    const QueuedRun& last = b.runs.back();
+    return !last.fill && last.surfaces[0] == colour && last.surfaces[1] == depth && last.surfaces[2] == texture &&
+           last.textured == (rasterTexture != nullptr) && last.target == target && last.state == state &&
+           (!rasterTexture || last.texture == *rasterTexture);
+}
+
+// Adds primitives from the start of `primitives` to the batch's last run while
+// they have vertices and the batch has room, the first whatever its size;
+// returns how many. A fill's run takes one primitive without vertices.
+int addPrimitives(Queue& q, const RasterPrimitive* primitives, int count, const TLVertex* vertices)
+{
+    Batch& b = q.batch;
+    QueuedRun& run = b.runs.back();
+    const size_t first = b.primitives.size(), firstVertex = b.vertices.size();
+    int n = 0;
+    size_t vertexCount = 0;
+    // Primitives whose vertices follow each other, as a caller that gathers its
+    // draws gives them, are copied in one go.
+    bool adjacent = true;
+    if (run.fill) {
+        n = 1;
+    } else {
+        while (n < count && first + size_t(n) < kMaxQueuedDraws && primitives[n].first >= 0 &&
+               primitives[n].count > 0 &&
+               (n == 0 || firstVertex + vertexCount + size_t(primitives[n].count) <= kMaxQueuedVertices)) {
+            if (n > 0)
+                adjacent = adjacent && primitives[n].first == primitives[n - 1].first + primitives[n - 1].count;
+            vertexCount += size_t(primitives[n++].count);
+        }
+    }
+    b.runOf.insert(b.runOf.end(), size_t(n), uint32_t(b.runs.size() - 1));
+    if (run.fill) {
+        b.primitives.push_back(RasterPrimitive{PrimitiveType::PointList, int(firstVertex), 0});
+    } else {
+        if (adjacent)
+            b.vertices.insert(b.vertices.end(), vertices + primitives[0].first,
+                              vertices + primitives[0].first + vertexCount);
+        int at = int(firstVertex);
+        for (int i = 0; i < n; ++i) {
+            const RasterPrimitive& p = primitives[i];
+            b.primitives.push_back(RasterPrimitive{p.type, at, p.count});
+            if (!adjacent)
+                b.vertices.insert(b.vertices.end(), vertices + p.first, vertices + p.first + p.count);
+            at += p.count;
+        }
+    }
+    run.primitiveCount += uint32_t(n);
     if (b.bandRows > 0)
-        addArea(b, b.runs.back(), vertices, count);
+        for (int i = 0; i < n && b.area < kEnoughArea; ++i) {
+            const RasterPrimitive& p = b.primitives[first + size_t(i)];
+            addArea(b, run, b.vertices.data() + p.first, p.count);
+        }
     detail::gDrawsQueued.store(true, std::memory_order_release);
     if (b.primitives.size() >= kHandOffDraws && b.area >= kHandOffPixels)
         handOff(q);
-}
-
-} // namespace
-
-namespace {
-
-// onLastRun: the batch's last run is known to be on these surfaces, target,
-// states and texture.
-void queueLocked(Queue& q, Surface* colour, Surface* depth, Surface* texture, const RasterTarget& target,
-                 const RasterState& state, const RasterTexture* rasterTexture, PrimitiveType type,
-                 const TLVertex* vertices, int count, bool onLastRun)
-{
-    if (!vertices || count <= 0)
-        return;
-    Batch& b = q.batch;
-    if (b.primitives.size() >= kMaxQueuedDraws || b.vertices.size() + size_t(count) > kMaxQueuedVertices) {
-        finishLocked(q);
-        onLastRun = false;
-    }
-    // A draw on the last run's surfaces, target, states and texture joins it.
-    if (!b.runs.empty()) {
-        const QueuedRun& last = b.runs.back();
-        if (onLastRun ||
-            (!last.fill && last.surfaces[0] == colour && last.surfaces[1] == depth && last.surfaces[2] == texture &&
-             last.textured == (rasterTexture != nullptr) && last.target == target && last.state == state &&
-             (!rasterTexture || last.texture == *rasterTexture))) {
-            addPrimitive(q, false, last, type, vertices, count);
-            return;
-        }
-    }
-    QueuedRun r{};
-    r.surfaces[0] = colour, r.surfaces[1] = depth, r.surfaces[2] = texture;
-    r.target = target;
-    r.state = state;
-    r.textured = rasterTexture != nullptr;
-    if (rasterTexture)
-        r.texture = *rasterTexture;
-    addPrimitive(q, true, r, type, vertices, count);
+    return n;
 }
 
 } // namespace
@@ -703,18 +717,28 @@ void QueueDraws(Surface* colour, Surface* depth, Surface* texture, const RasterT
         return;
     Queue& q = queue();
     std::lock_guard<QueueLock> lock(q.mutex);
-    // After the first, a primitive joins the run the last one went to, unless
-    // that batch has gone to be drawn: the states are compared once a call.
-    size_t joined = 0; // the batch's primitives when this call last added one
-    for (int i = 0; i < count; ++i) {
-        if (primitives[i].first < 0)
+    Batch& b = q.batch;
+    // The states are compared once a call: the rest of its primitives join the
+    // run its first went to, unless that batch has gone to be drawn.
+    size_t joined = 0; // the batch's primitives when this call last added some
+    for (int i = 0; i < count;) {
+        const RasterPrimitive& p = primitives[i];
+        if (p.first < 0 || p.count <= 0) {
+            ++i;
             continue;
-        const size_t before = q.batch.primitives.size();
-        queueLocked(q, colour, depth, texture, target, state, rasterTexture, primitives[i].type,
-                    vertices + primitives[i].first, primitives[i].count, joined != 0 && before == joined);
-        const size_t after = q.batch.primitives.size();
-        if (after != before)
-            joined = after == before + 1 ? after : 0;
+        }
+        if (b.primitives.size() >= kMaxQueuedDraws || b.vertices.size() + size_t(p.count) > kMaxQueuedVertices)
+            finishLocked(q);
+        if ((joined == 0 || b.primitives.size() != joined) &&
+            !onLastRun(b, colour, depth, texture, target, state, rasterTexture)) {
+            QueuedRun& r = startRun(q, colour, depth, texture, target);
+            r.state = state;
+            r.textured = rasterTexture != nullptr;
+            if (rasterTexture)
+                r.texture = *rasterTexture;
+        }
+        i += addPrimitives(q, primitives + i, count - i, vertices);
+        joined = b.primitives.size();
     }
 }
 
@@ -730,16 +754,16 @@ void QueueFill(Surface* surface, const RasterRect& rect, uint16_t value)
     std::lock_guard<QueueLock> lock(q.mutex);
     if (q.batch.primitives.size() >= kMaxQueuedDraws)
         finishLocked(q);
-    QueuedRun r{};
-    r.surfaces[0] = surface;
+    RasterTarget target;
+    target.color = reinterpret_cast<uint16_t*>(surface->DrawMemory());
+    target.colorPitch = surface->Pitch();
+    target.width = surface->Width();
+    target.height = surface->Height();
+    QueuedRun& r = startRun(q, surface, nullptr, nullptr, target);
     r.fill = true;
     r.fillRect = c;
     r.fillValue = value;
-    r.target.color = reinterpret_cast<uint16_t*>(surface->DrawMemory());
-    r.target.colorPitch = surface->Pitch();
-    r.target.width = surface->Width();
-    r.target.height = surface->Height();
-    addPrimitive(q, true, r, PrimitiveType::PointList, nullptr, 0);
+    addPrimitives(q, nullptr, 1, nullptr);
 }
 
 int RasterWorkers()

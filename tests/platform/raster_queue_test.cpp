@@ -245,13 +245,21 @@ TEST_F(QueuedDraws, SeveralPrimitivesInOneCallDrawAsOneCallEach)
                 out[size_t(y * 320 + x)] = locked(back_, x, y);
         return out;
     };
-    ASSERT_EQ(device_->DrawPrimitives(prims, 3, v), OK);
-    const std::vector<uint16_t> together = frame();
-    back_->Fill(0);
-    for (const RasterPrimitive& p : prims)
-        ASSERT_EQ(device_->DrawPrimitive(p.type, v + p.first, uint32_t(p.count)), OK);
-    EXPECT_EQ(frame(), together);
-    EXPECT_NE(together[size_t(100 * 320 + 100)], 0);
+    // In order and adjacent, as the primitive renderer gives them; out of
+    // order, sharing vertices, with an empty one between.
+    const std::vector<std::vector<RasterPrimitive>> calls = {
+        {prims[0], prims[1], prims[2]},
+        {prims[2], {PrimitiveType::TriangleList, 4, 0}, prims[0], {PrimitiveType::TriangleList, 1, 3}, prims[1]}};
+    for (const std::vector<RasterPrimitive>& call : calls) {
+        back_->Fill(0);
+        ASSERT_EQ(device_->DrawPrimitives(call.data(), uint32_t(call.size()), v), OK);
+        const std::vector<uint16_t> together = frame();
+        back_->Fill(0);
+        for (const RasterPrimitive& p : call)
+            ASSERT_EQ(device_->DrawPrimitive(p.type, v + p.first, uint32_t(p.count)), OK);
+        EXPECT_EQ(frame(), together);
+        EXPECT_NE(together[size_t(100 * 320 + 100)], 0);
+    }
 
     back_->Fill(0);
     const RasterPrimitive bad[][2] = {{prims[0], {PrimitiveType(0), 0, 3}},
@@ -263,6 +271,39 @@ TEST_F(QueuedDraws, SeveralPrimitivesInOneCallDrawAsOneCallEach)
     EXPECT_EQ(device_->DrawPrimitives(prims, 0, nullptr), OK);
     EXPECT_EQ(device_->DrawPrimitives(nullptr, 1, v), DDERR_INVALIDPARAMS);
     EXPECT_EQ(locked(back_, 100, 100), 0);
+}
+
+// More primitives and vertices in one call than the queue holds: it is drawn
+// part way through the call, and every pixel still sees the draws in order.
+TEST_F(QueuedDraws, ACallLongerThanTheQueueDrawsInOrder)
+{
+    constexpr int kFans = 70000;
+    std::vector<TLVertex> v;
+    std::vector<RasterPrimitive> prims;
+    for (int i = 0; i < kFans; ++i) {
+        const float x = float((i * 7) % 300), y = float((i * 13) % 220);
+        const uint32_t argb = 0xFF000000u | uint32_t(i) * 2654435761u >> 8;
+        prims.push_back({PrimitiveType::TriangleFan, int(v.size()), 4});
+        v.push_back({x, y, 0.5f, 1, argb, 0, 0, 0});
+        v.push_back({x + 9, y, 0.5f, 1, argb, 0, 0, 0});
+        v.push_back({x + 9, y + 9, 0.5f, 1, argb, 0, 0, 0});
+        v.push_back({x, y + 9, 0.5f, 1, argb, 0, 0, 0});
+    }
+    const auto frame = [&] {
+        void* bits = nullptr;
+        int32_t pitch = 0;
+        EXPECT_EQ(back_->Lock(nullptr, &bits, &pitch), OK);
+        std::vector<uint16_t> out(size_t(240 * pitch / 2));
+        std::memcpy(out.data(), bits, out.size() * 2);
+        back_->Unlock();
+        return out;
+    };
+    ASSERT_EQ(device_->DrawPrimitives(prims.data(), uint32_t(prims.size()), v.data()), OK);
+    const std::vector<uint16_t> together = frame();
+    back_->Fill(0);
+    for (const RasterPrimitive& p : prims)
+        ASSERT_EQ(device_->DrawPrimitive(p.type, v.data() + p.first, uint32_t(p.count)), OK);
+    EXPECT_EQ(frame(), together);
 }
 
 TEST_F(QueuedDraws, ReleasingTheDeviceAndSurfacesWithDrawsQueuedLeaksNothing)
