@@ -428,9 +428,9 @@ Rows rowsOf(const QueuedRun& run, const RasterTarget& target, const TLVertex* v,
     return r;
 }
 
-// Adds the batch's last primitive to its area, on the caller's side: only
-// until the area is enough to hand the batch off and to wake every worker,
-// after which the caller is spared the work.
+// Adds a queued primitive's bounding box to the batch's area, on the caller's
+// side: only until the area is enough to hand the batch off and to wake every
+// worker, after which the caller is spared the work.
 void addArea(Batch& b, const QueuedRun& run, const TLVertex* vertices, int count)
 {
     if (b.area >= kEnoughArea)
@@ -580,20 +580,19 @@ void finishLocked(Queue& q)
     Batch b;
     std::swap(b, q.batch);
     std::swap(q.batch, q.spare);
-    if (b.bandRows == 0) {
+    // A batch worth only one worker is drawn whole on this thread: binning it
+    // would buy nothing.
+    const int n = b.bandRows == 0 ? 1 : workersFor(b, workersOf(q));
+    if (n <= 1) {
         for (const QueuedRun& r : b.runs)
             drawRun(b, r, nullptr, int(r.primitiveCount), 0, r.target.height);
     } else {
         // Bands taken in turn as each worker comes free, so that a worker whose
         // rows hold less of the frame takes on more of them.
-        const int n = workersFor(b, workersOf(q));
-        q.workersHelped = q.workersHelped || n > 1;
+        q.workersHelped = true;
         q.finishBands.Prepare(b, n);
         const std::function<void(int)> job = [&](int index) { drawBands(q.finishBands, index); };
-        if (n <= 1)
-            job(0);
-        else
-            q.pool.Run(n, job);
+        q.pool.Run(n, job);
     }
     // Nothing is queued now; releasing may free a surface, which waits on an empty queue.
     if (q.batch.empty())

@@ -77,6 +77,19 @@ protected:
         return v;
     }
 
+    // The back buffer's first `rows` rows, 320 pixels each, read through one lock.
+    std::vector<uint16_t> lockedRows(int rows = 240)
+    {
+        void* bits = nullptr;
+        int32_t pitch = 0;
+        EXPECT_EQ(back_->Lock(nullptr, &bits, &pitch), OK);
+        std::vector<uint16_t> out(size_t(rows) * 320);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(out.data() + size_t(y) * 320, static_cast<uint8_t*>(bits) + y * pitch, 320 * 2);
+        back_->Unlock();
+        return out;
+    }
+
     int previousWorkers_ = 1;
     Display* display_ = nullptr;
     Surface* primary_ = nullptr;
@@ -210,11 +223,7 @@ TEST_F(QueuedDraws, OverlappingDrawsInAFewRowsEndAsOnOneWorker)
             const float x = float((i * 37) % 280), y = float((i * 7) % 9);
             rect(x, y, x + 40.0f, y + 3.0f, 0xFF000000u | (uint32_t(i) * 2654435761u >> 8));
         }
-        std::vector<uint16_t> out(320 * 16);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 320; ++x)
-                out[size_t(y * 320 + x)] = locked(back_, x, y);
-        return out;
+        return lockedRows(16);
     };
     const std::vector<uint16_t> one = frame(1);
     for (int workers : {16, 5})
@@ -238,13 +247,6 @@ TEST_F(QueuedDraws, SeveralPrimitivesInOneCallDrawAsOneCallEach)
     };
     const RasterPrimitive prims[] = {
         {PrimitiveType::TriangleFan, 0, 4}, {PrimitiveType::TriangleList, 4, 6}, {PrimitiveType::LineStrip, 10, 3}};
-    const auto frame = [&] {
-        std::vector<uint16_t> out(320 * 240);
-        for (int y = 0; y < 240; ++y)
-            for (int x = 0; x < 320; ++x)
-                out[size_t(y * 320 + x)] = locked(back_, x, y);
-        return out;
-    };
     // In order and adjacent, as the primitive renderer gives them; out of
     // order, sharing vertices, with an empty one between.
     const std::vector<std::vector<RasterPrimitive>> calls = {
@@ -253,11 +255,11 @@ TEST_F(QueuedDraws, SeveralPrimitivesInOneCallDrawAsOneCallEach)
     for (const std::vector<RasterPrimitive>& call : calls) {
         back_->Fill(0);
         ASSERT_EQ(device_->DrawPrimitives(call.data(), uint32_t(call.size()), v), OK);
-        const std::vector<uint16_t> together = frame();
+        const std::vector<uint16_t> together = lockedRows();
         back_->Fill(0);
         for (const RasterPrimitive& p : call)
             ASSERT_EQ(device_->DrawPrimitive(p.type, v + p.first, uint32_t(p.count)), OK);
-        EXPECT_EQ(frame(), together);
+        EXPECT_EQ(lockedRows(), together);
         EXPECT_NE(together[size_t(100 * 320 + 100)], 0);
     }
 
@@ -289,21 +291,12 @@ TEST_F(QueuedDraws, ACallLongerThanTheQueueDrawsInOrder)
         v.push_back({x + 9, y + 9, 0.5f, 1, argb, 0, 0, 0});
         v.push_back({x, y + 9, 0.5f, 1, argb, 0, 0, 0});
     }
-    const auto frame = [&] {
-        void* bits = nullptr;
-        int32_t pitch = 0;
-        EXPECT_EQ(back_->Lock(nullptr, &bits, &pitch), OK);
-        std::vector<uint16_t> out(size_t(240 * pitch / 2));
-        std::memcpy(out.data(), bits, out.size() * 2);
-        back_->Unlock();
-        return out;
-    };
     ASSERT_EQ(device_->DrawPrimitives(prims.data(), uint32_t(prims.size()), v.data()), OK);
-    const std::vector<uint16_t> together = frame();
+    const std::vector<uint16_t> together = lockedRows();
     back_->Fill(0);
     for (const RasterPrimitive& p : prims)
         ASSERT_EQ(device_->DrawPrimitive(p.type, v.data() + p.first, uint32_t(p.count)), OK);
-    EXPECT_EQ(frame(), together);
+    EXPECT_EQ(lockedRows(), together);
 }
 
 TEST_F(QueuedDraws, ReleasingTheDeviceAndSurfacesWithDrawsQueuedLeaksNothing)
