@@ -16,11 +16,14 @@
 #include "world/services.h"
 #include "world/skater/pelko.h"
 #include "world/skater/rail.h"
+#include "world/skater/trick.h"
+#include "world/skater/trickscript.h"
 #include "world/skater/trickob.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
 #include "support/rail_level.h"
 #include "support/skater_env.h"
+#include "support/trickfile.h"
 #include "support/trigfile.h"
 
 namespace {
@@ -601,5 +604,64 @@ TEST_F(Grind, RailSoundsByTypeAndSparks)
     s->mRailTypeFound = 7;
     s->RailExitSound();
     EXPECT_NE(TestLog().find("Unknown rail type"), std::string::npos);
+    SFX_SetSinkForTest(nullptr);
+}
+
+// The grind script is chosen by five bits (the side of the rail, along or
+// across it, the heading, the stance, the pad's direction times 16): with a
+// script of its own on every key, each bit alone starts the script of its key.
+TEST_F(Grind, EachBitOfTheGrindKeyStartsTheScriptOfItsKey)
+{
+    constexpr int kMark = 7000;
+    fixture::TrickFile f;
+    fixture::TrickAsm scripts;
+    for (int key = 0; key < 32; key++) {
+        const std::string label = "g" + std::to_string(key);
+        scripts.label(label)
+            .op(TRICK_PLAYSFX, {kMark + key})
+            .label(label + "Held")
+            .op(TRICK_FRAMEDONE)
+            .op(TRICK_GOTO, {fixture::At{label + "Held"}});
+        f.grind(key, label);
+    }
+    scripts.label("grind").op(TRICK_EXIT);
+    f.scripts(scripts);
+    fixture::Bytes file = f.bytes();
+    Trick_SetFileForTest(file.data(), int(file.size()));
+    Chain({{-200, -50, 0}, {200, -50, 0}});
+    RailSoundRecorder sink;
+    SFX_SetSinkForTest(&sink);
+    struct Case {
+        const char* name;
+        int key;
+        int startZ;       // the grind's start lies this far along +z: the rail's far side
+        CVector right;    // the skater's right (forward is -x, the rail runs along +x)
+        bool flipped, up; // the stance, Up held
+    } const cases[] = {
+        {"side", 1, 10, CVector(U, 0, 0), false, false},           {"along", 2, 0, CVector(0, 0, U), false, false},
+        {"heading across", 4, 0, CVector(-U, 0, 0), false, false}, {"stance", 8, 0, CVector(-U, 0, 0), true, false},
+        {"direction", 16, 0, CVector(U, 0, 0), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPelko* s = OnRail(1, {0, -50, 0}, CVector(20000, 0, 0));
+        s->mGrinding = 0;
+        s->mPhysicsState = PHYSICS_IN_AIR;
+        s->mGrindPoint = CVector(0, -50 * U, 0);
+        s->mGrindDir = CVector(U, 0, 0);
+        s->mGroundStartPos = s->mGrindPoint - CVector(0, 0, c.startZ * U);
+        s->mRight = c.right;
+        if (c.flipped)
+            s->mExtraFlags |= EXTRAFLAGS_FLIPANIM;
+        pad.Up.IsDown = c.up ? 1 : 0;
+        gRailSounds.clear();
+        s->StartGrind(0);
+        std::vector<int> started;
+        for (int id : gRailSounds)
+            if (id >= kMark)
+                started.push_back(id - kMark);
+        EXPECT_EQ(started, std::vector<int>{c.key});
+    }
+    pad.Up.IsDown = 0;
     SFX_SetSinkForTest(nullptr);
 }

@@ -23,13 +23,15 @@ namespace {
 
 enum : int { U = 1, D, L, R, UL, UR, DL, DR, G, K, J, Gr };
 
-// The career record the services hand out, per skater id.
+// The career record the services hand out, per skater id and custom slot.
 struct Progress {
     uint8_t assigned[kMaxTrickSlots];
     uint8_t special[kSpecialTrickSlots];
     uint8_t keys[kSpecialTrickSlots];
 };
-Progress gProgress[21];
+Progress gProgress[21][2];
+// The custom slot each player's skater comes from.
+int gCustomSlot[2];
 std::vector<std::string> gWrites;
 
 class TrickDB : public ::testing::Test {
@@ -38,16 +40,20 @@ protected:
     {
         StartTestLog();
         FileIO_Init();
-        for (Progress& p : gProgress) {
-            std::fill(std::begin(p.assigned), std::end(p.assigned), uint8_t(255));
-            std::fill(std::begin(p.special), std::end(p.special), uint8_t(255));
-            std::fill(std::begin(p.keys), std::end(p.keys), uint8_t(0));
-        }
+        for (auto& slots : gProgress)
+            for (Progress& p : slots) {
+                std::fill(std::begin(p.assigned), std::end(p.assigned), uint8_t(255));
+                std::fill(std::begin(p.special), std::end(p.special), uint8_t(255));
+                std::fill(std::begin(p.keys), std::end(p.keys), uint8_t(0));
+            }
+        gCustomSlot[0] = gCustomSlot[1] = 0;
+        gSecond = 1;
         gWrites.clear();
         SWorldServices w;
         w.playerSkater = [](int player) { return player == 1 ? gSecond : 0; };
-        w.trickProgress = [](int skater, int, STrickProgress* out) {
-            Progress& p = gProgress[skater];
+        w.playerCustomSlot = [](int player) { return gCustomSlot[player]; };
+        w.trickProgress = [](int skater, int slot, STrickProgress* out) {
+            Progress& p = gProgress[skater][slot];
             *out = {p.assigned, p.special, p.keys};
             return true;
         };
@@ -251,7 +257,7 @@ TEST_F(TrickDB, PlayerTableIsBuiltInGroupsFromTheFixedEntriesAndTheProgress)
     // Slots: 14 (U K, flags 0x14) holds the grab, 3 (R Gr, 0x4032) the kick,
     // 5 (D D Gr, 0x814) the slide; specials on keys 0 (U R Gr) and 29 (L R G),
     // and one on key 30, past the combination table.
-    Progress& p = gProgress[2];
+    Progress& p = gProgress[2][0];
     p.assigned[14] = 1;
     p.assigned[3] = 0;
     p.assigned[5] = 5;
@@ -294,6 +300,57 @@ TEST_F(TrickDB, AnOversizedPlayerTableEndsAtItsLastWholeEntry)
     EXPECT_EQ(Trick_Read16(GTricks + layout.table1 + 2 * (511 / 6) * 6), 0);
     EXPECT_EQ(Trick_Read16(GTricks + layout.table1 + 2 * kTrickTableWords), 0x5555);
     EXPECT_EQ(Occurrences(TestLog(), "Trick table is too big (must be 512 shorts or less)"), 1);
+}
+
+// At the room's edge: entries that end on word 511 leave just the closing
+// word and all fit; entries that end on word 512 leave no room for it, and
+// the last of them is dropped.
+TEST_F(TrickDB, APlayerTableKeepsRoomForItsClosingWordAtExactly512Words)
+{
+    struct Case {
+        int threes, twos; // six- and five-word entries, in that order
+        size_t kept;
+        int end; // the closing word's place
+    } const cases[] = {{81, 5, 86, 511}, {82, 4, 85, 507}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threes);
+        GTricks_Unload();
+        TrickFile f;
+        f.scripts(Named("a", "A"));
+        std::vector<TrickKey> keys(size_t(c.threes), TrickKey{{U, D, J}, At{"a"}, 0x14});
+        keys.insert(keys.end(), size_t(c.twos), TrickKey{{U, D}, At{"a"}, 0x14});
+        f.keys(kAllTricksEntry, keys);
+        f.keys(0, keys);
+        Load(f);
+        CTrickDB db;
+        Trick_Write16(GTricks + layout.table1 + 2 * kTrickTableWords, 0x5555);
+        StartTestLog();
+        db.BuildPlayerTable(0, 0, GTricks + layout.table1);
+        EXPECT_EQ(Table(layout.table1).size(), c.kept);
+        EXPECT_EQ(Trick_Read16(GTricks + layout.table1 + 2 * c.end), 0);
+        EXPECT_EQ(Trick_Read16(GTricks + layout.table1 + 2 * kTrickTableWords), 0x5555) << "nothing past the room";
+        EXPECT_EQ(Occurrences(TestLog(), "Trick table is too big"), c.kept == keys.size() ? 0 : 1);
+    }
+}
+
+// Two players on the one custom skater id, from two slots: each table holds
+// its own slot's assignments.
+TEST_F(TrickDB, EachPlayersTableIsBuiltFromItsOwnCustomSlot)
+{
+    Load(StandardTrickFile());
+    GNumberOfPlayers = 2;
+    gSecond = 0;
+    gCustomSlot[1] = 1;
+    {
+        CTrickDB db;
+        gProgress[0][0].assigned[14] = uint8_t(db.GetIndex(Key("grab")));
+        gProgress[0][1].assigned[14] = uint8_t(db.GetIndex(Key("kick")));
+    }
+    Trick_BuildTables();
+    EXPECT_EQ(Table(layout.table1),
+              (std::vector<std::vector<int>>{{2, U, D, Key("manual"), 0x2014}, {2, U, K, Key("grab"), 0x14}}));
+    EXPECT_EQ(Table(layout.table2),
+              (std::vector<std::vector<int>>{{2, U, D, Key("manual"), 0x2014}, {2, U, K, Key("kick"), 0x14}}));
 }
 
 // The players' skaters' directory entries point at their tables: with one
@@ -349,7 +406,7 @@ TEST_F(TrickDB, ProfileAndDefaultTricksGoToTheCareer)
     f.keys(4, keys);
     Load(f);
     CTrickDB db;
-    Progress& p = gProgress[4];
+    Progress& p = gProgress[4][0];
     p.assigned[20] = 3;
     p.special[1] = 3;
     db.SetProfileTricks(4, 0);
