@@ -479,8 +479,10 @@ void Replay_MatrixToEuler(const MATRIX* matrix, int* x, int* y, int* z)
     MATRIX m = *matrix;
     for (auto& row : m.m)
         row[1] = int16_t(-row[1]);
-    // The matrix is Ry Rx Rz: each angle is read once the rotations before it
-    // are taken off from the left.
+    // The player rebuilds the matrix as Ry Rx Rz: each angle is read once the
+    // rotations before it are taken off from the left. Taken off on the right
+    // (or the Y rotation twice) they would bring back only a skater turned
+    // about Y alone, never a tilted one.
     *y = ratan2(m.m[0][2], m.m[2][2]) & 4095;
     m = InverseTimes(Rotation('Y', *y), m);
     *x = ratan2(-m.m[1][2], m.m[2][2]) & 4095;

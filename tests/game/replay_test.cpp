@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sfx.h"
 #include "game/front/mmu.h"
 #include "game/init.h"
 #include "pc/d3dtimer.h"
@@ -131,6 +132,8 @@ MATRIX SkaterMatrix(int x, int y, int z)
     return m;
 }
 
+// The angles rebuilt as the player rebuilds them give back the matrix, for a
+// skater tilted about x and z as well as one turned about y.
 TEST(ReplayAngles, TheAnglesRebuildTheSkatersMatrixTurnedAndTilted)
 {
     for (int x : {0, 100, 300, -200, 900})
@@ -587,6 +590,41 @@ TEST_F(ReplayRun, EventsOfAFrameAreRecordedForTheirSkaterAndPlayedBack)
     TrickOb_DeleteAll();
 }
 
+// Sound starts and stops queued while recording travel with their frames,
+// numbers past eight bits included, and the frames after them still decode.
+TEST_F(ReplayRun, SoundCommandsRecordedWithTheirFramesArePlayedBack)
+{
+    struct Sink : SFXSink {
+        int PlayX(int id, short, int) override
+        {
+            played.push_back(id);
+            return id;
+        }
+        void Stop(int handle) override { stopped.push_back(handle); }
+        std::vector<int> played, stopped;
+    } sink;
+    SFX_SetSinkForTest(&sink);
+    skater->mPos = CVector(10 * U, -30 * U, 0);
+    Replay_Start(skater, 1, 1, INT_MAX);
+    Replay_RecordSoundStart(300);
+    Replay_RecordSoundStop(257);
+    std::vector<int> xs;
+    for (int i = 0; i < 4; i++) {
+        skater->mPos.vx += (3 + i) * U;
+        xs.push_back(skater->mPos.vx >> 12);
+        Replay_RecordFrame(skater);
+    }
+    Replay_Stop(skater);
+    Replay_Start(skater, 2, 1, INT_MAX);
+    for (int i = 0; i < 4; i++) {
+        ASSERT_TRUE(Replay_PlayFrame(skater, 1));
+        EXPECT_EQ(skater->mPos.vx >> 12, xs[size_t(i)]) << "frame " << i;
+        EXPECT_EQ(sink.played, std::vector<int>{300}) << "frame " << i;
+        EXPECT_EQ(sink.stopped, i == 0 ? std::vector<int>{} : std::vector<int>{257}) << "one command a frame";
+    }
+    SFX_SetSinkForTest(nullptr);
+}
+
 TEST_F(ReplayRun, EventsAreNotKeptWhileNotRecording)
 {
     Replay_RecordBodyPart(skater, 1);
@@ -741,6 +779,34 @@ TEST_F(ReplayHighlights, SkippingToAHighlightPlaysTheFramesBeforeItUnseen)
         else
             EXPECT_EQ(skater->mPos.vx >> 12, shown[size_t(c.atFrame - 1)].pos[0]);
     }
+}
+
+// A highlights replay plays its segments one after the other, each for its
+// length, through the fifth, and then ends.
+TEST_F(ReplayHighlights, AHighlightsReplayPlaysAllFiveSegmentsInTurn)
+{
+    std::vector<Shown> shown;
+    std::vector<int> bits;
+    Replay_Stop(skater);
+    Record(60, &shown, &bits);
+    SReplayState& a = ReplayStates[0];
+    for (int k = 0; k < 5; k++)
+        a.Highlights[k] = {int16_t(2 + 10 * k), int16_t(6 + 10 * k + k), 100 - k};
+    // As the level start does for segment 1.
+    GReplaySegment = 1;
+    a.NextHighlight = 1;
+    Replay_Start(skater, 2, a.Highlights[0].Start, a.Highlights[0].End);
+    Replay_SkipToHighlight();
+    std::vector<int> played(6, 0);
+    for (int call = 0; call < 200 && a.VMode == 2; call++) {
+        const int segment = GReplaySegment, before = a.FramesToPlay;
+        skater->AI();
+        if (a.FramesToPlay == before - 1)
+            played[size_t(segment)]++;
+    }
+    EXPECT_EQ(played, (std::vector<int>{0, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(a.VMode, 0) << "the replay ends after the fifth";
+    EXPECT_EQ(GReplaySegment, 0);
 }
 
 // ---- pause and frame step ----------------------------------------------------------

@@ -179,8 +179,12 @@ int32_t FaceRemoval_OverlapArea(SFPObject* ringA, SFPObject* ringB)
     const int limit = kFPPoints + 8;
     if (!RingLength(ringA, limit) || !RingLength(ringB, limit))
         return 0;
-    // The overlap can be no larger than either ring, whatever the walk finds
-    // on rings that cross themselves.
+    // The overlap can be no larger than either ring, whatever the walk finds.
+    // The walk can outline more than either holds: corners of one ring within
+    // the point tolerance of the other's switch it onto the outer of the two
+    // outlines, and from a skewed neighbour's corner it can go round the
+    // whole of the first ring. Taken whole, such an area would hide a face
+    // that is still partly in view.
     const int32_t most = std::min(FaceRemoval_PolygonArea(ringA), FaceRemoval_PolygonArea(ringB));
     SFPObject* start = nullptr;
     SFPObject* other = nullptr;

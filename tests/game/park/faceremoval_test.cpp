@@ -65,6 +65,39 @@ TEST_F(FaceRemovalTest, OverlapOfSquaresInOnePlane)
     }
 }
 
+// Neighbours whose faces are not exact copies: the walk outlines more than
+// either face (4060 for the jittered pair, all 40000 of the square for the
+// skewed one); the overlap counts no more than the smaller face, so the
+// square, more than half of it in view, keeps 9543 and stays visible.
+TEST_F(FaceRemovalTest, AnOverlapThatTheWalkOverrunsCountsAtMostTheSmallerFace)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> a, b;
+        int areaB;
+    };
+    const std::vector<Case> cases = {
+        {"a copy with its corners moved by up to 3",
+         Square(0, 0, 100, 40),
+         {{3, 3}, {103, 0}, {103, 41}, {0, 40}},
+         3957},
+        {"a skewed face over the square's top",
+         Square(0, 0, 200, 200),
+         {{4, 80}, {143, 81}, {96, 298}, {-44, 300}},
+         30457},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaceRemoval_ResetPoints();
+        ASSERT_EQ(FaceRemoval_PolygonArea(Ring(c.b)), c.areaB);
+        ASSERT_LT(c.areaB, FaceRemoval_PolygonArea(Ring(c.a)));
+        FaceRemoval_ResetPoints();
+        SFPObject* a = Ring(c.a);
+        SFPObject* b = Ring(c.b);
+        EXPECT_EQ(FaceRemoval_OverlapArea(a, b), c.areaB);
+    }
+}
+
 TEST_F(FaceRemovalTest, PolygonAreaEitherWindingAndTheHelpers)
 {
     EXPECT_EQ(FaceRemoval_PolygonArea(Ring(Square(0, 0, 10, 20))), 200);
