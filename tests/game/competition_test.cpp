@@ -171,6 +171,28 @@ TEST_F(Contest, TotalsLeaveOutTheFirstLowestHeat)
     }
 }
 
+// Equal totals keep their order: in the standings as the rows are uncovered,
+// and in the results, where they stay in slot order.
+TEST_F(Contest, EqualTotalsKeepTheirOrderInTheStandingsAndTheResults)
+{
+    const uint16_t totals[kNumCompetitors] = {500, 800, 800, 500, 900, 800, 100, 500};
+    for (int i = 0; i < kNumCompetitors; i++) {
+        gCompetition.Competitors[i].Heat[0] = totals[i];
+        gCompetition.Competitors[i].Heat[1] = gCompetition.Competitors[i].Heat[2] = 0;
+    }
+    // Past the first frame: the computers' heats are left as set.
+    Competition::SetStandingsFrame(1000);
+    Competition::UpdateStandings();
+    const std::vector<int> expected = {4, 1, 2, 5, 0, 3, 7, 6};
+    EXPECT_EQ(std::vector<int>(std::begin(gCompetition.Order), std::end(gCompetition.Order)), expected);
+    gCompetition.CurrentHeat = kNumHeats;
+    Competition::DrawResults();
+    std::vector<int> grades;
+    for (const auto& c : gCompetition.Competitors)
+        grades.push_back(c.Grade);
+    EXPECT_EQ(grades, expected) << "the result order, best first";
+}
+
 TEST_F(Contest, OneHumanLeavesSevenComputersWithGradesZeroToSixOnceEach)
 {
     for (uint32_t seed : {1u, 100u, 12345u}) {

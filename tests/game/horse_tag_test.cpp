@@ -259,6 +259,25 @@ TEST_F(Tag, TheReachGrowsWithTheScoreOfItAndTheNewItBails)
     }
 }
 
+// A tag starts both skaters' scores again from 0; a miss keeps them.
+TEST_F(Tag, ATagClearsTheScoresOfBothSkaters)
+{
+    for (const int distance : {0, 400}) {
+        SCOPED_TRACE(distance);
+        Tag_Init();
+        a_->mBailing = b_->mBailing = 0;
+        a_->mPanel.mScore = 700;
+        b_->mPanel.mScore = 900;
+        a_->mPos = CVector(0, 0, 0);
+        b_->mPos = CVector(distance * 4096, 0, 0);
+        Tag_Update();
+        const bool tagged = distance == 0;
+        EXPECT_EQ(gTag.It == b_, tagged);
+        EXPECT_EQ(a_->mPanel.mScore, tagged ? 0u : 700u);
+        EXPECT_EQ(b_->mPanel.mScore, tagged ? 0u : 900u);
+    }
+}
+
 TEST_F(Tag, TheRunnersStatsDropWithTheScoreOfIt)
 {
     a_->mPanel.mScore = 12000;

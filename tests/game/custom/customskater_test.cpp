@@ -321,6 +321,33 @@ TEST_F(CustomSkaterTest, HeadWithoutCapClearsTheCapAndShortsChooseTheShortShoes)
     CloseSets();
 }
 
+// The face is the head's largest texture and the cap its smallest; between
+// textures of one size the first of the head's faces wins either way.
+TEST_F(CustomSkaterTest, TheFaceAndTheCapAreTheHeadsLargestAndSmallestTexturesTheFirstOnATie)
+{
+    struct Case {
+        int capSize;
+        uint32_t face, cap;
+    } const cases[] = {
+        {2, kCreateTexture + kTexFace, kCreateTexture + kTexCap},
+        {4, kCreateTexture + kTexFace, kCreateTexture + kTexFace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capSize);
+        TextureRecordLayout& cap = skater.model.textures[kTexCap];
+        cap.width = cap.height = c.capSize;
+        cap.pixels.assign(size_t(c.capSize * c.capSize), 1);
+        WriteCreateData(dir.path() / "data", skater, TexturedCretex());
+        Editable();
+        ASSERT_NE(custom->partDatabase, nullptr);
+        EXPECT_EQ(custom->GetTexpartChecksum(0, 0), c.face);
+        EXPECT_EQ(custom->GetTexpartChecksum(1, 0), c.cap);
+        CloseSets();
+        delete custom;
+        custom = nullptr;
+    }
+}
+
 TEST_F(CustomSkaterTest, SplitShirtChangesTheFirstHalfOnly)
 {
     Editable();
