@@ -143,7 +143,8 @@ TEST_F(Career, TheBlockWrittenFieldByFieldReadsBackThroughTheRecords)
     EXPECT_EQ(p.AssignedTricks[42], 200);
     EXPECT_EQ(p.SpecialTricks[4], 17);
     EXPECT_EQ(p.SpecialKeys[4], 29);
-    EXPECT_EQ(CareerSave.Customs[1].Custom.Pad[1], 0x5A);
+    EXPECT_EQ(Career_GetCustomRecord(1)->Pad[1], 0x5A);
+    EXPECT_EQ(Career_GetCustomRecord(0)->Pad[1], 0) << "the other custom slot's";
     EXPECT_EQ(Career_GetSkaterProgress(14)->Goals[0], 0x0200);
     EXPECT_EQ(Career_GetProgress(13, 1)->Cash, 77);
     EXPECT_EQ(Career_GetSkaterProgress(13)->Stats[4], 8);

@@ -673,6 +673,18 @@ TEST_F(ReplayHighlights, TheFiveBestAreKeptInOrder)
     EXPECT_EQ(best.End, 620 + 8);
 }
 
+// Equal scores keep the earlier highlight ahead: of six equal combos the
+// first five are kept.
+TEST_F(ReplayHighlights, OfEqualScoresTheEarlierHighlightsAreKept)
+{
+    for (int i = 1; i <= 6; i++)
+        Combo(100 * i, 100 * i + 20, 300);
+    std::vector<int> starts;
+    for (const SReplayHighlight& h : ReplayStates[0].Highlights)
+        starts.push_back(h.Start);
+    EXPECT_EQ(starts, (std::vector<int>{85, 185, 285, 385, 485}));
+}
+
 TEST_F(ReplayHighlights, ScoresStartsAndEndsOfCombosAndBails)
 {
     struct Case {
@@ -687,7 +699,8 @@ TEST_F(ReplayHighlights, ScoresStartsAndEndsOfCombosAndBails)
         {"a bail takes the score's size and 30 frames more", 100, 150, -300, 0, 300, 85, 180, true},
         {"the start is at least frame 0", 5, 20, 100, 0, 100, 0, 28, true},
         {"the end is at most 3599", 3560, 3595, 100, 0, 100, 3545, 3599, true},
-        {"a start past the cap is not kept", 3700, 3720, 100, 0, 0, 0, 0, false},
+        {"a start at the cap is kept, one frame long", 3614, 3620, 100, 0, 100, 3599, 3599, true},
+        {"a start past the cap is not kept", 3615, 3620, 100, 0, 0, 0, 0, false},
         {"a flat combo of 0 scores nothing and is not kept", 100, 150, 0, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -798,15 +811,23 @@ TEST_F(ReplayHighlights, AHighlightsReplayPlaysAllFiveSegmentsInTurn)
     Replay_Start(skater, 2, a.Highlights[0].Start, a.Highlights[0].End);
     Replay_SkipToHighlight();
     std::vector<int> played(6, 0);
+    std::vector<std::vector<int>> first(6);
     for (int call = 0; call < 200 && a.VMode == 2; call++) {
         const int segment = GReplaySegment, before = a.FramesToPlay;
         skater->AI();
-        if (a.FramesToPlay == before - 1)
-            played[size_t(segment)]++;
+        if (a.FramesToPlay == before - 1 && played[size_t(segment)]++ == 0)
+            first[size_t(segment)] = {skater->mPos.vx >> 12, skater->mPos.vy >> 12, skater->mPos.vz >> 12};
     }
     EXPECT_EQ(played, (std::vector<int>{0, 5, 6, 7, 8, 9}));
     EXPECT_EQ(a.VMode, 0) << "the replay ends after the fifth";
     EXPECT_EQ(GReplaySegment, 0);
+    // Each segment starts where the skips before it lead: segment k at
+    // recorded frame Start - (k - 1), the skip counting one frame fewer than
+    // the segment before it played.
+    for (int k = 1; k <= 5; k++) {
+        const Shown& at = shown[size_t(a.Highlights[k - 1].Start - k)];
+        EXPECT_EQ(first[size_t(k)], (std::vector<int>{at.pos[0], at.pos[1], at.pos[2]})) << "segment " << k;
+    }
 }
 
 // ---- pause and frame step ----------------------------------------------------------
