@@ -126,6 +126,20 @@ TEST_F(Contest, JudgingMatchesTheIndependentWorking)
     }
 }
 
+// Five equal judges: the first is the lowest and the next the highest.
+TEST_F(Contest, AmongEqualJudgesTheFirstIsLowestAndTheNextHighest)
+{
+    for (uint32_t score : {0u, 4000000000u}) {
+        SCOPED_TRACE(score);
+        Judge(score, 0, 200);
+        ASSERT_EQ(std::count(std::begin(gCompetition.JudgeScores), std::end(gCompetition.JudgeScores),
+                             gCompetition.JudgeScores[0]),
+                  NUM_JUDGES);
+        EXPECT_EQ(gCompetition.LowJudge, 0);
+        EXPECT_EQ(gCompetition.HighJudge, 1);
+    }
+}
+
 TEST_F(Contest, DroppedCombosCostEveryJudgeTenToTwentyFourEachAtMostThreeHundred)
 {
     // The same draws with and without drops: the difference per judge is the

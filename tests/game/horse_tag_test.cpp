@@ -231,6 +231,19 @@ TEST_F(Tag, TheLowerTotalIsItEqualTotalsDrawLots)
     EXPECT_TRUE(seen[0] && seen[1]) << "either skater can be drawn";
 }
 
+// "It" is chosen once the clock is past ten seconds, not at them.
+TEST_F(Tag, ItIsChosenOnlyOnceTheClockIsPastTenSeconds)
+{
+    GClock = 0;
+    Tag_StartSequence();
+    GClock = 600;
+    Tag_StartSequence();
+    EXPECT_FALSE(Tag_Running());
+    GClock = 601;
+    Tag_StartSequence();
+    EXPECT_TRUE(Tag_Running());
+}
+
 TEST_F(Tag, TheReachGrowsWithTheScoreOfItAndTheNewItBails)
 {
     struct Case {
