@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,36 @@ TEST_F(PartDatabase, PartWithSixTexturesIsReported)
         EXPECT_EQ(Occurrences(TestLog(), "Too many unique checksums in part"), textures >= 6 ? 1 : 0) << textures;
         delete db;
     }
+}
+
+// A part whose faces use more textures than a checksum list holds fills the
+// list to its last entry and stops there.
+TEST_F(PartDatabase, APartWithMoreTexturesThanTheListHoldsFillsItAndStops)
+{
+    std::vector<TextureRecordLayout>& textures = skater.model.textures;
+    while (textures.size() < size_t(kCreateMaxChecksums + 1)) {
+        const std::uint32_t i = std::uint32_t(textures.size());
+        textures.push_back(textures[0]);
+        textures.back().index = i;
+        skater.model.textureChecksums.push_back(kCreateTexture + i);
+    }
+    PsxModel& head = skater.model.models[0];
+    for (int t = 1; t <= kCreateMaxChecksums; t++) {
+        head.faces.push_back(head.faces[0]);
+        head.faces.back().texture = std::uint32_t(t);
+    }
+    WriteSkater();
+    StartTestLog();
+    auto* db = new CustomSkaterPartDatabase(0);
+    uint32_t list[kCreateMaxChecksums + 4];
+    std::fill(std::begin(list), std::end(list), 0xFEEDu);
+    int n = 0;
+    db->CollectTextureChecksums(db->sourceRegion, Spool_Model(db->sourceRegion, 0), list, &n);
+    EXPECT_EQ(n, kCreateMaxChecksums);
+    EXPECT_EQ(list[kCreateMaxChecksums - 1], kCreateTexture + kCreateMaxChecksums - 1);
+    EXPECT_EQ(list[kCreateMaxChecksums], 0xFEEDu) << "nothing past the list";
+    EXPECT_NE(TestLog().find("Too many checksums!"), std::string::npos);
+    delete db;
 }
 
 // The part list comes from a file: its tables hold, whatever it lists.
