@@ -200,6 +200,36 @@ TEST_F(Career, IndexesFromALoadedBlockAreRefusedWithALogLineAndTheDefaultUsed)
         EXPECT_NE(TestLog().find(line), std::string::npos) << line;
 }
 
+// A block from a card is usable with each checked field at its last good
+// value, and refused one past it.
+TEST_F(Career, ALoadedBlockIsUsableUpToEachLimitAndRefusedPastIt)
+{
+    struct Case {
+        const char* what;
+        void (*set)(SCareerSave&);
+        bool usable;
+    } const cases[] = {
+        {"effects level 12", [](SCareerSave& b) { b.SfxLevel = 12; }, true},
+        {"effects level 13", [](SCareerSave& b) { b.SfxLevel = 13; }, false},
+        {"music level 12", [](SCareerSave& b) { b.MusicLevel = 12; }, true},
+        {"music level 13", [](SCareerSave& b) { b.MusicLevel = 13; }, false},
+        {"a HORSE word of 3", [](SCareerSave& b) { b.HorseLength = 3; }, true},
+        {"a HORSE word of 2", [](SCareerSave& b) { b.HorseLength = 2; }, false},
+        {"a HORSE word of 10", [](SCareerSave& b) { b.HorseLength = 10; }, true},
+        {"a HORSE word of 11", [](SCareerSave& b) { b.HorseLength = 11; }, false},
+        {"skater 13", [](SCareerSave& b) { b.ChosenSkater[1] = 13; }, true},
+        {"skater 14", [](SCareerSave& b) { b.ChosenSkater[1] = 14; }, false},
+        {"button 3", [](SCareerSave& b) { b.ButtonMap[1][3] = 3; }, true},
+        {"button 4", [](SCareerSave& b) { b.ButtonMap[1][3] = 4; }, false},
+    };
+    for (const Case& c : cases) {
+        Career_New();
+        SCareerSave copy = CareerSave;
+        c.set(copy);
+        EXPECT_EQ(Career_BlockUsable(copy), c.usable) << c.what;
+    }
+}
+
 TEST_F(Career, ANewCareerKeepsTheCustomSkatersAndTheSettings)
 {
     Career_InitSettings();
