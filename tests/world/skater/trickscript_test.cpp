@@ -340,6 +340,27 @@ TEST_F(TrickScripts, GosubKeepsOneReturnPosition)
 // not taken; a cut-off command or an unterminated name ends the script; a
 // bad axis, count or rail type is logged and does nothing; a script that
 // never ends its frame is stopped.
+// A frame may run 1000 commands, its end the last of them; one more and the
+// script is stopped as a runaway.
+TEST_F(TrickScripts, AFrameEndsAtItsThousandthCommandAndNoLater)
+{
+    TrickAsm s;
+    for (int n : {999, 1000}) {
+        s.label("n" + std::to_string(n));
+        for (int i = 0; i < n; i++)
+            s.op(TRICK_SET_SCORE, {i});
+        s.op(TRICK_FRAMEDONE).op(TRICK_EXIT);
+    }
+    Use(s);
+    for (int n : {999, 1000}) {
+        SCOPED_TRACE(n);
+        StartTestLog();
+        Start("n" + std::to_string(n));
+        EXPECT_EQ(skater->mTrickScriptRunning != 0, n == 999);
+        EXPECT_EQ(TestLog().find("1000 commands") != std::string::npos, n == 1000);
+    }
+}
+
 TEST_F(TrickScripts, ReadsStayInsideTheFileAndBadOperandsDoNothing)
 {
     TrickAsm s;
