@@ -821,9 +821,9 @@ TEST_F(ReplayHighlights, AHighlightsReplayPlaysAllFiveSegmentsInTurn)
     EXPECT_EQ(played, (std::vector<int>{0, 5, 6, 7, 8, 9}));
     EXPECT_EQ(a.VMode, 0) << "the replay ends after the fifth";
     EXPECT_EQ(GReplaySegment, 0);
-    // Each segment starts where the skips before it lead: segment k at
-    // recorded frame Start - (k - 1), the skip counting one frame fewer than
-    // the segment before it played.
+    // Each segment starts where the skips before it lead: every skip between
+    // segments stops one frame short of the next start, so segment k starts
+    // at recorded frame Start - (k - 1).
     for (int k = 1; k <= 5; k++) {
         const Shown& at = shown[size_t(a.Highlights[k - 1].Start - k)];
         EXPECT_EQ(first[size_t(k)], (std::vector<int>{at.pos[0], at.pos[1], at.pos[2]})) << "segment " << k;
