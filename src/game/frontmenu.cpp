@@ -5,6 +5,7 @@
 
 #include "base/sfx.h"
 #include "base/utils.h"
+#include "game/front/rfront.h"
 #include "game/hud.h"
 #include "pc/pad.h"
 #include "platform/reset.h"
@@ -18,8 +19,8 @@
 namespace {
 
 struct State {
-    // Frames up or down has been held, shared by every menu.
-    int repeat = 0;
+    // Up or down held, shared by every menu.
+    SRFrontRepeat repeat;
 };
 State gState;
 
@@ -168,8 +169,7 @@ void FrontMenu::Update()
     // Up is applied before down when both are held.
     const bool up = Pad[0].Up.IsDown || Pad[1].Up.IsDown;
     const bool down = Pad[0].Down.IsDown || Pad[1].Down.IsDown;
-    const int held = (up || down) ? gState.repeat++ : (gState.repeat = 0, -1);
-    if (held == 0 || (held > 15 && held % 4 == 0)) {
+    if (RFront_RepeatDue(&gState.repeat, up || down)) {
         if (up)
             Step(-1);
         if (down)

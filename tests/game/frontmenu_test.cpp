@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/sfx.h"
+#include "pc/d3dtimer.h"
 #include "pc/pad.h"
 #include "render/font.h"
 #include "render/message.h"
@@ -114,11 +115,13 @@ TEST_F(Menus, HeldButtonsMoveOnceThenRepeatAndScalesFollow)
         Pad[c.pad].Up.IsDown = c.up;
         Pad[c.pad].Down.IsDown = c.down;
         std::vector<int> moves;
+        // Frames of two vertical blanks.
         for (int frame = 0; frame < 26; frame++) {
             const int before = m.mSelection;
             m.Update();
             if (m.mSelection != before)
                 moves.push_back(frame);
+            Vblanks.fetch_add(2);
         }
         EXPECT_EQ(moves, c.moveFrames);
         EXPECT_EQ(m.mSelection, c.endSelection);
@@ -146,6 +149,39 @@ TEST_F(Menus, HeldButtonsMoveOnceThenRepeatAndScalesFollow)
     EXPECT_EQ(m.mEntries[2].currentScale, kSelected);
     EXPECT_EQ(m.mEntries[1].currentScale, kUnselected);
     EXPECT_STREQ(m.GetCurrentText(), "c");
+}
+
+// The pause menu runs in the level loop, which runs as fast as the display
+// flips: taps of 60 to 300 ms move the highlight once however many passes see
+// them, and a hold repeats after 16 frames of two vertical blanks.
+TEST_F(Menus, HeldButtonRepeatIsTimedNotCountedInPasses)
+{
+    struct Case {
+        const char* name;
+        int passesPerVblank;
+        int heldVblanks;
+        size_t moves;
+    };
+    const Case cases[] = {
+        {"a 60 ms tap at 300 passes a second", 5, 4, 1},    {"a 150 ms tap at 300 passes a second", 5, 9, 1},
+        {"a 300 ms tap at 300 passes a second", 5, 18, 1},  {"a 300 ms tap at 73 passes a second", 1, 18, 1},
+        {"a 600 ms hold at 300 passes a second", 5, 36, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontMenu m = Make({"Continue", "Retry", "Sound Levels", "End Run"});
+        Pad_ClearAll();
+        m.Update();
+        sounds_.played.clear();
+        Hold(false, true);
+        for (int vblank = 0; vblank < c.heldVblanks; vblank++) {
+            for (int pass = 0; pass < c.passesPerVblank; pass++)
+                m.Update();
+            Vblanks.fetch_add(1);
+        }
+        EXPECT_EQ(sounds_.played.size(), c.moves) << "one move sound a move";
+        EXPECT_EQ(m.mSelection, c.moves % 4);
+    }
 }
 
 TEST_F(Menus, HiddenEntriesAreSkipped)

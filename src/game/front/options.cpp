@@ -38,6 +38,7 @@ constexpr const char* kPromptFont = "r7font2.fnt";
 constexpr const char* kTricksFont = "r7tricks.fnt";
 constexpr int kTipsOn = 1, kTipsOff = 2;
 constexpr int kGapScoreX = 360;
+constexpr int kAlignRight = 2; // a font's horizontal alignment
 
 // A menu's frame: drawn, moved by the d-pad, updated.
 void RunMenu(BasicMenu* menu)
@@ -370,6 +371,10 @@ HighScoreScreen::HighScoreScreen(Font* menuFont) : ScreenElementList(0, 0, 0, 0)
             *f = *menuFont;
         f->mScale = 3072;
     }
+    // The scores end at their column's x, lined up by their last digit: begun
+    // there, a score in a font of wide digits runs off the screen's right
+    // edge, 64 units further.
+    scoreFont.mHAlign = kAlignRight;
     for (int r = 0; r < kHighScoreRows; r++) {
         const int y = 76 + 18 * r;
         initials[r] = new TextScreenElement("TEST INITIALS", &initialsFont, 128, y, 128, y);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/main.h"
+#include "pc/d3dtimer.h"
 #include "pc/pad.h"
 #include "platform/reset.h"
 #include "runtime/debug.h"
@@ -13,7 +14,7 @@ char (&RFront_SaveName)[kSaveNameLength + 1] = gRFront.RFront_SaveName;
 namespace {
 
 struct State {
-    int repeat = 0; // frames up or down has been held
+    SRFrontRepeat repeat; // up or down held
 };
 State gState;
 
@@ -23,18 +24,41 @@ constexpr uint8_t kSjisBlankTrail = 0x40;
 // Full-width letters and digits sit 31 above their ASCII codes.
 constexpr int kSjisOffset = 31;
 
+// A frame of the game is two vertical blanks; the repeat starts after 16
+// frames of a hold and comes every 4 from then on.
+constexpr uint32_t kVblanksPerFrame = 2;
+constexpr uint32_t kRepeatDelayFrames = 16;
+constexpr uint32_t kRepeatEveryFrames = 4;
+
 bool IsTitleCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 } // namespace
+
+bool RFront_RepeatDue(SRFrontRepeat* repeat, bool held)
+{
+    if (!held) {
+        repeat->held = false;
+        return false;
+    }
+    const uint32_t now = Vblanks.load();
+    if (!repeat->held) {
+        *repeat = {true, now, kRepeatDelayFrames};
+        return true;
+    }
+    const uint32_t frames = (now - repeat->start) / kVblanksPerFrame;
+    if (frames < repeat->nextMove)
+        return false;
+    repeat->nextMove += kRepeatEveryFrames * ((frames - repeat->nextMove) / kRepeatEveryFrames + 1);
+    return true;
+}
 
 int RFront_GetUpDownRepeat()
 {
     const bool up = Pad[0].Up.IsDown || Pad[1].Up.IsDown;
     const bool down = Pad[0].Down.IsDown || Pad[1].Down.IsDown;
-    const int held = (up || down) ? gState.repeat++ : (gState.repeat = 0, -1);
-    if (held == 0 || (held >= 16 && held % 4 == 0))
-        return up ? -1 : 1;
-    return 0;
+    if (!RFront_RepeatDue(&gState.repeat, up || down))
+        return 0;
+    return up ? -1 : 1;
 }
 
 void RFront_AsciiToSjis(char* out)

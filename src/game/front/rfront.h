@@ -4,6 +4,8 @@
 // front end keeps across a level.
 #pragma once
 
+#include <cstdint>
+
 constexpr int kSaveNameLength = 10;
 // A card title's name part: two bytes a character, no terminator of its own.
 constexpr int kSjisTitleBytes = 2 * kSaveNameLength;
@@ -19,9 +21,23 @@ extern SRFrontState gRFront;
 
 extern char (&RFront_SaveName)[kSaveNameLength + 1];
 
+// A held direction's auto-repeat, timed in frames of two vertical blanks of
+// the all-time counter rather than counted in calls: the loops that ask (the
+// level loop's in-game menus) run as fast as the display flips, so a count of
+// calls would repeat sooner the faster the machine shows frames. A move at the
+// first held call, then once the hold reaches 16 frames, then every 4 frames;
+// a call that comes late moves once, not once for every repeat it missed.
+struct SRFrontRepeat {
+    bool held = false;
+    uint32_t start = 0;    // Vblanks at the first held call
+    uint32_t nextMove = 0; // frames of the hold at which the next repeat is due
+};
+// True when a move is due at this call; `held` says whether the direction is
+// held now (letting go starts the timing again).
+bool RFront_RepeatDue(SRFrontRepeat* repeat, bool held);
+
 // -1 (move up), +1 (move down) or 0 this frame, from up and down held on
-// either pad: once at the first frame of the hold, then every 4 frames from
-// 16 frames on. Up wins over down.
+// either pad, repeated as RFront_RepeatDue times it. Up wins over down.
 int RFront_GetUpDownRepeat();
 // Trims RFront_SaveName in place and writes it into `out` (room for 21 bytes)
 // as full-width text: letters and digits, blanks; anything else is dropped.

@@ -1074,14 +1074,27 @@ void Physics_ProbeGround(CPelko* p, CVector point, const char* /*label*/)
         return;
     }
     // Over nothing: try the safe x, then the safe z, then the safe position.
+    // Put back on one axis, the skater keeps his speed along the edge, but
+    // what carried him over it turns back at a quarter, as the last resort
+    // below cuts it: kept, it would take him over again next frame and hold
+    // him at the edge.
+    const auto turnBack = [](int32_t& vel, int32_t over, int32_t safe) {
+        if ((over > safe && vel > 0) || (over < safe && vel < 0))
+            vel = -vel / 4;
+    };
     const int x = p->mPos.vx;
     p->mPos.vx = p->mOldPos.vx = p->mSafePos.vx;
-    if (cast(p->mPos, p->mPos + CVector(0, 400 * 4096, 0), &l))
+    if (cast(p->mPos, p->mPos + CVector(0, 400 * 4096, 0), &l)) {
+        turnBack(p->mVel.vx, x, p->mSafePos.vx);
         return;
+    }
     p->mPos.vx = p->mOldPos.vx = x;
+    const int z = p->mPos.vz;
     p->mPos.vz = p->mOldPos.vz = p->mSafePos.vz;
-    if (cast(p->mPos, p->mPos + CVector(0, 400 * 4096, 0), &l))
+    if (cast(p->mPos, p->mPos + CVector(0, 400 * 4096, 0), &l)) {
+        turnBack(p->mVel.vz, z, p->mSafePos.vz);
         return;
+    }
     p->mPos = p->mOldPos = p->mSafePos;
     p->mVel.vx = -p->mVel.vz / 2;
     p->mVel.vz = p->mVel.vx / 2;

@@ -499,3 +499,48 @@ TEST_F(Viewers, TheHighScoreRowsAreEightAndFollowTheTableAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The high-score viewer at 640 x 480 in a font of wide digits (15 design units
+// at the viewer's scale, as wide as the sample's menu font has them): the scores end
+// at their column's x 448 (560 on the screen), lined up by their last digit,
+// and nothing reaches the screen's right edge.
+TEST_F(Viewers, HighScoresStayOnTheScreenInAFontOfWideDigits)
+{
+    writeData("mainf.fnt", fixture::Fnt(fixture::SimpleFont(96, 8, 6, std::vector<int>(96, 20))));
+    FontManager::LoadFont("mainf.fnt");
+    Font font = *FontManager::GetFont("mainf.fnt");
+    font.mScale = 3072;
+    GLevel = 0;
+    const int scores[kHighScoreRows] = {40000, 35000, 9, 1234567, 20000, 15000, 10000, 5000};
+    for (int r = 0; r < kHighScoreRows; r++)
+        CareerSave.HighScores[0][r].Score = scores[r];
+    HighScoreScreen screen(&font);
+    for (int i = 0; i < 60; i++) {
+        Db_FlipClear();
+        screen.update();
+        screen.draw(0, 0);
+    }
+    showFrame();
+    const uint16_t background = shown(630, 10);
+    for (int r = 0; r < kHighScoreRows; r++) {
+        SCOPED_TRACE(scores[r]);
+        // The row's glyphs, 6 design units high from y 76 + 18 r.
+        const int y = 2 * (76 + 18 * r) + 6;
+        int leftmost = 640, rightmost = -1;
+        for (int x = 400; x < 640; x++)
+            if (shown(x, y) != background) {
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+        ASSERT_GE(rightmost, 0) << "the score is drawn";
+        EXPECT_LE(rightmost, 560 + 8) << "ends at the column's x (its shadow a little after)";
+        EXPECT_GE(rightmost, 560 - 8);
+        // 18 design units a digit with the spacing after it: 22.5 pixels.
+        const int digits = int(std::to_string(scores[r]).size());
+        EXPECT_NEAR(560 - leftmost, digits * 45 / 2, 4) << "its digits all left of it";
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/main.h"
+#include "pc/d3dtimer.h"
 #include "pc/pad.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -52,6 +53,8 @@ protected:
 
 } // namespace
 
+// Frames of two vertical blanks each, as the front end's 30 passes a second
+// give them.
 TEST_F(RFront, HeldDirectionsRepeatAfterSixteenFramesThenEveryFour)
 {
     struct Case {
@@ -78,6 +81,7 @@ TEST_F(RFront, HeldDirectionsRepeatAfterSixteenFramesThenEveryFour)
                 EXPECT_EQ(answer, c.answer);
                 moves.push_back(frame);
             }
+            Vblanks.fetch_add(2);
         }
         EXPECT_EQ(moves, (std::vector<int>{1, 17, 21}));
     }
@@ -87,6 +91,54 @@ TEST_F(RFront, HeldDirectionsRepeatAfterSixteenFramesThenEveryFour)
     Pad[0].Down.IsDown = 1;
     EXPECT_EQ(RFront_GetUpDownRepeat(), 1);
     EXPECT_EQ(RFront_GetUpDownRepeat(), 0);
+}
+
+// The in-game menus ask once a pass of a loop that runs as fast as the
+// display flips: the repeat is timed by the vertical-blank counter, not counted
+// in passes, so a short tap moves once however many passes see it held, and a
+// pass that comes late moves once, not once for every repeat it missed.
+TEST_F(RFront, RepeatIsTimedNotCountedInPasses)
+{
+    struct Case {
+        const char* name;
+        int passesPerVblank; // 0: one pass every two vertical blanks
+        int heldVblanks;
+        int moves;
+    };
+    const Case cases[] = {
+        {"a 60 ms tap at 240 passes a second", 4, 4, 1},    {"a 150 ms tap at 240 passes a second", 4, 9, 1},
+        {"a 300 ms tap at 240 passes a second", 4, 18, 1},  {"a 300 ms tap at 1000 passes a second", 17, 18, 1},
+        {"24 frames held at 30 passes a second", 0, 48, 3}, {"24 frames held at 240 passes a second", 4, 48, 3},
+        {"36 frames held at 60 passes a second", 1, 72, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pad_ClearAll();
+        EXPECT_EQ(RFront_GetUpDownRepeat(), 0);
+        Pad[0].Down.IsDown = 1;
+        int moves = 0;
+        for (int vblank = 0; vblank < c.heldVblanks; vblank++) {
+            for (int pass = 0; pass < c.passesPerVblank; pass++)
+                moves += RFront_GetUpDownRepeat();
+            if (c.passesPerVblank == 0 && vblank % 2 == 0)
+                moves += RFront_GetUpDownRepeat();
+            Vblanks.fetch_add(1);
+        }
+        EXPECT_EQ(moves, c.moves);
+    }
+    // Held through a pass that comes a second late (at 30 frames): one move
+    // for it.
+    Pad_ClearAll();
+    EXPECT_EQ(RFront_GetUpDownRepeat(), 0);
+    Pad[0].Up.IsDown = 1;
+    EXPECT_EQ(RFront_GetUpDownRepeat(), -1);
+    Vblanks.fetch_add(60);
+    EXPECT_EQ(RFront_GetUpDownRepeat(), -1);
+    EXPECT_EQ(RFront_GetUpDownRepeat(), 0);
+    Vblanks.fetch_add(3);
+    EXPECT_EQ(RFront_GetUpDownRepeat(), 0) << "the next repeat keeps the hold's beat: at 32 frames";
+    Vblanks.fetch_add(1);
+    EXPECT_EQ(RFront_GetUpDownRepeat(), -1);
 }
 
 TEST_F(RFront, SaveNamesBecomeFullWidthTitles)

@@ -116,7 +116,9 @@ TEST_F(Collision, ProbeLiftsASkaterJustBelowTheFloor)
 
 // Off the level's edge: first the safe x with its own z, then the safe z with
 // its own x, and only then the safe position itself, with the horizontal
-// velocity cut back as written: x = -z / 2, then z = the new x / 2.
+// velocity cut back as written: x = -z / 2, then z = the new x / 2. Put back
+// on one axis, the velocity along it turns back at a quarter when it points
+// over the edge; the other axis keeps its speed.
 TEST_F(Collision, ProbeRecoveryTriesSafeXThenSafeZThenSafePosition)
 {
     const int in = 300 * U, out = 500 * U, y = -30 * U;
@@ -125,8 +127,10 @@ TEST_F(Collision, ProbeRecoveryTriesSafeXThenSafeZThenSafePosition)
         CVector pos, safe, want;
         CVector vel, wantVel;
     } cases[] = {
-        {"safe x finds the floor", {out, y, in}, {in, y, out}, {in, y, in}, {8000, 0, 4000}, {8000, 0, 4000}},
-        {"safe z finds the floor", {in, y, out}, {out, y, in}, {in, y, in}, {8000, 0, 4000}, {8000, 0, 4000}},
+        {"safe x finds the floor", {out, y, in}, {in, y, out}, {in, y, in}, {8000, 0, 4000}, {-2000, 0, 4000}},
+        {"safe z finds the floor", {in, y, out}, {out, y, in}, {in, y, in}, {8000, 0, 4000}, {8000, 0, -1000}},
+        {"safe x, already heading back", {out, y, in}, {in, y, out}, {in, y, in}, {-8001, 0, 4000}, {-8001, 0, 4000}},
+        {"safe z, over the near edge", {in, y, -out}, {out, y, -in}, {in, y, -in}, {8000, 0, -4003}, {8000, 0, 1000}},
         {"neither: the safe position",
          {out, y, out},
          {out - U, y - U, -out},

@@ -1745,3 +1745,60 @@ TEST_F(Ride, CarveSoundOncePerLeanWhileMoving)
         EXPECT_EQ(gSounds, speed ? std::vector<int>{kSfxCarve} : std::vector<int>{}) << speed;
     }
 }
+
+// ---- The floor's edge --------------------------------------------------------------
+
+// Over the floor's edge (z = -400, nothing beyond it) the frame's ground probe
+// puts the skater back on the safe z with his own x; what carried him over
+// turns back, so he is not held at the edge, going over it again every frame
+// and flipping between air and ground, until he turns away. Head-on he rolls
+// back from it; glancing, he goes on along it. Rolling off and flying off (an
+// ollie), on whole and on short frames, left alone (Autokick off).
+TEST_F(Ride, FloorEdgeSendsTheSkaterBack)
+{
+    constexpr int kEdge = kFloorHalf * U;
+    gAutokick = 0;
+    struct Case {
+        const char* what;
+        int x, z;
+        double hx, hz;
+        EPhysicsState state;
+        int timeScale;
+    } cases[] = {
+        {"rolling straight off", 200, -300, 0, -1, PHYSICS_ON_GROUND, 256},
+        {"rolling straight off, short frames", 200, -300, 0, -1, PHYSICS_ON_GROUND, 64},
+        {"flying straight off", 200, -300, 0, -1, PHYSICS_IN_AIR, 256},
+        {"flying straight off, short frames", 200, -300, 0, -1, PHYSICS_IN_AIR, 42},
+        {"glancing along the edge", -350, -385, 1, -0.1, PHYSICS_ON_GROUND, 256},
+    };
+    for (const Case& c : cases) {
+        TimeScale = c.timeScale;
+        TimeScaleSquared = c.timeScale * c.timeScale >> 8;
+        CPelko* p = Skater(c.x, -30, c.z, c.hx, c.hz);
+        p->mPhysicsState = c.state;
+        p->mVel = Along(p, 12.0 * 256 / c.timeScale);
+        int firstOver = -1, run = 0, longestRun = 0;
+        CVector reached;
+        for (int frame = 0; frame < 60; frame++) {
+            p->DoPhysics();
+            GClock += 1;
+            const bool over = p->mPos.vz < -kEdge;
+            run = over ? run + 1 : 0;
+            longestRun = std::max(longestRun, run);
+            if (over && firstOver < 0) {
+                firstOver = frame;
+                reached = p->mPos;
+            }
+            if (firstOver >= 0 && frame == firstOver + 20)
+                break;
+        }
+        ASSERT_GE(firstOver, 0) << c.what << ": the edge was reached";
+        EXPECT_LE(longestRun, 1) << c.what << ": frames in a row ending over the edge";
+        if (c.hx == 0) {
+            EXPECT_GT(p->mPos.vz, -kEdge + 10 * U) << c.what << ": back on the floor, away from the edge";
+            EXPECT_GT(p->mVel.vz, 0) << c.what << ": moving away from the edge";
+        } else {
+            EXPECT_GT(p->mPos.vx - reached.vx, 60 * U) << c.what << ": on along the edge";
+        }
+    }
+}
