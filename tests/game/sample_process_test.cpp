@@ -141,9 +141,9 @@ TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
     const struct {
         const char* name;
         uint32_t hash;
-    } shots[] = {{"sample_main_menu", 0xaa0e2885u},
-                 {"sample_options", 0x72df00edu},
-                 {"sample_skater_select", 0x645e897du},
+    } shots[] = {{"sample_main_menu", 0xd3347895u},
+                 {"sample_options", 0x252f3751u},
+                 {"sample_skater_select", 0xe903db19u},
                  {"sample_level_panel", 0x9b2dc715u},
                  {"sample_pause_menu", 0x33b48b19u}};
     std::vector<fixture::Bmp24Read> read;
@@ -178,7 +178,7 @@ TEST_F(Sample, TheParkEditorShowsPiecesOfThreeFamiliesInTheirColours)
         EXPECT_GT(PixelsOfHue(shot, colour), 200) << "set " << set << " " << std::hex << colour;
     }
     EXPECT_LT(PixelsOfHue(shot, fixture::SamplePieceFamilyColour(2)), 20) << "a family not placed";
-    EXPECT_EQ(PictureHash(shot), 0x5172a565u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0xc38bf869u) << std::hex << PictureHash(shot);
 }
 
 } // namespace

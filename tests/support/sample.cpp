@@ -147,7 +147,7 @@ Bytes LoadingPicture(const std::string& name, std::uint32_t colour)
 {
     Picture p(512, 240, {0, colour, Shade(colour, 40), 0xFFFFFF, 0x101010});
     p.fill(0, 80, 512, 150, 2);
-    p.text(256, 94, name, 3, 4, 6);
+    p.text(256, 98, name, 3, 4, 5);
     return p.bytes();
 }
 
@@ -441,6 +441,31 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     int k = 0;
     for (const auto& [file, name] : loading)
         Write(data / file, LoadingPicture(name, Hue(40 + 60 * k++)));
+    // The park editor's shoulder-button marks: the set and piece texts start
+    // 6 units past the marks' left edges, so narrow marks leave them clear.
+    Write(data / "r7l1l2.bmp", TwoColourPicture(6, 16, 0x00E0E0E0, 0x00808080));
+    Write(data / "r7r1r2.bmp", TwoColourPicture(6, 16, 0x00808080, 0x00E0E0E0));
+    // The button prompts carry the keys that press them: cross the space
+    // bar (or Return), triangle V, circle B, square C, the directions the
+    // arrow keys.
+    const struct {
+        const char* file;
+        std::uint32_t colour;
+        const char* key;
+        int scale;
+    } prompts[] = {{"r7prmpt1.bmp", 0x00C0C0, "SP", 1}, {"r7prmpt2.bmp", 0xC0C000, "V", 1},
+                   {"r7prmpt4.bmp", 0xC000C0, "+", 2},  {"r7prmpt5.bmp", 0xC0C000, "+", 2},
+                   {"r7EDsqua.bmp", 0xC000C0, "C", 1},  {"r7EDcirc.bmp", 0xC00000, "B", 1},
+                   {"r7EDcros.bmp", 0x0000C0, "SP", 1}, {"r7EDtria.bmp", 0x00C000, "V", 1}};
+    for (const auto& prompt : prompts) {
+        Picture icon(16, 16, {0, prompt.colour, 0xFFFFFF, 0x000000});
+        icon.text(8, 8 - kAlphabetHeight * prompt.scale / 2, prompt.key, 2, 3, prompt.scale);
+        Write(data / prompt.file, icon.bytes());
+    }
+    // The loading screen's prompt: cross is the space bar.
+    Picture press(96, 16, {0, 0x2020A0, 0xFFFFFF, 0x000000});
+    press.text(48, 4, "PRESS SPACE", 2, 3, 1);
+    Write(data / "r7pressx.bmp", press.bytes());
     // The pause menu's title.
     Picture paused(64, 16, {0, 0x202040, 0xFFFFFF, 0x000000});
     paused.text(32, 4, "PAUSED", 2, 3, 1);
