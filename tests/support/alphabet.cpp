@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace fixture {
 
@@ -120,7 +119,7 @@ FntLayout ReadableFont(int count, int height, std::uint16_t ink, std::uint16_t e
         g.ascent = g.height - 1;
         g.pixels.assign(std::size_t(g.width) * std::size_t(g.height), 0);
         const int top = g.height - 1 - kAlphabetHeight * scale;
-        const auto ink = [&](int x, int y) {
+        const auto inCell = [&](int x, int y) {
             if (y < 0 || y >= kAlphabetHeight || x < first || x > last)
                 return false;
             return (rows[std::size_t(y)] & (0x10 >> x)) != 0;
@@ -130,8 +129,8 @@ FntLayout ReadableFont(int count, int height, std::uint16_t ink, std::uint16_t e
                 const auto stroke = [&](int px, int py) {
                     if (px < 1 || py < top)
                         return false;
-                    return ink(first + (px - 1) / scale, (py - top) / scale) && px - 1 < (last - first + 1) * scale &&
-                           py - top < kAlphabetHeight * scale;
+                    return inCell(first + (px - 1) / scale, (py - top) / scale) &&
+                           px - 1 < (last - first + 1) * scale && py - top < kAlphabetHeight * scale;
                 };
                 std::uint8_t v = 0;
                 if (stroke(x, y))
