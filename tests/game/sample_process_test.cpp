@@ -141,13 +141,11 @@ TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
     const struct {
         const char* name;
         uint32_t hash;
-    } shots[] = {{"sample_main_menu", 0xd3347895u},
-                 {"sample_options", 0x252f3751u},
-                 {"sample_skater_select", 0xe903db19u},
-                 {"sample_level_panel", 0x9b2dc715u},
-                 {"sample_pause_menu", 0x33b48b19u}};
+    } shots[] = {{"sample_main_menu", 0xd3347895u},     {"sample_options", 0x252f3751u},
+                 {"sample_skater_select", 0xe903db19u}, {"sample_trick_line", 0xdb963441u},
+                 {"sample_level_panel", 0x9b2dc715u},   {"sample_pause_menu", 0x33b48b19u}};
     std::vector<fixture::Bmp24Read> read;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 6; i++) {
         read.push_back(Screenshot(dir_, shots[i].name, i));
         ASSERT_TRUE(read.back().ok) << shots[i].name;
         ASSERT_EQ(read.back().width, 640);
@@ -159,7 +157,7 @@ TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
         for (int x = 280; x < 360; x++)
             white += read[0].at(x, y) == 0xF8FCF8u;
     EXPECT_GT(white, 40) << "the name under the pointer";
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < 6; i++)
         EXPECT_EQ(PictureHash(read[size_t(i)]), shots[i].hash)
             << shots[i].name << " " << std::hex << PictureHash(read[size_t(i)]);
 }

@@ -360,6 +360,7 @@ std::string SampleTourEvents()
     Key(s, t.left2, "Left", true);
     Tap(s, t.square, "C");
     Key(s, t.square + 2, "Left", false);
+    Tap(s, t.trickShot, "KP0");
     Key(s, t.brakeAgain, "Down", true);
     Tap(s, t.panelShot, "KP0");
     Key(s, t.pause - 5, "Down", false);

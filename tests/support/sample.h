@@ -47,7 +47,8 @@ std::vector<std::string> SampleSoundNames();
 // Right and Return on the single game; the skater select on the first
 // skater (a shot), its menu and "continue"; Return on level 0; Space over
 // its loading screen with the brake held; off the brake a boneless, and in
-// the air Left and Square, the kick trick; the panel once the landed combo
+// the air Left and Square, the kick trick (a shot of the trick line); the
+// panel once the landed combo
 // has counted into the score (a shot); P, the pause menu (a shot); "End
 // Run", past the statistics, "Quit", "yes"; Q in the main menu.
 struct SampleTour {
@@ -67,6 +68,7 @@ struct SampleTour {
     int release = 360;              // Down let go; Up, Up
     int jump = 365;                 // Space let go: the boneless
     int left2 = 370, square = 372;  // Left held, C (Square) pressed: the kick
+    int trickShot = 380;            // keypad 0: the trick line in the air
     int brakeAgain = 420;           // Down held after the landing
     int panelShot = 470;            // keypad 0: the panel with the score
     int pause = 480;                // P
