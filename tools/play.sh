@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the game. The game runs in the data folder given
 # (default: the current folder), which holds data/, audio/ and its options file.
-# Given no folder in a folder without data/, it plays the sample folder that
-# the tests' end-to-end run uses, written once under the user's cache folder.
+# Given no folder in a folder without data/, it plays the sample folder,
+# written once under the user's cache folder.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 sample=""
@@ -15,16 +15,25 @@ else
 fi
 [ $# -gt 0 ] && shift
 "$here/tools/deps.sh"
-# A new build folder is made without the test suites: playing needs no test framework.
+# A new build folder is made without the test suites (playing needs no test
+# framework), with Ninja, and with ccache where it is installed, as the test
+# command makes its own; an existing one keeps its generator and settings.
 settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-[ -f "$here/build/CMakeCache.txt" ] || settings+=(-DCORVEL_BUILD_TESTS=OFF)
-cmake -S "$here" -B "$here/build" "${settings[@]}"
+if [ ! -f "$here/build/CMakeCache.txt" ]; then
+  settings+=(-G Ninja -DCORVEL_BUILD_TESTS=OFF)
+  if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+    settings+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+fi
 targets=(corvel)
-[ -n "$sample" ] && targets+=(corvel_fixture)
+[ -n "$sample" ] && targets+=(corvel_sample)
+echo "play.sh: building ${targets[*]} in $here/build (the first build takes several minutes)"
+cmake -S "$here" -B "$here/build" "${settings[@]}" >/dev/null
 cmake --build "$here/build" -j "$(nproc)" --target "${targets[@]}"
-if [ -n "$sample" ] && [ ! -f "$sample/menus.events" ]; then
+if [ -n "$sample" ] && [ ! -f "$sample/tour.events" ]; then
   mkdir -p "$sample"
-  "$here/build/tests/corvel_fixture" "$sample"
+  "$here/build/tests/corvel_sample" "$sample"
 fi
 cd "$datadir"
 exec "$here/build/corvel" "$@"

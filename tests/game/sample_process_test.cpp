@@ -1,0 +1,182 @@
+// The sample folder of tools/play.sh: the real program, headless, walking it
+// as a newcomer does. Its frames are golden: the words on them read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/alphabet.h"
+#include "support/bmpfile.h"
+#include "support/corvel_process.h"
+#include "support/logfile.h"
+#include "support/sample.h"
+
+namespace {
+
+// FNV-1a over the picture's pixels, red, green, blue, row by row from the top.
+uint32_t PictureHash(const fixture::Bmp24Read& bmp)
+{
+    uint32_t h = 2166136261u;
+    for (const uint32_t p : bmp.pixels)
+        for (const int shift : {16, 8, 0})
+            h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
+    return h;
+}
+
+// Screenshot `n` of the run; with CORVEL_FRAME_DUMP set to a folder outside
+// the checkout it is copied there under `name` to look at.
+fixture::Bmp24Read Screenshot(const TempDir& dir, const std::string& name, int n)
+{
+    char file[16];
+    std::snprintf(file, sizeof file, "SCR%05d.bmp", n);
+    const std::filesystem::path shot = dir.path() / file;
+    if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"); folder && std::filesystem::exists(shot))
+        std::filesystem::copy_file(shot, std::filesystem::path(folder) / (name + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    return fixture::ReadBmp24(dir.read(file));
+}
+
+// Lines of the log that tell of a file the game looked for and did not find.
+std::vector<std::string> MissingFiles(const std::string& log)
+{
+    std::vector<std::string> missing;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(at, end - at);
+        for (const char* sign : {"not found", "No file", "PClseek failed", "Loading WAV file"})
+            if (line.find(sign) != std::string::npos)
+                missing.push_back(line);
+        at = end + 1;
+    }
+    return missing;
+}
+
+// Pixels of the picture whose hue lies near the colour's (0xRRGGBB), both
+// clearly coloured: how much of a piece family shows.
+int PixelsOfHue(const fixture::Bmp24Read& bmp, uint32_t colour)
+{
+    const auto hue = [](uint32_t p, double* saturation) {
+        const double r = (p >> 16 & 0xFF) / 255.0, g = (p >> 8 & 0xFF) / 255.0, b = (p & 0xFF) / 255.0;
+        const double hi = std::max({r, g, b}), lo = std::min({r, g, b});
+        *saturation = hi > 0 ? (hi - lo) / hi : 0;
+        return std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b);
+    };
+    double s = 0;
+    const double want = hue(colour, &s);
+    int n = 0;
+    for (const uint32_t p : bmp.pixels) {
+        const double h = hue(p, &s);
+        double d = std::fabs(h - want);
+        d = std::min(d, 2 * M_PI - d);
+        n += s > 0.35 && d < 0.1;
+    }
+    return n;
+}
+
+class Sample : public ::testing::Test {
+protected:
+    void SetUp() override { fixture::WriteSampleFolder(dir_.path()); }
+    TempDir dir_;
+};
+
+// Every glyph of a readable font is its character's strokes, no two alike
+// and none empty, the digits all as wide (counters do not shift), and the
+// rim round the strokes inside the glyph.
+TEST(SampleAlphabet, AReadableFontDrawsEveryCharacterApartInItsCell)
+{
+    for (const int height : {9, 16}) {
+        const fixture::FntLayout font = fixture::ReadableFont(75, height);
+        ASSERT_EQ(font.glyphs.size(), 75u);
+        std::set<std::vector<uint8_t>> seen;
+        for (int i = 0; i < 75; i++) {
+            const fixture::FntGlyph& g = font.glyphs[size_t(i)];
+            SCOPED_TRACE(std::string(1, fixture::FontGlyphChar(i)));
+            EXPECT_GE(g.height, height);
+            EXPECT_EQ(g.ascent, g.height - 1);
+            EXPECT_TRUE(seen.insert(g.pixels).second) << "drawn like another glyph";
+            EXPECT_NE(std::count(g.pixels.begin(), g.pixels.end(), 1), 0) << "no strokes";
+            for (int x = 0; x < g.width; x++) {
+                EXPECT_NE(g.pixels[size_t(x)], 1) << "a stroke on the top edge";
+                EXPECT_NE(g.pixels[size_t((g.height - 1) * g.width + x)], 1) << "a stroke on the bottom edge";
+            }
+            if (i >= 26 && i < 36) {
+                EXPECT_EQ(g.width, font.glyphs[26].width) << "digit width";
+            }
+        }
+    }
+    // The glyph order of the standard mapping with lower case.
+    EXPECT_EQ(fixture::FontGlyphChar(0), 'A');
+    EXPECT_EQ(fixture::FontGlyphChar(26), '0');
+    EXPECT_EQ(fixture::FontGlyphChar(38), ':');
+    EXPECT_EQ(fixture::FontGlyphChar(48), '_');
+    EXPECT_EQ(fixture::FontGlyphChar(49), 'a');
+    EXPECT_EQ(fixture::FontGlyphChar(75), 0);
+}
+
+// tour.events: the main menu, options, the skater select, level 0 with the
+// kick trick scored, the pause menu, and out; no file the walk reads is
+// missing from the sample, and every frame is golden.
+TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
+{
+    const CorvelRun r = RunCorvel(dir_, dir_.read("tour.events"), "-R640,480", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(MissingFiles(r.log), std::vector<std::string>{});
+    for (const char* screen : {"Screen 16\n", "Screen 1\n", "Screen 2\n", "Launch the game 0 3\n"})
+        EXPECT_NE(r.log.find(screen), std::string::npos) << screen;
+    EXPECT_NE(r.log.find("No memory leaks detected."), std::string::npos);
+    // The level's sounds load: the level bank opened and none of its files
+    // refused.
+    EXPECT_NE(r.log.find("VAB OPENED: mar.vab"), std::string::npos);
+
+    const struct {
+        const char* name;
+        uint32_t hash;
+    } shots[] = {{"sample_main_menu", 0xd3347895u},     {"sample_options", 0x252f3751u},
+                 {"sample_skater_select", 0xe903db19u}, {"sample_trick_line", 0xdb963441u},
+                 {"sample_level_panel", 0x9b2dc715u},   {"sample_pause_menu", 0x33b48b19u}};
+    std::vector<fixture::Bmp24Read> read;
+    for (int i = 0; i < 6; i++) {
+        read.push_back(Screenshot(dir_, shots[i].name, i));
+        ASSERT_TRUE(read.back().ok) << shots[i].name;
+        ASSERT_EQ(read.back().width, 640);
+    }
+    // The main menu: the entry under the pointer carries its name, white
+    // strokes on the wheel just below the pointer.
+    int white = 0;
+    for (int y = 100; y < 140; y++)
+        for (int x = 280; x < 360; x++)
+            white += read[0].at(x, y) == 0xF8FCF8u;
+    EXPECT_GT(white, 40) << "the name under the pointer";
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(PictureHash(read[size_t(i)]), shots[i].hash)
+            << shots[i].name << " " << std::hex << PictureHash(read[size_t(i)]);
+}
+
+// pieces.events: a bench, a box and a slope placed in the park editor, each
+// in its family's colour against the grey floor.
+TEST_F(Sample, TheParkEditorShowsPiecesOfThreeFamiliesInTheirColours)
+{
+    const CorvelRun r = RunCorvel(dir_, dir_.read("pieces.events"), "-R640,480");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(MissingFiles(r.log), std::vector<std::string>{});
+    const fixture::Bmp24Read shot = Screenshot(dir_, "sample_park_editor", 0);
+    ASSERT_TRUE(shot.ok);
+    for (const int set : {13, 11, 8}) {
+        const uint32_t colour = fixture::SamplePieceFamilyColour(set);
+        EXPECT_GT(PixelsOfHue(shot, colour), 200) << "set " << set << " " << std::hex << colour;
+    }
+    EXPECT_LT(PixelsOfHue(shot, fixture::SamplePieceFamilyColour(2)), 20) << "a family not placed";
+    EXPECT_EQ(PictureHash(shot), 0xc38bf869u) << std::hex << PictureHash(shot);
+}
+
+} // namespace

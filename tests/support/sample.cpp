@@ -1,0 +1,487 @@
+#include "support/sample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <set>
+
+#include "game/park/editorpieces2.h"
+#include "game/player.h"
+#include "pc/soundlib.h"
+#include "support/alphabet.h"
+#include "support/bmpfile.h"
+#include "support/createfiles.h"
+#include "support/endtoend.h"
+#include "support/fntfile.h"
+#include "support/paletted.h"
+#include "support/parktheme.h"
+#include "support/psxfile.h"
+#include "support/wav_writer.h"
+
+namespace fixture {
+
+namespace {
+
+void Write(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// 0xRRGGBB scaled by `percent`.
+std::uint32_t Shade(std::uint32_t rgb, int percent)
+{
+    std::uint32_t out = 0;
+    for (const int shift : {16, 8, 0}) {
+        const int c = std::min(255, int((rgb >> shift) & 0xFF) * percent / 100);
+        out |= std::uint32_t(c) << shift;
+    }
+    return out;
+}
+
+// A model face colour (red in the low byte) from 0xRRGGBB.
+std::uint32_t FaceColour(std::uint32_t rgb) { return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16; }
+
+// A colour of the hue circle: `turn` in 360ths, fairly light and saturated.
+std::uint32_t Hue(int turn)
+{
+    const double h = double(turn % 360) / 60.0;
+    const double x = 1.0 - std::fabs(std::fmod(h, 2.0) - 1.0);
+    double r = 0, g = 0, b = 0;
+    switch (int(h)) {
+    case 0: r = 1, g = x; break;
+    case 1: r = x, g = 1; break;
+    case 2: g = 1, b = x; break;
+    case 3: g = x, b = 1; break;
+    case 4: r = x, b = 1; break;
+    default: r = 1, b = x; break;
+    }
+    const auto c = [](double v) { return std::uint32_t(48 + v * 192); };
+    return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// An 8-bit picture: a background of palette entry 1 and words drawn over it.
+struct Picture {
+    BmpLayout bmp;
+    Picture(int width, int height, std::vector<std::uint32_t> palette)
+    {
+        bmp.width = width;
+        bmp.height = height;
+        bmp.palette = std::move(palette);
+        bmp.pixels.assign(std::size_t(width) * std::size_t(height), 1);
+    }
+    void fill(int x0, int y0, int x1, int y1, std::uint32_t index)
+    {
+        for (int y = std::max(0, y0); y < std::min(bmp.height, y1); y++)
+            for (int x = std::max(0, x0); x < std::min(bmp.width, x1); x++)
+                bmp.pixels[std::size_t(y) * std::size_t(bmp.width) + std::size_t(x)] = index;
+    }
+    // Words centred on x, with a shadow of entry `shadow` one scaled pixel
+    // down and right.
+    void text(int cx, int y, const std::string& words, std::uint32_t index, std::uint32_t shadow, int scale)
+    {
+        const int x = cx - AlphabetTextWidth(words, scale) / 2;
+        DrawAlphabetText(bmp.pixels, bmp.width, x + scale, y + scale, words, shadow, scale);
+        DrawAlphabetText(bmp.pixels, bmp.width, x, y, words, index, scale);
+    }
+    Bytes bytes() const { return Bmp(bmp); }
+};
+
+// The wheel: a disc of four coloured quarters, each entry's name written
+// across the rim where the pointer stands when the menu has turned to it.
+Bytes WheelPicture()
+{
+    constexpr int kSide = 256, kRadius = 124;
+    // Palette: 0 transparent (magenta), 1 rim, 2..5 quarters, 6 words, 7
+    // shadow, 8 hub.
+    Picture p(kSide, kSide, {0xFF00FF, 0x202020, 0xB04040, 0x40A040, 0x4050C0, 0xC0A030, 0xFFFFFF, 0x101010, 0x606060});
+    for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++) {
+            const double dx = x + 0.5 - kSide / 2.0, dy = y + 0.5 - kSide / 2.0;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            std::uint32_t v = 0;
+            if (r < kRadius) {
+                const double a = std::atan2(dy, dx);
+                const int quarter = int(std::floor((a + M_PI) / (M_PI / 2))) & 3;
+                v = r > kRadius - 3 ? 1u : r < 18 ? 8u : 2u + std::uint32_t(quarter);
+            }
+            p.bmp.pixels[std::size_t(y) * kSide + std::size_t(x)] = v;
+        }
+    // The names are drawn upright above the centre at three times the
+    // alphabet's size on a canvas twice the picture's, then turned into
+    // place at half that: the entry at angle a stands under the pointer
+    // when the wheel has turned by a, so its name is turned back by a.
+    constexpr int kZoom = 2, kScale = 3, kCanvas = kSide * kZoom;
+    for (const SampleWheelEntry& e : SampleWheelEntries()) {
+        std::vector<std::uint32_t> words(std::size_t(kCanvas) * kCanvas, 0);
+        int top = kCanvas / 2 - (kRadius - 8) * kZoom;
+        for (const char* line : {e.name, e.second}) {
+            if (line == nullptr)
+                break;
+            const int w = AlphabetTextWidth(line, kScale);
+            DrawAlphabetText(words, kCanvas, kCanvas / 2 - w / 2 + 2, top + 2, line, 7, kScale);
+            DrawAlphabetText(words, kCanvas, kCanvas / 2 - w / 2, top, line, 6, kScale);
+            top += (kAlphabetHeight + 3) * kScale;
+        }
+        const double turn = -2 * M_PI * e.angle / 4096.0;
+        for (int y = 0; y < kSide; y++)
+            for (int x = 0; x < kSide; x++) {
+                const double dx = x + 0.5 - kSide / 2.0, dy = y + 0.5 - kSide / 2.0;
+                const int sx = int(std::floor(kCanvas / 2.0 + kZoom * (dx * std::cos(turn) - dy * std::sin(turn))));
+                const int sy = int(std::floor(kCanvas / 2.0 + kZoom * (dx * std::sin(turn) + dy * std::cos(turn))));
+                if (sx < 0 || sy < 0 || sx >= kCanvas || sy >= kCanvas)
+                    continue;
+                const std::uint32_t v = words[std::size_t(sy) * kCanvas + std::size_t(sx)];
+                std::uint32_t& out = p.bmp.pixels[std::size_t(y) * kSide + std::size_t(x)];
+                if (v != 0 && out != 0)
+                    out = v;
+            }
+    }
+    return p.bytes();
+}
+
+// A loading screen's picture: the game type's name large on a dark band.
+Bytes LoadingPicture(const std::string& name, std::uint32_t colour)
+{
+    Picture p(512, 240, {0, colour, Shade(colour, 40), 0xFFFFFF, 0x101010});
+    p.fill(0, 80, 512, 150, 2);
+    p.text(256, 98, name, 3, 4, 5);
+    return p.bytes();
+}
+
+// A face: a square of the skater's colour with the skater's number.
+Bytes FacePicture(const std::string& label, std::uint32_t colour)
+{
+    Picture p(32, 32, {0, colour, 0xFFFFFF, 0x101010, Shade(colour, 50)});
+    p.fill(0, 0, 32, 2, 4);
+    p.fill(0, 30, 32, 32, 4);
+    p.fill(0, 0, 2, 32, 4);
+    p.fill(30, 0, 32, 32, 4);
+    p.text(16, 9, label, 2, 3, 2);
+    return p.bytes();
+}
+
+// The end-to-end skater in the colours of skater `id`: its body the
+// skater's colour, its legs a darker shade, its board a lighter one.
+PsxFile SkaterModel(int id)
+{
+    PsxFile f = EndToEndSkater();
+    const std::uint32_t colour = SampleSkaterColour(id);
+    const std::pair<int, int> parts[] = {{0, 100}, {1, 55}, {16, 130}};
+    for (const auto& [part, percent] : parts)
+        for (PsxFace& face : f.models[std::size_t(part)].faces)
+            face.colour = FaceColour(Shade(colour, percent));
+    return f;
+}
+
+// A 15-bit console colour (red in the low bits) from 0xRRGGBB.
+std::uint16_t Colour15(std::uint32_t rgb)
+{
+    return std::uint16_t((rgb >> 19 & 31) | (rgb >> 11 & 31) << 5 | (rgb >> 3 & 31) << 10);
+}
+
+// The theme's pieces textured in their family's colour, a darker rim round
+// each face so that neighbours stay apart: the park's written models are
+// shaded through its grey colour table, which a flat face colour does not
+// reach, so the colour comes from the texture.
+PsxFile ColouredParkTheme()
+{
+    constexpr int kSide = 8;
+    PsxFile theme = ParkThemeFile();
+    for (int set = 0; set < kPieceSets; set++) {
+        const std::uint32_t colour = SamplePieceFamilyColour(set);
+        const std::uint32_t checksum = 0x5E00u + std::uint32_t(set);
+        std::vector<std::uint16_t> palette(16, 0x8000);
+        palette[1] = Colour15(colour);
+        palette[2] = Colour15(Shade(colour, 55));
+        theme.palettes16.push_back(PaletteRecord(checksum, palette));
+        TextureRecordLayout t;
+        t.colours = 16;
+        t.paletteChecksum = checksum;
+        t.index = std::uint32_t(set);
+        t.width = t.height = kSide;
+        for (int y = 0; y < kSide; y++)
+            for (int x = 0; x < kSide; x++)
+                t.pixels.push_back(x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1 ? 2 : 1);
+        theme.textures.push_back(t);
+        theme.textureChecksums.push_back(0x5E0000u + std::uint32_t(set));
+    }
+    for (std::size_t id = 0; id < theme.models.size(); id++) {
+        const int set = SamplePieceFamily(int(id));
+        if (set < 0)
+            continue;
+        for (PsxFace& face : theme.models[id].faces) {
+            face.flags = std::uint16_t(face.flags | 0x0001);
+            face.texture = std::uint32_t(set);
+            const std::uint8_t uv[8] = {0, 0, kSide - 1, 0, 0, kSide - 1, kSide - 1, kSide - 1};
+            std::copy(std::begin(uv), std::end(uv), face.uv);
+        }
+    }
+    return theme;
+}
+
+// A short sound of its own for each name: a falling tone with a quick decay.
+std::string SoundFor(const std::string& name)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char c : name)
+        h = (h ^ std::uint8_t(c)) * 16777619u;
+    const double base = 220.0 + double(h % 660);
+    constexpr int kRate = 22050, kSamples = kRate / 8;
+    std::vector<std::int16_t> samples;
+    double phase = 0;
+    for (int i = 0; i < kSamples; i++) {
+        const double t = double(i) / kSamples;
+        phase += 2 * M_PI * base * (1.0 - 0.4 * t) / kRate;
+        const double envelope = (1.0 - t) * (1.0 - t) * std::min(1.0, i / 64.0);
+        samples.push_back(std::int16_t(6000.0 * envelope * std::sin(phase)));
+    }
+    wavw::Format format;
+    format.rate = kRate;
+    return wavw::Wav(format, wavw::Pcm16(samples));
+}
+
+} // namespace
+
+const std::vector<SampleFont>& SampleFonts()
+{
+    // Menus and titles large, lists, prompts and panels small.
+    static const std::vector<SampleFont> fonts = {
+        {"mainf.fnt", 75, 16},   {"r7font1.fnt", 75, 9}, {"r7font2.fnt", 75, 9},  {"r7bio.fnt", 75, 9},
+        {"r7tricks.fnt", 75, 9}, {"time.fnt", 49, 16},   {"score.fnt", 49, 16},   {"ingame1.fnt", 75, 9},
+        {"r7park1.fnt", 75, 9},  {"r7goal.fnt", 75, 9},  {"r7menu1.fnt", 75, 16}, {"r7skata2.fnt", 75, 9}};
+    return fonts;
+}
+
+const std::vector<SampleWheelEntry>& SampleWheelEntries()
+{
+    static const std::vector<SampleWheelEntry> entries = {
+        {0, "NETWORK", nullptr}, {2902, "PLAY", nullptr}, {1775, "OPTIONS", nullptr}, {1252, "PARK", "EDITOR"}};
+    return entries;
+}
+
+std::uint32_t SampleSkaterColour(int id) { return Hue(id * 360 / kNumSkaters); }
+
+std::uint32_t SamplePieceFamilyColour(int set)
+{
+    // Far apart from each other and from the grey floor.
+    static constexpr std::uint32_t kColours[kPieceSets] = {0xE04040, 0xE08020, 0xE0D030, 0x90D030, 0x30B040, 0x30B0A0,
+                                                           0x30C0E0, 0x5090E0, 0x3050E0, 0x7040D0, 0xB040D0, 0xE040B0,
+                                                           0xF090A0, 0xA06030, 0x809020, 0x304080, 0x802030};
+    return kColours[set >= 0 && set < kPieceSets ? set : 0];
+}
+
+int SamplePieceFamily(int pieceId)
+{
+    // A set runs from the row of its first piece to the row before the next
+    // set's first piece, as the editor's panel turns through it.
+    // The sets as the editor holds them for the first theme.
+    EditorPieces_SetTheme(0);
+    std::vector<std::pair<int, int>> starts; // row, set
+    for (int s = 0; s < kPieceSets; s++)
+        for (int r = 0; r < kPieceRows; r++)
+            if (PieceMap[r].Id[0] == EditorPieces_Sets()[s].First) {
+                starts.push_back({r, s});
+                break;
+            }
+    std::sort(starts.begin(), starts.end());
+    for (int r = 0; r < kPieceRows; r++) {
+        if (PieceMap[r].Id[0] != pieceId)
+            continue;
+        int family = -1;
+        for (const auto& [row, set] : starts)
+            if (row <= r)
+                family = set;
+        return family;
+    }
+    return -1;
+}
+
+std::vector<std::string> SampleSoundNames()
+{
+    std::set<std::string> names;
+    for (const SoundBank& bank : kBuiltInSoundBanks)
+        for (const SoundBankEntry& e : bank) {
+            if (e.id == -1)
+                break;
+            if (e.name[0] != '\0')
+                names.insert(e.name);
+        }
+    return {names.begin(), names.end()};
+}
+
+namespace {
+
+void Key(std::string& s, int frame, const char* name, bool down)
+{
+    s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
+}
+
+// A key pressed and let go two frames on.
+void Tap(std::string& s, int frame, const char* name)
+{
+    Key(s, frame, name, true);
+    Key(s, frame + 2, name, false);
+}
+
+} // namespace
+
+std::string SampleTourEvents()
+{
+    const SampleTour& t = kSampleTour;
+    std::string s = "# The sample's tour: corvel with CORVEL_EVENTS=tour.events, no -L\n";
+    Tap(s, t.rest, "KP0");
+    s += "# Options and back\n";
+    Tap(s, t.left, "Left");
+    Tap(s, t.options, "Return");
+    Tap(s, t.optionsShot, "KP0");
+    Tap(s, t.optionsBack, "V");
+    s += "# The single game: the skater select, its menu, \"continue\", level 0\n";
+    Tap(s, t.right, "Right");
+    Tap(s, t.single, "Return");
+    Tap(s, t.skaterShot, "KP0");
+    Tap(s, t.skaterMenu, "Return");
+    Tap(s, t.skaterContinue, "Return");
+    Tap(s, t.level, "Return");
+    s += "# The loading screen, the brake held\n";
+    Key(s, t.space, "Space", true);
+    Key(s, t.brake, "Down", true);
+    Key(s, t.spaceEnd, "Space", false);
+    s += "# A boneless, and the kick in the air: Left, Square\n";
+    Key(s, t.release, "Down", false);
+    Key(s, t.release, "Up", true);
+    Key(s, t.release + 1, "Up", false);
+    Key(s, t.release + 2, "Up", true);
+    Key(s, t.release + 3, "Up", false);
+    Key(s, t.jump - 1, "Space", true);
+    Key(s, t.jump, "Space", false);
+    Key(s, t.left2, "Left", true);
+    Tap(s, t.square, "C");
+    Key(s, t.square + 2, "Left", false);
+    Tap(s, t.trickShot, "KP0");
+    Key(s, t.brakeAgain, "Down", true);
+    Tap(s, t.panelShot, "KP0");
+    Key(s, t.pause - 5, "Down", false);
+    s += "# Paused; \"End Run\"; past the statistics, \"Quit\", \"yes\"; Q\n";
+    Tap(s, t.pause, "P");
+    Tap(s, t.pauseShot, "KP0");
+    for (const int frame : t.downs)
+        Tap(s, frame, "Down");
+    Tap(s, t.endRun, "Return");
+    Tap(s, t.statistics, "Return");
+    Tap(s, t.quitDown, "Down");
+    Tap(s, t.quit, "Return");
+    Tap(s, t.yesUp, "Up");
+    Tap(s, t.yes, "Return");
+    Key(s, t.q, "Q", true);
+    Key(s, t.end, "F12", true);
+    return s;
+}
+
+std::string SamplePiecesEvents()
+{
+    const SamplePieces& m = kSamplePieces;
+    std::string s = "# The park editor, pieces of three families: corvel with CORVEL_EVENTS=pieces.events\n";
+    for (const int frame : m.lefts)
+        Tap(s, frame, "Left");
+    Tap(s, m.enter, "Return");
+    const auto taps = [&](const auto& frames, const char* key) {
+        for (const int frame : frames)
+            Tap(s, frame, key);
+    };
+    taps(m.sets1, "KP1");
+    Tap(s, m.first, "Space");
+    taps(m.rights1, "Right");
+    taps(m.sets2, "KP1");
+    Tap(s, m.second, "Space");
+    taps(m.rights2, "Right");
+    taps(m.sets3, "KP1");
+    Tap(s, m.third, "Space");
+    taps(m.off, "Down");
+    Tap(s, m.shot, "KP0");
+    Key(s, m.end, "F12", true);
+    return s;
+}
+
+void WriteSampleFolder(const std::filesystem::path& folder)
+{
+    WriteEndToEndFolder(folder);
+    Write(folder / "tour.events", SampleTourEvents());
+    Write(folder / "pieces.events", SamplePiecesEvents());
+    const std::filesystem::path data = folder / "data";
+    for (const SampleFont& f : SampleFonts())
+        Write(data / f.name, Fnt(ReadableFont(f.glyphs, f.height)));
+    Write(data / "r7wheel.bmp", WheelPicture());
+    // Every skater of the table: its model under each of its names, its
+    // part names and its face.
+    for (int id = 0; id < kNumSkaters; id++) {
+        const SSkaterInfo& info = SkaterTable[id];
+        char label[8];
+        std::snprintf(label, sizeof label, "%d", id);
+        Write(data / info.FaceBitmap, FacePicture(id == kNumSkaters - 1 ? "CS" : label, SampleSkaterColour(id)));
+        if (id == kNumSkaters - 1)
+            continue; // the custom skater is built from create-a-skater's default skater
+        const Bytes model = BuildPsx(SkaterModel(id)).bytes;
+        for (const char* name : {info.ModelName, info.ModelName2P, info.StyleModelName, info.StyleModelName2P}) {
+            Write(data / (std::string(name) + ".psx"), model);
+            Write(data / (std::string(name) + ".psh"), PshFile(name, EndToEndSkaterPartNames()));
+        }
+    }
+    // Create-a-skater's default skater and texture list.
+    const CreateSkater custom = TexturedCreateSkater();
+    Write(data / "rq7def.psx", BuildPsx(custom.model).bytes);
+    Write(data / "rq7def.psh", PshFile("rq7def", custom.parts));
+    Write(data / "cretex.bin", Cretex(TexturedCretex()));
+    WriteTexturedPictures(data);
+    // The loading screens, one a game type.
+    const std::pair<const char*, const char*> loading[] = {
+        {"load_fre.bmp", "FREE SKATE"}, {"load_sin.bmp", "SINGLE SESSION"}, {"load_tri.bmp", "TRICK ATTACK"},
+        {"load_hor.bmp", "HORSE"},      {"loadingg.bmp", "GRAFFITI"},       {"load_con.bmp", "CONTEST"}};
+    int k = 0;
+    for (const auto& [file, name] : loading)
+        Write(data / file, LoadingPicture(name, Hue(40 + 60 * k++)));
+    // The park editor's shoulder-button marks: the set and piece texts start
+    // 6 units past the marks' left edges, so narrow marks leave them clear.
+    Write(data / "r7l1l2.bmp", TwoColourPicture(6, 16, 0x00E0E0E0, 0x00808080));
+    Write(data / "r7r1r2.bmp", TwoColourPicture(6, 16, 0x00808080, 0x00E0E0E0));
+    // The button prompts carry the keys that press them: cross the space
+    // bar (or Return), triangle V, circle B, square C, the directions the
+    // arrow keys.
+    const struct {
+        const char* file;
+        std::uint32_t colour;
+        const char* key;
+        int scale;
+    } prompts[] = {{"r7prmpt1.bmp", 0x00C0C0, "SP", 1}, {"r7prmpt2.bmp", 0xC0C000, "V", 1},
+                   {"r7prmpt4.bmp", 0xC000C0, "+", 2},  {"r7prmpt5.bmp", 0xC0C000, "+", 2},
+                   {"r7EDsqua.bmp", 0xC000C0, "C", 1},  {"r7EDcirc.bmp", 0xC00000, "B", 1},
+                   {"r7EDcros.bmp", 0x0000C0, "SP", 1}, {"r7EDtria.bmp", 0x00C000, "V", 1}};
+    for (const auto& prompt : prompts) {
+        Picture icon(16, 16, {0, prompt.colour, 0xFFFFFF, 0x000000});
+        icon.text(8, 8 - kAlphabetHeight * prompt.scale / 2, prompt.key, 2, 3, prompt.scale);
+        Write(data / prompt.file, icon.bytes());
+    }
+    // The loading screen's prompt: cross is the space bar.
+    Picture press(96, 16, {0, 0x2020A0, 0xFFFFFF, 0x000000});
+    press.text(48, 4, "PRESS SPACE", 2, 3, 1);
+    Write(data / "r7pressx.bmp", press.bytes());
+    // The pause menu's title.
+    Picture paused(64, 16, {0, 0x202040, 0xFFFFFF, 0x000000});
+    paused.text(32, 4, "PAUSED", 2, 3, 1);
+    Write(data / "paused.bmp", paused.bytes());
+    // The skater select's icons and the prompts other screens show.
+    for (int i = 1; i <= 7; i++)
+        Write(data / ("r7icon" + std::to_string(i) + ".bmp"), TwoColourPicture(16, 16, 0x00E0E0E0, 0x00A0A0A0));
+    for (const char* prompt : {"r7prmpt0.bmp", "r7prmpt3.bmp"})
+        Write(data / prompt, TwoColourPicture(16, 16, 0x00C0C0C0, 0x00C0C0C0));
+    // The park editor's pieces told apart by family, at every park size.
+    for (int size = 0; size < 5; size++)
+        WriteParkThemeTo(data, 1, size, ColouredParkTheme());
+    // The effect banks' sounds.
+    for (const std::string& name : SampleSoundNames())
+        Write(folder / "audio" / (name + ".wav"), SoundFor(name));
+}
+
+} // namespace fixture
