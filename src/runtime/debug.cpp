@@ -18,6 +18,8 @@ int& AssertLine = gDebug.AssertLine;
 namespace {
 
 constexpr size_t kMessageBuffer = 512;
+// A terminal line may carry two whole paths (the data folder and the log).
+constexpr size_t kTerminalBuffer = 2048;
 constexpr const char* kLogName = "ZKPCERR.LOG";
 // Set to 1, every log line is mirrored to the terminal as well.
 constexpr const char* kMirrorVariable = "CORVEL_LOG_TERMINAL";
@@ -102,7 +104,7 @@ void ASSERTER(bool condition, const char* format, ...)
 
 void DEBUG_Terminal(const char* format, ...)
 {
-    char buffer[kMessageBuffer];
+    char buffer[kTerminalBuffer];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);

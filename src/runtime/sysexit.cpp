@@ -72,8 +72,9 @@ std::string Sys_FatalText(const char* reason, const char* file, const char* more
 void Sys_Fatal(int code, const char* reason, const char* file, const char* more)
 {
     const bool hasFile = file != nullptr && *file != '\0';
+    // The code as the shell sees it: a process status keeps its low 8 bits.
     DEBUG_Terminal("corvel: the game stopped: %s%s%s (exit code %d; the log is %s)\n", reason != nullptr ? reason : "",
-                   hasFile ? ": " : "", hasFile ? file : "", code, DEBUG_LogPath().c_str());
+                   hasFile ? ": " : "", hasFile ? file : "", code & 0xFF, DEBUG_LogPath().c_str());
     if (!gState.inFatal && plat::DialogsHaveUser()) {
         gState.inFatal = true;
         // The box's own lines (its text, how it ended) belong in the log, not on the terminal.
