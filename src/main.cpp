@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/init.h"
+#include "runtime/debug.h"
 #include "pc/winmain.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -47,5 +48,6 @@ int main(int argc, char** argv)
     Init_InstallServices();
     int code = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
     plat::UninstallBackend();
+    DEBUG_ReportFailedChecks();
     return code;
 }

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runtime/debug.h"
 #include "base/mem.h"
 #include "base/pre.h"
 #include "pc/pad.h"
 #include "runtime/sysexit.h"
+#include "runtime/pathmap.h"
 #include "pc/pchost.h"
 #include "pc/pclibgpu.h"
 #include "base/services.h"
@@ -76,14 +78,24 @@ void closeHandle()
     }
 }
 
-[[noreturn]] void giveUp(const char* what)
+// `what` is the log's word for it, `reason` the player's.
+[[noreturn]] void giveUp(const char* what, const char* reason)
 {
     DEBUG_printf("FileIO: %s %s\n", what, gState.cur.name);
     closeHandle();
-    Sys_Exit(kExitCode);
+    const std::string file = FileIO_HostPath(gState.cur.name);
+    Sys_Fatal(kExitCode, reason, file.c_str());
 }
 
 } // namespace
+
+std::string FileIO_HostPath(const char* name)
+{
+    char path[256];
+    if (name == nullptr || *name == '\0' || !dataPath(name, path))
+        return name != nullptr ? name : "";
+    return PC_MapPath(path);
+}
 
 void FileIO_Init()
 {
@@ -206,7 +218,7 @@ void FileIO_Continue()
                 ++gState.cur.failedReads;
                 DEBUG_printf("FileIO: read %d of %d bytes of %s\n", got, gState.cur.size, gState.cur.name);
                 if (gState.cur.failedReads >= kMaxFailedReads)
-                    giveUp("can't read");
+                    giveUp("can't read", "a file the game needs can't be read");
                 // The next step reads the whole file again from its start.
                 PClseek(gState.cur.handle, 0, 0);
             }
@@ -240,18 +252,18 @@ char* FileIO_OpenLoad(const char* name, int heap)
     ASSERT_HERE(name != nullptr, "NULL Name passed to FileIO_OpenLoad");
     if (name == nullptr) {
         rememberName("(null)");
-        giveUp("no name to load");
+        giveUp("no name to load", "a load was asked for without a file name");
     }
     int size = FileIO_Open(name);
     ASSERT_HERE(size > 0 && size <= kMaxSaneSize, "Bad Size returned from FileIO_Open");
     // The caller needs the file: a missing one must not become a 4 GB request.
     if (size < 0)
-        giveUp("can't find");
+        giveUp("can't find", "a file the game needs is missing");
     ASSERT_HERE(heap == 0 || heap == 1, "Unknown heap type");
     void* block = Mem_New(unsigned(size), heap, 1, nullptr);
     ASSERT_HERE(block != nullptr, "Unable to allocate memory in FileIO_OpenLoad");
     if (block == nullptr)
-        giveUp("no memory to load");
+        giveUp("no memory to load", "there is no memory to load a file the game needs");
     FileIO_Load(block);
     FileIO_Sync();
     return static_cast<char*>(block);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What other modules read of the channel, as at program start.
 struct SFileIOState {
@@ -27,6 +28,10 @@ void FileIO_Load(void* dest);
 void FileIO_Continue();
 // Runs the pending load to its end.
 void FileIO_Sync();
+// Where on disk the channel looks for `name`: "data\" + sub-folder + name
+// through the path mapper (the name itself when that does not fit). For the
+// player's messages.
+std::string FileIO_HostPath(const char* name);
 // Loads a whole file into a new memory block of heap 0 or 1, owned by the caller.
 // A file that is in no archive and not on disk ends the program.
 char* FileIO_OpenLoad(const char* name, int heap);

@@ -114,7 +114,7 @@ void unlink(int heap, SBlockHeader* prev, SBlockHeader* b)
 [[noreturn]] void outOfMemoryStop()
 {
     D3D_ShutDown(true);
-    Sys_Exit(kMemOutOfMemoryExitCode);
+    Sys_Fatal(kMemOutOfMemoryExitCode, "the game ran out of memory", nullptr);
 }
 
 void* failAllocation(bool fatal, bool logFailure)

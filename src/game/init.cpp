@@ -113,8 +113,7 @@ void Init_Startup()
 {
     if (!Init_TakeGameBlock()) {
         DEBUG_printf("Init_Startup: can't take the %u byte game memory block\n", kGameBlockSize);
-        Sys_Exit(1);
-        return;
+        Sys_Fatal(1, "the game's memory block can't be taken", nullptr);
     }
     ResetCallback();
     MMU_InitCards();

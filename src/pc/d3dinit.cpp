@@ -67,7 +67,7 @@ void D3D_FailAndExit(long code, const char* file, int line)
 {
     displayD3DError(code, file, line);
     D3D_ShutDown(true);
-    Sys_Exit(int(code));
+    Sys_Fatal(int(code), D3DFailureReason(code).c_str(), nullptr);
 }
 
 void InitDirectDraw7(HWND window)

@@ -1,6 +1,7 @@
 #include "pc/d3dscreen.h"
 
 #include <cstdio>
+#include <string>
 
 #include "runtime/debug.h"
 #include "runtime/sysexit.h"
@@ -29,7 +30,7 @@ State gState;
 [[noreturn]] void failInShutDown(long code, const char* file, int line)
 {
     displayD3DError(code, file, line);
-    Sys_Exit(int(code));
+    Sys_Fatal(int(code), D3DFailureReason(code).c_str(), nullptr);
 }
 
 // A lost surface is restored and the frame goes on; anything else is fatal.

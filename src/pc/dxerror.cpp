@@ -25,6 +25,16 @@ void displayDSError(long code, const char* file, int line)
                  unsigned(uint32_t(code)));
 }
 
+std::string D3DFailureReason(long code)
+{
+    return std::string("the display failed (") + orUnknown(plat::DisplayResultName(int32_t(code))) + ")";
+}
+
+std::string DSFailureReason(long code)
+{
+    return std::string("the sound output failed (") + orUnknown(plat::SoundResultName(int32_t(code))) + ")";
+}
+
 void DisplayLastWin32Error()
 {
     // Taken first: anything called below may change it.

@@ -295,7 +295,7 @@ namespace {
 {
     displayDSError(long(code), __FILE__, line);
     D3D_ShutDown(true);
-    Sys_Exit(int(code));
+    Sys_Fatal(int(code), DSFailureReason(long(code)).c_str(), nullptr);
 }
 
 #define DS_CHECK(call)                         \

@@ -3,6 +3,9 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "runtime/debug.h"
 #include "runtime/sysexit.h"
@@ -21,6 +24,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/keys.h"
+#include "platform/platform.h"
 #include "platform/reset.h"
 
 SWinMainState gWinMain;
@@ -34,6 +38,12 @@ const char gOptionsFileName[] = "Zk2Opt.cfg";
 namespace {
 
 constexpr const char* kCaption = "Corvel";
+// As for a file a load cannot do without.
+constexpr int kNoDataExitCode = 1;
+constexpr const char* kWhatDataHolds =
+    "The game reads its data from the folder it runs in: levels, models, fonts and pictures\n"
+    "under data/, sounds under audio/, replacement textures under NEWTEX/.\n"
+    "None of it comes with the game: run it in the folder that holds yours.";
 constexpr size_t kPathBuffer = 256;
 constexpr long kDefaultFileBuffer = 32768;
 
@@ -174,6 +184,16 @@ void WINMAIN_ScreenDimensions(long* width, long* height)
         *height = ScreenHeight;
 }
 
+void WINMAIN_CheckGameData()
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(PC_MapPath("data"), error) || !plat::GetBackend().DialogsOnScreen())
+        return;
+    DEBUG_printf("No game data in %s: no data folder\r\n", CurrentPath);
+    const std::string reason = std::string("no game data was found in ") + CurrentPath;
+    Sys_Fatal(kNoDataExitCode, reason.c_str(), nullptr, kWhatDataHolds);
+}
+
 namespace {
 
 // The debug keys of the texture and polygon viewers, while one is switched on.
@@ -302,6 +322,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
 
     WINMAIN_ParseCommandLine(commandLine);
     PCinit();
+    DEBUG_Terminal("corvel: data folder %s, log %s\n", CurrentPath, DEBUG_LogPath().c_str());
+    WINMAIN_CheckGameData();
     WINMAIN_LoadOptions();
     WINMAIN_SaveOptions();
     D3DTIMER_Init();

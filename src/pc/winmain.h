@@ -46,6 +46,11 @@ void WINMAIN_SaveOptions();
 // characters.
 FILE* WINMAIN_OpenFile(const char* folder, const char* name, const char* mode, long bufferSize);
 void WINMAIN_ScreenDimensions(long* width, long* height);
+// Called at start-up, once the working folder is recorded: with a player at
+// the window and no data folder in the working folder, says so in a message
+// box (what the folder must hold) and ends the program with the exit code of
+// a missing file. Headless runs go on: the shell's own tests run in bare folders.
+void WINMAIN_CheckGameData();
 // The leak report at the end of the run and after a close request: logs what
 // the program still holds of the general-purpose heap (the game's memory
 // block, display surfaces and display objects), or that nothing is left.

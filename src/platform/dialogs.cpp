@@ -454,6 +454,12 @@ void DialogMessageBox(const char* text)
         GetBackend().ShowMessageBox("", text);
 }
 
+bool DialogsHaveUser()
+{
+    readScript();
+    return gDialogs.haveScript || GetBackend().DialogsOnScreen();
+}
+
 void SetDialogLog(void (*log)(const char* line)) { gDialogs.log = log; }
 
 bool ComputerName(char* out, size_t size)

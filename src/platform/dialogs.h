@@ -124,6 +124,8 @@ using DialogProc = void (*)(Dialog& dialog, const DialogMsg& message, void* user
 int RunModalDialog(const DialogSpec& spec, DialogProc proc, void* user);
 // Shows a message box (OK only); scripted runs log its text.
 void DialogMessageBox(const char* text);
+// Whether someone answers dialogs: a dialog script, or a user at the window.
+bool DialogsHaveUser();
 // Where scripted dialogs write their log lines (the caller's log).
 void SetDialogLog(void (*log)(const char* line));
 // The machine's and the user's names; false when there is none.

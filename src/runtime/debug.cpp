@@ -1,6 +1,7 @@
 #include "runtime/debug.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -17,12 +18,19 @@ int& AssertLine = gDebug.AssertLine;
 namespace {
 
 constexpr size_t kMessageBuffer = 512;
+// A terminal line may carry two whole paths (the data folder and the log).
+constexpr size_t kTerminalBuffer = 2048;
 constexpr const char* kLogName = "ZKPCERR.LOG";
+// Set to 1, every log line is mirrored to the terminal as well.
+constexpr const char* kMirrorVariable = "CORVEL_LOG_TERMINAL";
 
 struct State {
     bool firstMessage = true;
     // The folder the log lies in, fixed by the first message of the run.
     std::string logFolder;
+    bool mirror = false;
+    int failedChecks = 0;
+    bool checksReported = false;
 };
 State gState;
 
@@ -35,6 +43,8 @@ void fixLogFolder()
 void startNewLog()
 {
     fixLogFolder();
+    const char* mirror = std::getenv(kMirrorVariable);
+    gState.mirror = mirror != nullptr && std::strcmp(mirror, "1") == 0;
     if (FILE* f = PC_OpenFileIn(gState.logFolder.c_str(), kLogName, "w")) {
         std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -58,7 +68,8 @@ void writeMessage(const char* text)
         std::fflush(f);
         std::fclose(f);
     }
-    std::fputs(text, stderr);
+    if (gState.mirror)
+        std::fputs(text, stderr);
 }
 
 } // namespace
@@ -87,7 +98,37 @@ void ASSERTER(bool condition, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
+    ++gState.failedChecks;
     DEBUG_printf("ASSERT!: %s(%i):\t%s\n", AssertFile, AssertLine, message);
+}
+
+void DEBUG_Terminal(const char* format, ...)
+{
+    char buffer[kTerminalBuffer];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::fputs(buffer, stderr);
+    std::fflush(stderr);
+}
+
+std::string DEBUG_LogPath()
+{
+    if (gState.firstMessage)
+        fixLogFolder();
+    return gState.logFolder + "/" + kLogName;
+}
+
+int DEBUG_FailedChecks() { return gState.failedChecks; }
+
+void DEBUG_ReportFailedChecks()
+{
+    if (gState.failedChecks == 0 || gState.checksReported)
+        return;
+    gState.checksReported = true;
+    DEBUG_Terminal("corvel: %d failed check%s written to %s\n", gState.failedChecks,
+                   gState.failedChecks == 1 ? "" : "s", DEBUG_LogPath().c_str());
 }
 
 void DEBUG_SetAssertSite(const char* file, int line)

@@ -70,6 +70,11 @@ TEST(Startup, AModeTheDisplayDoesNotOfferEndsWithItsCode)
     EXPECT_NE(r.log.find("D3D Error: ["), std::string::npos);
     EXPECT_NE(r.log.find(": DDERR_INVALIDMODE (88760070)\r\n"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("DirectX and Direct3D Are Up"), std::string::npos);
+    // The terminal says it as the shell sees it.
+    EXPECT_NE(
+        r.errors.find("corvel: the game stopped: the display failed (DDERR_INVALIDMODE) (exit code 112; the log is "),
+        std::string::npos)
+        << r.errors;
 }
 
 TEST(Startup, ABadEventScriptNamesItsLine)

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dialogscreen.h"
 #include "support/exit_trap.h"
 #include "support/headless_display.h"
 
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "runtime/debug.h"
@@ -280,6 +282,57 @@ TEST(WindowProc, ViewerKeysGoToASwitchedOnViewerAndF12SwitchesItOff)
     plat::ClearMessages();
     d3dtex_zoom = 1.0f;
     Sys_SetExitHook(previous);
+}
+
+// A player at the window who started the game in a folder without data/ is
+// told so and what the folder must hold; OK ends the program as a missing
+// file would. A folder with data/, or no one at a window, goes on.
+TEST(GameData, WithoutADataFolderThePlayerAtTheWindowIsToldWhatItMustHold)
+{
+    struct Case {
+        bool dataFolder;
+        bool screen;
+        int exitCode; // -1: start-up goes on
+    };
+    for (const Case& c : {Case{false, true, 1}, Case{true, true, -1}, Case{false, false, -1}}) {
+        SCOPED_TRACE(std::string(c.dataFolder ? "data/" : "no data/") + (c.screen ? ", window" : ", headless"));
+        TempDir dir;
+        ResetScope reset;
+        unsetenv("CORVEL_DIALOGS");
+        if (c.dataFolder)
+            std::filesystem::create_directory(dir.path() / "DATA");
+        std::optional<ScreenDialogBackend> screen;
+        if (c.screen) {
+            screen.emplace();
+            screen->key(2, plat::KEY_Return);
+        }
+        PCinit();
+        Sys_SetExitHook(ThrowExitCalled);
+        int code = -1;
+        ::testing::internal::CaptureStderr();
+        try {
+            WINMAIN_CheckGameData();
+        } catch (const ExitCalled& e) {
+            code = e.code;
+        }
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        Sys_SetExitHook({});
+        EXPECT_EQ(code, c.exitCode);
+        if (c.exitCode < 0) {
+            EXPECT_EQ(screen ? screen->presents : 0, 0);
+            EXPECT_EQ(terminal, "");
+            continue;
+        }
+        const std::string folder = dir.path().string();
+        EXPECT_TRUE(
+            FrameHoldsText(screen->frame, 640, 480, "The game stopped: no game data was found in " + folder + "."));
+        EXPECT_TRUE(FrameHoldsText(screen->frame, 640, 480,
+                                   "under data/, sounds under audio/, replacement textures under NEWTEX/."));
+        EXPECT_NE(terminal.find("corvel: the game stopped: no game data was found in " + folder + " (exit code 1"),
+                  std::string::npos)
+            << terminal;
+        EXPECT_NE(TestLog().find("No game data in " + folder + ": no data folder\r\n"), std::string::npos) << TestLog();
+    }
 }
 
 } // namespace

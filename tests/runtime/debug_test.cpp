@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -46,6 +47,68 @@ TEST(DebugLog, FailedCheckNamesItsSite)
     ASSERTER(true, "never %d", 1);
     ASSERTER(false, "bad value %d", 7);
     EXPECT_EQ(LogAfterHeader(ReadTestLog()), "ASSERT!: src/game/x.cpp(42):\tbad value 7\n");
+}
+
+// The terminal gets the log's lines only when mirroring was asked for at the
+// first message; the log gets them either way.
+TEST(DebugLog, TheTerminalMirrorsTheLogOnlyWhenAskedTo)
+{
+    struct Case {
+        const char* value; // null: unset
+        bool mirrored;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"0", false}, Case{"", false}, Case{"1", true}}) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        TempDir dir;
+        DEBUG_ResetForTest();
+        if (c.value)
+            setenv("CORVEL_LOG_TERMINAL", c.value, 1);
+        else
+            unsetenv("CORVEL_LOG_TERMINAL");
+        ::testing::internal::CaptureStderr();
+        DEBUG_printf("Loading %s\n", "tricks.bin");
+        DEBUG_SetAssertSite("src/x.cpp", 3);
+        ASSERTER(false, "odd %d", 1);
+        const std::string terminal = ::testing::internal::GetCapturedStderr();
+        unsetenv("CORVEL_LOG_TERMINAL");
+        const std::string lines = "Loading tricks.bin\nASSERT!: src/x.cpp(3):\todd 1\n";
+        EXPECT_EQ(LogAfterHeader(ReadTestLog()), lines);
+        EXPECT_EQ(terminal, c.mirrored ? lines : "");
+    }
+}
+
+TEST(DebugLog, FailedChecksAreCountedAndToldOnceAtTheEnd)
+{
+    TempDir dir;
+    DEBUG_ResetForTest();
+    unsetenv("CORVEL_LOG_TERMINAL");
+    ::testing::internal::CaptureStderr();
+    DEBUG_ReportFailedChecks();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "nothing to tell without a failed check";
+
+    DEBUG_SetAssertSite("src/x.cpp", 3);
+    ASSERTER(false, "one");
+    ASSERTER(true, "never");
+    ASSERTER(false, "two");
+    DEBUG_printf("a plain line\n");
+    EXPECT_EQ(DEBUG_FailedChecks(), 2);
+    ::testing::internal::CaptureStderr();
+    DEBUG_ReportFailedChecks();
+    DEBUG_ReportFailedChecks();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "corvel: 2 failed checks written to " + (dir.path() / "ZKPCERR.LOG").string() + "\n");
+}
+
+TEST(DebugLog, TerminalLinesNeverReachTheLog)
+{
+    TempDir dir;
+    DEBUG_ResetForTest();
+    DEBUG_printf("first\n");
+    ::testing::internal::CaptureStderr();
+    DEBUG_Terminal("corvel: %s\n", "for the player");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "corvel: for the player\n");
+    EXPECT_EQ(LogAfterHeader(ReadTestLog()), "first\n");
+    EXPECT_EQ(DEBUG_LogPath(), (dir.path() / "ZKPCERR.LOG").string());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,42 @@ private:
     }
     std::vector<Pending> inputs_;
 };
+
+// Where `text` stands in the frame in the dialogs' built-in font (its top
+// left), black ink (0) where its glyphs have pixels and anything else around
+// them on its cells; nothing when it does not.
+inline std::optional<std::pair<int, int>> FindFrameText(const std::vector<uint16_t>& frame, int width, int height,
+                                                        const std::string& text)
+{
+    constexpr int kRows = 9;
+    const int textWidth = int(text.size()) * plat::kDialogGlyphAdvance;
+    if (frame.size() < size_t(width) * size_t(height) || text.empty() || textWidth > width)
+        return std::nullopt;
+    const auto matches = [&](int x0, int y0) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            const uint8_t* rows = plat::DialogGlyph(text[i]);
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < plat::kDialogGlyphAdvance; ++c) {
+                    const bool set = c < 5 && (rows[r] >> (4 - c) & 1) != 0;
+                    const int x = x0 + int(i) * plat::kDialogGlyphAdvance + c;
+                    const bool ink = frame[size_t(y0 + r) * size_t(width) + size_t(x)] == 0;
+                    if (set != ink)
+                        return false;
+                }
+        }
+        return true;
+    };
+    for (int y = 0; y + kRows <= height; ++y)
+        for (int x = 0; x + textWidth <= width; ++x)
+            if (matches(x, y))
+                return std::make_pair(x, y);
+    return std::nullopt;
+}
+
+inline bool FrameHoldsText(const std::vector<uint16_t>& frame, int width, int height, const std::string& text)
+{
+    return FindFrameText(frame, width, height, text).has_value();
+}
 
 // A dialog frame drawn by the view: its pixels, their hash (FNV-1a, low byte
 // first, as golden frames elsewhere) and a PNG under CORVEL_FRAME_DUMP.

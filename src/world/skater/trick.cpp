@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/fileio.h"
 #include "base/mem.h"
@@ -194,7 +195,8 @@ int GTricks_Load()
     if (const char* why = Trick_CheckFile(image, size)) {
         DEBUG_printf("Bad trick file %s: %s\n", kTrickFileName, why);
         Mem_Delete(image);
-        Sys_Exit(kExitCode);
+        const std::string reason = std::string("the trick file was refused (") + why + ")";
+        Sys_Fatal(kExitCode, reason.c_str(), FileIO_HostPath(kTrickFileName).c_str());
     }
     GTricks = image;
     gTrick.GTricksSize = size;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/fileio.h"
+#include "pc/pchost.h"
 #include "runtime/globals.h"
 #include "runtime/sysexit.h"
+#include "support/dialogscreen.h"
 #include "support/exit_trap.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
@@ -164,6 +167,45 @@ TEST_F(TrickFileTest, AFileThatLiesEndsTheProgramNamingIt)
     // The good file still loads.
     EXPECT_EQ(LoadExit(good), -1);
     EXPECT_NE(GTricks, nullptr);
+}
+
+// A refused file while the player is at the window: the box names the file
+// and the log and stays until OK; then the program ends with the load's code.
+// A missing file says so in the same box.
+TEST_F(TrickFileTest, ARefusedOrMissingFileAtTheWindowShowsTheBoxWithItsNameUntilOk)
+{
+    PCinit();
+    const std::string file = (dir_.path() / "data" / "tricks.bin").string();
+    struct Case {
+        const char* what;
+        bool write;
+        const char* stopped;
+    };
+    for (const Case& c : {Case{"refused", true, "The game stopped: the trick file was refused ("},
+                          Case{"missing", false, "The game stopped: a file the game needs is missing."}}) {
+        SCOPED_TRACE(c.what);
+        ScreenDialogBackend screen;
+        screen.key(3, plat::KEY_Return);
+        int code = -1;
+        if (c.write) {
+            code = LoadExit(Bytes(100, '\0'));
+        } else {
+            std::filesystem::remove(dir_.path() / "data" / "tricks.bin");
+            try {
+                GTricks_Load();
+            } catch (const ExitCalled& e) {
+                code = e.code;
+            }
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(screen.presents, 3) << "shown until OK, and no longer";
+        DialogFrame shot;
+        shot.pixels = screen.frame;
+        shot.dump(std::string("fatal_box_") + c.what);
+        EXPECT_TRUE(FrameHoldsText(screen.frame, 640, 480, c.stopped));
+        EXPECT_TRUE(FrameHoldsText(screen.frame, 640, 480, "File: " + file));
+        EXPECT_TRUE(FrameHoldsText(screen.frame, 640, 480, "The log is " + (dir_.path() / "ZKPCERR.LOG").string()));
+    }
 }
 
 // The fixed animations in their order, then every ANIM of the selected
