@@ -29,8 +29,16 @@ fi
 targets=(corvel)
 [ -n "$sample" ] && targets+=(corvel_sample)
 echo "play.sh: building ${targets[*]} in $here/build (the first build takes several minutes)"
-cmake -S "$here" -B "$here/build" "${settings[@]}" >/dev/null
-cmake --build "$here/build" -j "$(nproc)" --target "${targets[@]}"
+# The build's own output goes to a log beside it, shown only when it fails,
+# so the terminal stays the game's.
+build_log="$here/build/play-build.log"
+mkdir -p "$here/build"
+if ! { cmake -S "$here" -B "$here/build" "${settings[@]}" &&
+  cmake --build "$here/build" -j "$(nproc)" --target "${targets[@]}"; } >"$build_log" 2>&1; then
+  tail -n 40 "$build_log" >&2
+  echo "play.sh: the build failed; its whole output is in $build_log" >&2
+  exit 1
+fi
 if [ -n "$sample" ] && [ ! -f "$sample/tour.events" ]; then
   mkdir -p "$sample"
   "$here/build/tests/corvel_sample" "$sample"
