@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,12 @@ public:
     }
 
     std::string log() const { return ReadTestLog(folder_); }
+    // What the program wrote to standard error (the sanitizers' reports).
+    std::string errors() const
+    {
+        std::ifstream in(folder_ / "stderr.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     // The first screenshot the game took (keypad 0).
     fixture::Bmp24Read shot() const
     {
@@ -350,6 +358,96 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
         mirrored.insert(p[0]);
     for (int x : goodX)
         EXPECT_EQ(mirrored.count(x), 1u) << x;
+}
+
+// A peer sends its skater where no level reaches (a height at the bottom of
+// the integer in the air, then 0 on the ground) and at a speed no skater has:
+// both are refused. A skater sent to the very edge at the top speed rolls on
+// between states, and stops at the edge. The host plays on with the mirrored
+// skater always inside (and, in the sanitizer build, no report).
+TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside)
+{
+    plat::NetSettings s = LoopbackNetSettings(5000);
+    const std::string peerEnv = NetEnvironment(s).Assignments();
+    Game host(dir.path() / "host", events(100000000));
+    host.start("-L1 -NH -R320,240", peerEnv + " CORVEL_FRAME_MICROS=1500");
+    TestPeer peer{s};
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
+    const auto pump = [&] { peer.session.Poll(); };
+    auto send = [&](const fixture::NetState& state) {
+        ASSERT_TRUE(peer.Send(AsVector(fixture::NetStateMessage(state))));
+        pump();
+    };
+    // Whether the host showed the mirrored skater at x (whole units), the
+    // state sent again now and then in case one came between passes.
+    auto shows = [&](int x, const fixture::NetState& state) {
+        auto lastSent = std::chrono::steady_clock::now();
+        return WaitFor(
+            [&] {
+                for (const auto& p : path(host.trace(), 1))
+                    if (p[0] == x)
+                        return true;
+                return false;
+            },
+            [&] {
+                pump();
+                if (std::chrono::steady_clock::now() - lastSent > std::chrono::milliseconds(250)) {
+                    peer.Send(AsVector(fixture::NetStateMessage(state)));
+                    lastSent = std::chrono::steady_clock::now();
+                }
+            },
+            20000);
+    };
+    ASSERT_TRUE(peer.Send(AsVector(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0))));
+    ASSERT_TRUE(peer.Send(AsVector(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0))));
+    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, 180000));
+
+    constexpr int32_t U = 4096;
+    fixture::NetState air;
+    air.physics = 1;
+    air.pos[0] = 200 * U;
+    send(air);
+    ASSERT_TRUE(shows(200, air));
+    fixture::NetState deep = air;
+    deep.pos[0] = 201 * U;
+    deep.pos[1] = INT32_MIN;
+    send(deep);
+    fixture::NetState ground;
+    ground.pos[0] = 202 * U;
+    send(ground);
+    EXPECT_TRUE(shows(202, ground));
+    fixture::NetState fast = ground;
+    fast.pos[0] = 203 * U;
+    fast.vel[0] = INT32_MAX;
+    send(fast);
+    // The edge at the top speed, then silence: the mirror rolls to the edge.
+    fixture::NetState edge = ground;
+    edge.pos[0] = (32768 - 10) * U;
+    edge.vel[0] = 512 * U;
+    edge.vel[2] = -512 * U;
+    send(edge);
+    EXPECT_TRUE(shows(32768 - 10, edge));
+    const size_t passes = host.trace().size();
+    WaitFor([&] { return host.trace().size() > passes + 100; }, pump, 20000);
+
+    EXPECT_TRUE(host.running());
+    host.killNow();
+    const std::string log = host.log();
+    EXPECT_EQ(Occurrences(log, "Net: refused state message from 2: a position no level holds"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "Net: refused state message from 2: a speed no skater reaches"), 1);
+    std::set<int> xs;
+    int outside = 0;
+    for (const auto& p : path(host.trace(), 1)) {
+        xs.insert(p[0]);
+        for (int c : p)
+            outside += c < -32768 || c > 32768;
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(xs.count(201), 0u);
+    EXPECT_EQ(xs.count(203), 0u);
+    const std::string errors = host.errors();
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
 // ---- Network play set up in the menus -------------------------------------------
