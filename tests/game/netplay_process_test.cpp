@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -448,6 +450,52 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     const std::string errors = host.errors();
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+// The README's "Two headless games on one machine", command for command: run
+// from a folder whose build/ is this build, with its two game folders in the
+// test's own, on a free discovery port, and bounded in time.
+TEST_F(NetPlay, TheReadmesTwoGameRecipeRunsAsWritten)
+{
+    std::ifstream readme(fs::path(CORVEL_SOURCE_DIR) / "README.md");
+    std::string recipe;
+    bool in = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.find("Two headless games on one") != std::string::npos)
+            in = true;
+        else if (in && line.rfind("      ", 0) == 0)
+            recipe += line.substr(6) + "\n";
+        else if (in && !recipe.empty())
+            break;
+    }
+    ASSERT_NE(recipe.find("corvel_fixture /tmp/h"), std::string::npos) << recipe;
+    // Both folders in one pass: the test's own folder may start like either.
+    std::string commands;
+    for (size_t at = 0; at < recipe.size();) {
+        const std::string_view rest = std::string_view(recipe).substr(at);
+        if (rest.starts_with("/tmp/h") || rest.starts_with("/tmp/c")) {
+            commands += (dir.path() / std::string(1, rest[5])).string();
+            at += 6;
+        } else {
+            commands += recipe[at++];
+        }
+    }
+    std::ofstream(dir.path() / "recipe.sh") << commands;
+    fs::create_directory_symlink(fs::path(CORVEL_EXE).parent_path(), dir.path() / "build");
+    const std::string cmd = "cd '" + dir.path().string() +
+                            "' && CORVEL_NET_PORT=" + std::to_string(settings.discoveryPort) +
+                            " timeout -k 5 240 sh recipe.sh >recipe.out 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream out(dir.path() / "recipe.out");
+    const std::string said((std::istreambuf_iterator<char>(out)), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    for (const char* folder : {"h", "c"}) {
+        const std::string log = ReadTestLog(dir.path() / folder);
+        EXPECT_NE(log.find("Options set: 0 0 L0 G8"), std::string::npos) << folder << "\n" << log;
+        EXPECT_EQ(Occurrences(log, "Net: refused"), 0) << folder;
+        EXPECT_NE(log.find("Net game inited: id "), std::string::npos) << folder;
+    }
+    EXPECT_NE(ReadTestLog(dir.path() / "h").find("\" has joined  2 Players"), std::string::npos);
 }
 
 // ---- Network play set up in the menus -------------------------------------------

@@ -205,9 +205,7 @@ TEST_F(NetSkater, AStateFromBeyondEveryLevelIsRefused)
     const Case cases[] = {
         {{P, -P, P}, {V, -V, 0}, 1}, // the very edges
         {{0, INT32_MIN, 0}, {}, -1}, // the height the soak sent
-        {{P + 1, 0, 0}, {}, -1},
-        {{0, 0, -P - 1}, {}, -1},
-        {{0, 0, 0}, {INT32_MAX, 0, 0}, -1},
+        {{P + 1, 0, 0}, {}, -1},         {{0, 0, -P - 1}, {}, -1}, {{0, 0, 0}, {INT32_MAX, 0, 0}, -1},
         {{0, 0, 0}, {0, -V - 1, 0}, -1},
     };
     for (const Case& c : cases) {
