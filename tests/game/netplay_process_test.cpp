@@ -410,10 +410,16 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     air.pos[0] = 200 * U;
     send(air);
     ASSERT_TRUE(shows(200, air));
+    // Each hostile state has the host's passes to itself before the next.
+    auto passes = [&](size_t n) {
+        const size_t from = host.trace().size();
+        WaitFor([&] { return host.trace().size() > from + n; }, pump, 20000);
+    };
     fixture::NetState deep = air;
     deep.pos[0] = 201 * U;
     deep.pos[1] = INT32_MIN;
     send(deep);
+    passes(30);
     fixture::NetState ground;
     ground.pos[0] = 202 * U;
     send(ground);
@@ -422,6 +428,7 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     fast.pos[0] = 203 * U;
     fast.vel[0] = INT32_MAX;
     send(fast);
+    passes(30);
     // The edge at the top speed, then silence: the mirror rolls to the edge.
     fixture::NetState edge = ground;
     edge.pos[0] = (32768 - 10) * U;
@@ -429,8 +436,7 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     edge.vel[2] = -512 * U;
     send(edge);
     EXPECT_TRUE(shows(32768 - 10, edge));
-    const size_t passes = host.trace().size();
-    WaitFor([&] { return host.trace().size() > passes + 100; }, pump, 20000);
+    passes(100);
 
     EXPECT_TRUE(host.running());
     host.killNow();
