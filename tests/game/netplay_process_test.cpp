@@ -458,6 +458,30 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
+// A peer that joins a hosting game and says nothing holds its handshake for
+// the time-out (two seconds here), no longer: the host then plays alone.
+TEST_F(NetPlay, AHostWhoseJoinerSaysNothingPlaysOnAloneAfterTheTimeOut)
+{
+    Game host(dir.path() / "host", events(300));
+    host.start("-L1 -NH -R320,240", env);
+    TestPeer peer{settings};
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "mute", {}, 30000));
+    const auto joined = std::chrono::steady_clock::now();
+    // The peer's side keeps the connection alive, and says nothing.
+    const bool gaveUp = WaitFor(
+        [&] { return host.log().find("NETGAME_SyncOptions: no options from the joiner in time") != std::string::npos; },
+        [&] { peer.session.Poll(); }, 60000);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - joined).count();
+    ASSERT_TRUE(gaveUp) << host.log();
+    EXPECT_GE(waited, int64_t(settings.timeoutMs) - 200);
+    EXPECT_EQ(host.wait(), 0);
+    const std::string log = host.log();
+    EXPECT_EQ(log.find("Options set:"), std::string::npos);
+    // Alone, it played the level until its F12.
+    EXPECT_GT(path(host.trace(), 0).size(), 3u);
+}
+
 // The README's "Two headless games on one machine", command for command: run
 // from a folder whose build/ is this build, with its two game folders in the
 // test's own, on a free discovery port, and bounded in time.
