@@ -443,7 +443,7 @@ protected:
     }
     TempDir dir;
     ResetScope reset;
-    plat::NetSettings settings = LoopbackNetSettings(300);
+    plat::NetSettings settings = LoopbackNetSettings(1000);
     NetEnvironment env{settings};
 };
 
@@ -451,7 +451,7 @@ TEST_F(NetGameHostAlone, WaitsPastTheTimeOutUntilSomeoneJoins)
 {
     std::atomic<bool> joined{false};
     std::thread joiner([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 * settings.timeoutMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * settings.timeoutMs / 2));
         TestPeer peer{settings};
         // The host answers while its handshake polls.
         if (!peer.JoinFirst(kNetGameApplication, "late"))
