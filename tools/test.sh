@@ -25,6 +25,9 @@ if [ -n "$folder" ] && [ ! -d "tests/$folder" ]; then
 fi
 tools/deps.sh
 jobs=$(nproc)
+# Network tests keep their packets on this machine (the test programs set the
+# same for themselves).
+export CORVEL_NET_LOOPBACK_ONLY=1 CORVEL_NET_DISCOVERY=127.0.0.1 CORVEL_NET_GAME_PORT=0
 
 # Objects are cached between runs where ccache is installed, under the user's
 # cache folder.

@@ -242,14 +242,21 @@ void receiveGame(DPID sender, const uint8_t* data, uint32_t size)
     }
 }
 
-// Waits a little between passes of a handshake, so it does not spin.
-void handshakePass()
+// Waits a little between passes of a handshake, so it does not spin. False
+// when a quit message was taken (posted again for the caller's own loop); the
+// window's close ends the program from the window's handler.
+bool handshakePass()
 {
     NETGAME_Update();
     PCINPUT_Poll();
-    WinYield();
+    const long r = WinYield();
+    if (r != kWinYieldContinue) {
+        plat::PostQuitMessage(int(r));
+        return false;
+    }
     SimVblank();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
 }
 
 } // namespace
@@ -475,8 +482,12 @@ void NETGAME_SyncOptions()
     NETGAME_SendControl(2, 6);
     gNetGame.receivedTriggerCount = 0;
     unsigned resend = Vblanks.load();
-    // A joining machine waits for the host's options, but not for ever.
-    const uint64_t deadline = plat::SteadyMicros() + uint64_t(plat::NetSettingsFromEnvironment().timeoutMs) * 1000;
+    // Neither side waits for a silent peer for ever: a joining machine gives
+    // the host the time-out from the start, a hosting machine gives the joiner
+    // the same from when it is in the session. A host alone waits until
+    // someone joins or the player quits.
+    const uint64_t timeout = uint64_t(plat::NetSettingsFromEnvironment().timeoutMs) * 1000;
+    uint64_t deadline = gNetGame.host ? 0 : plat::SteadyMicros() + timeout;
     for (;;) {
         if (gNetGame.peerState != NETSTATE_NONE) {
             gNetGame.ownState = NETSTATE_SYNCED;
@@ -486,11 +497,18 @@ void NETGAME_SyncOptions()
                                         : gNetGame.ownState >= NETSTATE_SYNC && gNetGame.peerOptionsArrived;
         if (done)
             break;
-        handshakePass();
+        if (!handshakePass()) {
+            DEBUG_printf("NETGAME_SyncOptions: quit while waiting for the peer\n");
+            NETGAME_Shutdown();
+            return;
+        }
         if (!gNetGame.inSession)
             return;
-        if (!gNetGame.host && plat::SteadyMicros() > deadline) {
-            DEBUG_printf("NETGAME_SyncOptions: no options from the host in time\n");
+        if (deadline == 0 && gNetGame.pinnedPeer != 0)
+            deadline = plat::SteadyMicros() + timeout;
+        if (deadline != 0 && plat::SteadyMicros() > deadline) {
+            DEBUG_printf(gNetGame.host ? "NETGAME_SyncOptions: no options from the joiner in time\n"
+                                       : "NETGAME_SyncOptions: no options from the host in time\n");
             NETGAME_Shutdown();
             return;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -32,6 +33,7 @@ constexpr enet_uint32 kRefusedFull = 1, kRefusedWrongSession = 2;
 
 struct NetState {
     bool enetReady = false;
+    NetRefusalReporter refusalReporter = nullptr;
 };
 NetState gNet;
 
@@ -46,8 +48,23 @@ void resetNet()
 {
     if (gNet.enetReady)
         enet_deinitialize();
+    // The reporter is the program's, installed once before any test runs.
+    const NetRefusalReporter reporter = gNet.refusalReporter;
     gNet = {};
+    gNet.refusalReporter = reporter;
 }
+
+std::string addressText(uint32_t host)
+{
+    ENetAddress a{host, 0};
+    char text[64] = {};
+    if (enet_address_get_host_ip(&a, text, sizeof text) < 0)
+        return "an unknown address";
+    return text;
+}
+
+// The address sessions bind to: the loopback address under the rule.
+enet_uint32 bindHost() { return NetLoopbackOnly() ? ENET_HOST_TO_NET_32(0x7F000001u) : ENET_HOST_ANY; }
 
 // Little-endian field writer and reader over a fixed-size packet.
 struct Writer {
@@ -164,6 +181,16 @@ NetSettings NetSettingsFromEnvironment()
     return s;
 }
 
+bool NetLoopbackOnly()
+{
+    const char* v = std::getenv("CORVEL_NET_LOOPBACK_ONLY");
+    return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+}
+
+bool NetMayReach(uint32_t host) { return !NetLoopbackOnly() || ENET_NET_TO_HOST_32(host) >> 24 == 127; }
+
+void NetSetRefusalReporter(NetRefusalReporter reporter) { gNet.refusalReporter = reporter; }
+
 std::vector<uint8_t> NetWriteQuery(const NetQuery& q)
 {
     Writer w;
@@ -260,6 +287,22 @@ struct NetSession::Impl {
     ENetPeer* hostPeer = nullptr; // a joiner's connection to its host
 };
 
+bool NetSession::mayReach(uint32_t host, const char* what)
+{
+    if (NetMayReach(host))
+        return true;
+    const std::string line = std::string("Refused to send ") + what + " to " + addressText(host) +
+                             ": only loopback under CORVEL_NET_LOOPBACK_ONLY";
+    notices_.push_back(line);
+    if (gNet.refusalReporter != nullptr) {
+        gNet.refusalReporter(line);
+    } else {
+        std::fprintf(stderr, "corvel: %s\n", line.c_str());
+        std::abort();
+    }
+    return false;
+}
+
 NetSession::NetSession(const NetSettings& settings) : settings_(settings), impl_(std::make_unique<Impl>())
 {
     ensureEnet();
@@ -271,13 +314,13 @@ bool NetSession::Host(const NetGuid& application, const char* sessionName, const
                       uint32_t* playerId)
 {
     Close();
-    ENetAddress address{ENET_HOST_ANY, settings_.gamePort};
+    ENetAddress address{bindHost(), settings_.gamePort};
     impl_->host = enet_host_create(&address, kHostPeerSlots, 2, 0, 0);
     if (impl_->host == nullptr)
         return false;
     impl_->host->maximumPacketSize = kNetMaxMessage + sizeof kTagData;
     impl_->discovery = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    ENetAddress any{ENET_HOST_ANY, settings_.discoveryPort};
+    ENetAddress any{bindHost(), settings_.discoveryPort};
     if (impl_->discovery == ENET_SOCKET_NULL ||
         enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_REUSEADDR, 1) < 0 ||
         enet_socket_bind(impl_->discovery, &any) < 0 ||
@@ -310,7 +353,7 @@ bool NetSession::QuerySessions(const NetGuid& application)
     application_ = application;
     if (impl_->discovery == ENET_SOCKET_NULL) {
         impl_->discovery = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-        ENetAddress any{ENET_HOST_ANY, 0};
+        ENetAddress any{bindHost(), 0};
         if (impl_->discovery == ENET_SOCKET_NULL || enet_socket_bind(impl_->discovery, &any) < 0 ||
             enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_NONBLOCK, 1) < 0 ||
             enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_BROADCAST, 1) < 0) {
@@ -321,7 +364,8 @@ bool NetSession::QuerySessions(const NetGuid& application)
         }
     }
     ENetAddress target{0, settings_.discoveryPort};
-    if (enet_address_set_host_ip(&target, settings_.discoveryTarget.c_str()) < 0)
+    if (enet_address_set_host_ip(&target, settings_.discoveryTarget.c_str()) < 0 ||
+        !mayReach(target.host, "a session query"))
         return false;
     std::vector<uint8_t> q = NetWriteQuery({application});
     ENetBuffer buffer{q.data(), q.size()};
@@ -350,6 +394,8 @@ void NetSession::serveDiscovery()
             a.players = uint32_t(players_.size());
             a.maxPlayers = maxPlayers_;
             copyName(a.name, sizeof a.name, sessionName_);
+            if (!mayReach(from.host, "a session answer"))
+                continue;
             std::vector<uint8_t> bytes = NetWriteAnswer(a);
             ENetBuffer reply{bytes.data(), bytes.size()};
             enet_socket_send(impl_->discovery, &from, &reply, 1);
@@ -379,10 +425,11 @@ bool NetSession::Join(const NetGuid& instance, const char* playerName, uint32_t*
 {
     auto found = std::find_if(sessions_.begin(), sessions_.end(),
                               [&](const NetSessionInfo& s) { return s.instance == instance; });
-    if (hosting_ || joined_ || found == sessions_.end())
+    if (hosting_ || joined_ || found == sessions_.end() || !mayReach(found->host, "a join"))
         return false;
     if (impl_->host == nullptr) {
-        impl_->host = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress own{bindHost(), 0};
+        impl_->host = enet_host_create(&own, 1, 2, 0, 0);
         if (impl_->host == nullptr)
             return false;
         impl_->host->maximumPacketSize = kNetMaxMessage + sizeof kTagData;

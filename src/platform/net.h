@@ -30,6 +30,19 @@ struct NetSettings {
 };
 NetSettings NetSettingsFromEnvironment();
 
+// The loopback rule of tests and CI: with CORVEL_NET_LOOPBACK_ONLY set (the
+// test programs set it at start, and the games they start inherit it),
+// sessions bind to 127.0.0.1 and nothing is sent outside 127.0.0.0/8. Such a
+// send fails, and the refusal goes to the program's reporter: by default a
+// line on standard error and an abort, so that the test that started the
+// program fails; a test program reports it as a failure of the running test.
+bool NetLoopbackOnly();
+// Whether the rule lets a packet go to this IPv4 address (network order).
+bool NetMayReach(uint32_t host);
+using NetRefusalReporter = void (*)(const std::string& what);
+// Installed once at program start; null restores the default.
+void NetSetRefusalReporter(NetRefusalReporter reporter);
+
 // The session layer admits this many players at most, whatever a host asks for.
 constexpr int kNetMaxPlayers = 2;
 // Largest message a session carries; larger ones are refused on both sides.
@@ -155,6 +168,8 @@ private:
         uint32_t from = 0, to = 0;
         std::vector<uint8_t> bytes;
     };
+    // Whether the loopback rule lets `what` go to `host`; reports a refusal.
+    bool mayReach(uint32_t host, const char* what);
     void queueSystem(uint32_t type, uint32_t id, const char* name);
     void handleConnection(void* event);
     void serveDiscovery();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +15,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -88,6 +92,12 @@ public:
     }
 
     std::string log() const { return ReadTestLog(folder_); }
+    // What the program wrote to standard error (the sanitizers' reports).
+    std::string errors() const
+    {
+        std::ifstream in(folder_ / "stderr.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
     // The first screenshot the game took (keypad 0).
     fixture::Bmp24Read shot() const
     {
@@ -350,6 +360,172 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
         mirrored.insert(p[0]);
     for (int x : goodX)
         EXPECT_EQ(mirrored.count(x), 1u) << x;
+}
+
+// A peer sends its skater where no level reaches (a height at the bottom of
+// the integer in the air, then 0 on the ground) and at a speed no skater has:
+// both are refused. A skater sent to the very edge at the top speed rolls on
+// between states, and stops at the edge. The host plays on with the mirrored
+// skater always inside (and, in the sanitizer build, no report).
+TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside)
+{
+    plat::NetSettings s = LoopbackNetSettings(5000);
+    const std::string peerEnv = NetEnvironment(s).Assignments();
+    Game host(dir.path() / "host", events(100000000));
+    host.start("-L1 -NH -R320,240", peerEnv + " CORVEL_FRAME_MICROS=1500");
+    TestPeer peer{s};
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
+    const auto pump = [&] { peer.session.Poll(); };
+    auto send = [&](const fixture::NetState& state) {
+        ASSERT_TRUE(peer.Send(AsVector(fixture::NetStateMessage(state))));
+        pump();
+    };
+    // Whether the host showed the mirrored skater at x (whole units), the
+    // state sent again now and then in case one came between passes.
+    auto shows = [&](int x, const fixture::NetState& state) {
+        auto lastSent = std::chrono::steady_clock::now();
+        return WaitFor(
+            [&] {
+                for (const auto& p : path(host.trace(), 1))
+                    if (p[0] == x)
+                        return true;
+                return false;
+            },
+            [&] {
+                pump();
+                if (std::chrono::steady_clock::now() - lastSent > std::chrono::milliseconds(250)) {
+                    peer.Send(AsVector(fixture::NetStateMessage(state)));
+                    lastSent = std::chrono::steady_clock::now();
+                }
+            },
+            20000);
+    };
+    ASSERT_TRUE(peer.Send(AsVector(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0))));
+    ASSERT_TRUE(peer.Send(AsVector(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0))));
+    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, 180000));
+
+    constexpr int32_t U = 4096;
+    fixture::NetState air;
+    air.physics = 1;
+    air.pos[0] = 200 * U;
+    send(air);
+    ASSERT_TRUE(shows(200, air));
+    // Each hostile state has the host's passes to itself before the next.
+    auto passes = [&](size_t n) {
+        const size_t from = host.trace().size();
+        WaitFor([&] { return host.trace().size() > from + n; }, pump, 20000);
+    };
+    fixture::NetState deep = air;
+    deep.pos[0] = 201 * U;
+    deep.pos[1] = INT32_MIN;
+    send(deep);
+    passes(30);
+    fixture::NetState ground;
+    ground.pos[0] = 202 * U;
+    send(ground);
+    EXPECT_TRUE(shows(202, ground));
+    fixture::NetState fast = ground;
+    fast.pos[0] = 203 * U;
+    fast.vel[0] = INT32_MAX;
+    send(fast);
+    passes(30);
+    // The edge at the top speed, then silence: the mirror rolls to the edge.
+    fixture::NetState edge = ground;
+    edge.pos[0] = (32768 - 10) * U;
+    edge.vel[0] = 512 * U;
+    edge.vel[2] = -512 * U;
+    send(edge);
+    EXPECT_TRUE(shows(32768 - 10, edge));
+    passes(100);
+
+    EXPECT_TRUE(host.running());
+    host.killNow();
+    const std::string log = host.log();
+    EXPECT_EQ(Occurrences(log, "Net: refused state message from 2: a position no level holds"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "Net: refused state message from 2: a speed no skater reaches"), 1);
+    std::set<int> xs;
+    int outside = 0;
+    for (const auto& p : path(host.trace(), 1)) {
+        xs.insert(p[0]);
+        for (int c : p)
+            outside += c < -32768 || c > 32768;
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(xs.count(201), 0u);
+    EXPECT_EQ(xs.count(203), 0u);
+    const std::string errors = host.errors();
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+// A peer that joins a hosting game and says nothing holds its handshake for
+// the time-out (two seconds here), no longer: the host then plays alone.
+TEST_F(NetPlay, AHostWhoseJoinerSaysNothingPlaysOnAloneAfterTheTimeOut)
+{
+    Game host(dir.path() / "host", events(300));
+    host.start("-L1 -NH -R320,240", env);
+    TestPeer peer{settings};
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "mute", {}, 30000));
+    const auto joined = std::chrono::steady_clock::now();
+    // The peer's side keeps the connection alive, and says nothing.
+    const bool gaveUp = WaitFor(
+        [&] { return host.log().find("NETGAME_SyncOptions: no options from the joiner in time") != std::string::npos; },
+        [&] { peer.session.Poll(); }, 60000);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - joined).count();
+    ASSERT_TRUE(gaveUp) << host.log();
+    EXPECT_GE(waited, int64_t(settings.timeoutMs) - 200);
+    EXPECT_EQ(host.wait(), 0);
+    const std::string log = host.log();
+    EXPECT_EQ(log.find("Options set:"), std::string::npos);
+    // Alone, it played the level until its F12.
+    EXPECT_GT(path(host.trace(), 0).size(), 3u);
+}
+
+// The README's "Two headless games on one machine", command for command: run
+// from a folder whose build/ is this build, with its two game folders in the
+// test's own, on a free discovery port, and bounded in time.
+TEST_F(NetPlay, TheReadmesTwoGameRecipeRunsAsWritten)
+{
+    std::ifstream readme(fs::path(CORVEL_SOURCE_DIR) / "README.md");
+    std::string recipe;
+    bool in = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.find("Two headless games on one") != std::string::npos)
+            in = true;
+        else if (in && line.rfind("      ", 0) == 0)
+            recipe += line.substr(6) + "\n";
+        else if (in && !recipe.empty())
+            break;
+    }
+    ASSERT_NE(recipe.find("corvel_fixture /tmp/h"), std::string::npos) << recipe;
+    // Both folders in one pass: the test's own folder may start like either.
+    std::string commands;
+    for (size_t at = 0; at < recipe.size();) {
+        const std::string_view rest = std::string_view(recipe).substr(at);
+        if (rest.starts_with("/tmp/h") || rest.starts_with("/tmp/c")) {
+            commands += (dir.path() / std::string(1, rest[5])).string();
+            at += 6;
+        } else {
+            commands += recipe[at++];
+        }
+    }
+    std::ofstream(dir.path() / "recipe.sh") << commands;
+    fs::create_directory_symlink(fs::path(CORVEL_EXE).parent_path(), dir.path() / "build");
+    const std::string cmd = "cd '" + dir.path().string() +
+                            "' && CORVEL_NET_PORT=" + std::to_string(settings.discoveryPort) +
+                            " timeout -k 5 240 sh recipe.sh >recipe.out 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream out(dir.path() / "recipe.out");
+    const std::string said((std::istreambuf_iterator<char>(out)), {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    for (const char* folder : {"h", "c"}) {
+        const std::string log = ReadTestLog(dir.path() / folder);
+        EXPECT_NE(log.find("Options set: 0 0 L0 G8"), std::string::npos) << folder << "\n" << log;
+        EXPECT_EQ(Occurrences(log, "Net: refused"), 0) << folder;
+        EXPECT_NE(log.find("Net game inited: id "), std::string::npos) << folder;
+    }
+    EXPECT_NE(ReadTestLog(dir.path() / "h").find("\" has joined  2 Players"), std::string::npos);
 }
 
 // ---- Network play set up in the menus -------------------------------------------

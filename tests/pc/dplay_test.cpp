@@ -74,6 +74,22 @@ TEST_F(DPlayHosted, TheReceiveBufferGrowsBy64BytesARound)
     }
 }
 
+// The largest message the session carries is the receive buffer's cap:
+// received whole, the buffer grown to exactly that.
+TEST_F(DPlayHosted, AMessageOfExactlyTheCapIsReceivedWhole)
+{
+    std::vector<uint8_t> bytes(kDPlayBufferCap, 0xCD);
+    bytes[0] = 5;
+    bytes[1] = bytes[2] = bytes[3] = 0;
+    ASSERT_TRUE(peer.Send(bytes));
+    const DPlayMessage* m = receive();
+    ASSERT_NE(m, nullptr) << TestLog();
+    EXPECT_EQ(m->size, kDPlayBufferCap);
+    EXPECT_EQ(m->data[kDPlayBufferCap - 1], 0xCD);
+    EXPECT_EQ(conn->bufferSize, kDPlayBufferCap);
+    EXPECT_EQ(TestLog().find("dropped"), std::string::npos);
+}
+
 TEST_F(DPlayHosted, SendsGoToThePeerWithTheirFlags)
 {
     const uint8_t data[8] = {7, 0, 0, 0, 1, 2, 3, 4};

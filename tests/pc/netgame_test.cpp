@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -10,7 +11,10 @@
 
 #include "pc/d3dtimer.h"
 #include "pc/services.h"
+#include "platform/window.h"
+#include "runtime/sysexit.h"
 #include "runtime/globals.h"
+#include "support/exit_trap.h"
 #include "support/logfile.h"
 #include "support/netmessages.h"
 #include "support/netpeer.h"
@@ -181,6 +185,23 @@ TEST_F(NetGameHosted, TheHostsHandshakeWaitsForTheClientsOptions)
     EXPECT_NE(log.find("NETGAME_SyncOptions()\n"), std::string::npos);
     EXPECT_NE(log.find("Recv Options: 0 5 0\n"), std::string::npos);
     EXPECT_NE(log.find("Options set: 0 0 L0 G"), std::string::npos) << log;
+}
+
+// A joiner that says nothing holds the host's handshake no longer than the
+// time-out the joining side has (two seconds here), and network play ends.
+TEST_F(NetGameHosted, ASilentJoinerHoldsTheHostsHandshakeOnlyUntilTheTimeOut)
+{
+    const auto start = std::chrono::steady_clock::now();
+    // The joiner's side keeps its connection alive, and says nothing.
+    WhilePolling(peer.session, [] { NETGAME_SyncOptions(); });
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(gNetGame.inSession);
+    EXPECT_GE(waited, int64_t(settings.timeoutMs) - 50);
+    EXPECT_LT(waited, int64_t(settings.timeoutMs) + 3000);
+    const std::string log = TestLog();
+    EXPECT_NE(log.find("NETGAME_SyncOptions: no options from the joiner in time\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Options set:"), std::string::npos);
 }
 
 TEST_F(NetGameHosted, TheLevelStartWaitsFrozenForThePeer)
@@ -405,6 +426,75 @@ TEST(NetGame, AJoiningMachineWaitsForTheHostsOptionsThenGivesUp)
     EXPECT_FALSE(gNetGame.inSession);
     EXPECT_NE(TestLog().find("NETGAME_SyncOptions: no options from the host in time\n"), std::string::npos);
     EXPECT_EQ(TestLog().find("Options set:"), std::string::npos);
+}
+
+// A host with nobody in its session waits past the time-out for its first
+// joiner, whose time-out starts only when it is in; a quit ends the wait (and
+// is left for the caller's loop), the window's close ends the program.
+class NetGameHostAlone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartTestLog();
+        FakeSkaters::install();
+        NETGAME_ParseOptions("-NH");
+        NETGAME_Init(nullptr);
+        ASSERT_TRUE(gNetGame.inSession);
+    }
+    TempDir dir;
+    ResetScope reset;
+    plat::NetSettings settings = LoopbackNetSettings(1000);
+    NetEnvironment env{settings};
+};
+
+TEST_F(NetGameHostAlone, WaitsPastTheTimeOutUntilSomeoneJoins)
+{
+    std::atomic<bool> joined{false};
+    std::thread joiner([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * settings.timeoutMs / 2));
+        TestPeer peer{settings};
+        // The host answers while its handshake polls.
+        if (!peer.JoinFirst(kNetGameApplication, "late"))
+            return;
+        joined = true;
+        peer.Send(AsVector(fixture::NetOptionsMessage(5, NETSTATE_SYNC, 0, 2, 0, 8)));
+        peer.Drain({}, 200);
+    });
+    NETGAME_SyncOptions();
+    joiner.join();
+    EXPECT_TRUE(joined);
+    EXPECT_TRUE(gNetGame.inSession);
+    EXPECT_EQ(gNetGame.ownState, NETSTATE_SYNCED);
+    EXPECT_EQ(gNetGame.peerOptions.skater2, 2);
+    EXPECT_EQ(TestLog().find("in time"), std::string::npos) << TestLog();
+}
+
+TEST_F(NetGameHostAlone, AQuitEndsTheWait)
+{
+    plat::PostQuitMessage(3);
+    NETGAME_SyncOptions();
+    EXPECT_FALSE(gNetGame.inSession);
+    EXPECT_NE(TestLog().find("NETGAME_SyncOptions: quit while waiting for the peer\n"), std::string::npos);
+    // The quit is there again for the caller's own loop.
+    plat::Message m;
+    ASSERT_TRUE(plat::PeekMessage(&m));
+    EXPECT_EQ(m.kind, plat::MessageKind::Quit);
+    EXPECT_EQ(m.param, 3);
+}
+
+TEST_F(NetGameHostAlone, TheWindowsCloseEndsTheProgram)
+{
+    const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+    plat::PostMessage({plat::MessageKind::Close, 0});
+    int code = -1;
+    try {
+        NETGAME_SyncOptions();
+    } catch (const ExitCalled& e) {
+        code = e.code;
+    }
+    Sys_SetExitHook(previous);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(gNetGame.inSession);
 }
 
 TEST(NetGame, ShutdownLetsAFrozenGameGoOn)

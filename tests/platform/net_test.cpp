@@ -1,5 +1,6 @@
 #include "platform/net.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,6 +26,31 @@ struct Pair {
         ASSERT_TRUE(joiner.JoinFirst(kApp, "joiner", [&] { host.Poll(); }));
     }
 };
+
+// Test programs start under the loopback rule, with queries aimed at
+// 127.0.0.1: a broadcast, or any other machine, is refused, and the refusal
+// fails the running test. All of 127.0.0.0/8 is this machine.
+TEST(Net, UnderTestABroadcastOrAnotherMachineIsRefused)
+{
+    EXPECT_TRUE(plat::NetLoopbackOnly());
+    EXPECT_EQ(plat::NetSettingsFromEnvironment().discoveryTarget, "127.0.0.1");
+    for (const char* target : {"255.255.255.255", "192.168.1.255", "10.0.0.7", "128.0.0.1"}) {
+        SCOPED_TRACE(target);
+        plat::NetSettings settings = LoopbackNetSettings();
+        settings.discoveryTarget = target;
+        plat::NetSession session{settings};
+        bool sent = true;
+        EXPECT_NONFATAL_FAILURE(sent = session.QuerySessions(kApp), target);
+        EXPECT_FALSE(sent);
+        std::string notice;
+        ASSERT_TRUE(session.TakeNotice(&notice));
+        EXPECT_NE(notice.find(std::string("a session query to ") + target), std::string::npos) << notice;
+    }
+    plat::NetSettings settings = LoopbackNetSettings();
+    settings.discoveryTarget = "127.1.2.3";
+    plat::NetSession session{settings};
+    EXPECT_TRUE(session.QuerySessions(kApp));
+}
 
 TEST(Net, DiscoveryFindsTheHostAndAJoinTellsBothSides)
 {

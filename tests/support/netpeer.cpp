@@ -38,16 +38,27 @@ plat::NetSettings LoopbackNetSettings(uint32_t timeoutMs)
 
 NetEnvironment::NetEnvironment(const plat::NetSettings& settings) : settings_(settings)
 {
-    setenv("CORVEL_NET_DISCOVERY", settings.discoveryTarget.c_str(), 1);
-    setenv("CORVEL_NET_PORT", std::to_string(settings.discoveryPort).c_str(), 1);
-    setenv("CORVEL_NET_GAME_PORT", std::to_string(settings.gamePort).c_str(), 1);
-    setenv("CORVEL_NET_TIMEOUT", std::to_string(settings.timeoutMs).c_str(), 1);
+    const std::pair<const char*, std::string> values[] = {
+        {"CORVEL_NET_DISCOVERY", settings.discoveryTarget},
+        {"CORVEL_NET_PORT", std::to_string(settings.discoveryPort)},
+        {"CORVEL_NET_GAME_PORT", std::to_string(settings.gamePort)},
+        {"CORVEL_NET_TIMEOUT", std::to_string(settings.timeoutMs)},
+    };
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name);
+        before_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value.c_str(), 1);
+    }
 }
 
 NetEnvironment::~NetEnvironment()
 {
-    for (const char* name : {"CORVEL_NET_DISCOVERY", "CORVEL_NET_PORT", "CORVEL_NET_GAME_PORT", "CORVEL_NET_TIMEOUT"})
-        unsetenv(name);
+    for (const auto& [name, value] : before_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
 }
 
 std::string NetEnvironment::Assignments() const

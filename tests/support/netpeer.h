@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net.h"
@@ -15,7 +17,8 @@ uint16_t FreeUdpPort();
 // Loopback settings on free ports, with a short time-out for silent peers.
 plat::NetSettings LoopbackNetSettings(uint32_t timeoutMs = 2000);
 // The same settings as the environment the program reads (CORVEL_NET_*),
-// set for the life of the object and then removed.
+// set for the life of the object; then what was there before (the test
+// program's loopback rule) is back.
 class NetEnvironment {
 public:
     explicit NetEnvironment(const plat::NetSettings& settings);
@@ -27,6 +30,7 @@ public:
 
 private:
     plat::NetSettings settings_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> before_;
 };
 
 struct PeerMessage {

@@ -57,6 +57,14 @@ const char* checkAnimation(const CPelko& s, const NetStateMsg& m)
     return nullptr;
 }
 
+bool within(const int32_t (&v)[3], int32_t limit)
+{
+    for (int32_t c : v)
+        if (c < -limit || c > limit)
+            return false;
+    return true;
+}
+
 } // namespace
 
 void NETGAME_SetupPlayer(CPelko* skater)
@@ -139,9 +147,19 @@ void NETGAME_UpdateRemoteSkater()
             new CSparkStreak(remote, at, -40, 4096, 5);
     }
     if ((gNetGame.receivedEventFlags & NETEVENT_NOSTATE) != 0 && remote->mPhysicsState == PHYSICS_ON_GROUND) {
-        remote->mPos.vx += (remote->mVel.vx * TimeScale) >> 8;
-        remote->mPos.vy += (remote->mVel.vy * TimeScale) >> 8;
-        remote->mPos.vz += (remote->mVel.vz * TimeScale) >> 8;
+        // Formed in 64 bits; a roll that would leave what a level can hold is
+        // not made: the skater waits there for the peer's next state.
+        const int64_t at[3] = {remote->mPos.vx, remote->mPos.vy, remote->mPos.vz};
+        const int64_t vel[3] = {remote->mVel.vx, remote->mVel.vy, remote->mVel.vz};
+        int32_t to[3];
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) {
+            const int64_t next = at[i] + ((vel[i] * TimeScale) >> 8);
+            inside = inside && next >= -kNetMaxCoordinate && next <= kNetMaxCoordinate;
+            to[i] = inside ? int32_t(next) : 0;
+        }
+        if (inside)
+            remote->mPos = CVector(to[0], to[1], to[2]);
     }
 }
 
@@ -201,6 +219,14 @@ int NetSkater_ApplyState(const NetStateMsg& m, const char** why)
         return 0;
     if ((*why = checkAnimation(*s, m)) != nullptr)
         return -1;
+    if (!within(m.pos, kNetMaxCoordinate)) {
+        *why = "a position no level holds";
+        return -1;
+    }
+    if (!within(m.vel, kNetMaxSpeed)) {
+        *why = "a speed no skater reaches";
+        return -1;
+    }
     const CVector pos(m.pos[0], m.pos[1], m.pos[2]);
     if (pos.vx != s->mPos.vx || pos.vy != s->mPos.vy || pos.vz != s->mPos.vz)
         s->mOldPos = s->mPos;

@@ -10,6 +10,16 @@ class CPelko;
 class CBody;
 struct NetStateMsg;
 
+// Where a skater can be and how fast it can go, per component. The collision
+// code measures distances in 16-bit whole units, so no level reaches past
+// 32768 units from its origin; no skater covers 512 units in a frame. A
+// peer's position or speed outside these is refused, and the remote skater
+// never rolls past them, so that nothing that works with its position (the
+// shadow probe's height difference, the roll's speed times the frame scale)
+// can overflow.
+constexpr int32_t kNetMaxCoordinate = 32768 * 4096;
+constexpr int32_t kNetMaxSpeed = 512 * 4096;
+
 void NETGAME_SetupPlayer(CPelko* skater);
 bool NETGAME_IsRemoteSkater(CPelko* skater);
 void NETGAME_UpdateRemoteSkater();

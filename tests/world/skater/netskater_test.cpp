@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "pc/dplay.h"
 #include "pc/netgame.h"
+#include "pc/services.h"
 #include "runtime/globals.h"
 #include "world/objects/ob.h"
 #include "world/objects/trig.h"
+#include "world/spool.h"
 #include "world/skater/pelko.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
+#include "support/netmessages.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
 
@@ -132,6 +137,148 @@ TEST_F(NetSkater, AStateMovesTheRemoteSkaterWithinWhatItHas)
         EXPECT_EQ(NetSkater_ApplyState(bad, &why), -1);
         EXPECT_NE(why, nullptr);
         EXPECT_EQ(remote->mPos.vx, 100);
+    }
+}
+
+// A region whose animation table holds animations of the given frame counts.
+class AnimTableScope {
+public:
+    explicit AnimTableScope(std::vector<uint32_t> frames)
+    {
+        words.push_back(uint32_t(frames.size()));
+        for (uint32_t f : frames) {
+            words.push_back(0);
+            words.push_back(f);
+        }
+        PSXRegions[kRegion].pAnims = reinterpret_cast<uint8_t*>(words.data());
+        PSXRegions[kRegion].AnimBytes = uint32_t(words.size() * 4);
+    }
+    ~AnimTableScope()
+    {
+        PSXRegions[kRegion].pAnims = nullptr;
+        PSXRegions[kRegion].AnimBytes = 0;
+    }
+    static constexpr int kRegion = 7;
+
+private:
+    std::vector<uint32_t> words;
+};
+
+// A skater with a model: each animation's last frame is the last a peer may
+// name, the one past it is refused, as is an animation past the last.
+TEST_F(NetSkater, AFrameOnePastItsAnimationIsRefused)
+{
+    pair(true);
+    CPelko* remote = skaters[1];
+    const AnimTableScope anims({5, 3});
+    remote->mRegion = AnimTableScope::kRegion;
+    struct Case {
+        uint16_t anim;
+        int16_t frame;
+        int result;
+    };
+    for (const Case c : {Case{0, 4, 1}, Case{0, 5, -1}, Case{1, 2, 1}, Case{1, 3, -1}, Case{2, 0, -1}}) {
+        SCOPED_TRACE(testing::Message() << "animation " << c.anim << " frame " << c.frame);
+        NetStateMsg m;
+        m.anim = c.anim;
+        m.frame = c.frame;
+        const char* why = nullptr;
+        EXPECT_EQ(NetSkater_ApplyState(m, &why), c.result);
+        if (c.result == 1)
+            EXPECT_EQ(remote->mFrame, c.frame);
+        else
+            EXPECT_NE(why, nullptr);
+    }
+}
+
+// Positions and speeds come from the peer: what no level holds and no skater
+// reaches is refused like a bad animation, and leaves the skater where it was.
+TEST_F(NetSkater, AStateFromBeyondEveryLevelIsRefused)
+{
+    pair(true);
+    CPelko* remote = skaters[1];
+    constexpr int32_t P = kNetMaxCoordinate, V = kNetMaxSpeed;
+    struct Case {
+        int32_t pos[3], vel[3];
+        int result;
+    };
+    const Case cases[] = {
+        {{P, -P, P}, {V, -V, 0}, 1}, // the very edges
+        {{0, INT32_MIN, 0}, {}, -1}, // the height the soak sent
+        {{P + 1, 0, 0}, {}, -1},         {{0, 0, -P - 1}, {}, -1}, {{0, 0, 0}, {INT32_MAX, 0, 0}, -1},
+        {{0, 0, 0}, {0, -V - 1, 0}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pos[0] << " " << c.pos[1] << " " << c.pos[2] << " speed " << c.vel[0]
+                                        << " " << c.vel[1] << " " << c.vel[2]);
+        remote->mPos = CVector(1, 2, 3);
+        remote->mVel = CVector(4, 5, 6);
+        NetStateMsg m;
+        for (int i = 0; i < 3; ++i)
+            m.pos[i] = c.pos[i], m.vel[i] = c.vel[i];
+        const char* why = nullptr;
+        EXPECT_EQ(NetSkater_ApplyState(m, &why), c.result);
+        const CVector pos = c.result == 1 ? CVector(c.pos[0], c.pos[1], c.pos[2]) : CVector(1, 2, 3);
+        EXPECT_EQ(remote->mPos.vx, pos.vx);
+        EXPECT_EQ(remote->mPos.vy, pos.vy);
+        EXPECT_EQ(remote->mPos.vz, pos.vz);
+        if (c.result == -1) {
+            ASSERT_NE(why, nullptr);
+            EXPECT_EQ(remote->mVel.vx, 4);
+        }
+    }
+}
+
+// Without states the remote skater rolls on at its last speed, at the
+// longest frame scale, but never past what a level holds.
+TEST_F(NetSkater, TheRemoteSkaterRollsNoFurtherThanALevelReaches)
+{
+    pair(true);
+    CPelko* remote = skaters[1];
+    TimeScale = 640; // the longest frame the timing allows
+    remote->mPhysicsState = PHYSICS_ON_GROUND;
+    for (const int32_t dir : {1, -1}) {
+        remote->mPos = CVector(0, 0, 0);
+        remote->mVel = CVector(dir * kNetMaxSpeed, -dir * kNetMaxSpeed, dir * kNetMaxSpeed);
+        int32_t last = 0;
+        for (int pass = 0; pass < 200; ++pass) {
+            gNetGame.receivedEventFlags = NETEVENT_NOSTATE;
+            NETGAME_UpdateRemoteSkater();
+            for (int32_t c : {remote->mPos.vx, remote->mPos.vy, remote->mPos.vz}) {
+                ASSERT_GE(c, -kNetMaxCoordinate) << pass;
+                ASSERT_LE(c, kNetMaxCoordinate) << pass;
+            }
+            last = remote->mPos.vx;
+        }
+        // It went as far as it could, and stopped short of the edge.
+        EXPECT_GT(int64_t(last) * dir, int64_t(kNetMaxCoordinate) - int64_t(kNetMaxSpeed) * 640 / 256);
+    }
+}
+
+// A state message from the peer, delivered as the network layer takes it,
+// sets the joiner's clock to the host's; the host keeps its own clock.
+TEST_F(NetSkater, AStateSetsTheJoinersClockNeverTheHosts)
+{
+    SPcServices pc;
+    pc.applyState = NetSkater_ApplyState;
+    Pc_InstallServices(pc);
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "joiner");
+        pair(host);
+        GClock = 100;
+        skaters[0]->mEndTime = 3730; // 3630 vertical blanks left on player 1's timer
+        gNetGame.peerState = NETSTATE_PLAYING;
+        fixture::NetState state;
+        state.timeLeft = 777;
+        const fixture::Bytes bytes = fixture::NetStateMessage(state);
+        NETGAME_Dispatch(2, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+        EXPECT_TRUE(gNetGame.stateReceived);
+        EXPECT_EQ(NETGAME_GetLevelTime(), host ? 3630 : 777);
+        // Nor does the host keep the joiner's time as the host's.
+        EXPECT_EQ(gNetGame.hostTimeLeft, host ? 0 : 777);
+        delete skaters[0];
+        delete skaters[1];
+        GSkater[0] = GSkater[1] = nullptr;
     }
 }
 
