@@ -1,5 +1,6 @@
 #include "support/parktheme.h"
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <tuple>
@@ -30,6 +31,10 @@ PsxModel ParkBoxUnits(int w, int h, int d)
     m.box[3] = 0;
     m.box[4] = z0;
     m.box[5] = z1;
+    // The renderer culls a model by a sphere of this radius about its item's
+    // position (the box's bottom centre): it reaches the farthest corner.
+    const double half = std::sqrt(double(w) * w / 4 + double(h) * h + double(d) * d / 4);
+    m.radius = std::int32_t(std::ceil(half)) * 4096;
     return m;
 }
 
