@@ -1,5 +1,6 @@
 #include "support/parktheme.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -33,8 +34,8 @@ PsxModel ParkBoxUnits(int w, int h, int d)
     m.box[5] = z1;
     // The renderer culls a model by a sphere of this radius about its item's
     // position (the box's bottom centre): it reaches the farthest corner.
-    const double half = std::sqrt(double(w) * w / 4 + double(h) * h + double(d) * d / 4);
-    m.radius = std::int32_t(std::ceil(half)) * 4096;
+    const double cx = std::max(-x0, int(x1)), cz = std::max(-z0, int(z1));
+    m.radius = std::int32_t(std::ceil(std::sqrt(cx * cx + double(h) * h + cz * cz))) * 4096;
     return m;
 }
 
