@@ -1220,7 +1220,67 @@ TEST_F(EndToEnd, ParkEventsGenerateTheEditedParkPlayItAndLeaveIt)
     EXPECT_EQ(PictureHash(select), 0xeec70b25u) << std::hex << PictureHash(select);
     const fixture::Bmp24Read park = Screenshot(dir_, "park_play_e2e", 1);
     ASSERT_TRUE(park.ok);
-    EXPECT_EQ(PictureHash(park), 0x26cdd101u) << std::hex << PictureHash(park);
+    EXPECT_EQ(PictureHash(park), 0xf55950d1u) << std::hex << PictureHash(park);
+}
+
+// The generated (empty) park from the level select, ridden: pushed ahead,
+// turned left, pushed again, turned right, a shot every fifth frame from
+// the first frames of play on, well inside the park's walls. The floor fills
+// the screen's lower part (below row 150 of 240) in every shot: the park's
+// models are culled by their bounding spheres, which must reach their corners.
+TEST_F(EndToEnd, TheGeneratedParksFloorIsDrawnInEveryFrameOfARide)
+{
+    const EndToEndPark& m = kEndToEndPark;
+    std::string events;
+    const auto key = [&](int frame, const char* name, bool down) {
+        events += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
+    };
+    const auto tap = [&](int frame, const char* name) {
+        key(frame, name, true);
+        key(frame + 2, name, false);
+    };
+    tap(m.single, "Return");
+    tap(m.skaterMenu, "Return");
+    tap(m.skaterContinue, "Return");
+    tap(m.park, "Right");
+    tap(m.level, "Return");
+    key(m.space, "Space", true);
+    key(m.spaceEnd, "Space", false);
+    const struct {
+        int down, up;
+        const char* name;
+    } holds[] = {{250, 330, "Up"}, {360, 390, "Left"}, {400, 480, "Up"}, {490, 520, "Right"}};
+    constexpr int kFirstShot = 270, kLastShot = 540, kEvery = 5;
+    for (const auto& h : holds) {
+        key(h.down, h.name, true);
+        key(h.up, h.name, false);
+    }
+    for (int f = kFirstShot; f <= kLastShot; f += kEvery)
+        tap(f, "KP0");
+    key(kLastShot + 20, "F12", true);
+
+    const CorvelRun r = RunCorvel(dir_, events, "-R320,240", "CORVEL_GAME_TRACE=trace.txt");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    ExpectInOrder(r.log, {"Launch the game 1 3\n", "Doing Map Init, GenerateThemeNumber = 0", "SCREENSHOT "});
+    // It rode, and stayed inside the 24 by 24 park (4080 units to each wall).
+    const std::vector<TracePass> passes = ReadTrace(trace());
+    ASSERT_FALSE(passes.empty());
+    ASSERT_EQ(passes.back().skaters.size(), 6u);
+    const long x = passes.back().skaters[2], z = passes.back().skaters[4];
+    EXPECT_GT(std::abs(x) + std::abs(z), 1500) << "it moved";
+    EXPECT_LT(std::max(std::abs(x), std::abs(z)), 3800) << "inside the walls";
+
+    const int shots = (kLastShot - kFirstShot) / kEvery + 1;
+    EXPECT_EQ(Occurrences(r.log, "SCREENSHOT "), shots);
+    for (int n = 0; n < shots; n++) {
+        const fixture::Bmp24Read shot = Screenshot(dir_, "park_ride_" + std::to_string(n), n);
+        ASSERT_TRUE(shot.ok) << n;
+        int black = 0;
+        for (int y = 150; y < shot.height; y++)
+            for (int xx = 0; xx < shot.width; xx++)
+                black += shot.at(xx, y) == 0;
+        EXPECT_EQ(black, 0) << "shot " << n << " (frame " << kFirstShot + kEvery * n << ")";
+    }
 }
 
 } // namespace
@@ -1235,11 +1295,11 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMen
 {
     const CorvelRun r = RunCorvel(dir_, dir_.read("editor.events"), "-R320,240");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    ExpectInOrder(r.log,
-                  {"Screen 0\n", "Screen 5\n", "Welcome to the Level Editor\n", "mRegion is ", "SCREENSHOT ",
-                   "adding new gap table entry at 0\n", "second half of gap table entry at 0\n",
-                   "Name selected = [FUN]\n", "got here\n", "Screen 6\n", "Launch the game 1 ", "SCREENSHOT ",
-                   "Screen 5\n", "Welcome to the Level Editor\n", "Screen 0\n", "No memory leaks detected.\r\n"});
+    ExpectInOrder(r.log, {"Screen 0\n", "Screen 5\n", "Welcome to the Level Editor\n", "mRegion is ", "SCREENSHOT ",
+                          "adding new gap table entry at 0\n", "second half of gap table entry at 0\n",
+                          "Name selected = [FUN]\n", "got here\n", "Screen 6\n", "Launch the game 1 ", "SCREENSHOT ",
+                          "Screen 5\n", "Welcome to the Level Editor\n", "SCREENSHOT ", "Screen 0\n",
+                          "No memory leaks detected.\r\n"});
     EXPECT_EQ(Occurrences(r.log, "Welcome to the Level Editor"), 2);
     EXPECT_EQ(r.log.find("Could not save the park"), std::string::npos);
     // Cleared by "NEW PARK", loaded back from slot 3 and played, the park is
@@ -1285,14 +1345,32 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMen
     // The cursor sorts behind the half of the park in front of it; the
     // folder's ground blocks stand a level tall, so the block under the
     // cursor counts as in front and covers it.
-    EXPECT_EQ(PictureHash(shot), 0x5614f3e9u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(PictureHash(shot), 0xb8c57731u) << std::hex << PictureHash(shot);
 
     // The park played: the grey floor under the skater standing on it.
     const fixture::Bmp24Read play = Screenshot(dir_, "park_test_play", 1);
     ASSERT_TRUE(play.ok);
     EXPECT_EQ(play.at(160, 150), 0x808480u) << std::hex << play.at(160, 150) << " the floor";
     EXPECT_EQ(play.at(160, 175), 0x60A0D0u) << std::hex << play.at(160, 175) << " the skater";
-    EXPECT_EQ(PictureHash(play), 0x5d30ca85u) << std::hex << PictureHash(play);
+    EXPECT_EQ(PictureHash(play), 0x2771bc75u) << std::hex << PictureHash(play);
+
+    // Back in the editor after the test play, its menu draws its entries:
+    // eight lines of grey text, the highlighted one ("ACCESS DISK", the
+    // seventh) in the highlight's orange, over the park.
+    constexpr uint32_t kHighlight = 0xC8A440u;
+    const fixture::Bmp24Read menu = Screenshot(dir_, "park_editor_menu_after_test_play", 2);
+    ASSERT_TRUE(menu.ok);
+    std::vector<int> highlightRows;
+    for (int y = 0; y < menu.height; y++)
+        for (int x = 0; x < menu.width; x++)
+            if (menu.at(x, y) == kHighlight) {
+                highlightRows.push_back(y);
+                break;
+            }
+    ASSERT_FALSE(highlightRows.empty()) << "no highlighted entry";
+    EXPECT_GT(highlightRows.front(), menu.height / 2) << "the seventh of eight entries";
+    EXPECT_LT(highlightRows.back() - highlightRows.front(), 16) << "one line";
+    EXPECT_EQ(PictureHash(menu), 0x40e52dadu) << std::hex << PictureHash(menu);
 }
 
 } // namespace

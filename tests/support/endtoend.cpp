@@ -593,6 +593,8 @@ std::string EndToEndEditorEvents()
     for (int i = 0; i < 2; i++) {
         s += "# Saved to disk slot " + std::to_string(m.slots[i]) + ": \"ACCESS DISK\", \"SAVE\", the slot, \"YES\"\n";
         int f = menu(m.saves[i], 6);
+        if (i == 1)
+            tap(m.menuShot, "KP0");
         tap(f, "Return");
         f += 10;
         for (int d = 0; d < m.slots[i]; d++, f += 6)

@@ -199,7 +199,8 @@ std::string EndToEndParkEvents();
 // first bench and named "FUN" in the name entry; the park saved to disk slot
 // 3 through "ACCESS DISK"; "NEW PARK" at 24 by 24, "YES"; slot 3 loaded back through "ACCESS
 // DISK"; "TEST PLAY": the park generated and played, left through the pause
-// menu back to the editor; the park saved again to slot 4; "EXIT EDITOR",
+// menu back to the editor; the park saved again to slot 4 (a shot of the
+// menu on its way); "EXIT EDITOR",
 // "YES" back to the main menu; Q.
 struct EndToEndEditor {
     int lefts[2] = {50, 70};               // Left twice: the wheel to the park editor
@@ -235,6 +236,7 @@ struct EndToEndEditor {
     int statistics = 1240;             // Return on the statistics
     int quitDown = 1260, quit = 1270;  // Down to "Quit", Return
     int yesUp = 1290, yes = 1300;      // Up to "yes", Return: back in the editor
+    int menuShot = 1425;               // keypad 0: the menu for slot 4 on "ACCESS DISK"
     int exit = 1520;                   // P: the menu
     int q = 1660;                      // Q in the main menu
     int end = 1740;                    // F12, should the program not have ended

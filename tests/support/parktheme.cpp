@@ -1,5 +1,7 @@
 #include "support/parktheme.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <tuple>
@@ -30,6 +32,10 @@ PsxModel ParkBoxUnits(int w, int h, int d)
     m.box[3] = 0;
     m.box[4] = z0;
     m.box[5] = z1;
+    // The renderer culls a model by a sphere of this radius about its item's
+    // position (the box's bottom centre): it reaches the farthest corner.
+    const double cx = std::max(-x0, int(x1)), cz = std::max(-z0, int(z1));
+    m.radius = std::int32_t(std::ceil(std::sqrt(cx * cx + double(h) * h + cz * cz))) * 4096;
     return m;
 }
 

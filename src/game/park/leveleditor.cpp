@@ -1505,10 +1505,14 @@ void LevelEditor::Open()
     DEBUG_printf("Welcome to the Level Editor\n");
     gParkMap.Editor = this;
     Db_Init(0, 0);
-    FontManager::LoadFont("ingame1.fnt");
+    const Font* ingame = FontManager::LoadFont("ingame1.fnt");
     FontManager::LoadFont("r7tricks.fnt");
     FontManager::LoadFont("r7font2.fnt");
-    EdFont = new Font(FrontLoop_CopyOfFont("ingame1.fnt"));
+    // A copy of the load above, not a second load: the destructor unloads
+    // each font once, and a load left behind outlives the level's cleanup of
+    // its glyphs while the menus, which take the first load of a name, draw
+    // with it.
+    EdFont = new Font(ingame != nullptr ? *ingame : Font());
     EdFont->mHAlign = 1;
     EdFont->mVAlign = 3;
     EdFont->setRGB(128, 128, 128);

@@ -181,6 +181,11 @@ CPelko::~CPelko()
     gState.pelkoCount--;
     if (pCurrentPelko == this)
         pCurrentPelko = nullptr;
+    // The skater table names no skater that is gone: what runs between
+    // levels (the park editor's camera among them) reads it.
+    for (CPelko*& entry : GSkater)
+        if (entry == this)
+            entry = nullptr;
     DeleteStuff();
 }
 

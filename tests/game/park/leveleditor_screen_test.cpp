@@ -14,6 +14,7 @@
 #include "game/park/levelgen.h"
 #include "pc/pad.h"
 #include "pc/winmain.h"
+#include "render/font.h"
 #include "runtime/globals.h"
 #include "support/front_env.h"
 #include "support/parkeditorfiles.h"
@@ -170,6 +171,24 @@ TEST_F(EditorScreenTest, ExitEditorYesLeavesWithTestPlayCleared)
     Tap(plat::KEY_Up);
     EXPECT_TRUE(Tap(plat::KEY_Return));
     EXPECT_FALSE(FrontEnd2_PlayPark);
+}
+
+// Each visit loads the editor's font once and unloads it on leaving. A load
+// left behind outlives the game's cleanup of its glyphs, and the menus, which
+// take the first load of a name, drew nothing after a test play.
+TEST_F(EditorScreenTest, EveryVisitsMenusDrawWithTheFontItLoadedAndLeavingUnloadsIt)
+{
+    for (int visit = 0; visit < 2; visit++) {
+        SCOPED_TRACE(visit);
+        Open();
+        Tap(plat::KEY_P);
+        ASSERT_NE(ed->Menu, nullptr);
+        ASSERT_NE(ed->EdFont->mpGlyphs, nullptr);
+        EXPECT_EQ(ed->Menu->properties.font.mpGlyphs, ed->EdFont->mpGlyphs);
+        delete ed;
+        ed = nullptr;
+        EXPECT_EQ(FontManager::GetFont("ingame1.fnt"), nullptr);
+    }
 }
 
 TEST_F(EditorScreenTest, BackOnTheSaveQuestionReturnsToTheSlots)

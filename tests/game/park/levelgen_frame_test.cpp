@@ -56,8 +56,8 @@ TEST_F(ParkFrameTest, GoldenFramesOfASmallParkInTheEditorAndForPlay)
         uint32_t hash;
     };
     const Shot shots[] = {
-        {"park_editor", false, 983151680u},
-        {"park_play", true, 1568853541u},
+        {"park_editor", false, 4005203899u},
+        {"park_play", true, 589588954u},
     };
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);

@@ -785,3 +785,28 @@ TEST_F(Camera, SpareRoutines)
     EXPECT_EQ(cam->mColAngleAux, 784);
     EXPECT_EQ(cam->mFrontChecks, 1384);
 }
+
+// The park editor's camera after a test play: no tripod, a fixed tripod point
+// aimed at a body. Once the level's skater has gone the skater table no
+// longer names it, and the camera's first frames take no look from it (their
+// look would be the skater's facing, reversed).
+TEST_F(Camera, ATripodlessCameraAfterTheSkaterWentTakesNoLookFromIt)
+{
+    CBody* target = new CBody;
+    target->mPos = CVector(0, 0, 340 * U);
+    CCamera* editor = new CCamera(nullptr, 0);
+    editor->SetMode(CAMERAMODE_NO_BIG_AIR);
+    editor->SetTarget(target);
+
+    skater->mForward = CVector(U, 0, 0);
+    delete skater;
+    skater = nullptr;
+    EXPECT_EQ(GSkater[0], nullptr);
+    for (int f = 0; f < 3; f++) {
+        editor->SetTripodPoint(CVector(0, -2000 * U, 0));
+        editor->AI();
+        EXPECT_EQ(editor->mLook, CVector()) << "frame " << f;
+    }
+    delete editor;
+    delete target;
+}
