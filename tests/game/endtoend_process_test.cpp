@@ -61,16 +61,6 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& part
     }
 }
 
-// FNV-1a over the picture's pixels, red, green, blue, row by row from the top.
-uint32_t PictureHash(const fixture::Bmp24Read& bmp)
-{
-    uint32_t h = 2166136261u;
-    for (const uint32_t p : bmp.pixels)
-        for (const int shift : {16, 8, 0})
-            h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
-    return h;
-}
-
 // The run's screenshot number `n` (the first by default); with
 // CORVEL_FRAME_DUMP set to a folder outside the checkout it is copied there
 // under `name` to look at.
@@ -306,7 +296,7 @@ TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSka
     }
     EXPECT_TRUE(Grey(shot.at(40, 470))) << std::hex << shot.at(40, 470);
     EXPECT_TRUE(Grey(shot.at(600, 470))) << std::hex << shot.at(600, 470);
-    EXPECT_EQ(PictureHash(shot), 0x2fbacc49u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(fixture::PictureHash(shot), 0x2fbacc49u) << std::hex << fixture::PictureHash(shot);
 }
 
 // A trigger file that fails its checks is refused with its message; the level
@@ -393,7 +383,7 @@ TEST_F(EndToEnd, LeftAloneTheSkaterStandsOverItsShadowUntilTheContestClockEndsTh
     EXPECT_LT((shadow >> 8) & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_LT(shadow & 0xFF, 0x20u) << std::hex << shadow;
     EXPECT_TRUE(Grey(shot.at(140, 236))) << std::hex << shot.at(140, 236);
-    EXPECT_EQ(PictureHash(shot), 0x12ad4ebdu) << std::hex << PictureHash(shot);
+    EXPECT_EQ(fixture::PictureHash(shot), 0x12ad4ebdu) << std::hex << fixture::PictureHash(shot);
 }
 
 // ---- The ride ---------------------------------------------------------------
@@ -547,7 +537,7 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
         ASSERT_EQ(shot.width, 320);
         ASSERT_EQ(shot.height, 240);
         EXPECT_EQ(shot.at(s.x, s.y), s.colour) << std::hex << shot.at(s.x, s.y);
-        EXPECT_EQ(PictureHash(shot), s.hash) << std::hex << PictureHash(shot);
+        EXPECT_EQ(fixture::PictureHash(shot), s.hash) << std::hex << fixture::PictureHash(shot);
     }
 
     // Again: the same trace, the same frames.
@@ -575,7 +565,7 @@ TEST_F(EndToEnd, TheKickOfKickEventsScoresInTheAirAndLandsAsACombo)
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     const fixture::Bmp24Read shot = Screenshot(dir_, "kick_trick_line");
     ASSERT_TRUE(shot.ok);
-    EXPECT_EQ(PictureHash(shot), 0x4a68a931u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(fixture::PictureHash(shot), 0x4a68a931u) << std::hex << fixture::PictureHash(shot);
     const std::vector<TracePass> passes = ReadTrace(dir_.read("trace.txt"));
     ASSERT_FALSE(passes.empty());
     for (const TracePass& p : passes)
@@ -646,7 +636,7 @@ TEST_F(EndToEnd, TheGrindOfGrindEventsGrindsTheBenchRailJumpsOffAndLandsItsCombo
 
     const fixture::Bmp24Read shot = Screenshot(dir_, "grind_trick_line");
     ASSERT_TRUE(shot.ok);
-    EXPECT_EQ(PictureHash(shot), 0x5bd808c5u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(fixture::PictureHash(shot), 0x5bd808c5u) << std::hex << fixture::PictureHash(shot);
 }
 
 // Pixels of the pick-up's gold model (lit, with the glow over it) left of
@@ -723,7 +713,7 @@ TEST_F(EndToEnd, ThePickUpOfPickupEventsGlowsVanishesWhenRiddenThroughAndScoresI
     EXPECT_NE(PickUpPixels(read[0]), PickUpPixels(read[1])) << "turning";
     EXPECT_GT(GlowTintedPixels(read[1]), 3000);
     EXPECT_EQ(read[1].at(90, 129), 0xF0D440u) << std::hex << read[1].at(90, 129);
-    EXPECT_EQ(PictureHash(read[1]), 0x5a3eb689u) << std::hex << PictureHash(read[1]);
+    EXPECT_EQ(fixture::PictureHash(read[1]), 0x5a3eb689u) << std::hex << fixture::PictureHash(read[1]);
     EXPECT_EQ(PickUpPixels(read[2]), 0);
     EXPECT_LT(GlowTintedPixels(read[2]), 500);
 }
@@ -785,7 +775,7 @@ TEST_F(EndToEnd, TheBonelessOfDustEventsLandsOnTheFloorOfTerrain6InAPuffOfDust)
 
     ASSERT_TRUE(puff.ok);
     EXPECT_GT(DustPixels(puff), 200);
-    EXPECT_EQ(PictureHash(puff), 0x5bd5d899u) << std::hex << PictureHash(puff);
+    EXPECT_EQ(fixture::PictureHash(puff), 0x5bd5d899u) << std::hex << fixture::PictureHash(puff);
 
     // The floor of terrain 5 instead.
     fixture::PsxFile level = fixture::EndToEndLevel();
@@ -865,9 +855,9 @@ TEST_F(EndToEnd, PauseEventsPausesResumesRetriesAndLeavesOnSelectAndStartHeld)
     EXPECT_EQ(paused.at(145, 45), 0xF8FCF8u) << std::hex << paused.at(145, 45);
     const uint32_t sky = paused.at(20, 20);
     EXPECT_LT(sky & 0xFF, kSky & 0xFF) << std::hex << sky;
-    EXPECT_EQ(PictureHash(paused), 0xca986ed5u) << std::hex << PictureHash(paused);
+    EXPECT_EQ(fixture::PictureHash(paused), 0xca986ed5u) << std::hex << fixture::PictureHash(paused);
     // Paused, the world and the camera hold still under the menu.
-    EXPECT_EQ(PictureHash(Screenshot(dir_, "pause_menu_later", 1)), PictureHash(paused));
+    EXPECT_EQ(fixture::PictureHash(Screenshot(dir_, "pause_menu_later", 1)), fixture::PictureHash(paused));
 }
 
 // ---- The contest heat ------------------------------------------------------------
@@ -930,7 +920,7 @@ TEST_F(EndToEnd, ContestEventsEndsTheHeatJudgesItLoopsItsReplayBehindTheStanding
     const fixture::Bmp24Read judges = Screenshot(dir_, "contest_judges", 0);
     ASSERT_TRUE(judges.ok);
     EXPECT_LT(judges.at(20, 20) & 0xFF, kSky & 0xFF) << std::hex << judges.at(20, 20);
-    EXPECT_EQ(PictureHash(judges), 0xfd269c25u) << std::hex << PictureHash(judges);
+    EXPECT_EQ(fixture::PictureHash(judges), 0xfd269c25u) << std::hex << fixture::PictureHash(judges);
     // The standings over the replay: the sky as the running game shows it,
     // the caption, and the skater's body in the air.
     const fixture::Bmp24Read standings = Screenshot(dir_, "contest_standings", 1);
@@ -938,17 +928,17 @@ TEST_F(EndToEnd, ContestEventsEndsTheHeatJudgesItLoopsItsReplayBehindTheStanding
     EXPECT_EQ(standings.at(20, 20), kSky) << std::hex << standings.at(20, 20);
     EXPECT_EQ(standings.at(101, 30), kCaption) << std::hex << standings.at(101, 30);
     EXPECT_EQ(standings.at(165, 110), kSkaterBody) << std::hex << standings.at(165, 110);
-    EXPECT_EQ(PictureHash(standings), 0x6aa14671u) << std::hex << PictureHash(standings);
+    EXPECT_EQ(fixture::PictureHash(standings), 0x6aa14671u) << std::hex << fixture::PictureHash(standings);
     // The replay menu over the paused level, on "Save Video To Disk", just
     // before the save.
     // "Save Replay": the card screen scans for ever over the level, without
     // prompts; back returns to the replay menu.
     const fixture::Bmp24Read card = Screenshot(dir_, "contest_card_screen", 2);
     ASSERT_TRUE(card.ok);
-    EXPECT_EQ(PictureHash(card), 0xb3f21c49u) << std::hex << PictureHash(card);
+    EXPECT_EQ(fixture::PictureHash(card), 0xb3f21c49u) << std::hex << fixture::PictureHash(card);
     const fixture::Bmp24Read menu = Screenshot(dir_, "contest_replay_menu", 3);
     ASSERT_TRUE(menu.ok);
-    EXPECT_EQ(PictureHash(menu), 0x69d52171u) << std::hex << PictureHash(menu);
+    EXPECT_EQ(fixture::PictureHash(menu), 0x69d52171u) << std::hex << fixture::PictureHash(menu);
 }
 
 // The first picture of the program ("r7bgd0.bmp", 128 x 64: green then
@@ -964,7 +954,7 @@ TEST_F(EndToEnd, TheFirstPictureIsShownBeforeTheFrontEnd)
     EXPECT_EQ(shot.at(60, 30), 0xE0C420u) << std::hex << shot.at(60, 30);
     EXPECT_EQ(shot.at(100, 30), 0u);
     EXPECT_EQ(shot.at(20, 100), 0u);
-    EXPECT_EQ(PictureHash(shot), 0xa70b1dc5u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(fixture::PictureHash(shot), 0xa70b1dc5u) << std::hex << fixture::PictureHash(shot);
 }
 
 // Pixels of the orange cone.
@@ -1028,7 +1018,8 @@ TEST_F(EndToEnd, TheConeOfConeEventsFliesWhenRiddenIntoTumblesAndSettlesWhileThe
         EXPECT_GT(ConePixels(read[i]), 20) << shots[i].name;
     EXPECT_EQ(ConePixels(read.back()), 0) << "gone ten frames after it settled";
     for (size_t i = 0; i < std::size(shots); i++)
-        EXPECT_EQ(PictureHash(read[i]), shots[i].hash) << shots[i].name << " " << std::hex << PictureHash(read[i]);
+        EXPECT_EQ(fixture::PictureHash(read[i]), shots[i].hash)
+            << shots[i].name << " " << std::hex << fixture::PictureHash(read[i]);
 }
 
 // The state digest of every pass of the ride: the trace's frame and digest
@@ -1147,7 +1138,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
         EXPECT_NE(q, left);
         EXPECT_NE(q, right);
     }
-    EXPECT_EQ(PictureHash(rest), 0xa3f57f59u) << std::hex << PictureHash(rest);
+    EXPECT_EQ(fixture::PictureHash(rest), 0xa3f57f59u) << std::hex << fixture::PictureHash(rest);
 
     // Back from options the wheel stands on options: the same background,
     // the wheel turned.
@@ -1156,7 +1147,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_EQ(onOptions.at(20, 120), left);
     EXPECT_EQ(onOptions.at(160, 48), pointer);
     EXPECT_NE(onOptions.at(145, 114), quarters[0]);
-    EXPECT_EQ(PictureHash(onOptions), 0xecbfe34du) << std::hex << PictureHash(onOptions);
+    EXPECT_EQ(fixture::PictureHash(onOptions), 0xecbfe34du) << std::hex << fixture::PictureHash(onOptions);
 
     // The skater select on the next skater (the single game's large-preview
     // layout): its background's halves, the six points of each stat bar cut
@@ -1177,7 +1168,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     EXPECT_NE(select.at(220, 150), 0x302060u) << "the model's lower part";
     EXPECT_NE(select.at(220, 125), select.at(220, 150));
     EXPECT_EQ(select.at(250, 125), 0x302060u) << "beside the model";
-    EXPECT_EQ(PictureHash(select), 0x7a338985u) << std::hex << PictureHash(select);
+    EXPECT_EQ(fixture::PictureHash(select), 0x7a338985u) << std::hex << fixture::PictureHash(select);
 
     // The level select at rest on level 0, outside career (320 by 240: design
     // x times 0.625): the background's halves, the level's name lines, its
@@ -1187,7 +1178,7 @@ TEST_F(EndToEnd, MenusEventsRunFromTheMainMenuIntoLevelZeroAndBackThenQuit)
     ASSERT_TRUE(level.ok);
     ExpectLevelSelectAtRest(level, 0xE02020u, 0x20E420u, 0xC08440u, 0x804020u);
     EXPECT_EQ(level.at(275, 165), 0x2020C0u) << "skater 1's face";
-    EXPECT_EQ(PictureHash(level), 0x7c152ad5u) << std::hex << PictureHash(level);
+    EXPECT_EQ(fixture::PictureHash(level), 0x7c152ad5u) << std::hex << fixture::PictureHash(level);
 }
 
 // park.events, without -L: the level select on "Custom Park" (a golden frame:
@@ -1217,10 +1208,10 @@ TEST_F(EndToEnd, ParkEventsGenerateTheEditedParkPlayItAndLeaveIt)
     const fixture::Bmp24Read select = Screenshot(dir_, "level_select_park");
     ASSERT_TRUE(select.ok);
     ExpectLevelSelectAtRest(select, 0x2020E0u, 0xE0E420u, 0x40C4C0u, 0x208480u);
-    EXPECT_EQ(PictureHash(select), 0xeec70b25u) << std::hex << PictureHash(select);
+    EXPECT_EQ(fixture::PictureHash(select), 0xeec70b25u) << std::hex << fixture::PictureHash(select);
     const fixture::Bmp24Read park = Screenshot(dir_, "park_play_e2e", 1);
     ASSERT_TRUE(park.ok);
-    EXPECT_EQ(PictureHash(park), 0xf55950d1u) << std::hex << PictureHash(park);
+    EXPECT_EQ(fixture::PictureHash(park), 0xf55950d1u) << std::hex << fixture::PictureHash(park);
 }
 
 // The generated (empty) park from the level select, ridden: pushed ahead,
@@ -1345,14 +1336,14 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMen
     // The cursor sorts behind the half of the park in front of it; the
     // folder's ground blocks stand a level tall, so the block under the
     // cursor counts as in front and covers it.
-    EXPECT_EQ(PictureHash(shot), 0xb8c57731u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(fixture::PictureHash(shot), 0xb8c57731u) << std::hex << fixture::PictureHash(shot);
 
     // The park played: the grey floor under the skater standing on it.
     const fixture::Bmp24Read play = Screenshot(dir_, "park_test_play", 1);
     ASSERT_TRUE(play.ok);
     EXPECT_EQ(play.at(160, 150), 0x808480u) << std::hex << play.at(160, 150) << " the floor";
     EXPECT_EQ(play.at(160, 175), 0x60A0D0u) << std::hex << play.at(160, 175) << " the skater";
-    EXPECT_EQ(PictureHash(play), 0x2771bc75u) << std::hex << PictureHash(play);
+    EXPECT_EQ(fixture::PictureHash(play), 0x2771bc75u) << std::hex << fixture::PictureHash(play);
 
     // Back in the editor after the test play, its menu draws its entries:
     // eight lines of grey text, the highlighted one ("ACCESS DISK", the
@@ -1370,7 +1361,7 @@ TEST_F(EndToEnd, EditorEventsBuildsAParkSavesItTestPlaysItAndLeavesThroughTheMen
     ASSERT_FALSE(highlightRows.empty()) << "no highlighted entry";
     EXPECT_GT(highlightRows.front(), menu.height / 2) << "the seventh of eight entries";
     EXPECT_LT(highlightRows.back() - highlightRows.front(), 16) << "one line";
-    EXPECT_EQ(PictureHash(menu), 0x40e52dadu) << std::hex << PictureHash(menu);
+    EXPECT_EQ(fixture::PictureHash(menu), 0x40e52dadu) << std::hex << fixture::PictureHash(menu);
 }
 
 } // namespace

@@ -122,16 +122,6 @@ TEST_F(OptionsRun, TheControlScreensOtherWaysOut)
     }
 }
 
-// FNV-1a over the picture's pixels, red, green, blue, row by row from the top.
-uint32_t PictureHash(const fixture::Bmp24Read& bmp)
-{
-    uint32_t h = 2166136261u;
-    for (const uint32_t p : bmp.pixels)
-        for (const int shift : {16, 8, 0})
-            h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
-    return h;
-}
-
 TEST_F(OptionsRun, VideoEventsSwitchTheDisplayTo800By600)
 {
     const CorvelRun r = RunCorvel(dir_, dir_.read("video.events"), "-R320,240");
@@ -160,7 +150,7 @@ TEST_F(OptionsRun, VideoEventsSwitchTheDisplayTo800By600)
         EXPECT_NE(menu.at(x, y), right);
     }
     EXPECT_EQ(menu.at(260, 550), 0xC000C0u) << std::hex << menu.at(260, 550);
-    EXPECT_EQ(PictureHash(menu), 0xe8969279u) << std::hex << PictureHash(menu);
+    EXPECT_EQ(fixture::PictureHash(menu), 0xe8969279u) << std::hex << fixture::PictureHash(menu);
 }
 
 TEST_F(OptionsRun, TheDisplayScreensChoicesAndWaysOut)

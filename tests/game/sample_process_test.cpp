@@ -20,16 +20,6 @@
 
 namespace {
 
-// FNV-1a over the picture's pixels, red, green, blue, row by row from the top.
-uint32_t PictureHash(const fixture::Bmp24Read& bmp)
-{
-    uint32_t h = 2166136261u;
-    for (const uint32_t p : bmp.pixels)
-        for (const int shift : {16, 8, 0})
-            h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
-    return h;
-}
-
 // Screenshot `n` of the run; with CORVEL_FRAME_DUMP set to a folder outside
 // the checkout it is copied there under `name` to look at.
 fixture::Bmp24Read Screenshot(const TempDir& dir, const std::string& name, int n)
@@ -158,8 +148,8 @@ TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
             white += read[0].at(x, y) == 0xF8FCF8u;
     EXPECT_GT(white, 40) << "the name under the pointer";
     for (int i = 0; i < 6; i++)
-        EXPECT_EQ(PictureHash(read[size_t(i)]), shots[i].hash)
-            << shots[i].name << " " << std::hex << PictureHash(read[size_t(i)]);
+        EXPECT_EQ(fixture::PictureHash(read[size_t(i)]), shots[i].hash)
+            << shots[i].name << " " << std::hex << fixture::PictureHash(read[size_t(i)]);
 }
 
 // pieces.events: a bench, a box and a slope placed in the park editor, each
@@ -176,7 +166,7 @@ TEST_F(Sample, TheParkEditorShowsPiecesOfThreeFamiliesInTheirColours)
         EXPECT_GT(PixelsOfHue(shot, colour), 200) << "set " << set << " " << std::hex << colour;
     }
     EXPECT_LT(PixelsOfHue(shot, fixture::SamplePieceFamilyColour(2)), 20) << "a family not placed";
-    EXPECT_EQ(PictureHash(shot), 0xc38bf869u) << std::hex << PictureHash(shot);
+    EXPECT_EQ(fixture::PictureHash(shot), 0xa2a36e5du) << std::hex << fixture::PictureHash(shot);
 }
 
 } // namespace

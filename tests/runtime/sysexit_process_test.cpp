@@ -12,15 +12,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 std::string StartLine(const TempDir& dir)
 {
     return "corvel: data folder " + dir.path().string() + ", log " + (dir.path() / "ZKPCERR.LOG").string() + "\n";
@@ -60,7 +51,7 @@ TEST(TerminalProcess, AMenuWalkIntoTheLevelTellsTheTerminalAHandfulOfLinesAndThe
     EXPECT_TRUE(Take(rest, StartLine(dir)));
     EXPECT_TRUE(Take(rest, ChecksLine(dir, Occurrences(mirrored.log, "ASSERT!: "))));
     EXPECT_EQ(rest, LogAfterHeader(mirrored.log)) << "every log line, and only those, mirrored";
-    EXPECT_GT(Lines(rest).size(), 100u);
+    EXPECT_GT(TextLines(rest).size(), 100u);
 }
 
 class RefusedTrickFile : public ::testing::Test {
@@ -88,7 +79,7 @@ TEST_F(RefusedTrickFile, HeadlessTheTerminalSaysWhyWhichFileAndWhereTheLogIs)
     const CorvelRun r = Run("");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.log.find("Bad trick file tricks.bin: "), std::string::npos) << r.log;
-    const std::vector<std::string> lines = Lines(r.errors);
+    const std::vector<std::string> lines = TextLines(r.errors);
     ASSERT_GE(lines.size(), 2u) << r.errors;
     EXPECT_EQ(lines[0] + "\n", StartLine(dir_));
     EXPECT_EQ(lines[1].rfind("corvel: the game stopped: the trick file was refused (", 0), 0u) << lines[1];

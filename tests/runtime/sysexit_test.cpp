@@ -16,15 +16,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
-
 // A user at the window who clicks OK where it shows, once three frames were shown.
 class ClickOkScreen : public ScreenDialogBackend {
 public:
@@ -109,7 +100,7 @@ TEST_F(FatalStop, TheBoxShowsUntilOkWithReasonFileAndLogThenTheCodeEndsTheProgra
                                         "File: " + file, "The log is " + (dir_.path() / "ZKPCERR.LOG").string()})
             EXPECT_TRUE(FrameHoldsText(screen.frame, 640, 480, text)) << text;
         EXPECT_FALSE(FrameHoldsText(screen.frame, 640, 480, "File: /nowhere")) << "the search tells texts apart";
-        EXPECT_EQ(Lines(terminal).size(), 1u) << terminal;
+        EXPECT_EQ(TextLines(terminal).size(), 1u) << terminal;
         // The box's lines go to the log, never to the terminal.
         EXPECT_NE(TestLog().find(
                       "Message box: The game stopped: the trick file was refused (too short).\nFile: " + file + "\n"),
@@ -126,14 +117,14 @@ TEST(FatalText, LongLinesBreakToFitTheBoxAndLoseNothing)
     const std::string more = "first line of more\nsecond line of more";
     const std::string text = Sys_FatalText("the reason", deep.c_str(), more.c_str());
     std::string joined;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : TextLines(text)) {
         EXPECT_LE(line.size(), 96u) << line;
         joined += line;
     }
     EXPECT_NE(joined.find("The game stopped: the reason."), std::string::npos);
     EXPECT_NE(joined.find("File: " + deep), std::string::npos) << "a broken path joins up again: " << text;
     EXPECT_NE(text.find("\nfirst line of more\nsecond line of more\n"), std::string::npos) << text;
-    EXPECT_EQ(Lines(text).back(), "The log is " + (dir.path() / "ZKPCERR.LOG").string());
+    EXPECT_EQ(TextLines(text).back(), "The log is " + (dir.path() / "ZKPCERR.LOG").string());
 }
 
 } // namespace

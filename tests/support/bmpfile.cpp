@@ -127,4 +127,13 @@ Bytes TwoColourPicture(int width, int height, std::uint32_t left, std::uint32_t 
     return Bmp(b);
 }
 
+std::uint32_t PictureHash(const Bmp24Read& bmp)
+{
+    std::uint32_t h = 2166136261u;
+    for (const std::uint32_t p : bmp.pixels)
+        for (const int shift : {16, 8, 0})
+            h = (h ^ ((p >> shift) & 0xFF)) * 16777619u;
+    return h;
+}
+
 } // namespace fixture

@@ -51,5 +51,8 @@ struct Bmp24Read {
     std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 Bmp24Read ReadBmp24(const Bytes& file);
+// FNV-1a over the picture's pixels, red, green, blue, row by row from the
+// top: the golden frames' hash.
+std::uint32_t PictureHash(const Bmp24Read& bmp);
 
 } // namespace fixture

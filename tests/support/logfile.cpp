@@ -40,3 +40,12 @@ int Occurrences(const std::string& text, const std::string& what)
         ++n;
     return n;
 }
+
+std::vector<std::string> TextLines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Starts a fresh log in the current folder (call after making a TempDir).
 void StartTestLog();
@@ -15,3 +16,5 @@ std::string LogAfterHeader(const std::string& log);
 std::string TestLog();
 // How many times `what` stands in `text` (overlapping matches count).
 int Occurrences(const std::string& text, const std::string& what);
+// The lines of `text`, without their line ends.
+std::vector<std::string> TextLines(const std::string& text);

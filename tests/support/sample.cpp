@@ -17,18 +17,12 @@
 #include "support/paletted.h"
 #include "support/parktheme.h"
 #include "support/psxfile.h"
+#include "support/panelfiles.h"
 #include "support/wav_writer.h"
 
 namespace fixture {
 
 namespace {
-
-void Write(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // 0xRRGGBB scaled by `percent`.
 std::uint32_t Shade(std::uint32_t rgb, int percent)
@@ -408,32 +402,33 @@ std::string SamplePiecesEvents()
 void WriteSampleFolder(const std::filesystem::path& folder)
 {
     WriteEndToEndFolder(folder);
-    Write(folder / "tour.events", SampleTourEvents());
-    Write(folder / "pieces.events", SamplePiecesEvents());
+    WriteFixtureFile(folder / "tour.events", SampleTourEvents());
+    WriteFixtureFile(folder / "pieces.events", SamplePiecesEvents());
     const std::filesystem::path data = folder / "data";
     for (const SampleFont& f : SampleFonts())
-        Write(data / f.name, Fnt(ReadableFont(f.glyphs, f.height)));
-    Write(data / "r7wheel.bmp", WheelPicture());
+        WriteFixtureFile(data / f.name, Fnt(ReadableFont(f.glyphs, f.height)));
+    WriteFixtureFile(data / "r7wheel.bmp", WheelPicture());
     // Every skater of the table: its model under each of its names, its
     // part names and its face.
     for (int id = 0; id < kNumSkaters; id++) {
         const SSkaterInfo& info = SkaterTable[id];
         char label[8];
         std::snprintf(label, sizeof label, "%d", id);
-        Write(data / info.FaceBitmap, FacePicture(id == kNumSkaters - 1 ? "CS" : label, SampleSkaterColour(id)));
+        WriteFixtureFile(data / info.FaceBitmap,
+                         FacePicture(id == kNumSkaters - 1 ? "CS" : label, SampleSkaterColour(id)));
         if (id == kNumSkaters - 1)
             continue; // the custom skater is built from create-a-skater's default skater
         const Bytes model = BuildPsx(SkaterModel(id)).bytes;
         for (const char* name : {info.ModelName, info.ModelName2P, info.StyleModelName, info.StyleModelName2P}) {
-            Write(data / (std::string(name) + ".psx"), model);
-            Write(data / (std::string(name) + ".psh"), PshFile(name, EndToEndSkaterPartNames()));
+            WriteFixtureFile(data / (std::string(name) + ".psx"), model);
+            WriteFixtureFile(data / (std::string(name) + ".psh"), PshFile(name, EndToEndSkaterPartNames()));
         }
     }
     // Create-a-skater's default skater and texture list.
     const CreateSkater custom = TexturedCreateSkater();
-    Write(data / "rq7def.psx", BuildPsx(custom.model).bytes);
-    Write(data / "rq7def.psh", PshFile("rq7def", custom.parts));
-    Write(data / "cretex.bin", Cretex(TexturedCretex()));
+    WriteFixtureFile(data / "rq7def.psx", BuildPsx(custom.model).bytes);
+    WriteFixtureFile(data / "rq7def.psh", PshFile("rq7def", custom.parts));
+    WriteFixtureFile(data / "cretex.bin", Cretex(TexturedCretex()));
     WriteTexturedPictures(data);
     // The loading screens, one a game type.
     const std::pair<const char*, const char*> loading[] = {
@@ -441,11 +436,11 @@ void WriteSampleFolder(const std::filesystem::path& folder)
         {"load_hor.bmp", "HORSE"},      {"loadingg.bmp", "GRAFFITI"},       {"load_con.bmp", "CONTEST"}};
     int k = 0;
     for (const auto& [file, name] : loading)
-        Write(data / file, LoadingPicture(name, Hue(40 + 60 * k++)));
+        WriteFixtureFile(data / file, LoadingPicture(name, Hue(40 + 60 * k++)));
     // The park editor's shoulder-button marks: the set and piece texts start
     // 6 units past the marks' left edges, so narrow marks leave them clear.
-    Write(data / "r7l1l2.bmp", TwoColourPicture(6, 16, 0x00E0E0E0, 0x00808080));
-    Write(data / "r7r1r2.bmp", TwoColourPicture(6, 16, 0x00808080, 0x00E0E0E0));
+    WriteFixtureFile(data / "r7l1l2.bmp", TwoColourPicture(6, 16, 0x00E0E0E0, 0x00808080));
+    WriteFixtureFile(data / "r7r1r2.bmp", TwoColourPicture(6, 16, 0x00808080, 0x00E0E0E0));
     // The button prompts carry the keys that press them: cross the space
     // bar (or Return), triangle V, circle B, square C, the directions the
     // arrow keys.
@@ -461,27 +456,28 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     for (const auto& prompt : prompts) {
         Picture icon(16, 16, {0, prompt.colour, 0xFFFFFF, 0x000000});
         icon.text(8, 8 - kAlphabetHeight * prompt.scale / 2, prompt.key, 2, 3, prompt.scale);
-        Write(data / prompt.file, icon.bytes());
+        WriteFixtureFile(data / prompt.file, icon.bytes());
     }
     // The loading screen's prompt: cross is the space bar.
     Picture press(96, 16, {0, 0x2020A0, 0xFFFFFF, 0x000000});
     press.text(48, 4, "PRESS SPACE", 2, 3, 1);
-    Write(data / "r7pressx.bmp", press.bytes());
+    WriteFixtureFile(data / "r7pressx.bmp", press.bytes());
     // The pause menu's title.
     Picture paused(64, 16, {0, 0x202040, 0xFFFFFF, 0x000000});
     paused.text(32, 4, "PAUSED", 2, 3, 1);
-    Write(data / "paused.bmp", paused.bytes());
+    WriteFixtureFile(data / "paused.bmp", paused.bytes());
     // The skater select's icons and the prompts other screens show.
     for (int i = 1; i <= 7; i++)
-        Write(data / ("r7icon" + std::to_string(i) + ".bmp"), TwoColourPicture(16, 16, 0x00E0E0E0, 0x00A0A0A0));
+        WriteFixtureFile(data / ("r7icon" + std::to_string(i) + ".bmp"),
+                         TwoColourPicture(16, 16, 0x00E0E0E0, 0x00A0A0A0));
     for (const char* prompt : {"r7prmpt0.bmp", "r7prmpt3.bmp"})
-        Write(data / prompt, TwoColourPicture(16, 16, 0x00C0C0C0, 0x00C0C0C0));
+        WriteFixtureFile(data / prompt, TwoColourPicture(16, 16, 0x00C0C0C0, 0x00C0C0C0));
     // The park editor's pieces told apart by family, at every park size.
     for (int size = 0; size < 5; size++)
         WriteParkThemeTo(data, 1, size, ColouredParkTheme());
     // The effect banks' sounds.
     for (const std::string& name : SampleSoundNames())
-        Write(folder / "audio" / (name + ".wav"), SoundFor(name));
+        WriteFixtureFile(folder / "audio" / (name + ".wav"), SoundFor(name));
 }
 
 } // namespace fixture
