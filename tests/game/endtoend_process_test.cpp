@@ -61,20 +61,6 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& part
     }
 }
 
-// The run's screenshot number `n` (the first by default); with
-// CORVEL_FRAME_DUMP set to a folder outside the checkout it is copied there
-// under `name` to look at.
-fixture::Bmp24Read Screenshot(const TempDir& dir, const std::string& name, int n = 0)
-{
-    char file[16];
-    std::snprintf(file, sizeof file, "SCR%05d.bmp", n);
-    const std::filesystem::path shot = dir.path() / file;
-    if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"); folder && std::filesystem::exists(shot))
-        std::filesystem::copy_file(shot, std::filesystem::path(folder) / (name + ".bmp"),
-                                   std::filesystem::copy_options::overwrite_existing);
-    return fixture::ReadBmp24(dir.read(file));
-}
-
 bool Grey(uint32_t p)
 {
     const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;

@@ -154,6 +154,30 @@ std::vector<std::vector<int>> path(const std::vector<std::vector<int>>& trace, i
     return out;
 }
 
+// Whether the host comes to show the mirrored skater at x (whole units). The
+// state that puts it there goes again now and then, so that one arriving
+// while the host is busy elsewhere (between passes of a loaded machine, or at
+// its timed level's end) is not the only one.
+bool ShowsMirrorAt(Game& host, TestPeer& peer, int x, const fixture::Bytes& state)
+{
+    auto lastSent = std::chrono::steady_clock::now();
+    return WaitFor(
+        [&] {
+            for (const auto& p : path(host.trace(), 1))
+                if (p[0] == x)
+                    return true;
+            return false;
+        },
+        [&] {
+            peer.session.Poll();
+            if (std::chrono::steady_clock::now() - lastSent > std::chrono::milliseconds(250)) {
+                peer.Send(AsVector(state));
+                lastSent = std::chrono::steady_clock::now();
+            }
+        },
+        20000);
+}
+
 // How many of `places` are places of `along`.
 int sharedPlaces(const std::vector<std::vector<int>>& places, const std::vector<std::vector<int>>& along)
 {
@@ -280,28 +304,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
         ASSERT_TRUE(peer.Send(AsVector(b)));
         pump();
     };
-    // The host shows the mirrored skater at x (whole units). The state that
-    // puts it there goes again now and then, so that one arriving while the
-    // host is busy elsewhere (between passes of a loaded machine, or at its
-    // timed level's end) is not the only one.
-    auto shows = [&](int x, const fixture::Bytes& state) {
-        auto lastSent = std::chrono::steady_clock::now();
-        return WaitFor(
-            [&] {
-                for (const auto& p : path(host.trace(), 1))
-                    if (p[0] == x)
-                        return true;
-                return false;
-            },
-            [&] {
-                pump();
-                if (std::chrono::steady_clock::now() - lastSent > std::chrono::milliseconds(250)) {
-                    peer.Send(AsVector(state));
-                    lastSent = std::chrono::steady_clock::now();
-                }
-            },
-            20000);
-    };
+    auto shows = [&](int x, const fixture::Bytes& state) { return ShowsMirrorAt(host, peer, x, state); };
     send(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0));
     send(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0));
     // The host plays (its own skater moves) before the test goes on.
@@ -380,25 +383,8 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
         ASSERT_TRUE(peer.Send(AsVector(fixture::NetStateMessage(state))));
         pump();
     };
-    // Whether the host showed the mirrored skater at x (whole units), the
-    // state sent again now and then in case one came between passes.
     auto shows = [&](int x, const fixture::NetState& state) {
-        auto lastSent = std::chrono::steady_clock::now();
-        return WaitFor(
-            [&] {
-                for (const auto& p : path(host.trace(), 1))
-                    if (p[0] == x)
-                        return true;
-                return false;
-            },
-            [&] {
-                pump();
-                if (std::chrono::steady_clock::now() - lastSent > std::chrono::milliseconds(250)) {
-                    peer.Send(AsVector(fixture::NetStateMessage(state)));
-                    lastSent = std::chrono::steady_clock::now();
-                }
-            },
-            20000);
+        return ShowsMirrorAt(host, peer, x, fixture::NetStateMessage(state));
     };
     ASSERT_TRUE(peer.Send(AsVector(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0))));
     ASSERT_TRUE(peer.Send(AsVector(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0))));

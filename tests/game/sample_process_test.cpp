@@ -20,19 +20,6 @@
 
 namespace {
 
-// Screenshot `n` of the run; with CORVEL_FRAME_DUMP set to a folder outside
-// the checkout it is copied there under `name` to look at.
-fixture::Bmp24Read Screenshot(const TempDir& dir, const std::string& name, int n)
-{
-    char file[16];
-    std::snprintf(file, sizeof file, "SCR%05d.bmp", n);
-    const std::filesystem::path shot = dir.path() / file;
-    if (const char* folder = std::getenv("CORVEL_FRAME_DUMP"); folder && std::filesystem::exists(shot))
-        std::filesystem::copy_file(shot, std::filesystem::path(folder) / (name + ".bmp"),
-                                   std::filesystem::copy_options::overwrite_existing);
-    return fixture::ReadBmp24(dir.read(file));
-}
-
 // Lines of the log that tell of a file the game looked for and did not find.
 std::vector<std::string> MissingFiles(const std::string& log)
 {

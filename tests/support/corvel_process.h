@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/bmpfile.h"
 #include "support/tempdir.h"
 
 struct CorvelRun {
@@ -16,3 +17,7 @@ struct CorvelRun {
 // and waits for it to end.
 CorvelRun RunCorvel(const TempDir& dir, const std::string& script, const std::string& args = "",
                     const std::string& env = "");
+
+// Screenshot `n` of a run in `dir` (SCR0000n.bmp); with CORVEL_FRAME_DUMP set
+// to a folder outside the checkout it is copied there under `name` to look at.
+fixture::Bmp24Read Screenshot(const TempDir& dir, const std::string& name, int n = 0);
