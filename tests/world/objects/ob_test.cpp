@@ -14,6 +14,7 @@
 #include "render/pal.h"
 #include "world/skater/pelko.h"
 
+#include "support/animtable.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
@@ -511,31 +512,6 @@ TEST_F(ObjectStep, InputFlagsAndIllegalSuspendedFlag)
 }
 
 namespace {
-
-// A region whose animation table holds animations of the given frame counts.
-class AnimTableScope {
-public:
-    explicit AnimTableScope(std::vector<uint32_t> frames)
-    {
-        words.push_back(uint32_t(frames.size()));
-        for (uint32_t f : frames) {
-            words.push_back(0);
-            words.push_back(f);
-        }
-        SPSXRegion& r = PSXRegions[kRegion];
-        r.pAnims = reinterpret_cast<uint8_t*>(words.data());
-        r.AnimBytes = uint32_t(words.size() * 4);
-    }
-    ~AnimTableScope()
-    {
-        PSXRegions[kRegion].pAnims = nullptr;
-        PSXRegions[kRegion].AnimBytes = 0;
-    }
-    static constexpr int kRegion = 7;
-
-private:
-    std::vector<uint32_t> words;
-};
 
 class Animation : public Objects {
 protected:

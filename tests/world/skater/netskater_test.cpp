@@ -15,6 +15,7 @@
 #include "world/objects/trig.h"
 #include "world/spool.h"
 #include "world/skater/pelko.h"
+#include "support/animtable.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/netmessages.h"
@@ -139,30 +140,6 @@ TEST_F(NetSkater, AStateMovesTheRemoteSkaterWithinWhatItHas)
         EXPECT_EQ(remote->mPos.vx, 100);
     }
 }
-
-// A region whose animation table holds animations of the given frame counts.
-class AnimTableScope {
-public:
-    explicit AnimTableScope(std::vector<uint32_t> frames)
-    {
-        words.push_back(uint32_t(frames.size()));
-        for (uint32_t f : frames) {
-            words.push_back(0);
-            words.push_back(f);
-        }
-        PSXRegions[kRegion].pAnims = reinterpret_cast<uint8_t*>(words.data());
-        PSXRegions[kRegion].AnimBytes = uint32_t(words.size() * 4);
-    }
-    ~AnimTableScope()
-    {
-        PSXRegions[kRegion].pAnims = nullptr;
-        PSXRegions[kRegion].AnimBytes = 0;
-    }
-    static constexpr int kRegion = 7;
-
-private:
-    std::vector<uint32_t> words;
-};
 
 // A skater with a model: each animation's last frame is the last a peer may
 // name, the one past it is refused, as is an animation past the last.
