@@ -300,12 +300,12 @@ const std::vector<std::string>& EndToEndLoadFiles()
     return files;
 }
 
-namespace {
-
 void KeyLine(std::string& s, int frame, const char* name, bool down)
 {
     s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
 }
+
+namespace {
 
 // A key pressed and let go on the next frame.
 void TapLine(std::string& s, int frame, const char* name)

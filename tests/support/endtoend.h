@@ -249,6 +249,9 @@ constexpr const char* kEndToEndGapNameKeys[] = {
 constexpr EndToEndEditor kEndToEndEditor{};
 std::string EndToEndEditorEvents();
 
+// Appends one line of an event script: at `frame`, key `name` down or up.
+void KeyLine(std::string& s, int frame, const char* name, bool down);
+
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",
 // "pickup.events", "dust.events" and "pause.events".

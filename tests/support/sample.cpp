@@ -308,16 +308,11 @@ std::vector<std::string> SampleSoundNames()
 
 namespace {
 
-void Key(std::string& s, int frame, const char* name, bool down)
-{
-    s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
-}
-
 // A key pressed and let go two frames on.
 void Tap(std::string& s, int frame, const char* name)
 {
-    Key(s, frame, name, true);
-    Key(s, frame + 2, name, false);
+    ::KeyLine(s, frame, name, true);
+    ::KeyLine(s, frame + 2, name, false);
 }
 
 } // namespace
@@ -340,24 +335,24 @@ std::string SampleTourEvents()
     Tap(s, t.skaterContinue, "Return");
     Tap(s, t.level, "Return");
     s += "# The loading screen, the brake held\n";
-    Key(s, t.space, "Space", true);
-    Key(s, t.brake, "Down", true);
-    Key(s, t.spaceEnd, "Space", false);
+    ::KeyLine(s, t.space, "Space", true);
+    ::KeyLine(s, t.brake, "Down", true);
+    ::KeyLine(s, t.spaceEnd, "Space", false);
     s += "# A boneless, and the kick in the air: Left, Square\n";
-    Key(s, t.release, "Down", false);
-    Key(s, t.release, "Up", true);
-    Key(s, t.release + 1, "Up", false);
-    Key(s, t.release + 2, "Up", true);
-    Key(s, t.release + 3, "Up", false);
-    Key(s, t.jump - 1, "Space", true);
-    Key(s, t.jump, "Space", false);
-    Key(s, t.left2, "Left", true);
+    ::KeyLine(s, t.release, "Down", false);
+    ::KeyLine(s, t.release, "Up", true);
+    ::KeyLine(s, t.release + 1, "Up", false);
+    ::KeyLine(s, t.release + 2, "Up", true);
+    ::KeyLine(s, t.release + 3, "Up", false);
+    ::KeyLine(s, t.jump - 1, "Space", true);
+    ::KeyLine(s, t.jump, "Space", false);
+    ::KeyLine(s, t.left2, "Left", true);
     Tap(s, t.square, "C");
-    Key(s, t.square + 2, "Left", false);
+    ::KeyLine(s, t.square + 2, "Left", false);
     Tap(s, t.trickShot, "KP0");
-    Key(s, t.brakeAgain, "Down", true);
+    ::KeyLine(s, t.brakeAgain, "Down", true);
     Tap(s, t.panelShot, "KP0");
-    Key(s, t.pause - 5, "Down", false);
+    ::KeyLine(s, t.pause - 5, "Down", false);
     s += "# Paused; \"End Run\"; past the statistics, \"Quit\", \"yes\"; Q\n";
     Tap(s, t.pause, "P");
     Tap(s, t.pauseShot, "KP0");
@@ -369,8 +364,8 @@ std::string SampleTourEvents()
     Tap(s, t.quit, "Return");
     Tap(s, t.yesUp, "Up");
     Tap(s, t.yes, "Return");
-    Key(s, t.q, "Q", true);
-    Key(s, t.end, "F12", true);
+    ::KeyLine(s, t.q, "Q", true);
+    ::KeyLine(s, t.end, "F12", true);
     return s;
 }
 
@@ -395,7 +390,7 @@ std::string SamplePiecesEvents()
     Tap(s, m.third, "Space");
     taps(m.off, "Down");
     Tap(s, m.shot, "KP0");
-    Key(s, m.end, "F12", true);
+    ::KeyLine(s, m.end, "F12", true);
     return s;
 }
 
