@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Runs every test program of a build folder once more, its tests shuffled and
-# repeated twice in one process, so a test that leans on a fresh process or on
-# the order of the tests fails here. A program of many tests runs as shards of
+# repeated (twice unless told) in one process, so a test that leans on a fresh
+# process or on the order of the tests fails here. A program of many tests runs as shards of
 # about thirty tests each, side by side, so the largest one does not hold up
 # the whole run.
-# Usage: tools/repeat_tests.sh BUILD_DIR
+# Usage: tools/repeat_tests.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 build=${1:?build folder}
+rounds=${2:-2}
+case $rounds in
+  1) times=once ;;
+  2) times=twice ;;
+  *) times="$rounds times" ;;
+esac
 jobs=$(nproc)
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -30,11 +36,11 @@ while read -r tests rest; do
 done <"$logs/counted" >"$logs/programs"
 
 run_one() {
-  local dir=$1 exe=$2 shards=$3 index=$4 logs=$5
+  local dir=$1 exe=$2 shards=$3 index=$4 logs=$5 rounds=$6 times=$7
   local log="$logs/$(basename "$exe").$index.log"
   if ! (cd "$dir" && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index \
-    "$exe" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1) >"$log" 2>&1; then
-    echo "FAILED (shuffled, repeated; shard $index of $shards): $exe"
+    "$exe" --gtest_shuffle --gtest_repeat="$rounds" --gtest_brief=1) >"$log" 2>&1; then
+    echo "FAILED (shuffled, run $times; shard $index of $shards): $exe"
     # The failing tests by name (a later round may have passed), then the end.
     grep -E '^\[  FAILED  \]|: Failure$|runtime error|ERROR: (Address|Leak)Sanitizer' "$log" | sort | uniq -c | head -n 20 || true
     tail -n 60 "$log"
@@ -44,8 +50,8 @@ run_one() {
 export -f run_one
 
 count=$(wc -l <"$logs/counted")
-if ! tr '\t' '\n' <"$logs/programs" | xargs -d '\n' -n 4 -P "$jobs" bash -c 'run_one "$0" "$1" "$2" "$3" "'"$logs"'"'; then
+if ! tr '\t' '\n' <"$logs/programs" | xargs -d '\n' -n 4 -P "$jobs" bash -c 'run_one "$0" "$1" "$2" "$3" "'"$logs"'" "'"$rounds"'" "'"$times"'"'; then
   echo "Some test programs failed when shuffled and repeated."
   exit 1
 fi
-echo "$count test programs passed shuffled and repeated twice."
+echo "$count test programs passed shuffled, run $times."

@@ -2,8 +2,8 @@
 # Sets up, builds and runs every test: checks the formatting, builds the game,
 # the tests and the benchmarks, runs the tests (one process a test, then every
 # test program once more, shuffled and repeated), then runs the same suites
-# built under AddressSanitizer and UndefinedBehaviorSanitizer (shuffled and
-# repeated, and the fuzz replays).
+# built under AddressSanitizer and UndefinedBehaviorSanitizer (shuffled, and
+# the fuzz replays).
 #
 #   tools/test.sh                  the whole gate, as CI runs it
 #   tools/test.sh --quick [LAYER]  the normal build only, no repeat: every test,
@@ -30,10 +30,12 @@ jobs=$(nproc)
 export CORVEL_NET_LOOPBACK_ONLY=1 CORVEL_NET_DISCOVERY=127.0.0.1 CORVEL_NET_GAME_PORT=0
 
 # Objects are cached between runs where ccache is installed, under the user's
-# cache folder.
+# cache folder. The test files use a precompiled header, which ccache caches
+# only with this sloppiness.
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
@@ -82,10 +84,10 @@ if ! wait "$san_build"; then
 fi
 tail -n 1 "$san_log"
 
-# Under the sanitizers every test runs in the shuffled, repeated pass (each
-# test program whole, in shards); ctest runs the fuzz replays, which are not
-# test programs. One process a test, as ctest starts them, is the normal
-# build's pass: under the sanitizers it would cost minutes in start-up alone.
+# Under the sanitizers every test runs once, in the shuffled pass (each test
+# program whole, in shards); ctest runs the fuzz replays, which are not test
+# programs. One process a test, as ctest starts them, and the second round are
+# the normal build's passes: under the sanitizers they would cost minutes.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-san --output-on-failure -j "$jobs" -L '^fuzz$'
-tools/repeat_tests.sh build-san
+tools/repeat_tests.sh build-san 1
