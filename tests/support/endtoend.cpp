@@ -305,6 +305,12 @@ void KeyLine(std::string& s, int frame, const char* name, bool down)
     s += std::to_string(frame) + " key " + name + (down ? " down\n" : " up\n");
 }
 
+void KeyTap(std::string& s, int frame, const char* name)
+{
+    KeyLine(s, frame, name, true);
+    KeyLine(s, frame + 2, name, false);
+}
+
 namespace {
 
 // A key pressed and let go on the next frame.
@@ -455,32 +461,6 @@ void WriteMenuFiles(const std::filesystem::path& data)
     fixture::WriteLevelSelectFiles(data);
 }
 
-// From a single game's run back to the main menu and out: P, the Downs to
-// "End Run", Return; Return on the statistics; Down to "Quit", Return, Up to
-// "yes", Return; Q, and F12 should the program not have ended.
-template <class Run>
-void LeaveThroughTheMenus(std::string& s, const Run& m)
-{
-    const auto tap = [&](int frame, const char* name) {
-        KeyLine(s, frame, name, true);
-        KeyLine(s, frame + 2, name, false);
-    };
-    s += "# Paused; \"End Run\"\n";
-    tap(m.pause, "P");
-    for (const int down : m.downs)
-        tap(down, "Down");
-    tap(m.endRun, "Return");
-    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
-    tap(m.statistics, "Return");
-    tap(m.quitDown, "Down");
-    tap(m.quit, "Return");
-    tap(m.yesUp, "Up");
-    tap(m.yes, "Return");
-    s += "# Back in the main menu: Q quits\n";
-    KeyLine(s, m.q, "Q", true);
-    KeyLine(s, m.end, "F12", true);
-}
-
 } // namespace
 
 std::string EndToEndMenusEvents()
@@ -488,10 +468,7 @@ std::string EndToEndMenusEvents()
     const EndToEndMenus& m = kEndToEndMenus;
     std::string s;
     const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
-    const auto tap = [&](int frame, const char* name) {
-        key(frame, name, true);
-        key(frame + 2, name, false);
-    };
+    const auto tap = [&](int frame, const char* name) { KeyTap(s, frame, name); };
     s += "# The menus: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=menus.events, no -L\n";
     tap(m.rest, "KP0");
     tap(m.left, "Left");
@@ -520,10 +497,7 @@ std::string EndToEndParkEvents()
     const EndToEndPark& m = kEndToEndPark;
     std::string s;
     const auto key = [&](int frame, const char* name, bool down) { KeyLine(s, frame, name, down); };
-    const auto tap = [&](int frame, const char* name) {
-        key(frame, name, true);
-        key(frame + 2, name, false);
-    };
+    const auto tap = [&](int frame, const char* name) { KeyTap(s, frame, name); };
     s += "# The edited park: corvel with CORVEL_PLATFORM=headless CORVEL_EVENTS=park.events, no -L\n";
     tap(m.single, "Return");
     s += "# The skater select: its menu, \"continue\"\n";
@@ -548,10 +522,7 @@ std::string EndToEndEditorEvents()
 {
     const EndToEndEditor& m = kEndToEndEditor;
     std::string s;
-    const auto tap = [&](int frame, const char* name) {
-        KeyLine(s, frame, name, true);
-        KeyLine(s, frame + 2, name, false);
-    };
+    const auto tap = [&](int frame, const char* name) { KeyTap(s, frame, name); };
     const auto taps = [&](const auto& frames, const char* name) {
         for (const int frame : frames)
             tap(frame, name);

@@ -251,6 +251,31 @@ std::string EndToEndEditorEvents();
 
 // Appends one line of an event script: at `frame`, key `name` down or up.
 void KeyLine(std::string& s, int frame, const char* name, bool down);
+// Appends a key pressed at `frame` and let go two frames on.
+void KeyTap(std::string& s, int frame, const char* name);
+
+// From a single game's run back to the main menu and out: P, the Downs to
+// "End Run", Return; Return on the statistics; Down to "Quit", Return, Up to
+// "yes", Return; Q, and F12 should the program not have ended. `m` names the
+// frames as the run structs above do.
+template <class Run>
+void LeaveThroughTheMenus(std::string& s, const Run& m)
+{
+    s += "# Paused; \"End Run\"\n";
+    KeyTap(s, m.pause, "P");
+    for (const int down : m.downs)
+        KeyTap(s, down, "Down");
+    KeyTap(s, m.endRun, "Return");
+    s += "# Past the statistics to the end-of-run menu: \"Quit\", \"yes\"\n";
+    KeyTap(s, m.statistics, "Return");
+    KeyTap(s, m.quitDown, "Down");
+    KeyTap(s, m.quit, "Return");
+    KeyTap(s, m.yesUp, "Up");
+    KeyTap(s, m.yes, "Return");
+    s += "# Back in the main menu: Q quits\n";
+    KeyLine(s, m.q, "Q", true);
+    KeyLine(s, m.end, "F12", true);
+}
 
 // Writes the folder's files below `folder` (created when missing) and the
 // runs' event scripts: "ride.events", "kick.events", "grind.events",

@@ -306,34 +306,23 @@ std::vector<std::string> SampleSoundNames()
     return {names.begin(), names.end()};
 }
 
-namespace {
-
-// A key pressed and let go two frames on.
-void Tap(std::string& s, int frame, const char* name)
-{
-    ::KeyLine(s, frame, name, true);
-    ::KeyLine(s, frame + 2, name, false);
-}
-
-} // namespace
-
 std::string SampleTourEvents()
 {
     const SampleTour& t = kSampleTour;
     std::string s = "# The sample's tour: corvel with CORVEL_EVENTS=tour.events, no -L\n";
-    Tap(s, t.rest, "KP0");
+    ::KeyTap(s, t.rest, "KP0");
     s += "# Options and back\n";
-    Tap(s, t.left, "Left");
-    Tap(s, t.options, "Return");
-    Tap(s, t.optionsShot, "KP0");
-    Tap(s, t.optionsBack, "V");
+    ::KeyTap(s, t.left, "Left");
+    ::KeyTap(s, t.options, "Return");
+    ::KeyTap(s, t.optionsShot, "KP0");
+    ::KeyTap(s, t.optionsBack, "V");
     s += "# The single game: the skater select, its menu, \"continue\", level 0\n";
-    Tap(s, t.right, "Right");
-    Tap(s, t.single, "Return");
-    Tap(s, t.skaterShot, "KP0");
-    Tap(s, t.skaterMenu, "Return");
-    Tap(s, t.skaterContinue, "Return");
-    Tap(s, t.level, "Return");
+    ::KeyTap(s, t.right, "Right");
+    ::KeyTap(s, t.single, "Return");
+    ::KeyTap(s, t.skaterShot, "KP0");
+    ::KeyTap(s, t.skaterMenu, "Return");
+    ::KeyTap(s, t.skaterContinue, "Return");
+    ::KeyTap(s, t.level, "Return");
     s += "# The loading screen, the brake held\n";
     ::KeyLine(s, t.space, "Space", true);
     ::KeyLine(s, t.brake, "Down", true);
@@ -347,25 +336,15 @@ std::string SampleTourEvents()
     ::KeyLine(s, t.jump - 1, "Space", true);
     ::KeyLine(s, t.jump, "Space", false);
     ::KeyLine(s, t.left2, "Left", true);
-    Tap(s, t.square, "C");
+    ::KeyTap(s, t.square, "C");
     ::KeyLine(s, t.square + 2, "Left", false);
-    Tap(s, t.trickShot, "KP0");
+    ::KeyTap(s, t.trickShot, "KP0");
     ::KeyLine(s, t.brakeAgain, "Down", true);
-    Tap(s, t.panelShot, "KP0");
+    ::KeyTap(s, t.panelShot, "KP0");
     ::KeyLine(s, t.pause - 5, "Down", false);
-    s += "# Paused; \"End Run\"; past the statistics, \"Quit\", \"yes\"; Q\n";
-    Tap(s, t.pause, "P");
-    Tap(s, t.pauseShot, "KP0");
-    for (const int frame : t.downs)
-        Tap(s, frame, "Down");
-    Tap(s, t.endRun, "Return");
-    Tap(s, t.statistics, "Return");
-    Tap(s, t.quitDown, "Down");
-    Tap(s, t.quit, "Return");
-    Tap(s, t.yesUp, "Up");
-    Tap(s, t.yes, "Return");
-    ::KeyLine(s, t.q, "Q", true);
-    ::KeyLine(s, t.end, "F12", true);
+    s += "# The pause menu's shot, between P and the Downs (the script runs in frame order)\n";
+    ::KeyTap(s, t.pauseShot, "KP0");
+    ::LeaveThroughTheMenus(s, t);
     return s;
 }
 
@@ -374,22 +353,22 @@ std::string SamplePiecesEvents()
     const SamplePieces& m = kSamplePieces;
     std::string s = "# The park editor, pieces of three families: corvel with CORVEL_EVENTS=pieces.events\n";
     for (const int frame : m.lefts)
-        Tap(s, frame, "Left");
-    Tap(s, m.enter, "Return");
+        ::KeyTap(s, frame, "Left");
+    ::KeyTap(s, m.enter, "Return");
     const auto taps = [&](const auto& frames, const char* key) {
         for (const int frame : frames)
-            Tap(s, frame, key);
+            ::KeyTap(s, frame, key);
     };
     taps(m.sets1, "KP1");
-    Tap(s, m.first, "Space");
+    ::KeyTap(s, m.first, "Space");
     taps(m.rights1, "Right");
     taps(m.sets2, "KP1");
-    Tap(s, m.second, "Space");
+    ::KeyTap(s, m.second, "Space");
     taps(m.rights2, "Right");
     taps(m.sets3, "KP1");
-    Tap(s, m.third, "Space");
+    ::KeyTap(s, m.third, "Space");
     taps(m.off, "Down");
-    Tap(s, m.shot, "KP0");
+    ::KeyTap(s, m.shot, "KP0");
     ::KeyLine(s, m.end, "F12", true);
     return s;
 }
