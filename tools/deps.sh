@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config clang-format jq lld ccache libsdl2-dev libgtest-dev libgmock-dev
+packages=(build-essential cmake ninja-build pkg-config clang clang-format jq lld ccache libsdl2-dev libgtest-dev libgmock-dev
   libbenchmark-dev libenet-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: checks the formatting, builds the game,
+# Sets up, builds and runs every test: checks the formatting, checks that the
+# test support and fuzz harnesses compile under clang, builds the game,
 # the tests and the benchmarks, runs the tests (one process a test, then every
 # test program once more, shuffled and repeated), then runs the same suites
 # built under AddressSanitizer and UndefinedBehaviorSanitizer (shuffled, and
@@ -16,7 +17,7 @@ if [ "${1:-}" = "--quick" ]; then
   quick=1
   folder="${2:-}"
 elif [ $# -gt 0 ]; then
-  sed -n '2,10s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 if [ -n "$folder" ] && [ ! -d "tests/$folder" ]; then
@@ -62,7 +63,10 @@ fi
 
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVEL_BUILD_TESTS=ON -DCORVEL_BUILD_BENCH=ON -DCORVEL_WERROR=ON
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVEL_BUILD_TESTS=ON -DCORVEL_BUILD_BENCH=ON -DCORVEL_WERROR=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# What only the fuzz build compiles with clang must not break there unseen.
+tools/clang_check.sh build "$jobs"
 cmake --build build -j "$jobs"
 
 # The sanitizer build compiles while the normal build's tests run: those

@@ -112,7 +112,10 @@ FntLayout ReadableFont(int count, int height, std::uint16_t ink, std::uint16_t e
     for (int i = 0; i < count; i++) {
         const char c = FontGlyphChar(i);
         const std::vector<std::uint8_t> rows = AlphabetRows(c);
-        const auto [first, last] = Columns(c, rows);
+        // Plain variables, not a structured binding: the lambdas below capture
+        // them, which clang 14 refuses for bindings.
+        const std::pair<int, int> columns = Columns(c, rows);
+        const int first = columns.first, last = columns.second;
         FntGlyph g;
         g.width = (last - first + 1) * scale + 2;
         g.height = std::max(height, kAlphabetHeight * scale + 2);
