@@ -28,13 +28,38 @@ if [ ! -f "$here/build/CMakeCache.txt" ]; then
 fi
 targets=(corvel)
 [ -n "$sample" ] && targets+=(corvel_sample)
-echo "play.sh: building ${targets[*]} in $here/build (the first build takes several minutes)"
 # The build's own output goes to a log beside it, shown only when it fails,
-# so the terminal stays the game's.
+# so the terminal stays the game's; on a terminal one line shows how far the
+# build has got.
 build_log="$here/build/play-build.log"
 mkdir -p "$here/build"
+: >"$build_log"
+echo "play.sh: building ${targets[*]} in $here/build (the first build takes several minutes; its output goes to $build_log)"
+progress() {
+  local line done_steps all_steps label filled shown=0 width=30
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$build_log"
+    [ -t 1 ] || continue
+    # Ninja starts each step's line with [DONE/ALL], Make with [ NN%].
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+      done_steps=${BASH_REMATCH[1]} all_steps=${BASH_REMATCH[2]}
+      label="$done_steps of $all_steps steps"
+    elif [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
+      done_steps=${BASH_REMATCH[1]} all_steps=100
+      label="$done_steps%"
+    else
+      continue
+    fi
+    [ "$all_steps" -gt 0 ] || continue
+    filled=$((done_steps * width / all_steps))
+    printf '\rplay.sh: [%s%s] %s\033[K' "$(printf '%*s' "$filled" '' | tr ' ' '#')" \
+      "$(printf '%*s' $((width - filled)) '' | tr ' ' '.')" "$label"
+    shown=1
+  done
+  [ "$shown" = 0 ] || printf '\n'
+}
 if ! { cmake -S "$here" -B "$here/build" "${settings[@]}" &&
-  cmake --build "$here/build" -j "$(nproc)" --target "${targets[@]}"; } >"$build_log" 2>&1; then
+  cmake --build "$here/build" -j "$(nproc)" --target "${targets[@]}"; } 2>&1 | progress; then
   tail -n 40 "$build_log" >&2
   echo "play.sh: the build failed; its whole output is in $build_log" >&2
   exit 1
