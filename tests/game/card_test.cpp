@@ -166,6 +166,26 @@ TEST_F(CardImages, ReplayFilesInTheCardLayoutReadBackCheckedAndSized)
     EXPECT_EQ(Card_LoadReplayHeaderFromCD("short.rec"), 0);
 }
 
+// The card header's block count: three for one player's replay, six when the
+// second player's buffer is there too.
+TEST_F(CardImages, AReplayFilesBlockCountFollowsTheSecondPlayersBuffer)
+{
+    struct Case {
+        int players, blocks;
+    };
+    for (const Case c : {Case{1, 3}, Case{2, 6}}) {
+        SCOPED_TRACE(c.players);
+        GNumberOfPlayers = c.players;
+        Replay_Init();
+        ASSERT_EQ(ReplayStates[1].pBuffer != nullptr, c.players == 2);
+        ASSERT_EQ(Card_SaveReplayToHost(1, "blocks.rec"), 0);
+        const std::string file = dir.read("blocks.rec");
+        ASSERT_EQ(file.size(), size_t(c.players * kCardReplayImageBytes));
+        EXPECT_EQ(file.substr(0, 2), "SC");
+        EXPECT_EQ(int(uint8_t(file[3])), c.blocks);
+    }
+}
+
 TEST_F(CardImages, OnlyReplaysGoToTheHost)
 {
     EXPECT_EQ(Card_SaveReplayToHost(0, "career.sav"), 1);

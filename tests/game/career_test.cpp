@@ -338,6 +338,7 @@ TEST_F(Career, AGoalPaysItsCashAndTheLastGoalOrMoneyAwardsTheAllGoalsGoal)
         if (!c.moneyFirst)
             takeMoney();
         EXPECT_TRUE(Career_GoalDone(9));
+        EXPECT_EQ(me().GoalTally, 10) << "every one of the ten goal bits counts";
         EXPECT_EQ(me().Cash, 100 + 200 + 300 + 400 + 500 + 600 + 700 + 800 + 900 + 5000 + 150);
         EXPECT_EQ(me().CareerTotal, me().Cash);
     }

@@ -373,6 +373,31 @@ TEST_F(ReplayRun, ResidualsOfSeventeenToTwentyBitsTakeIndexSixAndTwentyBitValues
     }
 }
 
+// Flips recorded frame by frame play back at the recorded angles, a flip
+// after a flip has ended included: both are coded against what came before.
+TEST_F(ReplayRun, FlipsPlayBackAtTheirAnglesAcrossTheEndOfAFlip)
+{
+    struct Frame {
+        int turns, angle;
+    };
+    const Frame frames[] = {{1, 100}, {1, 250}, {1, 330}, {0, 0}, {1, 40}, {1, 90}, {0, 0}, {1, -60}};
+    Replay_Start(skater, 1, 1, INT_MAX);
+    for (const Frame& f : frames) {
+        skater->mFlipTurns = f.turns;
+        skater->mFlipAngle = f.angle;
+        Replay_RecordFrame(skater);
+    }
+    Replay_Stop(skater);
+    ASSERT_EQ(ReplayStates[0].FrameCount, 8);
+
+    Replay_Start(skater, 2, 1, INT_MAX);
+    for (size_t i = 0; i < std::size(frames); i++) {
+        ASSERT_TRUE(Replay_PlayFrame(skater, -1)) << i;
+        EXPECT_EQ(skater->mFlipAngle, frames[i].angle) << "frame " << i;
+        EXPECT_EQ(skater->mFlipTurns, frames[i].turns ? 1000 : 0) << "frame " << i;
+    }
+}
+
 // A stream written by hand: the frames, and the frame count of the header.
 class ReplayStream : public ReplayRun {
 protected:

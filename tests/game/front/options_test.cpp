@@ -281,7 +281,10 @@ TEST_F(SoundLevels, LeftAndRightStepTheHighlightedLevelWithinZeroToTwelve)
         screen.menu->setHighlighted(c.line);
         sounds_.played.clear();
         (c.right ? Pad[0].Right : Pad[0].Left).Triggered = 1;
+        // The CD music plays on "music level" alone: start from the other way.
+        RedbookPaused = c.line == 1 ? 1 : 0;
         screen.update();
+        EXPECT_EQ(RedbookPaused, c.line == 1 ? 0 : 1);
         EXPECT_EQ(soundIds(), c.sounds) << "played at once, in the update";
         EXPECT_EQ(gCareer.Settings.SfxLevel, c.sfxAfter);
         EXPECT_EQ(gCareer.Settings.MusicLevel, c.musicAfter);

@@ -515,6 +515,21 @@ TEST_F(Grind, RailGapScoresTheGapTableEntry)
     s->StartCombo();
     s->CheckRailGap();
     EXPECT_EQ(s->mComboHasTrick, 1);
+    // Scored as a gap: its points negative, so repeating it takes nothing off.
+    ASSERT_EQ(s->mPanel.mNumTricks, 1);
+    const STrickEntry& entry = s->mPanel.mTrickStack[0];
+    EXPECT_STREQ(entry.mpName, "RAIL GAP");
+    EXPECT_EQ(entry.mPoints, 250);
+    EXPECT_EQ(entry.mKind, 0);
+    EXPECT_EQ(entry.mDecays, 0);
+    int scored = 0;
+    for (int i = 0; i < Events_Count(); i++)
+        if (Events_At(i).type == EVENT_TRICK_SCORED) {
+            EXPECT_EQ(Events_At(i).points, -250);
+            EXPECT_EQ(Events_At(i).gap, 1);
+            ++scored;
+        }
+    EXPECT_EQ(scored, 1);
     int achieved = 0;
     for (int i = 0; i < Events_Count(); i++)
         if (Events_At(i).type == EVENT_GAP_ACHIEVED) {

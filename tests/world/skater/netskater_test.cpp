@@ -232,6 +232,40 @@ TEST_F(NetSkater, TheRemoteSkaterRollsNoFurtherThanALevelReaches)
     }
 }
 
+// One axis leaving what a level holds stops the whole roll, whichever axis it
+// is and whatever the others do; a roll inside moves all three.
+TEST_F(NetSkater, OneAxisOutOfBoundsStopsTheWholeRoll)
+{
+    pair(true);
+    CPelko* remote = skaters[1];
+    TimeScale = 256;
+    remote->mPhysicsState = PHYSICS_ON_GROUND;
+    constexpr int32_t P = kNetMaxCoordinate, V = 4096;
+    struct Case {
+        const char* what;
+        int32_t pos[3], vel[3];
+        bool rolls;
+    };
+    const Case cases[] = {
+        {"all inside", {P - V, -P + V, 0}, {V, -V, V}, true},      {"x past the top", {P - 10, 0, 0}, {V, V, V}, false},
+        {"x past the bottom", {-P + 10, 0, 0}, {-V, V, V}, false}, {"y past the top", {0, P - 10, 0}, {V, V, V}, false},
+        {"y past the bottom", {0, -P + 10, 0}, {V, -V, V}, false}, {"z past the top", {0, 0, P - 10}, {V, V, V}, false},
+        {"z past the bottom", {0, 0, -P + 10}, {V, V, -V}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CVector from(c.pos[0], c.pos[1], c.pos[2]);
+        remote->mPos = from;
+        remote->mVel = CVector(c.vel[0], c.vel[1], c.vel[2]);
+        gNetGame.receivedEventFlags = NETEVENT_NOSTATE;
+        NETGAME_UpdateRemoteSkater();
+        const CVector to = c.rolls ? from + remote->mVel : from;
+        EXPECT_EQ(remote->mPos.vx, to.vx);
+        EXPECT_EQ(remote->mPos.vy, to.vy);
+        EXPECT_EQ(remote->mPos.vz, to.vz);
+    }
+}
+
 // A state message from the peer, delivered as the network layer takes it,
 // sets the joiner's clock to the host's; the host keeps its own clock.
 TEST_F(NetSkater, AStateSetsTheJoinersClockNeverTheHosts)

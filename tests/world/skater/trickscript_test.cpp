@@ -223,6 +223,29 @@ TEST_F(TrickScripts, SkipFrameStaysInsideThePlayRange)
     }
 }
 
+// Reversing an animation that had played out runs it back: the wait for the
+// old start frame holds until the frames get there again.
+TEST_F(TrickScripts, ReverseRunsAFinishedAnimationBack)
+{
+    Use(TrickAsm().label("s").op(TRICK_REVERSE).op(TRICK_WAIT_FRAME, {kTrickFrameRangeEnd}).op(TRICK_FRAMEDONE));
+    skater->BeginTrick(Script("s"));
+    skater->mFrame = 20;
+    skater->mAnimDir = 1;
+    skater->mStartFrame = 2;
+    skater->mTargetFrame = 20;
+    skater->mNumFrames = 21;
+    skater->mAnimFinished = 1;
+    TrickScript_Run(skater);
+    EXPECT_EQ(skater->mAnimDir, -1);
+    EXPECT_EQ(skater->mStartFrame, 20);
+    EXPECT_EQ(skater->mTargetFrame, 2);
+    EXPECT_EQ(skater->mAnimFinished, 0);
+    EXPECT_EQ(Offset(skater->mpTrickScript), Offset(Script("s")) + 1) << "the wait holds";
+    skater->mFrame = 2;
+    TrickScript_Run(skater);
+    EXPECT_EQ(Offset(skater->mpTrickScript), Offset(Script("s")) + 5) << "frame 2 reached";
+}
+
 // 10 + 5 x 20 x 20 / 1000 = 12 points onto the trick on top of the combo.
 TEST_F(TrickScripts, TweakGrowsWithTheSquareOfTheTweaksSoFar)
 {
