@@ -94,8 +94,10 @@ void Game_LoadSkaterModel(int player, int twoPlayerModels, int animRegion)
         twoPlayerModels ? Player_SkaterModelName2P(id, ModelStyle(slot)) : Player_SkaterModelName(id, ModelStyle(slot));
     DEBUG_printf("Skater model %s.psx for player %d\n", name, slot + 1);
     GSkaterRegion[slot] = Spool_LoadModelWithAnims(name, animRegion);
-    if (GSkaterRegion[slot] < 0)
+    if (GSkaterRegion[slot] < 0) {
         DEBUG_printf("Skater model %s not loaded\n", name);
+        Spool_StopOnLevelFile(name);
+    }
 }
 
 void Game_LoadPanelSprites()
@@ -150,9 +152,12 @@ void Game_LoadLevel()
         models = 1;
     const int twoPlayerModels = (models > 1 && GGame != GAME_HORSE) ? 1 : 0;
 
+    // Without its animations no skater can be built: the game stops.
     const int anims = Spool_LoadSkaterPSX("rq7anim", 1);
-    if (anims < 0)
+    if (anims < 0) {
         DEBUG_printf("Skater animations rq7anim not loaded\n");
+        Spool_StopOnLevelFile("rq7anim");
+    }
 
     // Custom skaters first, while their definitions are loaded.
     bool definitions = false;
@@ -177,13 +182,19 @@ void Game_LoadLevel()
     GItemsRegion = Spool_PSX("items", 0, 0, 1);
     GBitsRegion = Spool_PSX("bits", 0, 0, 1);
     SpoolSync();
+    // The pick-ups, the shadow and the effects are drawn from these.
+    for (const char* shared : {"items", "bits"})
+        if (Spool_FindRegion(shared) < 0 || PSXRegions[Spool_FindRegion(shared)].State != 1)
+            Spool_StopOnLevelFile(shared);
 
     Panel_Init();
     Font_Init();
     Bit_Init();
 
     if (!PlayingEditedPark) {
-        Trig_LoadFile(trigFile);
+        // The trigger file loads the level's geometry and places the skater.
+        if (!Trig_LoadFile(trigFile))
+            Trig_StopOnFile();
         Trig_SetupRestarts();
         Trig_ParseNodes();
         Rail_Build();
