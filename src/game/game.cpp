@@ -1,5 +1,8 @@
 #include "game/game.h"
 
+#include <string>
+
+#include "base/fileio.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "pc/pad.h"
@@ -64,6 +67,19 @@ const char* Game_ChooseSoundBank()
     return "rokel7.vab";
 }
 
+namespace {
+
+// A model file of the load that is there but refused stops the game; a
+// missing one is logged and the load goes on without it.
+void StopIfRefused(const char* name)
+{
+    const std::string file = std::string(name) + ".psx";
+    if (FileIO_Exists(file.c_str()))
+        Spool_StopOnLevelFile(name);
+}
+
+} // namespace
+
 int Game_LoadAborted()
 {
     Pad_Update();
@@ -96,7 +112,7 @@ void Game_LoadSkaterModel(int player, int twoPlayerModels, int animRegion)
     GSkaterRegion[slot] = Spool_LoadModelWithAnims(name, animRegion);
     if (GSkaterRegion[slot] < 0) {
         DEBUG_printf("Skater model %s not loaded\n", name);
-        Spool_StopOnLevelFile(name);
+        StopIfRefused(name);
     }
 }
 
@@ -152,11 +168,11 @@ void Game_LoadLevel()
         models = 1;
     const int twoPlayerModels = (models > 1 && GGame != GAME_HORSE) ? 1 : 0;
 
-    // Without its animations no skater can be built: the game stops.
+    // Without its animations no skater can be built.
     const int anims = Spool_LoadSkaterPSX("rq7anim", 1);
     if (anims < 0) {
         DEBUG_printf("Skater animations rq7anim not loaded\n");
-        Spool_StopOnLevelFile("rq7anim");
+        StopIfRefused("rq7anim");
     }
 
     // Custom skaters first, while their definitions are loaded.
@@ -185,7 +201,7 @@ void Game_LoadLevel()
     // The pick-ups, the shadow and the effects are drawn from these.
     for (const char* shared : {"items", "bits"})
         if (Spool_FindRegion(shared) < 0 || PSXRegions[Spool_FindRegion(shared)].State != 1)
-            Spool_StopOnLevelFile(shared);
+            StopIfRefused(shared);
 
     Panel_Init();
     Font_Init();
