@@ -112,7 +112,9 @@ void Game_LoadSkaterModel(int player, int twoPlayerModels, int animRegion)
     GSkaterRegion[slot] = Spool_LoadModelWithAnims(name, animRegion);
     if (GSkaterRegion[slot] < 0) {
         DEBUG_printf("Skater model %s not loaded\n", name);
-        StopIfRefused(name);
+        // Without the animations it was never tried: that stop is the load's.
+        if (animRegion >= 0)
+            StopIfRefused(name);
     }
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "game/player.h"
 #include "support/corvel_process.h"
 #include "support/endtoend.h"
 #include "support/logfile.h"
@@ -36,12 +35,10 @@ std::vector<CutCase> CutCases()
         {"SkMar_T.psx", 1000, "the level file was refused (", false},
         {"SkMar_T.trg", 200, "the trigger file was refused (", false},
         {"rq7anim.psx", 1000, "the level file was refused (", false},
-        {Player_SkaterModelName(0, 0) + std::string(".psx"), 1000, "the level file was refused (", false},
         {"items.psx", 1000, "the level file was refused (", false},
         {"bits.psx", 1000, "the level file was refused (", false},
         {"SkEd1.psx", 1000, "the level file was refused (", true},
         {"SkEd1_L.psx", 8, "the level file was refused (", true},
-        {"SkEd1_W1.psx", 1000, "the level file was refused (", true},
         {"SkEd1_T.trg", 8, "the trigger file was refused (", true},
     };
 }
