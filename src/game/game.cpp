@@ -1,5 +1,8 @@
 #include "game/game.h"
 
+#include <string>
+
+#include "base/fileio.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "pc/pad.h"
@@ -64,6 +67,19 @@ const char* Game_ChooseSoundBank()
     return "rokel7.vab";
 }
 
+namespace {
+
+// A model file of the load that is there but refused stops the game; a
+// missing one is logged and the load goes on without it.
+void StopIfRefused(const char* name)
+{
+    const std::string file = std::string(name) + ".psx";
+    if (FileIO_Exists(file.c_str()))
+        Spool_StopOnLevelFile(name);
+}
+
+} // namespace
+
 int Game_LoadAborted()
 {
     Pad_Update();
@@ -94,8 +110,12 @@ void Game_LoadSkaterModel(int player, int twoPlayerModels, int animRegion)
         twoPlayerModels ? Player_SkaterModelName2P(id, ModelStyle(slot)) : Player_SkaterModelName(id, ModelStyle(slot));
     DEBUG_printf("Skater model %s.psx for player %d\n", name, slot + 1);
     GSkaterRegion[slot] = Spool_LoadModelWithAnims(name, animRegion);
-    if (GSkaterRegion[slot] < 0)
+    if (GSkaterRegion[slot] < 0) {
         DEBUG_printf("Skater model %s not loaded\n", name);
+        // Without the animations it was never tried: that stop is the load's.
+        if (animRegion >= 0)
+            StopIfRefused(name);
+    }
 }
 
 void Game_LoadPanelSprites()
@@ -150,9 +170,12 @@ void Game_LoadLevel()
         models = 1;
     const int twoPlayerModels = (models > 1 && GGame != GAME_HORSE) ? 1 : 0;
 
+    // Without its animations no skater can be built.
     const int anims = Spool_LoadSkaterPSX("rq7anim", 1);
-    if (anims < 0)
+    if (anims < 0) {
         DEBUG_printf("Skater animations rq7anim not loaded\n");
+        StopIfRefused("rq7anim");
+    }
 
     // Custom skaters first, while their definitions are loaded.
     bool definitions = false;
@@ -177,13 +200,19 @@ void Game_LoadLevel()
     GItemsRegion = Spool_PSX("items", 0, 0, 1);
     GBitsRegion = Spool_PSX("bits", 0, 0, 1);
     SpoolSync();
+    // The pick-ups, the shadow and the effects are drawn from these.
+    for (const char* shared : {"items", "bits"})
+        if (Spool_FindRegion(shared) < 0 || PSXRegions[Spool_FindRegion(shared)].State != 1)
+            StopIfRefused(shared);
 
     Panel_Init();
     Font_Init();
     Bit_Init();
 
     if (!PlayingEditedPark) {
-        Trig_LoadFile(trigFile);
+        // The trigger file loads the level's geometry and places the skater.
+        if (!Trig_LoadFile(trigFile))
+            Trig_StopOnFile();
         Trig_SetupRestarts();
         Trig_ParseNodes();
         Rail_Build();

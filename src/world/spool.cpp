@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/reset.h"
 #include "runtime/debug.h"
+#include "runtime/sysexit.h"
 #include "base/fileio.h"
 #include "base/mem.h"
 #include "world/objects/ob.h"
@@ -44,6 +46,8 @@ SSequencerNode*& SequencerList = gSpool.SequencerList;
 
 namespace {
 
+// A level file the load cannot do without ends the program as a missing file does.
+constexpr int kLevelFileExitCode = 1;
 constexpr uint32_t kTileAlwaysA = 0xCCE0187Cu;
 constexpr uint32_t kTileAlwaysB = 0x68B7B136u;
 
@@ -75,6 +79,15 @@ struct PsxLayout {
     int numChunks = 0;
 };
 
+// The last file the loader refused and why: a stop over a file the level
+// cannot do without tells the player the reason the log holds.
+struct Refusal {
+    char name[16] = {};
+    const char* why = nullptr;
+};
+Refusal gRefusal;
+const char* gLastFault = nullptr;
+
 class Checker {
 public:
     Checker(const uint8_t* file, uint32_t size, const char* name) : f_(file), size_(size), name_(name ? name : "") {}
@@ -85,6 +98,7 @@ private:
     bool Fail(const char* what, uint64_t value = 0)
     {
         DEBUG_printf("PSX %s refused: %s (%llu)\n", name_, what, static_cast<unsigned long long>(value));
+        gLastFault = what;
         return false;
     }
     bool Has(uint64_t off, uint64_t len) const { return off <= size_ && len <= size_ - off; }
@@ -691,6 +705,32 @@ void AttachSequencer(uint8_t* file, const PsxLayout& l, uint8_t* data, uint32_t 
     }
 }
 
+void NoteRefusal(const char* name, const char* why)
+{
+    std::snprintf(gRefusal.name, sizeof gRefusal.name, "%s", name);
+    gRefusal.why = why;
+}
+
+// Stops the game over `fileName` ("name.psx"): missing, or refused for the
+// reason last noted for it.
+[[noreturn]] void StopOnFile(const char* fileName)
+{
+    const char* dot = std::strrchr(fileName, '.');
+    const std::string name(fileName, dot ? size_t(dot - fileName) : std::strlen(fileName));
+    std::string reason = "a file the game needs is missing";
+    if (FileIO_Exists(fileName)) {
+        const auto lower = [](std::string t) {
+            for (char& c : t)
+                c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+            return t;
+        };
+        const bool noted = gRefusal.why != nullptr && lower(gRefusal.name) == lower(name);
+        reason = std::string("the level file was refused (") + (noted ? gRefusal.why : "the loader refused it") + ")";
+    }
+    DEBUG_printf("Level file %s can't be used: the game stops\n", fileName);
+    Sys_Fatal(kLevelFileExitCode, reason.c_str(), FileIO_HostPath(fileName).c_str());
+}
+
 // The parse of a file that passed the check; false (region freed) when it did not.
 bool ProcessChecked(int region)
 {
@@ -698,8 +738,10 @@ bool ProcessChecked(int region)
         return false;
     SPSXRegion& r = PSXRegions[region];
     PsxLayout l;
+    gLastFault = "no file block";
     if (!r.pFile || !CheckFile(r.pFile, r.FileSize, r.Name, &l)) {
         DEBUG_printf("PSX file %s refused, region %d left free\n", r.Name, region);
+        NoteRefusal(r.Name, gLastFault);
         ReleaseRegion(region);
         return false;
     }
@@ -708,6 +750,7 @@ bool ProcessChecked(int region)
     const uint64_t itemBytes = uint64_t(l.numItems) * sizeof(CItem) + 64;
     if (l.numItems > 0 && itemBytes > uint64_t(std::max(Mem_GetFree(BIGHEAP), 0))) {
         DEBUG_printf("PSX file %s refused: %u items do not fit, region %d left free\n", r.Name, l.numItems, region);
+        NoteRefusal(r.Name, "its items do not fit the heap");
         ReleaseRegion(region);
         return false;
     }
@@ -809,6 +852,13 @@ bool ProcessChecked(int region)
 } // namespace
 
 void Spool_ProcessPSX(int region) { ProcessChecked(region); }
+
+void Spool_StopOnLevelFile(const char* name)
+{
+    char fileName[32];
+    std::snprintf(fileName, sizeof fileName, "%s.psx", name != nullptr ? name : "");
+    StopOnFile(fileName);
+}
 
 void Spool_DownloadTextures(int region, int defragment)
 {
@@ -1143,10 +1193,15 @@ void StartHeadRequest()
     }
     int size = FileIO_Open(q.FileName);
     if (size <= 0) {
-        // Nothing to read: the request goes and its region stays free.
+        // Nothing to read: the request goes and its region stays free. A
+        // level without its geometry would have no floor: that stops.
         DEBUG_printf("Spool: file %s not found\n", q.FileName);
+        const std::string fileName = q.FileName;
+        const bool environment = q.Type == 1;
         ReleaseRegion(q.Region);
         FinishHeadRequest();
+        if (environment)
+            StopOnFile(fileName.c_str());
         return;
     }
     int region = q.Region;
@@ -1191,12 +1246,15 @@ void ProcessHeadRequest()
     switch (q.Type) {
     case 0: ProcessChecked(region); break;
     case 1:
-        if (ProcessChecked(region)) {
-            AttachNewEnviro(region);
-            int slot = Spool_EnviroSlot(region);
-            if (slot >= 0)
-                EnviroChecksums[slot] = PSXRegions[region].pModelChecksums;
+        // The level's geometry: without it the skater has no floor.
+        if (!ProcessChecked(region)) {
+            const std::string fileName = q.FileName;
+            FinishHeadRequest();
+            StopOnFile(fileName.c_str());
         }
+        AttachNewEnviro(region);
+        if (const int slot = Spool_EnviroSlot(region); slot >= 0)
+            EnviroChecksums[slot] = PSXRegions[region].pModelChecksums;
         break;
     case 2: break;
     default: SPOOL_ASSERT(false, "Unknown file type for pre-processing"); break;
@@ -1483,6 +1541,8 @@ void Spool_ResetForTest()
     // reset: forget them without freeing.
     gSpool = {};
     gState = {};
+    gRefusal = {};
+    gLastFault = nullptr;
 }
 CORVEL_RESET("spool", 410, Spool_ResetForTest)
 

@@ -284,6 +284,10 @@ bool Spool_CheckPSX(const uint8_t* file, uint32_t size, const char* name);
 bool Spool_CheckHierarchy(const uint8_t* hier, uint32_t bytes, int parts);
 
 void Spool_ProcessPSX(int region);
+// Stops the game over the level file `name` (without ".psx") that a load
+// cannot do without: it is missing, or the loader refused it (the reason it
+// logged is told). An environment load stops so by itself.
+[[noreturn]] void Spool_StopOnLevelFile(const char* name);
 void Spool_DownloadTextures(int region, int defragment);
 uint32_t* Spool_SkipChunks(uint32_t* file);
 uint32_t* Spool_FindRGBsChunk(uint32_t* chunk);

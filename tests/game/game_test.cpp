@@ -21,7 +21,9 @@
 #include "render/image.h"
 #include "game/hud.h"
 #include "world/skater/panel.h"
+#include "runtime/sysexit.h"
 #include "support/bmpfile.h"
+#include "support/exit_trap.h"
 #include "support/endtoend.h"
 #include "support/level_env.h"
 #include "support/panelfiles.h"
@@ -284,6 +286,36 @@ TEST_F(LoadTest, AMissingFileIsLoggedByNameAndTheLoadGoesOn)
         load();
         EXPECT_NE(log().find(file), std::string::npos) << log();
         EXPECT_FALSE(input_.Armed()) << "the screen still waited for cross";
+    }
+}
+
+// A file of the load that is there but refused stops the game through its
+// one fatal path, naming the file; the load goes no further.
+TEST_F(LoadTest, ARefusedFileOfTheLoadStopsTheGameNamingIt)
+{
+    for (const std::string& file : {std::string("rq7anim.psx"), modelName(0, false) + ".psx", std::string("items.psx"),
+                                    std::string("bits.psx"), std::string("SkMar_T.trg")}) {
+        SCOPED_TRACE(file);
+        Init_Reset(0, 16);
+        WriteEndToEndFolder(dir_.path());
+        std::filesystem::resize_file(dir_.path() / "data" / file, 8);
+        StartTestLog();
+        GGame = GAME_SINGLE;
+        int code = -1;
+        const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+        try {
+            load();
+        } catch (const ExitCalled& e) {
+            code = e.code;
+        }
+        Sys_SetExitHook(previous);
+        loaded_ = false;
+        EXPECT_EQ(code, 1);
+        const std::string stops = (file.find(".trg") != std::string::npos ? "Trigger file " : "Level file ") + file +
+                                  " can't be used: the game stops\n";
+        EXPECT_NE(log().find(stops), std::string::npos) << log();
+        EXPECT_EQ(count("Trig_DoRestart"), 0) << "no level played";
+        EXPECT_EQ(GSkater[0], nullptr);
     }
 }
 

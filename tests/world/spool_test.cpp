@@ -10,6 +10,8 @@
 #include "base/mem.h"
 #include "world/objects/ob.h"
 #include "render/pal.h"
+#include "runtime/sysexit.h"
+#include "support/exit_trap.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
@@ -30,9 +32,19 @@ protected:
     {
         Write(name, bytes);
         int region = Spool_PSX(name.c_str(), type, 0, 1);
-        SpoolSync();
+        // A level's geometry the loader refuses stops the game: the exit is
+        // caught here and its code kept.
+        stopped = -1;
+        const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+        try {
+            SpoolSync();
+        } catch (const ExitCalled& e) {
+            stopped = e.code;
+        }
+        Sys_SetExitHook(previous);
         return region;
     }
+    int stopped = -1;
     static std::vector<CItem*> EnvList()
     {
         std::vector<CItem*> v;
@@ -327,6 +339,7 @@ TEST_F(Spool, ZoneGridsUpToTwentyCellsEachWayLoad)
         ASSERT_GE(region, 0);
         EXPECT_EQ(ZoneGrid.Loaded, c.loads ? 1 : 0);
         EXPECT_EQ(TestLog().find("refused: zone grid size") != std::string::npos, !c.loads) << TestLog();
+        EXPECT_EQ(stopped, c.loads ? -1 : 1) << "a level without its geometry stops";
         if (c.loads) {
             EXPECT_EQ(ZoneGrid.Width, c.width);
             EXPECT_EQ(M3dZone_CellItem(c.width - 1, c.height - 1, 0), &PSXRegions[region].pItems[0]);
@@ -534,6 +547,8 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
         EXPECT_EQ(EnviroItemList, nullptr);
         EXPECT_EQ(ZoneGrid.Loaded, 0);
         EXPECT_NE(TestLog().find("PSX hostile refused"), std::string::npos) << TestLog();
+        EXPECT_EQ(stopped, 1) << "a level without its geometry stops";
+        EXPECT_FALSE(Spool_IsBusy()) << "the refused request is off the queue";
         if (c.reason) {
             EXPECT_NE(TestLog().find(c.reason), std::string::npos) << TestLog();
         }

@@ -6,7 +6,9 @@
 #include <vector>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "base/fileio.h"
 #include "base/mem.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/faceremoval.h"
@@ -16,6 +18,7 @@
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/matrix.h"
+#include "runtime/sysexit.h"
 #include "world/m3d.h"
 #include "world/m3dzone.h"
 #include "world/objects/ob.h"
@@ -29,6 +32,8 @@ int& ParkModelCount = gLevelGen.ParkModelCount;
 
 namespace {
 
+// A theme a park to play cannot be built from ends the program as a missing file does.
+constexpr int kThemeExitCode = 1;
 constexpr int kMaxThemeItems = 250;
 
 // Footprint of a source turned by `rotation`: odd turns swap width and depth.
@@ -62,16 +67,28 @@ int StartIndex(int piece)
 }
 
 // Loads one level file and waits; the region, or -1 when it is missing or
-// the loader refused it.
-int LoadFile(const char* name, int heap)
+// the loader refused it. A park generated for play has no floor without it:
+// then the game stops.
+int LoadFile(const char* name, int heap, bool forPlay)
 {
     const int region = Spool_PSX(name, 0, 0, heap);
     SpoolSync();
     if (region < 0 || Spool_FindRegion(name) != region || PSXRegions[region].State != 1) {
         DEBUG_printf("theme file %s could not be loaded\n", name);
+        if (forPlay)
+            Spool_StopOnLevelFile(name);
         return -1;
     }
     return region;
+}
+
+// The park a player is to play has nothing to be built from: the game stops
+// over the theme file the generator refused.
+[[noreturn]] void StopOnTheme(const char* name, const char* why)
+{
+    const std::string file = std::string(name) + ".psx";
+    const std::string reason = std::string("the park theme was refused (") + why + ")";
+    Sys_Fatal(kThemeExitCode, reason.c_str(), FileIO_HostPath(file.c_str()).c_str());
 }
 
 } // namespace
@@ -376,15 +393,16 @@ bool CLevelGen::LoadTheme(const char* name)
 
     char file[16];
     std::snprintf(file, sizeof file, "%s_L", name);
-    LRegion = LoadFile(file, BIGHEAP);
+    LRegion = LoadFile(file, BIGHEAP, ForPlay);
     if (LRegion >= 0)
         std::snprintf(LName, sizeof LName, "%s", file);
     std::snprintf(file, sizeof file, "%s_W%d", name, GridSizeIndex + 1);
-    WallRegion = LRegion >= 0 ? LoadFile(file, SMALLHEAP) : -1;
+    WallRegion = LRegion >= 0 ? LoadFile(file, SMALLHEAP, ForPlay) : -1;
     if (WallRegion >= 0)
         std::snprintf(WallName, sizeof WallName, "%s", file);
-    ThemeRegion = WallRegion >= 0 ? LoadFile(name, SMALLHEAP) : -1;
+    ThemeRegion = WallRegion >= 0 ? LoadFile(name, SMALLHEAP, ForPlay) : -1;
     bool ok = ThemeRegion >= 0;
+    const char* fault = nullptr;
     if (ok)
         std::snprintf(ThemeName, sizeof ThemeName, "%s", name);
 
@@ -394,6 +412,8 @@ bool CLevelGen::LoadTheme(const char* name)
         ASSERT_HERE(items <= kMaxThemeItems, "too many items");
         ASSERT_HERE(models <= kMaxSourceModels, "too many source models");
         ok = items <= kMaxThemeItems && models <= kMaxSourceModels;
+        if (!ok)
+            fault = "too many items or models";
         // Every piece of the table needs its model.
         for (int row = 0; ok && row < kPieceRows; row++) {
             const int id =
@@ -402,6 +422,7 @@ bool CLevelGen::LoadTheme(const char* name)
             if (id >= models) {
                 DEBUG_printf("theme %s has no model for piece %d\n", name, id);
                 ok = false;
+                fault = "a piece has no model";
             }
         }
         if (ok) {
@@ -414,8 +435,10 @@ bool CLevelGen::LoadTheme(const char* name)
             }
             for (int i = 0; i < models && ok; i++) {
                 ok = GenObjs_PrepareSourceModel(&Sources[i], Spool_Model(ThemeRegion, i), i);
-                if (!ok)
+                if (!ok) {
                     DEBUG_printf("theme %s has more boundary faces than the park can hold\n", name);
+                    fault = "more boundary faces than the park can hold";
+                }
             }
         }
     }
@@ -425,6 +448,8 @@ bool CLevelGen::LoadTheme(const char* name)
         themeReady = true;
     } else {
         DEBUG_printf("theme %s not loaded\n", name);
+        if (ForPlay && fault != nullptr)
+            StopOnTheme(name, fault);
         UnloadTheme();
     }
     gLevelGen.BuildingForPlay = false;
@@ -2032,7 +2057,9 @@ void CLevelGen::LoadThemeRails(const char* fileName)
     if (ThemeRegion < 0)
         return;
     const uint32_t* checksums = PSXRegions[ThemeRegion].pModelChecksums;
-    Trig_LoadFile(fileName);
+    // The park's rails come from this file.
+    if (!Trig_LoadFile(fileName) && ForPlay)
+        Trig_StopOnFile();
     const int nodes = Trig_NodeCount();
     for (int n = 1; n < nodes; n++) {
         if (!Rail_IsActiveNode(n))

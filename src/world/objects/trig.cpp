@@ -14,6 +14,7 @@
 #include "base/mem.h"
 #include "pc/pad.h"
 #include "runtime/standin.h"
+#include "runtime/sysexit.h"
 #include "base/utils.h"
 #include "world/objects/beam.h"
 #include "world/objects/campt.h"
@@ -64,8 +65,14 @@ struct State {
     int restartPoints = 0;
     int pulseDepth = 0;
     TrigTouchRecorder touchRecorder = nullptr;
+    // Why the last loaded file was refused; null while none was.
+    const char* refusedWhy = nullptr;
 };
 State gState;
+
+// A level without its trigger file has no geometry, restarts or objects: it
+// ends the program as a missing file does.
+constexpr int kTrigFileExitCode = 1;
 
 const uint16_t kNoLinks[1] = {0};
 
@@ -228,6 +235,7 @@ void refuse(const char* why, int node)
 {
     DEBUG_SetAssertSite(__FILE__, __LINE__);
     ASSERTER(false, "Trig file %s.trg refused: %s (node %d)", gState.level, why, node);
+    gState.refusedWhy = why;
     forgetFile();
 }
 
@@ -407,13 +415,16 @@ int Trig_NodeType(int node)
     return nodeBytes(node, &start, &end) ? rd16(start) : -1;
 }
 
-void Trig_LoadFile(const char* level)
+bool Trig_LoadFile(const char* level)
 {
     StandIn_Note("Trig_LoadFile");
+    gState.refusedWhy = nullptr;
     const size_t length = level ? std::strlen(level) : 0;
     ASSERT_HERE(level && length <= size_t(kMaxNameLength), "Trigger file name too long: %s", level ? level : "");
-    if (!level || length > size_t(kMaxNameLength))
-        return;
+    if (!level || length > size_t(kMaxNameLength)) {
+        gState.refusedWhy = "its name is too long";
+        return false;
+    }
     ASSERT_HERE(gState.file == nullptr, "Old Trig file not deleted?");
     if (gState.file)
         Trig_UnloadFile();
@@ -423,12 +434,25 @@ void Trig_LoadFile(const char* level)
     const int size = FileIO_Open(name.c_str());
     ASSERT_HERE(size > 0, "Trig file %s.trg not found", gState.level);
     if (size <= 0)
-        return;
+        return false;
     gState.file = static_cast<uint8_t*>(Mem_New(pad4(uint32_t(size)), 0, 1, nullptr));
     FileIO_Load(gState.file);
     FileIO_Sync();
     gState.size = uint32_t(size);
     acceptFile();
+    return gState.file != nullptr;
+}
+
+void Trig_StopOnFile()
+{
+    const std::string name = std::string(gState.level) + ".trg";
+    std::string reason = "a file the game needs is missing";
+    if (gState.refusedWhy != nullptr)
+        reason = std::string("the trigger file was refused (") + gState.refusedWhy + ")";
+    else if (FileIO_Exists(name.c_str()))
+        reason = "the trigger file was refused";
+    DEBUG_printf("Trigger file %s can't be used: the game stops\n", name.c_str());
+    Sys_Fatal(kTrigFileExitCode, reason.c_str(), FileIO_HostPath(name.c_str()).c_str());
 }
 
 bool Trig_InstallFile(uint8_t* block, uint32_t size, const char* name)

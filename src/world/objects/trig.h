@@ -80,8 +80,12 @@ extern uint8_t& ExtraObjectRegion;
 extern char (&Trig_ObjectPSXName)[13];
 
 // Loads "<level>.trg" through the file channel and checks it; a file that
-// fails the checks is refused and freed. Trig_UnloadFile frees it.
-void Trig_LoadFile(const char* level);
+// fails the checks is refused and freed. Trig_UnloadFile frees it. False when
+// no file is loaded: it is missing or was refused.
+bool Trig_LoadFile(const char* level);
+// Stops the game over the file the last Trig_LoadFile could not load, with
+// its reason and its path.
+[[noreturn]] void Trig_StopOnFile();
 // Takes over a node file built in memory (a heap block of `size` bytes) as if
 // it had been loaded as `name`: the same checks, and it is freed by
 // Trig_UnloadFile (or at once when refused). Restart and horse points are

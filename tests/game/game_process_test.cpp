@@ -1,0 +1,96 @@
+// The real program on a level whose files the loader refuses: it stops with
+// the file's name instead of playing a level with no floor.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/corvel_process.h"
+#include "support/endtoend.h"
+#include "support/logfile.h"
+#include "support/sample.h"
+
+namespace {
+
+// Cuts the data file `name` to `bytes` (or to half its size when it is not
+// longer than that).
+void Cut(const TempDir& dir, const std::string& name, size_t bytes)
+{
+    const std::filesystem::path file = dir.path() / "data" / name;
+    const size_t size = size_t(std::filesystem::file_size(file));
+    std::filesystem::resize_file(file, size > bytes ? bytes : size / 2);
+}
+
+struct CutCase {
+    std::string file;
+    size_t bytes;
+    const char* reason; // how the terminal line's reason starts
+    bool park;          // the file of the edited park, played from the level select
+};
+
+std::vector<CutCase> CutCases()
+{
+    return {
+        {"SkMar_T.psx", 1000, "the level file was refused (", false},
+        {"SkMar_T.trg", 200, "the trigger file was refused (", false},
+        {"rq7anim.psx", 1000, "the level file was refused (", false},
+        {"items.psx", 1000, "the level file was refused (", false},
+        {"bits.psx", 1000, "the level file was refused (", false},
+        {"SkEd1.psx", 1000, "the level file was refused (", true},
+        {"SkEd1_L.psx", 8, "the level file was refused (", true},
+        {"SkEd1_T.trg", 8, "the trigger file was refused (", true},
+    };
+}
+
+// Level 0 straight away (-L1), the loading screen passed with cross; the
+// edited park through the menus and the level select.
+CorvelRun RunCut(const TempDir& dir, bool park, const std::string& env)
+{
+    if (park)
+        return RunCorvel(dir, EndToEndParkEvents(), "", "CORVEL_LOG_TERMINAL=0 " + env);
+    return RunCorvel(dir, "0 key Space down\n20 key Space up\n600 key F12 down\n", "-L1",
+                     "CORVEL_LOG_TERMINAL=0 " + env);
+}
+
+TEST(RefusedLevelFile, EachFileTheLevelCannotDoWithoutStopsTheGameNamingItWithoutAFlood)
+{
+    for (const CutCase& c : CutCases()) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        fixture::WriteSampleFolder(dir.path());
+        Cut(dir, c.file, c.bytes);
+        const CorvelRun r = RunCut(dir, c.park, "");
+        EXPECT_EQ(r.exitCode, 1) << r.errors;
+        const std::string path = (dir.path() / "data" / c.file).string();
+        const std::string log = (dir.path() / "ZKPCERR.LOG").string();
+        const std::string line = "corvel: the game stopped: " + std::string(c.reason);
+        const size_t at = r.errors.find(line);
+        ASSERT_NE(at, std::string::npos) << r.errors;
+        const std::string stopped = r.errors.substr(at, r.errors.find('\n', at) - at);
+        const std::string tail = "): " + path + " (exit code 1; the log is " + log + ")";
+        ASSERT_GE(stopped.size(), tail.size()) << stopped;
+        EXPECT_EQ(stopped.substr(stopped.size() - tail.size()), tail) << stopped;
+        EXPECT_EQ(r.errors.find("Message box"), std::string::npos) << "headless, no box: " << r.errors;
+        // Stopped at the load: no level played without its floor.
+        EXPECT_LT(Occurrences(r.log, "No zone information"), 5) << r.log.substr(0, 4000);
+        EXPECT_LT(Occurrences(r.log, "ASSERT!"), 50) << r.log.substr(0, 4000);
+    }
+}
+
+TEST(RefusedLevelFile, AnsweredDialogsGetTheBoxWithTheLevelFileAndTheLog)
+{
+    TempDir dir;
+    fixture::WriteSampleFolder(dir.path());
+    Cut(dir, "SkMar_T.psx", 1000);
+    dir.write("dialogs.txt", "");
+    const CorvelRun r = RunCut(dir, false, "CORVEL_DIALOGS=dialogs.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    const size_t box = r.log.find("Message box: The game stopped: the level file was refused (");
+    ASSERT_NE(box, std::string::npos) << r.log;
+    const std::string file = (dir.path() / "data" / "SkMar_T.psx").string();
+    const std::string log = (dir.path() / "ZKPCERR.LOG").string();
+    EXPECT_NE(r.log.find("\nFile: " + file + "\nThe log is " + log + "\n", box), std::string::npos) << r.log;
+}
+
+} // namespace
