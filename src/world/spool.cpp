@@ -11,6 +11,7 @@
 #include "runtime/sysexit.h"
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "base/utils.h"
 #include "world/objects/ob.h"
 #include "pc/d3dpoly.h"
 #include "pc/d3dtex.h"
@@ -79,14 +80,24 @@ struct PsxLayout {
     int numChunks = 0;
 };
 
-// The last file the loader refused and why: a stop over a file the level
-// cannot do without tells the player the reason the log holds.
-struct Refusal {
-    char name[16] = {};
-    const char* why = nullptr;
+struct State {
+    // The layout each parsed file was checked with; parsing rewrites words the
+    // check reads, so a parsed file is never checked again.
+    PsxLayout layout[MAXPSXS] = {};
+    bool hasLayout[MAXPSXS] = {};
+    // Each region's block while its file is memorized.
+    void* memorized[MAXPSXS] = {};
+    // Colour tables made for a region rather than read from its file: the
+    // block (a length word, then the table), freed with the region.
+    uint8_t* ownColours[MAXPSXS] = {};
+    // The last file the loader refused and why: a stop over a file the level
+    // cannot do without tells the player the reason the log holds.
+    char refusedName[16] = {};
+    const char* refusedWhy = nullptr;
+    // What the check of the file at hand last found wrong.
+    const char* lastFault = nullptr;
 };
-Refusal gRefusal;
-const char* gLastFault = nullptr;
+State gState;
 
 class Checker {
 public:
@@ -98,7 +109,7 @@ private:
     bool Fail(const char* what, uint64_t value = 0)
     {
         DEBUG_printf("PSX %s refused: %s (%llu)\n", name_, what, static_cast<unsigned long long>(value));
-        gLastFault = what;
+        gState.lastFault = what;
         return false;
     }
     bool Has(uint64_t off, uint64_t len) const { return off <= size_ && len <= size_ - off; }
@@ -443,19 +454,6 @@ bool CheckFile(const uint8_t* file, uint32_t size, const char* name, PsxLayout* 
     return c.Run(out);
 }
 
-struct State {
-    // The layout each parsed file was checked with; parsing rewrites words the
-    // check reads, so a parsed file is never checked again.
-    PsxLayout layout[MAXPSXS] = {};
-    bool hasLayout[MAXPSXS] = {};
-    // Each region's block while its file is memorized.
-    void* memorized[MAXPSXS] = {};
-    // Colour tables made for a region rather than read from its file: the
-    // block (a length word, then the table), freed with the region.
-    uint8_t* ownColours[MAXPSXS] = {};
-};
-State gState;
-
 bool Layout(int region, PsxLayout* out)
 {
     if (region < 0 || region >= MAXPSXS || !gState.hasLayout[region] || !PSXRegions[region].pFile)
@@ -707,8 +705,8 @@ void AttachSequencer(uint8_t* file, const PsxLayout& l, uint8_t* data, uint32_t 
 
 void NoteRefusal(const char* name, const char* why)
 {
-    std::snprintf(gRefusal.name, sizeof gRefusal.name, "%s", name);
-    gRefusal.why = why;
+    std::snprintf(gState.refusedName, sizeof gState.refusedName, "%s", name);
+    gState.refusedWhy = why;
 }
 
 // Stops the game over `fileName` ("name.psx"): missing, or refused for the
@@ -719,13 +717,9 @@ void NoteRefusal(const char* name, const char* why)
     const std::string name(fileName, dot ? size_t(dot - fileName) : std::strlen(fileName));
     std::string reason = "a file the game needs is missing";
     if (FileIO_Exists(fileName)) {
-        const auto lower = [](std::string t) {
-            for (char& c : t)
-                c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-            return t;
-        };
-        const bool noted = gRefusal.why != nullptr && lower(gRefusal.name) == lower(name);
-        reason = std::string("the level file was refused (") + (noted ? gRefusal.why : "the loader refused it") + ")";
+        const bool noted = gState.refusedWhy != nullptr && Utils_StrNEqualNoCase(gState.refusedName, name.c_str(), 0);
+        reason =
+            std::string("the level file was refused (") + (noted ? gState.refusedWhy : "the loader refused it") + ")";
     }
     DEBUG_printf("Level file %s can't be used: the game stops\n", fileName);
     Sys_Fatal(kLevelFileExitCode, reason.c_str(), FileIO_HostPath(fileName).c_str());
@@ -738,10 +732,10 @@ bool ProcessChecked(int region)
         return false;
     SPSXRegion& r = PSXRegions[region];
     PsxLayout l;
-    gLastFault = "no file block";
+    gState.lastFault = "no file block";
     if (!r.pFile || !CheckFile(r.pFile, r.FileSize, r.Name, &l)) {
         DEBUG_printf("PSX file %s refused, region %d left free\n", r.Name, region);
-        NoteRefusal(r.Name, gLastFault);
+        NoteRefusal(r.Name, gState.lastFault);
         ReleaseRegion(region);
         return false;
     }
@@ -1541,8 +1535,6 @@ void Spool_ResetForTest()
     // reset: forget them without freeing.
     gSpool = {};
     gState = {};
-    gRefusal = {};
-    gLastFault = nullptr;
 }
 CORVEL_RESET("spool", 410, Spool_ResetForTest)
 

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "pc/pchost.h"
 #include "world/objects/ob.h"
 #include "render/pal.h"
 #include "runtime/sysexit.h"
+#include "support/dialogscreen.h"
 #include "support/exit_trap.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
@@ -553,6 +556,48 @@ TEST_F(Spool, HostileFilesAreRefusedBeforeAnyWordIsUsed)
             EXPECT_NE(TestLog().find(c.reason), std::string::npos) << TestLog();
         }
         EXPECT_EQ(Spool_FirstTexture(), nullptr);
+    }
+}
+
+// A level's geometry refused or missing while the player is at the window:
+// the box names the file and the log and stays until OK; then the program
+// ends with the code of a file the game needs.
+TEST_F(Spool, ARefusedOrMissingLevelFileAtTheWindowShowsTheBoxWithItsNameUntilOk)
+{
+    PCinit();
+    const std::string file = (dir.path() / "data" / "level.psx").string();
+    struct Case {
+        const char* what;
+        bool write;
+        const char* stopped;
+    };
+    for (const Case& c : {Case{"refused", true, "The game stopped: the level file was refused ("},
+                          Case{"missing", false, "The game stopped: a file the game needs is missing."}}) {
+        SCOPED_TRACE(c.what);
+        ScreenDialogBackend screen;
+        screen.key(3, plat::KEY_Return);
+        if (c.write) {
+            Bytes cut = BuildPsx(Rich()).bytes;
+            cut.resize(cut.size() / 2);
+            Load("level", cut, 1);
+        } else {
+            std::filesystem::remove(file);
+            Spool_PSX("level", 1, 0, 1);
+            const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+            try {
+                SpoolSync();
+            } catch (const ExitCalled& e) {
+                stopped = e.code;
+            }
+            Sys_SetExitHook(previous);
+        }
+        EXPECT_EQ(stopped, 1);
+        EXPECT_EQ(screen.presents, 3) << "shown until OK, and no longer";
+        EXPECT_TRUE(FrameHoldsText(screen.frame, 640, 480, c.stopped));
+        EXPECT_TRUE(FrameHoldsText(screen.frame, 640, 480, "File: " + file));
+        EXPECT_TRUE(FrameHoldsText(screen.frame, 640, 480, "The log is " + (dir.path() / "ZKPCERR.LOG").string()));
+        EXPECT_FALSE(Spool_IsBusy()) << "the request is off the queue";
+        EXPECT_EQ(EnviroRegion[0], -1);
     }
 }
 
