@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,14 @@
 #include "pc/d3dinit.h"
 #include "runtime/globals.h"
 #include "world/services.h"
+#include "render/message.h"
 #include "world/skater/pelko.h"
 #include "support/endtoend.h"
 #include "support/level_env.h"
 #include "support/panelfiles.h"
 #include "support/pngdump.h"
 #include "support/psxfile.h"
+#include "support/sample.h"
 #include "support/surface_pixels.h"
 
 namespace {
@@ -202,6 +205,142 @@ TEST_F(TagLevel, TheHooksTagInPlaceOfCollisionRunOnlyTheClockOfItAndDrawTheArrow
         EXPECT_EQ(r.running[size_t(i)].it, newIt) << i;
     // Player 1 runs now: no arrow in its view.
     EXPECT_EQ(r.after.arrow, 0);
+}
+
+// The sample's TAG game with the two skaters kept within reach of each other:
+// each tag swaps the roles once and the new "it" bails, so it tags back only
+// once its bail is over; every tag shows "YOU'RE IT" and "RUN AWAY" once, and
+// the messages go as they came, so their list stays short.
+constexpr int kChasePasses = 1200; // passes watched once the chase runs
+constexpr int kBeside = 60;        // whole units between the skaters, within the least reach (150)
+
+struct ChasePass {
+    long clock;
+    const CPelko* it;
+    int itBailing;
+    int alive;                  // messages in the list
+    int youreIt, runAway;       // of them, each role's
+    int newYoureIt, newRunAway; // of them, made this pass
+};
+std::vector<ChasePass> gChase;
+int gChasePasses = 0;
+int gFirstTag = -1;
+constexpr int kMidBail = 45; // passes after a tag
+
+void KeepWithinReach()
+{
+    if (++gChasePasses >= kPassCap + kChasePasses)
+        EndCode = ENDCODE_PLAYERQUIT;
+    if (!Tag_Running())
+        return;
+    // The runner stays beside "it", as though it did not run at all.
+    gTag.Runner->mPos = gTag.It->mPos + CVector(kBeside * 4096, 0, 0);
+    ChasePass p{long(GClock), gTag.It, gTag.It->mBailing, 0, 0, 0, 0, 0};
+    for (const Message* m = pMessageList; m != nullptr; m = m->pNext) {
+        p.alive++;
+        // Made in this pass's update, and counted once by its message step.
+        const bool fresh = m->totalFrames == 1;
+        if (std::strcmp(m->pText, "YOU'RE IT") == 0) {
+            p.youreIt++;
+            p.newYoureIt += fresh;
+        } else if (std::strcmp(m->pText, "RUN AWAY") == 0) {
+            p.runAway++;
+            p.newRunAway += fresh;
+        }
+    }
+    // Mid-bail after the first tag: the tagged skater lies on the ground.
+    if (gFirstTag < 0 && !gChase.empty() && gChase.back().it != p.it)
+        gFirstTag = int(gChase.size());
+    if (gFirstTag >= 0 && int(gChase.size()) == gFirstTag + kMidBail)
+        LookAtTheFrame("sample_mid_bail");
+    gChase.push_back(p);
+    if (int(gChase.size()) >= kChasePasses)
+        EndCode = ENDCODE_PLAYERQUIT;
+}
+
+class SampleTag : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        fixture::WriteSampleFolder(dir_.path());
+        GLevel = 0;
+        GGame = GAME_TAG;
+        GNumberOfPlayers = 2;
+        Player_SetSkater(0, 0);
+        Player_SetSkater(1, 1);
+        CareerSave.ControlOption[0] = CareerSave.ControlOption[1] = 0;
+        Init_InstallServices();
+        Main_SetUpdateHookForTest(KeepWithinReach);
+    }
+    void TearDown() override
+    {
+        Main_SetUpdateHookForTest(nullptr);
+        gChase.clear();
+        gChasePasses = 0;
+        gFirstTag = -1;
+        Init_Reset(0, 16);
+        World_InstallServices(SWorldServices{});
+        LevelTest::TearDown();
+    }
+};
+
+// Disabled until a played animation runs from its first frame: a skater's
+// PlayAnim starts and ends on the animation's last frame, so every bail ends
+// on the frame it starts however long its animation, the roles swap twice in
+// every pass and two messages join the list in each.
+TEST_F(SampleTag, DISABLED_SkatersWithinReachSwapRolesOncePerBailAndTheMessagesStayFew)
+{
+    Main_LaunchLevel(0);
+    ASSERT_EQ(int(gChase.size()), kChasePasses) << log();
+
+    // The tags: passes where "it" changed.
+    std::vector<size_t> tags;
+    for (size_t i = 1; i < gChase.size(); i++)
+        if (gChase[i].it != gChase[i - 1].it)
+            tags.push_back(i);
+    // A bail at the normal rate: one animation frame a game frame of 2 ticks.
+    // (Its last frame may end it within the pass the other skater tags in.)
+    const long bailTicks = 2L * (fixture::kSampleBailFrames - 1) - 2;
+    const long chaseTicks = gChase.back().clock - gChase.front().clock;
+    // The passes between the bail's last frame and the next tag.
+    constexpr long kSlackTicks = 8;
+    ASSERT_GT(chaseTicks, 4 * bailTicks);
+    // Within reach all along, they tag as often as the bails let them.
+    EXPECT_GE(long(tags.size()), chaseTicks / (bailTicks + kSlackTicks) - 1);
+    for (size_t k = 0; k < tags.size(); k++) {
+        const size_t i = tags[k];
+        SCOPED_TRACE("tag at pass " + std::to_string(i));
+        // The tagged one bails at once.
+        EXPECT_NE(gChase[i].itBailing, 0);
+        // The new "it" bails a whole bail before it can tag back, and tags
+        // back as soon as the bail is over.
+        if (k > 0) {
+            EXPECT_GE(gChase[i].clock - gChase[tags[k - 1]].clock, bailTicks);
+            EXPECT_LE(gChase[i].clock - gChase[tags[k - 1]].clock, bailTicks + kSlackTicks);
+        }
+        // Each role's message once.
+        EXPECT_EQ(gChase[i].newYoureIt, 1);
+        EXPECT_EQ(gChase[i].newRunAway, 1);
+    }
+    int most = 0;
+    for (size_t i = 0; i < gChase.size(); i++) {
+        const ChasePass& p = gChase[i];
+        SCOPED_TRACE(i);
+        // No message without a tag (the chase's first pass may carry the
+        // roles shown at its start).
+        if (i > 0 && std::find(tags.begin(), tags.end(), i) == tags.end()) {
+            EXPECT_EQ(p.newYoureIt, 0);
+            EXPECT_EQ(p.newRunAway, 0);
+        }
+        // The two roles' messages come and go together.
+        EXPECT_EQ(p.youreIt, p.runAway);
+        most = std::max(most, p.alive);
+    }
+    // A message lasts about two seconds, a bail 1.5: at most three tags'
+    // messages are on screen at once.
+    EXPECT_LE(most, 6);
+    std::printf("tags %zu in %ld ticks, at most %d messages alive\n", tags.size(), chaseTicks, most);
 }
 
 } // namespace

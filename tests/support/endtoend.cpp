@@ -230,20 +230,38 @@ PsxFile EndToEndLevel()
     return f;
 }
 
-PsxFile EndToEndSkaterAnims()
+PsxFile EndToEndSkaterAnims(int bailFrames)
 {
     // The skater's hierarchy, each animation one frame long but the
     // wallride's (35 and 36), which holds frames 7 to 9 once played and so
-    // has ten: part 1 moves down by k sixteenths in every frame of
-    // animation k.
+    // has ten, and the bail's (46), which has `bailFrames`: part 1 moves down
+    // by k sixteenths in every frame of animation k. Over a bail longer than
+    // a frame the body and the legs pitch over onto the board's line in its
+    // first quarter, lie there and rise again in its last quarter.
     PsxFile f;
     std::vector<RawAnim> anims;
     for (int k = 0; k < kEndToEndAnimCount; k++) {
         RawAnim a;
-        a.frames = k == 35 || k == 36 ? 10 : 1;
+        a.frames = k == 35 || k == 36 ? 10 : k == kFixtureBailAnim ? std::max(1, bailFrames) : 1;
         a.poses.resize(std::size_t(a.frames) * kEndToEndSkaterParts);
-        for (int frame = 0; frame < a.frames; frame++)
-            a.poses[std::size_t(frame) * kEndToEndSkaterParts + 1].t[1] = std::int16_t(k);
+        for (int frame = 0; frame < a.frames; frame++) {
+            Pose* parts = &a.poses[std::size_t(frame) * kEndToEndSkaterParts];
+            parts[1].t[1] = std::int16_t(k);
+            if (k == kFixtureBailAnim && a.frames > 1) {
+                // 1000 of 4096ths of a turn: nearly flat, still seen edge on.
+                const int quarter = std::max(1, a.frames / 4);
+                const int fall = std::min({frame, quarter, a.frames - 1 - frame});
+                const double angle = 1000.0 * fall / quarter * (2 * M_PI / 4096);
+                const auto c = std::int16_t(std::lround(4096 * std::cos(angle)));
+                const auto s = std::int16_t(std::lround(4096 * std::sin(angle)));
+                for (const int p : {0, 1}) {
+                    parts[p].m[1][1] = c;
+                    parts[p].m[1][2] = std::int16_t(-s);
+                    parts[p].m[2][1] = s;
+                    parts[p].m[2][2] = c;
+                }
+            }
+        }
         anims.push_back(a);
     }
     f.chunks.push_back(RawAnimChunk(anims));

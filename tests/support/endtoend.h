@@ -37,8 +37,9 @@ std::vector<ColFace> EndToEndGrindBench();
 // surfaces, in a zone grid.
 PsxFile EndToEndLevel();
 // The shared skater animations: the fixture skater's hierarchy, one frame
-// each but the wallride's.
-PsxFile EndToEndSkaterAnims();
+// each but the wallride's and the bail's, which has `bailFrames` (the
+// end-to-end runs' bail ends on the frame it starts).
+PsxFile EndToEndSkaterAnims(int bailFrames = 1);
 // The fixture skater: body, legs and a board part visible, the rest single
 // points.
 PsxFile EndToEndSkater();

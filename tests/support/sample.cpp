@@ -379,6 +379,9 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     WriteFixtureFile(folder / "tour.events", SampleTourEvents());
     WriteFixtureFile(folder / "pieces.events", SamplePiecesEvents());
     const std::filesystem::path data = folder / "data";
+    // A bail the skater lies in for a while, as a fall takes: the end-to-end
+    // runs' ends on the frame it starts.
+    WriteFixtureFile(data / "rq7anim.psx", BuildPsx(EndToEndSkaterAnims(kSampleBailFrames)).bytes);
     for (const SampleFont& f : SampleFonts())
         WriteFixtureFile(data / f.name, Fnt(ReadableFont(f.glyphs, f.height)));
     WriteFixtureFile(data / "r7wheel.bmp", WheelPicture());

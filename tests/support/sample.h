@@ -107,6 +107,11 @@ struct SamplePieces {
 constexpr SamplePieces kSamplePieces{};
 std::string SamplePiecesEvents();
 
+// Frames of the sample's bail animation: 1.5 seconds at the normal rate of
+// one animation frame a game frame (mashing buttons shortens it). A tagged
+// skater in TAG cannot tag back while it bails.
+constexpr int kSampleBailFrames = 45;
+
 // Writes the end-to-end folder into `folder` and the sample's files over it.
 void WriteSampleFolder(const std::filesystem::path& folder);
 
