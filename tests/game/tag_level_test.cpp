@@ -285,11 +285,9 @@ protected:
     }
 };
 
-// Disabled until a played animation runs from its first frame: a skater's
-// PlayAnim starts and ends on the animation's last frame, so every bail ends
-// on the frame it starts however long its animation, the roles swap twice in
-// every pass and two messages join the list in each.
-TEST_F(SampleTag, DISABLED_SkatersWithinReachSwapRolesOncePerBailAndTheMessagesStayFew)
+// The tagged skater's bail lasts its animation: the roles swap once a bail,
+// and each tag puts one pair of messages up.
+TEST_F(SampleTag, SkatersWithinReachSwapRolesOncePerBailAndTheMessagesStayFew)
 {
     Main_LaunchLevel(0);
     ASSERT_EQ(int(gChase.size()), kChasePasses) << log();

@@ -533,7 +533,10 @@ void CPelko::ApplyFlipRequests()
     mFlipAnimRequest = mTurnRequest = 0;
 }
 
-void CPelko::PlayAnim(int anim, int) { PlayAnimRange(anim, -1, -1, 0); }
+// With no start frame an animation plays from its first frame: a start of -1
+// (the last frame) would finish it where it starts, and no trick or bail would
+// last any time at all.
+void CPelko::PlayAnim(int anim, int) { PlayAnimRange(anim, 0, -1, 0); }
 void CPelko::PlayAnimFrom(int anim, int start, int) { PlayAnimRange(anim, start, -1, 0); }
 void CPelko::PlayAnimRange(int anim, int start, int end, int) { PlayAnimPingPong(anim, start, end, -1, 0); }
 void CPelko::PlayAnimPingPong(int anim, int start, int end, int second, int)

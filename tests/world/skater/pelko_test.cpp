@@ -17,6 +17,7 @@
 #include "world/skater/netskater.h"
 #include "world/spool.h"
 
+#include "support/animtable.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/reset.h"
@@ -480,4 +481,29 @@ TEST_F(Skater, DieHidesTheSkaterOnce)
     s->Die(); // already dead: nothing more
     EXPECT_FALSE(s->mFlags & ITEMFLAGS_INACTIVE);
     EXPECT_EQ(s->Hit(0, s->mPos, 100), 1);
+}
+
+// A trick's or a bail's animation lasts its frames: played with no start frame
+// it runs from the first to the last, and finishes only there.
+TEST_F(Skater, APlayedAnimationRunsFromItsFirstFrameToItsLast)
+{
+    AnimTableScope table{{1, 11, 20}};
+    CPelko* s = new CPelko;
+    s->mRegion = AnimTableScope::kRegion;
+    s->PlayAnim(1, 0);
+    EXPECT_EQ(s->mFrame, 0);
+    EXPECT_EQ(s->mTargetFrame, 10);
+    EXPECT_EQ(s->mAnimFinished, 0) << "not finished where it starts";
+    std::vector<int> frames;
+    for (int i = 0; i < 30 && !s->mAnimFinished; i++) {
+        s->UpdateFrame();
+        frames.push_back(s->mFrame);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10}));
+    EXPECT_EQ(s->mAnimFinished, 1);
+    // A start frame given is kept.
+    s->PlayAnimFrom(2, 5, 0);
+    EXPECT_EQ(s->mFrame, 5);
+    EXPECT_EQ(s->mTargetFrame, 19);
+    EXPECT_EQ(s->mAnimFinished, 0);
 }

@@ -505,7 +505,7 @@ TEST_F(TrickScripts, ABailRunsItsScriptUntilBailDone)
     p->Bail(17, 0);
     EXPECT_EQ(p->mBailing, 1);
     EXPECT_EQ(p->mTrickScriptRunning, 1);
-    EXPECT_EQ(gAnims, (std::vector<AnimCall>{{kFixtureBailAnim, -1, -1, -1}}));
+    EXPECT_EQ(gAnims, (std::vector<AnimCall>{{kFixtureBailAnim, 0, -1, -1}}));
     p->ProcessTrickInput();
     EXPECT_EQ(p->mBailing, 1) << "the fall plays on";
     p->mFrame = 10;
@@ -513,7 +513,7 @@ TEST_F(TrickScripts, ABailRunsItsScriptUntilBailDone)
     p->ProcessTrickInput();
     EXPECT_EQ(p->mBailing, 0);
     EXPECT_EQ(p->mTrickScriptRunning, 0);
-    EXPECT_EQ(gAnims.back(), (AnimCall{0, -1, -1, -1}));
+    EXPECT_EQ(gAnims.back(), (AnimCall{0, 0, -1, -1}));
     EXPECT_EQ(p->mVel, CVector());
     EXPECT_EQ(p->mPushTimer, 4);
     // Crouched with square held: back into the crouch's rocking.
