@@ -453,6 +453,24 @@ std::string SamplePiecesEvents()
     return s;
 }
 
+std::vector<std::string> SampleFailedChecks(const std::string& log)
+{
+    static const std::set<std::string> machine = {"No joystick attached on this system", "D3DTimer init error!"};
+    std::vector<std::string> checks;
+    const std::string sign = "ASSERT!: ";
+    for (std::size_t at = log.find(sign); at != std::string::npos; at = log.find(sign, at + 1)) {
+        const std::size_t end = std::min(log.find('\n', at), log.size());
+        std::string line = log.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t tab = line.find('\t');
+        const std::string message = tab == std::string::npos ? line : line.substr(tab + 1);
+        if (machine.count(message) == 0)
+            checks.push_back(message);
+    }
+    return checks;
+}
+
 void WriteSampleFolder(const std::filesystem::path& folder)
 {
     WriteEndToEndFolder(folder);
@@ -525,7 +543,14 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     Picture paused(64, 16, {0, 0x202040, 0xFFFFFF, 0x000000});
     paused.text(32, 4, "PAUSED", 2, 3, 1);
     WriteFixtureFile(data / "paused.bmp", paused.bytes());
-    // The skater select's icons and the prompts other screens show.
+    // The skater select's frame round the skater in a game of two: a rim,
+    // clear inside (magenta is see-through).
+    Picture window(160, 128, {0xFF00FF, 0xE0E0E0, 0x606060});
+    window.fill(0, 0, 160, 128, 2);
+    window.fill(2, 2, 158, 126, 1);
+    window.fill(4, 4, 156, 124, 0);
+    WriteFixtureFile(data / "r7win1.bmp", window.bytes());
+    // The skater select's icons.
     for (int i = 1; i <= 7; i++)
         WriteFixtureFile(data / ("r7icon" + std::to_string(i) + ".bmp"),
                          TwoColourPicture(16, 16, 0x00E0E0E0, 0x00A0A0A0));
