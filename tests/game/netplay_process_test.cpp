@@ -26,6 +26,7 @@
 #include "support/logfile.h"
 #include "support/netmessages.h"
 #include "support/netpeer.h"
+#include "support/sample.h"
 #include "support/tempdir.h"
 
 extern char** environ;
@@ -38,9 +39,12 @@ using fixture::AsVector;
 // One game process in its own folder.
 class Game {
 public:
-    Game(const fs::path& folder, const std::string& events, const std::string& dialogs = "") : folder_(folder)
+    // `write` fills the data folder: the end-to-end folder, or the sample's.
+    Game(const fs::path& folder, const std::string& events, const std::string& dialogs = "",
+         void (*write)(const fs::path&) = WriteEndToEndFolder)
+        : folder_(folder)
     {
-        WriteEndToEndFolder(folder);
+        write(folder);
         std::ofstream(folder / "events.txt") << events;
         if (!dialogs.empty())
             std::ofstream(folder / "dialogs.txt") << dialogs;
@@ -652,6 +656,27 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
     // The host played on alone after the client was gone, until its F12.
     EXPECT_NE(hostLog.find("\" has left\r\n"), std::string::npos);
     EXPECT_GT(host.trace().size(), passesAtKill + 100);
+}
+
+// The sample's folders in network play: the set-up of
+// TwoPlayersSetUpTrickAttackThroughTheMenus, both playing until their F12;
+// neither game logs a failed check but the machine's.
+TEST_F(NetPlay, TheSampleSetsUpAndPlaysTrickAttackWithNoFailedCheckOfTheData)
+{
+    Game host(dir.path() / "host", HostMenuEvents(1500), "", fixture::WriteSampleFolder);
+    Game client(dir.path() / "client", ClientMenuEvents(1500), "", fixture::WriteSampleFolder);
+    const std::string paced = env + " CORVEL_FRAME_MICROS=1500";
+    host.start("-R320,240", paced);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.start("-R320,240", paced);
+    EXPECT_EQ(client.wait(), 0) << client.errors();
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    const std::string hostLog = host.log(), clientLog = client.log();
+    EXPECT_NE(hostLog.find("\"KIM\" has joined"), std::string::npos) << hostLog.substr(0, 20000);
+    for (const std::string* log : {&hostLog, &clientLog}) {
+        EXPECT_NE(log->find("Options set: 0 1 L0 G5 "), std::string::npos);
+        EXPECT_EQ(fixture::SampleFailedChecks(*log), std::vector<std::string>{});
+    }
 }
 
 } // namespace

@@ -60,6 +60,29 @@ int PixelsOfHue(const fixture::Bmp24Read& bmp, uint32_t colour)
     return n;
 }
 
+// The park editor's camera is made without a tripod (it fixes its tripod
+// point each step), which the camera reports on every visit to the editor:
+// the game's own check, whatever the data.
+std::vector<std::string> WithoutTheEditorCamera(std::vector<std::string> checks)
+{
+    std::erase(checks, std::string("Bad tripod passed to camera"));
+    return checks;
+}
+
+// How many pixels of the box (x0..x1, y0..y1) have the hue of `colour`:
+// a prompt icon drawn in its colour, not a plain grey square.
+int IconPixels(const fixture::Bmp24Read& shot, int x0, int y0, int x1, int y1, uint32_t colour)
+{
+    fixture::Bmp24Read box;
+    box.ok = true;
+    box.width = x1 - x0;
+    box.height = y1 - y0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            box.pixels.push_back(shot.at(x, y));
+    return PixelsOfHue(box, colour);
+}
+
 class Sample : public ::testing::Test {
 protected:
     void SetUp() override { fixture::WriteSampleFolder(dir_.path()); }
@@ -102,7 +125,8 @@ TEST(SampleAlphabet, AReadableFontDrawsEveryCharacterApartInItsCell)
 
 // tour.events: the main menu, options, the skater select, level 0 with the
 // kick trick scored, the pause menu, and out; no file the walk reads is
-// missing from the sample, and every frame is golden.
+// missing from the sample, it logs no failed check but the machine's, the
+// prompt icons are drawn in their colours and every frame is golden.
 TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
 {
     const CorvelRun r = RunCorvel(dir_, dir_.read("tour.events"), "-R640,480", "CORVEL_GAME_TRACE=trace.txt");
@@ -114,13 +138,14 @@ TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
     // The level's sounds load: the level bank opened and none of its files
     // refused.
     EXPECT_NE(r.log.find("VAB OPENED: mar.vab"), std::string::npos);
+    EXPECT_EQ(fixture::SampleFailedChecks(r.log), std::vector<std::string>{});
 
     const struct {
         const char* name;
         uint32_t hash;
     } shots[] = {{"sample_main_menu", 0xd3347895u},     {"sample_options", 0x252f3751u},
-                 {"sample_skater_select", 0xe903db19u}, {"sample_trick_line", 0xdb963441u},
-                 {"sample_level_panel", 0x9b2dc715u},   {"sample_pause_menu", 0x33b48b19u}};
+                 {"sample_skater_select", 0x9670b421u}, {"sample_trick_line", 0xdb963441u},
+                 {"sample_level_panel", 0x9b2dc715u},   {"sample_pause_menu", 0xd1abd3f1u}};
     std::vector<fixture::Bmp24Read> read;
     for (int i = 0; i < 6; i++) {
         read.push_back(Screenshot(dir_, shots[i].name, i));
@@ -134,6 +159,20 @@ TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
         for (int x = 280; x < 360; x++)
             white += read[0].at(x, y) == 0xF8FCF8u;
     EXPECT_GT(white, 40) << "the name under the pointer";
+    // The prompt icons, each in its colour: on the skater select square "/"
+    // and circle "rotate"; in the pause menu triangle "go back" and cross
+    // "select" (the level's own icons).
+    const struct {
+        int shot, x0, x1;
+        uint32_t colour;
+        const char* icon;
+    } icons[] = {{2, 268, 300, 0xC000C0, "square"},
+                 {2, 318, 350, 0xC00000, "circle"},
+                 {5, 60, 105, 0xC0C000, "triangle"},
+                 {5, 380, 425, 0x00C0C0, "cross"}};
+    for (const auto& icon : icons)
+        EXPECT_GT(IconPixels(read[size_t(icon.shot)], icon.x0, 400, icon.x1, 460, icon.colour), 100)
+            << shots[icon.shot].name << " " << icon.icon;
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(fixture::PictureHash(read[size_t(i)]), shots[i].hash)
             << shots[i].name << " " << std::hex << fixture::PictureHash(read[size_t(i)]);
@@ -154,6 +193,19 @@ TEST_F(Sample, TheParkEditorShowsPiecesOfThreeFamiliesInTheirColours)
     }
     EXPECT_LT(PixelsOfHue(shot, fixture::SamplePieceFamilyColour(2)), 20) << "a family not placed";
     EXPECT_EQ(fixture::PictureHash(shot), 0xa2a36e5du) << std::hex << fixture::PictureHash(shot);
+    EXPECT_EQ(WithoutTheEditorCamera(fixture::SampleFailedChecks(r.log)), std::vector<std::string>{});
+}
+
+// editor.events on the sample: a park built, saved, loaded, test played and
+// left through the editor's menu, with no failed check but the machine's
+// and the editor camera's.
+TEST_F(Sample, TheParkEditorWithTestPlayLogsNoFailedCheckOfTheData)
+{
+    const CorvelRun r = RunCorvel(dir_, dir_.read("editor.events"), "-R640,480");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(MissingFiles(r.log), std::vector<std::string>{});
+    EXPECT_NE(r.log.find("Launch the game"), std::string::npos) << "no test play";
+    EXPECT_EQ(WithoutTheEditorCamera(fixture::SampleFailedChecks(r.log)), std::vector<std::string>{});
 }
 
 } // namespace

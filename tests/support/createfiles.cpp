@@ -287,7 +287,7 @@ CretexFile TexturedCretex()
     return f;
 }
 
-void WriteTexturedPictures(const std::filesystem::path& data)
+void WriteTexturedPictures(const std::filesystem::path& data, int restBits)
 {
     const auto picture = [&](const std::string& name, int bits, std::uint32_t colour) {
         BmpLayout b;
@@ -302,10 +302,10 @@ void WriteTexturedPictures(const std::filesystem::path& data)
     picture("shirtbb0.bmp", 8, 0x00F800);
     for (const char* name :
          {"headskn1.bmp", "headskn2.bmp", "headskn3.bmp", "handopn1.bmp", "handopn2.bmp", "handopn3.bmp"})
-        picture(name, 4, 0xE0B090);
+        picture(name, restBits, 0xE0B090);
     for (const char* name : {"capblue0.bmp", "sleeveb0.bmp", "forarmc0.bmp", "pantsaa0.bmp", "pantsbb0.bmp",
                              "shinsaa0.bmp", "shoelaa0.bmp", "shoesaa0.bmp"})
-        picture(name, 4, 0x0000F8);
+        picture(name, restBits, 0x0000F8);
 }
 
 int CreateSkaterModel(const CreateSkater& s, const std::string& variant, const std::string& part)

@@ -92,9 +92,10 @@ CreateSkater TexturedCreateSkater();
 // "shinsaa0"; shoes "shoeaaa0".
 CretexFile TexturedCretex();
 // The files TexturedCretex names, in data/skatedit: 8-bit pictures for the
-// shirt and 4-bit ones for the rest, each of one known colour in every entry
-// of its table (the shoes in both variants), and "handopn1".."handopn3".
-void WriteTexturedPictures(const std::filesystem::path& data);
+// shirt and `restBits`-bit ones (4 or 8) for the rest, each of one known
+// colour in every entry of its table (the shoes in both variants), and
+// "handopn1".."handopn3".
+void WriteTexturedPictures(const std::filesystem::path& data, int restBits = 4);
 
 // Model index of the part of a variant in DefaultCreateSkater, -1 when none.
 int CreateSkaterModel(const CreateSkater& s, const std::string& variant, const std::string& part);

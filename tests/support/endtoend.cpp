@@ -113,36 +113,6 @@ constexpr std::uint16_t Terrain(int t) { return std::uint16_t(t << 9); }
 // skater reads the bit a drawn vert face keeps as a solid one.
 constexpr std::uint16_t kHidden = 0x80;
 
-// The shared effect sprites: a frame set holding "smoke", two frames of a
-// round grey puff, and "Buttons", the prompts' cross and triangle icons (a
-// square of their own).
-fixture::PsxFile EndToEndBits()
-{
-    constexpr int kSide = 16;
-    fixture::PsxFile f;
-    f.textureChecksums = {0x5A0E0001, 0x5A0E0002};
-    f.palettes16.push_back(
-        fixture::PaletteRecord(0x5A0E, {0x0000, 0x7FFF, 0x5EF7, 0x3DEF, 0x2108, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    fixture::TextureRecordLayout t;
-    t.colours = 16;
-    t.paletteChecksum = 0x5A0E;
-    t.width = t.height = kSide;
-    for (int y = 0; y < kSide; y++)
-        for (int x = 0; x < kSide; x++) {
-            const int dx = 2 * x - kSide + 1, dy = 2 * y - kSide + 1, r2 = dx * dx + dy * dy;
-            t.pixels.push_back(std::uint8_t(r2 >= 220 ? 0 : 1 + r2 / 64));
-        }
-    f.textures.push_back(t);
-    fixture::TextureRecordLayout icon = t;
-    icon.index = 1;
-    icon.pixels.assign(size_t(kSide * kSide), 2);
-    f.textures.push_back(icon);
-    const std::uint32_t frame = 0xF8u | 0xF8u << 8 | std::uint32_t(kSide) << 16 | std::uint32_t(kSide) << 24;
-    f.chunks.push_back(
-        fixture::SequencerChunk({{"smoke", {{frame, 0}, {frame, 0}}}, {"Buttons", {{frame, 1}, {frame, 1}}}}));
-    return f;
-}
-
 // Every part hangs from the first, the root, which is its own parent.
 fixture::PsxChunk EndToEndSkaterHierarchy()
 {
@@ -227,6 +197,32 @@ PsxFile EndToEndLevel()
     }
     const std::int32_t edge = kEndToEndFloorHalf * 4096;
     f.chunks.push_back(ZoneChunk(-edge, -edge, edge, edge, 1, 1, {{listed}}));
+    return f;
+}
+
+PsxFile EndToEndBits()
+{
+    constexpr int kSide = 16;
+    PsxFile f;
+    f.textureChecksums = {0x5A0E0001, 0x5A0E0002};
+    f.palettes16.push_back(
+        PaletteRecord(0x5A0E, {0x0000, 0x7FFF, 0x5EF7, 0x3DEF, 0x2108, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    TextureRecordLayout t;
+    t.colours = 16;
+    t.paletteChecksum = 0x5A0E;
+    t.width = t.height = kSide;
+    for (int y = 0; y < kSide; y++)
+        for (int x = 0; x < kSide; x++) {
+            const int dx = 2 * x - kSide + 1, dy = 2 * y - kSide + 1, r2 = dx * dx + dy * dy;
+            t.pixels.push_back(std::uint8_t(r2 >= 220 ? 0 : 1 + r2 / 64));
+        }
+    f.textures.push_back(t);
+    TextureRecordLayout icon = t;
+    icon.index = 1;
+    icon.pixels.assign(size_t(kSide * kSide), 2);
+    f.textures.push_back(icon);
+    const std::uint32_t frame = 0xF8u | 0xF8u << 8 | std::uint32_t(kSide) << 16 | std::uint32_t(kSide) << 24;
+    f.chunks.push_back(SequencerChunk({{"smoke", {{frame, 0}, {frame, 0}}}, {"Buttons", {{frame, 1}, {frame, 1}}}}));
     return f;
 }
 
@@ -689,7 +685,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     items.models.push_back(fixture::TagArrowModel());
     items.modelChecksums.push_back(fixture::kTagArrowChecksum);
     WriteFile(data / "items.psx", fixture::BuildPsx(items).bytes);
-    WriteFile(data / "bits.psx", fixture::BuildPsx(EndToEndBits()).bytes);
+    WriteFile(data / "bits.psx", fixture::BuildPsx(fixture::EndToEndBits()).bytes);
     // The panel's sprites, the loading screen's "press X" and font, and the
     // first board of the first skater as the game loads it ('g' third).
     WriteFile(data / "scorep.bmp", fixture::TwoColourPicture(64, 32, 0x00C0C0C0, 0x00404040));

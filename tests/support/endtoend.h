@@ -45,6 +45,10 @@ PsxFile EndToEndSkaterAnims(int bailFrames = 1);
 PsxFile EndToEndSkater();
 // Its part names, as the skater's and the animations' name files list them.
 std::vector<std::pair<std::string, std::string>> EndToEndSkaterPartNames();
+// The shared effect sprites (bits.psx): "smoke", two frames of a round grey
+// puff (texture 0), and "Buttons", the prompts' cross and triangle icons (both
+// texture 1, a plain square).
+PsxFile EndToEndBits();
 } // namespace fixture
 
 // The sky colour (0xRRGGBB, in two words) that the level's AUTOEXEC sets.

@@ -216,6 +216,86 @@ PsxFile ColouredParkTheme()
     return theme;
 }
 
+// The effect sprites with what the level asks of them beyond the end-to-end
+// set: "Shadow", the round puff that darkens the ground under a body or a
+// pick-up, and the in-level prompts' "Buttons" icons, cross (frame 0) and
+// triangle (frame 1), each carrying its key as the front end's prompts do.
+PsxFile SampleBits()
+{
+    constexpr int kSide = 16;
+    PsxFile f = EndToEndBits();
+    f.textures.resize(1);
+    f.textureChecksums.resize(1);
+    const struct {
+        std::uint32_t colour;
+        const char* key;
+    } icons[] = {{0x00C0C0, "SP"}, {0xC0C000, "V"}};
+    std::uint32_t index = 1;
+    for (const auto& icon : icons) {
+        const std::uint32_t checksum = 0x5A0Eu + index;
+        std::vector<std::uint16_t> palette(16, 0);
+        palette[1] = Colour15(icon.colour);
+        palette[2] = 0x7FFF;
+        palette[3] = 0x8000; // black, drawn
+        f.palettes16.push_back(PaletteRecord(checksum, palette));
+        std::vector<std::uint32_t> pixels(std::size_t(kSide) * kSide, 1);
+        const int x = kSide / 2 - AlphabetTextWidth(icon.key) / 2, y = (kSide - kAlphabetHeight) / 2;
+        DrawAlphabetText(pixels, kSide, x + 1, y + 1, icon.key, 3);
+        DrawAlphabetText(pixels, kSide, x, y, icon.key, 2);
+        TextureRecordLayout t;
+        t.colours = 16;
+        t.paletteChecksum = checksum;
+        t.index = index;
+        t.width = t.height = kSide;
+        t.pixels.assign(pixels.begin(), pixels.end());
+        f.textures.push_back(t);
+        f.textureChecksums.push_back(0x5A0E0001u + index);
+        index++;
+    }
+    const std::uint32_t frame = 0xF8u | 0xF8u << 8 | std::uint32_t(kSide) << 16 | std::uint32_t(kSide) << 24;
+    f.chunks = {SequencerChunk(
+        {{"smoke", {{frame, 0}, {frame, 0}}}, {"Shadow", {{frame, 0}}}, {"Buttons", {{frame, 1}, {frame, 2}}}})};
+    return f;
+}
+
+// The trick select's symbol font: a combination's buttons are written as the
+// letters A to L and M before the last one; each of those draws the key
+// that presses the button (the directions the arrow keys, circle B, square
+// C, cross the space bar, triangle V) and M a plus.
+FntLayout SymbolFont()
+{
+    const FntLayout plain = ReadableFont(75, 9);
+    FntLayout font = plain;
+    const auto glyphOf = [&](char c) -> const FntGlyph& {
+        int i = 0;
+        while (i < 74 && FontGlyphChar(i) != c)
+            i++;
+        return plain.glyphs[std::size_t(i)];
+    };
+    const std::pair<char, const char*> keys[] = {{'G', "UP"}, {'H', "DN"}, {'E', "LT"}, {'F', "RT"}, {'I', "UL"},
+                                                 {'J', "UR"}, {'K', "DL"}, {'L', "DR"}, {'B', "B"},  {'D', "C"},
+                                                 {'C', "SP"}, {'A', "V"},  {'M', "+"}};
+    for (const auto& [letter, label] : keys) {
+        // The label's glyphs side by side; every glyph of the font is as high.
+        FntGlyph g;
+        for (const char* c = label; *c != '\0'; c++)
+            g.width += glyphOf(*c).width;
+        g.height = plain.glyphs[0].height;
+        g.ascent = plain.glyphs[0].ascent;
+        g.pixels.assign(std::size_t(g.width) * std::size_t(g.height), 0);
+        int left = 0;
+        for (const char* c = label; *c != '\0'; c++) {
+            const FntGlyph& part = glyphOf(*c);
+            for (int y = 0; y < g.height; y++)
+                for (int x = 0; x < part.width; x++)
+                    g.pixels[std::size_t(y * g.width + left + x)] = part.pixels[std::size_t(y * part.width + x)];
+            left += part.width;
+        }
+        font.glyphs[std::size_t(letter - 'A')] = g;
+    }
+    return font;
+}
+
 // A short sound of its own for each name: a falling tone with a quick decay.
 std::string SoundFor(const std::string& name)
 {
@@ -373,6 +453,24 @@ std::string SamplePiecesEvents()
     return s;
 }
 
+std::vector<std::string> SampleFailedChecks(const std::string& log)
+{
+    static const std::set<std::string> machine = {"No joystick attached on this system", "D3DTimer init error!"};
+    std::vector<std::string> checks;
+    const std::string sign = "ASSERT!: ";
+    for (std::size_t at = log.find(sign); at != std::string::npos; at = log.find(sign, at + 1)) {
+        const std::size_t end = std::min(log.find('\n', at), log.size());
+        std::string line = log.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t tab = line.find('\t');
+        const std::string message = tab == std::string::npos ? line : line.substr(tab + 1);
+        if (machine.count(message) == 0)
+            checks.push_back(message);
+    }
+    return checks;
+}
+
 void WriteSampleFolder(const std::filesystem::path& folder)
 {
     WriteEndToEndFolder(folder);
@@ -406,7 +504,11 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     WriteFixtureFile(data / "rq7def.psx", BuildPsx(custom.model).bytes);
     WriteFixtureFile(data / "rq7def.psh", PshFile("rq7def", custom.parts));
     WriteFixtureFile(data / "cretex.bin", Cretex(TexturedCretex()));
-    WriteTexturedPictures(data);
+    // Texture pictures are read as 8-bit pictures whatever they say.
+    WriteTexturedPictures(data, 8);
+    // The front-end animations' part names are the default skater's, so that
+    // each of its parts finds the animation part that moves it.
+    WriteFixtureFile(data / "anims_fe.psh", PshFile("anims_fe", AnimsFeParts()));
     // The loading screens, one a game type.
     const std::pair<const char*, const char*> loading[] = {
         {"load_fre.bmp", "FREE SKATE"}, {"load_sin.bmp", "SINGLE SESSION"}, {"load_tri.bmp", "TRICK ATTACK"},
@@ -420,13 +522,14 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     WriteFixtureFile(data / "r7r1r2.bmp", TwoColourPicture(6, 16, 0x00808080, 0x00E0E0E0));
     // The button prompts carry the keys that press them: cross the space
     // bar (or Return), triangle V, circle B, square C, the directions the
-    // arrow keys.
+    // arrow keys. The skater select turns its skater with square and circle.
     const struct {
         const char* file;
         std::uint32_t colour;
         const char* key;
         int scale;
     } prompts[] = {{"r7prmpt1.bmp", 0x00C0C0, "SP", 1}, {"r7prmpt2.bmp", 0xC0C000, "V", 1},
+                   {"r7prmpt0.bmp", 0xC00000, "B", 1},  {"r7prmpt3.bmp", 0xC000C0, "C", 1},
                    {"r7prmpt4.bmp", 0xC000C0, "+", 2},  {"r7prmpt5.bmp", 0xC0C000, "+", 2},
                    {"r7EDsqua.bmp", 0xC000C0, "C", 1},  {"r7EDcirc.bmp", 0xC00000, "B", 1},
                    {"r7EDcros.bmp", 0x0000C0, "SP", 1}, {"r7EDtria.bmp", 0x00C000, "V", 1}};
@@ -443,12 +546,20 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     Picture paused(64, 16, {0, 0x202040, 0xFFFFFF, 0x000000});
     paused.text(32, 4, "PAUSED", 2, 3, 1);
     WriteFixtureFile(data / "paused.bmp", paused.bytes());
-    // The skater select's icons and the prompts other screens show.
+    // The skater select's frame round the skater in a game of two: a rim,
+    // clear inside (magenta is see-through).
+    Picture window(160, 128, {0xFF00FF, 0xE0E0E0, 0x606060});
+    window.fill(0, 0, 160, 128, 2);
+    window.fill(2, 2, 158, 126, 1);
+    window.fill(4, 4, 156, 124, 0);
+    WriteFixtureFile(data / "r7win1.bmp", window.bytes());
+    // The skater select's icons.
     for (int i = 1; i <= 7; i++)
         WriteFixtureFile(data / ("r7icon" + std::to_string(i) + ".bmp"),
                          TwoColourPicture(16, 16, 0x00E0E0E0, 0x00A0A0A0));
-    for (const char* prompt : {"r7prmpt0.bmp", "r7prmpt3.bmp"})
-        WriteFixtureFile(data / prompt, TwoColourPicture(16, 16, 0x00C0C0C0, 0x00C0C0C0));
+    // The shadow and the in-level prompts' icons; the trick select's buttons.
+    WriteFixtureFile(data / "bits.psx", BuildPsx(SampleBits()).bytes);
+    WriteFixtureFile(data / "r7symbol.fnt", Fnt(SymbolFont()));
     // The park editor's pieces told apart by family, at every park size.
     for (int size = 0; size < 5; size++)
         WriteParkThemeTo(data, 1, size, ColouredParkTheme());

@@ -112,6 +112,13 @@ std::string SamplePiecesEvents();
 // skater in TAG cannot tag back while it bails.
 constexpr int kSampleBailFrames = 45;
 
+// The failed checks ("ASSERT!: file(line):\tmessage") of a run's log, each by
+// its message, less the machine's own: a test machine has no joystick
+// attached ("No joystick attached on this system"), and the headless
+// platform has no periodic timer ("D3DTimer init error!"). A walk through
+// the sample leaves none.
+std::vector<std::string> SampleFailedChecks(const std::string& log);
+
 // Writes the end-to-end folder into `folder` and the sample's files over it.
 void WriteSampleFolder(const std::filesystem::path& folder);
 

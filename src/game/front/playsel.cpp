@@ -552,7 +552,8 @@ PlaySelScreen::PlaySelScreen(int gameType) : ScreenElementList(0, 0, 0, 0), mGam
     addItem(new PromptScreenElement("r7prmpt5.bmp", "scroll bio", &mPromptFont, 106, 220, 106, below));
     addItem(new PromptScreenElement("r7prmpt3.bmp", "/", &mPromptFont, 218, 220, 218, below));
     addItem(new PromptScreenElement("r7prmpt0.bmp", "rotate", &mPromptFont, 259, 220, 259, below));
-    mpName = new TextScreenElement("", &mMainFont, 66, 35, 66, 35);
+    // The label starts with the skater shown; an empty text is refused.
+    mpName = new TextScreenElement(Player_SkaterInfo(CurrentSkater()).DisplayName, &mMainFont, 66, 35, 66, 35);
     addItem(mpName);
     addItem(new StatDotsElement(154, 45));
     addItem(new PromptScreenElement("r7prmpt2.bmp", "back", &mPromptFont, 431, 220, 431, below));
