@@ -145,7 +145,7 @@ TEST_F(Sample, TheTourWalksTheMenusIntoLevelZeroAndOutWithNoFileMissing)
         uint32_t hash;
     } shots[] = {{"sample_main_menu", 0xd3347895u},     {"sample_options", 0x252f3751u},
                  {"sample_skater_select", 0x9670b421u}, {"sample_trick_line", 0xdb963441u},
-                 {"sample_level_panel", 0x9b2dc715u},   {"sample_pause_menu", 0xd1abd3f1u}};
+                 {"sample_level_panel", 0xd0b02ef5u},   {"sample_pause_menu", 0x8ebfaef1u}};
     std::vector<fixture::Bmp24Read> read;
     for (int i = 0; i < 6; i++) {
         read.push_back(Screenshot(dir_, shots[i].name, i));

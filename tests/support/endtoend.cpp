@@ -226,7 +226,7 @@ PsxFile EndToEndBits()
     return f;
 }
 
-PsxFile EndToEndSkaterAnims(int bailFrames)
+PsxFile EndToEndSkaterAnims(int bailFrames, int count)
 {
     // The skater's hierarchy, each animation one frame long but the
     // wallride's (35 and 36), which holds frames 7 to 9 once played and so
@@ -236,7 +236,7 @@ PsxFile EndToEndSkaterAnims(int bailFrames)
     // first quarter, lie there and rise again in its last quarter.
     PsxFile f;
     std::vector<RawAnim> anims;
-    for (int k = 0; k < kEndToEndAnimCount; k++) {
+    for (int k = 0; k < count; k++) {
         RawAnim a;
         a.frames = k == 35 || k == 36 ? 10 : k == kFixtureBailAnim ? std::max(1, bailFrames) : 1;
         a.poses.resize(std::size_t(a.frames) * kEndToEndSkaterParts);

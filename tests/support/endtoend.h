@@ -36,10 +36,10 @@ std::vector<ColFace> EndToEndGrindBench();
 // The level: its floor (model 0) at y = 0 under the restart point and the
 // surfaces, in a zone grid.
 PsxFile EndToEndLevel();
-// The shared skater animations: the fixture skater's hierarchy, one frame
-// each but the wallride's and the bail's, which has `bailFrames` (the
-// end-to-end runs' bail ends on the frame it starts).
-PsxFile EndToEndSkaterAnims(int bailFrames = 1);
+// The shared skater animations: the fixture skater's hierarchy, `count` of
+// them, one frame each but the wallride's and the bail's, which has
+// `bailFrames` (the end-to-end runs' bail ends on the frame it starts).
+PsxFile EndToEndSkaterAnims(int bailFrames = 1, int count = kEndToEndAnimCount);
 // The fixture skater: body, legs and a board part visible, the rest single
 // points.
 PsxFile EndToEndSkater();

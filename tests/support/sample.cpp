@@ -18,6 +18,7 @@
 #include "support/parktheme.h"
 #include "support/psxfile.h"
 #include "support/panelfiles.h"
+#include "support/trickfile.h"
 #include "support/wav_writer.h"
 
 namespace fixture {
@@ -478,8 +479,11 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     WriteFixtureFile(folder / "pieces.events", SamplePiecesEvents());
     const std::filesystem::path data = folder / "data";
     // A bail the skater lies in for a while, as a fall takes: the end-to-end
-    // runs' ends on the frame it starts.
-    WriteFixtureFile(data / "rq7anim.psx", BuildPsx(EndToEndSkaterAnims(kSampleBailFrames)).bytes);
+    // runs' ends on the frame it starts. The table reaches the trick file's
+    // own animations, which beyond it would play the bail's (its fallback)
+    // and keep a trick going through the whole fall.
+    WriteFixtureFile(data / "rq7anim.psx",
+                     BuildPsx(EndToEndSkaterAnims(kSampleBailFrames, kFixtureGrabAnim + 1)).bytes);
     for (const SampleFont& f : SampleFonts())
         WriteFixtureFile(data / f.name, Fnt(ReadableFont(f.glyphs, f.height)));
     WriteFixtureFile(data / "r7wheel.bmp", WheelPicture());
