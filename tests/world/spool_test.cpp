@@ -35,8 +35,13 @@ protected:
     {
         Write(name, bytes);
         int region = Spool_PSX(name.c_str(), type, 0, 1);
-        // A level's geometry the loader refuses stops the game: the exit is
-        // caught here and its code kept.
+        Sync();
+        return region;
+    }
+    // A level's geometry refused or missing stops the game: the exit is
+    // caught here and its code kept.
+    void Sync()
+    {
         stopped = -1;
         const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
         try {
@@ -45,7 +50,6 @@ protected:
             stopped = e.code;
         }
         Sys_SetExitHook(previous);
-        return region;
     }
     int stopped = -1;
     static std::vector<CItem*> EnvList()
@@ -583,13 +587,7 @@ TEST_F(Spool, ARefusedOrMissingLevelFileAtTheWindowShowsTheBoxWithItsNameUntilOk
         } else {
             std::filesystem::remove(file);
             Spool_PSX("level", 1, 0, 1);
-            const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
-            try {
-                SpoolSync();
-            } catch (const ExitCalled& e) {
-                stopped = e.code;
-            }
-            Sys_SetExitHook(previous);
+            Sync();
         }
         EXPECT_EQ(stopped, 1);
         EXPECT_EQ(screen.presents, 3) << "shown until OK, and no longer";
