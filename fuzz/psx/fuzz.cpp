@@ -1,10 +1,10 @@
 // Loader harness: every input is a level file loaded as an environment through
-// the load queue, read back, then cleared. Nothing may outlive the input.
+// the load queue, read back, then cleared. Nothing may outlive the input. A
+// refused environment stops the game: the stop unwinds back here.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 
 #include "base/fileio.h"
 #include "base/mem.h"
@@ -14,6 +14,8 @@
 #include "world/decomp.h"
 #include "world/m3dzone.h"
 #include "world/spool.h"
+#include "support.h"
+#include "support/exit_trap.h"
 
 namespace {
 
@@ -29,28 +31,17 @@ void Check(bool ok, const char* what)
         Fail(what);
 }
 
+// The shared working folder, whose making also traps the exit function.
 struct Environment {
-    std::filesystem::path dir;
     Environment()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvel-psxfuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            Fail("no temporary folder");
-        dir = pattern;
-        std::filesystem::current_path(dir);
-        std::filesystem::create_directories(dir / "data");
+        std::filesystem::create_directories(fuzz::WorkDir() / "data");
         if (!Init_TakeGameBlock())
             Fail("no game block");
         Init_SetupHeaps(16);
         FileIO_Init();
         Pal_Init();
         Spool_Init();
-    }
-    ~Environment()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(dir.parent_path(), ec);
-        std::filesystem::remove_all(dir, ec);
     }
 };
 
@@ -107,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Environment env;
     if (size > 1 << 20)
         return 0;
+    // The stop's terminal line for every refused input stays off the terminal.
+    fuzz::Run run;
     {
         FILE* f = std::fopen("data/fuzz.psx", "wb");
         if (!f)
@@ -116,8 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fclose(f);
     }
     const int used0 = Used[0], used1 = Used[1];
-    int region = Spool_PSX("fuzz", 1, 0, 1);
-    SpoolSync();
+    int region = -1;
+    try {
+        region = Spool_PSX("fuzz", 1, 0, 1);
+        SpoolSync();
+    } catch (const ExitCalled& e) {
+        // Only a refused (or empty) file stops, and it is let go first.
+        Check(e.code == 1, "a stop with another exit code");
+        Check(Spool_FindRegion("fuzz") < 0, "a refused file was kept");
+        region = -1;
+    }
     if (size == 0)
         Check(region < 0 || PSXRegions[region].Name[0] == 0, "an empty file was kept");
     if (region >= 0 && PSXRegions[region].State == 1)

@@ -285,40 +285,6 @@ TEST_F(EndToEnd, LevelOneIsLoadedThroughItsAutoexecAndShownUnderItsSkyWithTheSka
     EXPECT_EQ(fixture::PictureHash(shot), 0x2fbacc49u) << std::hex << fixture::PictureHash(shot);
 }
 
-// A trigger file that fails its checks is refused with its message; the level
-// then has no triggers (no geometry, no restart point) and runs until F12.
-TEST_F(EndToEnd, ATriggerFileWithABadMagicOrCutShortIsRefusedAndTheLevelRunsOnWithoutTriggers)
-{
-    struct Case {
-        const char* name;
-        bool cut; // else the magic is spoilt
-        const char* message;
-    };
-    const std::string good = dir_.read("data/SkMar_T.trg");
-    for (const Case c : {Case{"bad magic", false, " SkMar_T.trg Not a _TRG file"},
-                         Case{"cut short", true, "Trig file SkMar_T.trg refused: a node lies outside the file"}}) {
-        SCOPED_TRACE(c.name);
-        std::string bytes = good;
-        if (c.cut)
-            bytes.resize(bytes.size() / 2);
-        else
-            bytes.replace(0, 4, "XXXX");
-        dir_.write("data/SkMar_T.trg", bytes);
-        std::filesystem::remove(dir_.path() / "trace.txt");
-        const CorvelRun r = RunCorvel(dir_, "0 key Space down\n20 key Space up\n40 key F12 down\n", "-L1",
-                                      "CORVEL_GAME_TRACE=trace.txt");
-        EXPECT_EQ(r.exitCode, 0) << r.errors;
-        ExpectInOrder(r.log, {"Loading some sprites\n", c.message, "Did not find AUTOEXEC in trig file",
-                              "No memory leaks detected.\r\n"});
-        const std::vector<TracePass> passes = ReadTrace(trace());
-        ASSERT_FALSE(passes.empty()) << r.log;
-        EXPECT_EQ(passes.back().frame, 40);
-        // No restart point: the skater starts where it was made.
-        EXPECT_EQ(std::vector<long>(passes.front().skaters.begin() + 2, passes.front().skaters.begin() + 5),
-                  (std::vector<long>{0, 0, 0}));
-    }
-}
-
 // At 320 x 240, left alone after the loading screen: the heat intro of this
 // career contest level plays at its own pace, the skater standing at the
 // restart point over its ground shadow (the screenshot is of the first passes

@@ -25,15 +25,19 @@ void Cut(const TempDir& dir, const std::string& name, size_t bytes)
 struct CutCase {
     std::string file;
     size_t bytes;
-    const char* reason; // how the terminal line's reason starts
-    bool park;          // the file of the edited park, played from the level select
+    const char* reason;           // how the terminal line's reason starts
+    bool park;                    // the file of the edited park, played from the level select
+    bool badMagic = false;        // whole, its first four bytes spoilt instead of cut
+    const char* logged = nullptr; // the refusal as the log has it
 };
 
 std::vector<CutCase> CutCases()
 {
     return {
         {"SkMar_T.psx", 1000, "the level file was refused (", false},
-        {"SkMar_T.trg", 200, "the trigger file was refused (", false},
+        {"SkMar_T.trg", 200, "the trigger file was refused (", false, false,
+         "Trig file SkMar_T.trg refused: a node lies outside the file"},
+        {"SkMar_T.trg", 0, "the trigger file was refused (bad header", false, true, " SkMar_T.trg Not a _TRG file"},
         {"rq7anim.psx", 1000, "the level file was refused (", false},
         {"items.psx", 1000, "the level file was refused (", false},
         {"bits.psx", 1000, "the level file was refused (", false},
@@ -56,10 +60,16 @@ CorvelRun RunCut(const TempDir& dir, bool park, const std::string& env)
 TEST(RefusedLevelFile, EachFileTheLevelCannotDoWithoutStopsTheGameNamingItWithoutAFlood)
 {
     for (const CutCase& c : CutCases()) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.file + (c.badMagic ? " with a bad magic" : " cut short"));
         TempDir dir;
         fixture::WriteSampleFolder(dir.path());
-        Cut(dir, c.file, c.bytes);
+        if (c.badMagic) {
+            std::string bytes = dir.read("data/" + c.file);
+            bytes.replace(0, 4, "XXXX");
+            dir.write("data/" + c.file, bytes);
+        } else {
+            Cut(dir, c.file, c.bytes);
+        }
         const CorvelRun r = RunCut(dir, c.park, "");
         EXPECT_EQ(r.exitCode, 1) << r.errors;
         const std::string path = (dir.path() / "data" / c.file).string();
@@ -75,6 +85,9 @@ TEST(RefusedLevelFile, EachFileTheLevelCannotDoWithoutStopsTheGameNamingItWithou
         // Stopped at the load: no level played without its floor.
         EXPECT_LT(Occurrences(r.log, "No zone information"), 5) << r.log.substr(0, 4000);
         EXPECT_LT(Occurrences(r.log, "ASSERT!"), 50) << r.log.substr(0, 4000);
+        if (c.logged != nullptr) {
+            EXPECT_NE(r.log.find(c.logged), std::string::npos) << "the refusal's reason logged\n" << r.log;
+        }
     }
 }
 

@@ -38,12 +38,14 @@
 #include "render/db.h"
 #include "render/fade.h"
 #include "runtime/prim.h"
+#include "runtime/sysexit.h"
 #include "world/spritetext.h"
 #include "game/hud.h"
 #include "world/skater/panel.h"
 #include "world/skater/pelko.h"
 #include "support/logfile.h"
 #include "support/endtoend.h"
+#include "support/exit_trap.h"
 #include "support/level_env.h"
 #include "support/pngdump.h"
 #include "support/surface_pixels.h"
@@ -298,19 +300,27 @@ TEST_F(LaunchGameTest, AGeneratedParkPlayedTwiceLeavesBothHeapsAsBefore)
     EXPECT_EQ(text.find("Tried to"), std::string::npos);
 }
 
-// Without the theme's files no park level is generated; the launch still
-// runs its passes on the generated node file and comes back.
-TEST_F(LaunchGameTest, AParkWithoutItsThemeStillLaunches)
+// Without the theme's files the park has nothing to be built from: the
+// launch stops the game over the theme's first file before any pass runs.
+TEST_F(LaunchGameTest, AParkWithoutItsThemeStopsTheGameNamingItsFile)
 {
     LevelEditor_AllocMap();
     PlayingEditedPark = 1;
     gCodes = {ENDCODE_PLAYERQUIT};
-    Main_LaunchLevel(1);
+    int code = -1;
+    const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+    try {
+        Main_LaunchLevel(1);
+    } catch (const ExitCalled& e) {
+        code = e.code;
+    }
+    Sys_SetExitHook(previous);
+    EXPECT_EQ(code, 1);
     const std::string text = log();
-    EXPECT_NE(text.find("no park theme loaded: no park level generated\n"), std::string::npos);
-    EXPECT_NE(text.find("not .... ENDCODE_TWEAKJUMP, exiting LaunchGame\n"), std::string::npos);
+    EXPECT_NE(text.find("Level file SkEd1_L.psx can't be used: the game stops\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("no park level generated"), std::string::npos);
+    EXPECT_EQ(Occurrences(text, "NETGAME_EndLevel()\n"), 0) << "no pass ran";
     EXPECT_EQ(ParkLevelRegion, -1);
-    EXPECT_EQ(EndCode, ENDCODE_PLAYERQUIT);
 }
 
 TEST_F(LaunchGameTest, AnAutomaticRunLeavesAfterOnePass)

@@ -626,6 +626,13 @@ std::string EndToEndEditorEvents()
     return s;
 }
 
+void WriteEndToEndLevelFiles(const std::filesystem::path& data)
+{
+    // The level's geometry: the floor the skater stands on and the surfaces.
+    WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
+    WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
@@ -652,9 +659,7 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     fixture::TrickFile tricks = fixture::StandardTrickFile();
     tricks.keys(0, {{{fixture::kTrickLeft, fixture::kTrickSquare}, fixture::At{"kick"}, 0x20}});
     WriteFile(data / "tricks.bin", tricks.bytes());
-    // The level's geometry: the floor the skater stands on and the surfaces.
-    WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
-    WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
+    WriteEndToEndLevelFiles(data);
     // The park theme the level select's "Custom Park" generates from: theme 0
     // at the first park's size.
     fixture::WriteParkThemeTo(data, 1, 1);

@@ -391,5 +391,8 @@ std::string EndToEndContestEvents();
 // "menus.events", "park.events", "contest.events", "controls.events" and
 // "video.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
+// Writes below the data folder `data` the two files of level 0 that its load
+// cannot do without: its geometry ("SkMar_T.psx") and triggers ("SkMar_T.trg").
+void WriteEndToEndLevelFiles(const std::filesystem::path& data);
 // Files of the folder that the level load reads, in the order it reads them.
 const std::vector<std::string>& EndToEndLoadFiles();

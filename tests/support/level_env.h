@@ -18,6 +18,7 @@
 #include "render/pal.h"
 #include "pc/pcinput.h"
 #include "support/crosstap.h"
+#include "support/endtoend.h"
 #include "support/gameheap.h"
 #include "support/headless_display.h"
 #include "support/logfile.h"
@@ -37,6 +38,8 @@ protected:
         FileIO_Init();
         // The game's start loads the trick file.
         dir_.write("data/tricks.bin", fixture::StandardTrickFile().bytes());
+        // A launch of level 0 stops the game without its geometry and triggers.
+        WriteEndToEndLevelFiles(dir_.path() / "data");
         StandIn_SetRecorder(&calls_);
         // The level load's loading screen waits for cross.
         input_.Arm();

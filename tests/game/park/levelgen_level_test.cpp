@@ -10,6 +10,8 @@
 #include "game/park/leveleditor.h"
 #include "game/park/levelgen.h"
 #include "runtime/globals.h"
+#include "runtime/sysexit.h"
+#include "support/exit_trap.h"
 #include "support/logfile.h"
 #include "support/park_env.h"
 #include "world/m3d.h"
@@ -244,16 +246,29 @@ TEST_F(ParkLevelTest, TheAdoptedImageIsCheckedAgainstItsLength)
     EXPECT_NE(TestLog().find("level image edit2 refused"), std::string::npos);
 }
 
-TEST_F(ParkLevelTest, AMissingThemeGeneratesNoLevel)
+// A park to play has nothing to be built from without its theme: the game
+// stops over the theme's first file, missing, before anything is generated.
+TEST_F(ParkLevelTest, AMissingThemeStopsTheGameNamingItsFile)
 {
-    LevelEditor_CallModule(1);
+    int code = -1;
+    const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+    testing::internal::CaptureStderr();
+    try {
+        LevelEditor_CallModule(1);
+    } catch (const ExitCalled& e) {
+        code = e.code;
+    }
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    Sys_SetExitHook(previous);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(terminal.find("corvel: the game stopped: a file the game needs is missing: "), std::string::npos)
+        << terminal;
+    EXPECT_NE(terminal.find("SkEd1_L.psx (exit code 1;"), std::string::npos) << terminal;
     EXPECT_EQ(ParkLevelRegion, -1);
     const std::string log = TestLog();
     EXPECT_NE(log.find("Doing Map Init, GenerateThemeNumber = 0\n"), std::string::npos);
-    EXPECT_NE(log.find("no park theme loaded: no park level generated\n"), std::string::npos);
-    // The node file is still there for the launch: two restarts and the end.
-    EXPECT_EQ(Trig_NodeCount(), 3);
-    Trig_UnloadFile();
+    EXPECT_NE(log.find("Level file SkEd1_L.psx can't be used: the game stops\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no park level generated"), std::string::npos) << "the stop came first";
     // Calls other than 0 to 2 do nothing.
     calls.clear();
     LevelEditor_CallModule(3);
