@@ -24,6 +24,7 @@
 #include "world/skater/pelko.h"
 #include "support/crosstap.h"
 #include "support/sample.h"
+#include "support/tag_game.h"
 
 namespace {
 
@@ -65,15 +66,7 @@ struct SampleTag {
         plat::SetRasterWorkers(1);
         fixture::WriteSampleFolder(folder.path());
         bench::StartGame(width, height);
-        GLevel = 0;
-        GGame = GAME_TAG;
-        GNumberOfPlayers = 2;
-        Player_SetSkater(0, 0);
-        Player_SetSkater(1, 1);
-        // Left alone the skaters stand.
-        CareerSave.ControlOption[0] = CareerSave.ControlOption[1] = 0;
-        // The game's hooks into the world: TAG's tag test among them.
-        Init_InstallServices();
+        fixture::ChooseTagGame(0, 1);
         Init_PreLevel();
         input.Arm();
         Game_LoadLevel();

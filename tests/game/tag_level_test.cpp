@@ -23,6 +23,7 @@
 #include "world/skater/pelko.h"
 #include "support/endtoend.h"
 #include "support/level_env.h"
+#include "support/tag_game.h"
 #include "support/panelfiles.h"
 #include "support/pngdump.h"
 #include "support/psxfile.h"
@@ -145,14 +146,7 @@ protected:
         dir_.write("data/" + model + ".psh", fixture::PshFile(model, fixture::EndToEndSkaterPartNames()));
         // Bails that last: a tagged skater stays "it" while it bails.
         dir_.write("data/tricks.bin", fixture::MarkerTrickFile(0).bytes());
-        GLevel = 0;
-        GGame = GAME_TAG;
-        GNumberOfPlayers = 2;
-        Player_SetSkater(0, 0);
-        Player_SetSkater(0, 1);
-        // Left alone the skaters stand.
-        CareerSave.ControlOption[0] = CareerSave.ControlOption[1] = 0;
-        Init_InstallServices();
+        fixture::ChooseTagGame(0, 0);
         Main_SetUpdateHookForTest(Watch);
     }
     void TearDown() override
@@ -264,13 +258,7 @@ protected:
     {
         LevelTest::SetUp();
         fixture::WriteSampleFolder(dir_.path());
-        GLevel = 0;
-        GGame = GAME_TAG;
-        GNumberOfPlayers = 2;
-        Player_SetSkater(0, 0);
-        Player_SetSkater(1, 1);
-        CareerSave.ControlOption[0] = CareerSave.ControlOption[1] = 0;
-        Init_InstallServices();
+        fixture::ChooseTagGame(0, 1);
         Main_SetUpdateHookForTest(KeepWithinReach);
     }
     void TearDown() override
