@@ -1,6 +1,7 @@
 #include "game/park/faceremoval.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "base/mem.h"
@@ -94,7 +95,10 @@ int32_t FaceRemoval_PolygonArea(SFPObject* ring)
     SFPObject* a = ring;
     for (int i = 0; i < n; i++, a = a->Next)
         s += int64_t(a->X) * a->Next->Y - int64_t(a->Next->X) * a->Y;
-    return int32_t(s >= 0 ? s >> 1 : -(s >> 1));
+    // Rings far apart in 16-bit units reach areas past 32 bits: the area
+    // saturates rather than wrapping to a negative one.
+    const int64_t area = s >= 0 ? s >> 1 : -(s >> 1);
+    return int32_t(std::min<int64_t>(area, INT32_MAX));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -102,6 +103,8 @@ TEST_F(FaceRemovalTest, PolygonAreaEitherWindingAndTheHelpers)
 {
     EXPECT_EQ(FaceRemoval_PolygonArea(Ring(Square(0, 0, 10, 20))), 200);
     EXPECT_EQ(FaceRemoval_PolygonArea(Ring({{0, 0}, {0, 20}, {10, 20}, {10, 0}})), 200);
+    // An area past 32 bits saturates; wrapped, it would come out negative.
+    EXPECT_EQ(FaceRemoval_PolygonArea(Ring(Square(-32768, -32768, 32767, 32767))), INT32_MAX);
     SFPObject a{0, 0, 0, 1, nullptr, nullptr}, b{3, -3, 3, 1, nullptr, nullptr}, c{4, 0, 0, 1, nullptr, nullptr};
     EXPECT_TRUE(FaceRemoval_SamePoint(&a, &b));
     EXPECT_FALSE(FaceRemoval_SamePoint(&a, &c));
