@@ -60,15 +60,6 @@ int PixelsOfHue(const fixture::Bmp24Read& bmp, uint32_t colour)
     return n;
 }
 
-// The park editor's camera is made without a tripod (it fixes its tripod
-// point each step), which the camera reports on every visit to the editor:
-// the game's own check, whatever the data.
-std::vector<std::string> WithoutTheEditorCamera(std::vector<std::string> checks)
-{
-    std::erase(checks, std::string("Bad tripod passed to camera"));
-    return checks;
-}
-
 // How many pixels of the box (x0..x1, y0..y1) have the hue of `colour`:
 // a prompt icon drawn in its colour, not a plain grey square.
 int IconPixels(const fixture::Bmp24Read& shot, int x0, int y0, int x1, int y1, uint32_t colour)
@@ -193,7 +184,7 @@ TEST_F(Sample, TheParkEditorShowsPiecesOfThreeFamiliesInTheirColours)
     }
     EXPECT_LT(PixelsOfHue(shot, fixture::SamplePieceFamilyColour(2)), 20) << "a family not placed";
     EXPECT_EQ(fixture::PictureHash(shot), 0xa2a36e5du) << std::hex << fixture::PictureHash(shot);
-    EXPECT_EQ(WithoutTheEditorCamera(fixture::SampleFailedChecks(r.log)), std::vector<std::string>{});
+    EXPECT_EQ(fixture::SampleFailedChecks(r.log), std::vector<std::string>{});
 }
 
 // editor.events on the sample: a park built, saved, loaded, test played and
@@ -205,7 +196,7 @@ TEST_F(Sample, TheParkEditorWithTestPlayLogsNoFailedCheckOfTheData)
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(MissingFiles(r.log), std::vector<std::string>{});
     EXPECT_NE(r.log.find("Launch the game"), std::string::npos) << "no test play";
-    EXPECT_EQ(WithoutTheEditorCamera(fixture::SampleFailedChecks(r.log)), std::vector<std::string>{});
+    EXPECT_EQ(fixture::SampleFailedChecks(r.log), std::vector<std::string>{});
 }
 
 } // namespace

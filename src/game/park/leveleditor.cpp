@@ -1082,17 +1082,20 @@ void EditorCursor::Draw()
 EditorCamera::EditorCamera()
 {
     TargetBody = new CBody;
-    // No tripod body: the game camera's tripod is fixed each step.
-    Camera = new CCamera(nullptr, 0);
-    Camera->SetMode(CAMERAMODE_NO_BIG_AIR);
+    // The camera stands on a plain body; its tripod is then fixed each step.
     Tripod[1] = -2000;
-    Camera->SetTripodPoint(CVector(0, Tripod[1] << 12, 0));
+    TripodBody = new CBody;
+    TripodBody->mPos = CVector(0, Tripod[1] << 12, 0);
+    Camera = new CCamera(TripodBody, 0);
+    Camera->SetMode(CAMERAMODE_NO_BIG_AIR);
+    Camera->SetTripodPoint(TripodBody->mPos);
     Camera->SetTarget(TargetBody);
 }
 
 EditorCamera::~EditorCamera()
 {
     delete Camera;
+    delete TripodBody;
     delete TargetBody;
 }
 

@@ -223,6 +223,7 @@ public:
     int TurnStep = 0;   // 128 while turning
     int Target[3] = {}; // world units
     int Tripod[3] = {}; // world units
+    CBody* TripodBody = nullptr;
     CBody* TargetBody = nullptr;
     CCamera* Camera = nullptr;
 

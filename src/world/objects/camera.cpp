@@ -294,10 +294,12 @@ CamPos CamPos_Interpolate(const CamPos& a, const CamPos& b, int t)
 // ---------------------------------------------------------------------------
 // Construction.
 
-CCamera::CCamera(CPelko* tripod, int player) : mPoint(&mFrames)
+CCamera::CCamera(CBody* tripod, int player) : mPoint(&mFrames)
 {
     mPlayer = uint16_t(player);
-    mpTripod = tripod;
+    // Only a skater drives the modes that follow a tripod's riding; a plain
+    // body (the park editor's) only gives the camera its place.
+    mpTripod = dynamic_cast<CPelko*>(tripod);
     mpTarget = tripod;
     mTripodFollows = mTargetFollows = 1;
     mCut = 0;
@@ -346,9 +348,10 @@ CCamera::CCamera(CPelko* tripod, int player) : mPoint(&mFrames)
     DEBUG_SetAssertSite(__FILE__, __LINE__);
     ASSERTER(tripod != nullptr, "Bad tripod passed to camera");
     if (tripod) {
-        if (tripod->mpPad == &Pad[0])
+        const auto* pad = mpTripod ? mpTripod->mpPad : nullptr;
+        if (pad == &Pad[0])
             mPlayer = 0;
-        else if (tripod->mpPad == &Pad[1])
+        else if (pad == &Pad[1])
             mPlayer = 1;
         else
             DEBUG_printf("camera can't find pad number!, CCamera constructor\n");

@@ -156,7 +156,7 @@ public:
     // The vertical lag of the tripod point.
     int32_t mLagCount, mLagOffset;
 
-    CCamera(CPelko* tripod, int player);
+    CCamera(CBody* tripod, int player);
     ~CCamera() override;
     void AI() override;
 

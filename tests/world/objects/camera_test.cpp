@@ -786,15 +786,22 @@ TEST_F(Camera, SpareRoutines)
     EXPECT_EQ(cam->mFrontChecks, 1384);
 }
 
-// The park editor's camera after a test play: no tripod, a fixed tripod point
-// aimed at a body. Once the level's skater has gone the skater table no
+// The park editor's camera after a test play: made on a plain body, then a
+// fixed tripod point aimed at a body. A plain tripod is no skater to follow
+// and no bad tripod. Once the level's skater has gone the skater table no
 // longer names it, and the camera's first frames take no look from it (their
 // look would be the skater's facing, reversed).
-TEST_F(Camera, ATripodlessCameraAfterTheSkaterWentTakesNoLookFromIt)
+TEST_F(Camera, APlainBodysCameraAfterTheSkaterWentTakesNoLookFromIt)
 {
     CBody* target = new CBody;
     target->mPos = CVector(0, 0, 340 * U);
-    CCamera* editor = new CCamera(nullptr, 0);
+    CBody* tripod = new CBody;
+    tripod->mPos = CVector(0, -2000 * U, 0);
+    StartTestLog();
+    CCamera* editor = new CCamera(tripod, 0);
+    EXPECT_EQ(editor->mpTripod, nullptr);
+    EXPECT_EQ(editor->mTripodPos, tripod->mPos);
+    EXPECT_EQ(ReadTestLog().find("Bad tripod"), std::string::npos) << ReadTestLog();
     editor->SetMode(CAMERAMODE_NO_BIG_AIR);
     editor->SetTarget(target);
 
@@ -808,5 +815,6 @@ TEST_F(Camera, ATripodlessCameraAfterTheSkaterWentTakesNoLookFromIt)
         EXPECT_EQ(editor->mLook, CVector()) << "frame " << f;
     }
     delete editor;
+    delete tripod;
     delete target;
 }
