@@ -729,7 +729,11 @@ void Competition::LoadCompetitorModel(int animRegion)
         c.CompetitorRegion = GSkaterRegion[0] = -1;
         return;
     }
-    c.CompetitorRegion = GSkaterRegion[0] = Spool_LoadModelWithAnims(Player_SkaterModelName(id, 0), animRegion);
+    const char* name = Player_SkaterModelName(id, 0);
+    c.CompetitorRegion = GSkaterRegion[0] = Spool_LoadModelWithAnims(name, animRegion);
+    // No heat can be skated without the competitor's skater.
+    if (c.CompetitorRegion < 0)
+        Spool_StopOnLevelFile(name);
 }
 
 void Competition::AddTrack(const char* name)
@@ -901,6 +905,8 @@ void LoadNewSkater()
 
     DEBUG_printf("LoadNewSkater: loading\n");
     const int anims = Spool_LoadSkaterPSX("rq7anim", 1);
+    if (anims < 0)
+        Spool_StopOnLevelFile("rq7anim");
     GItemsRegion = Spool_PSX("items", 0, 0, 1);
     Competition::LoadCompetitorModel(anims);
     SpoolSync();

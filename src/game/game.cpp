@@ -69,8 +69,9 @@ const char* Game_ChooseSoundBank()
 
 namespace {
 
-// A model file of the load that is there but refused stops the game; a
-// missing one is logged and the load goes on without it.
+// A shared model file of the load (the pick-ups, the effects) that is there
+// but refused stops the game; a missing one is logged and the level plays
+// without what it draws.
 void StopIfRefused(const char* name)
 {
     const std::string file = std::string(name) + ".psx";
@@ -99,6 +100,9 @@ void Game_LoadSkaterModel(int player, int twoPlayerModels, int animRegion)
     if (CustomSkater_IsCustom(id)) {
         PlayerCustomSkater[slot] = CustomSkater_Create(animRegion, 0);
         GSkaterRegion[slot] = PlayerCustomSkater[slot] != nullptr ? PlayerCustomSkater[slot]->GetRegion() : -1;
+        // Built from the default skater's parts: without them there is no skater.
+        if (GSkaterRegion[slot] < 0)
+            Spool_StopOnLevelFile("rq7def");
         return;
     }
     if (id < 0 || id >= kNumSkaters) {
@@ -112,9 +116,8 @@ void Game_LoadSkaterModel(int player, int twoPlayerModels, int animRegion)
     GSkaterRegion[slot] = Spool_LoadModelWithAnims(name, animRegion);
     if (GSkaterRegion[slot] < 0) {
         DEBUG_printf("Skater model %s not loaded\n", name);
-        // Without the animations it was never tried: that stop is the load's.
-        if (animRegion >= 0)
-            StopIfRefused(name);
+        // No level can be played without its skater, missing or refused.
+        Spool_StopOnLevelFile(name);
     }
 }
 
@@ -174,7 +177,7 @@ void Game_LoadLevel()
     const int anims = Spool_LoadSkaterPSX("rq7anim", 1);
     if (anims < 0) {
         DEBUG_printf("Skater animations rq7anim not loaded\n");
-        StopIfRefused("rq7anim");
+        Spool_StopOnLevelFile("rq7anim");
     }
 
     // Custom skaters first, while their definitions are loaded.
@@ -186,6 +189,9 @@ void Game_LoadLevel()
             Spool_PSX("rq7def", 0, 0, 1);
             SpoolSync();
             definitions = true;
+            // The part list names every part the custom skater is built from.
+            if (!FileIO_Exists("rq7def.psh"))
+                Spool_StopOnFile("rq7def.psh");
         }
         Game_LoadSkaterModel(i, twoPlayerModels, anims);
     }

@@ -854,6 +854,8 @@ void Spool_StopOnLevelFile(const char* name)
     StopOnFile(fileName);
 }
 
+void Spool_StopOnFile(const char* fileName) { StopOnFile(fileName != nullptr ? fileName : ""); }
+
 void Spool_DownloadTextures(int region, int defragment)
 {
     if (!ValidRegion(region))

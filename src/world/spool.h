@@ -288,6 +288,8 @@ void Spool_ProcessPSX(int region);
 // cannot do without: it is missing, or the loader refused it (the reason it
 // logged is told). An environment load stops so by itself.
 [[noreturn]] void Spool_StopOnLevelFile(const char* name);
+// The same for a file named whole (`fileName` with its extension).
+[[noreturn]] void Spool_StopOnFile(const char* fileName);
 void Spool_DownloadTextures(int region, int defragment);
 uint32_t* Spool_SkipChunks(uint32_t* file);
 uint32_t* Spool_FindRGBsChunk(uint32_t* chunk);

@@ -164,6 +164,8 @@ TEST_F(EndToEnd, AFileTheLoadNeedsMissingIsLoggedByNameAndTheGameStillRuns)
 {
     const std::vector<std::string>& files = EndToEndLoadFiles();
     for (const std::string& f : files) {
+        if (f == "rq7anim.psx")
+            continue; // no skater without it: it stops the game (game_process_test)
         SCOPED_TRACE(f);
         WriteEndToEndFolder(dir_.path());
         std::filesystem::remove(dir_.path() / "data" / f);

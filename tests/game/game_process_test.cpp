@@ -29,6 +29,7 @@ struct CutCase {
     bool park;                    // the file of the edited park, played from the level select
     bool badMagic = false;        // whole, its first four bytes spoilt instead of cut
     const char* logged = nullptr; // the refusal as the log has it
+    bool missing = false;         // removed instead of cut
 };
 
 std::vector<CutCase> CutCases()
@@ -44,6 +45,9 @@ std::vector<CutCase> CutCases()
         {"SkEd1.psx", 1000, "the level file was refused (", true},
         {"SkEd1_L.psx", 8, "the level file was refused (", true},
         {"SkEd1_T.trg", 8, "the trigger file was refused (", true},
+        {"rq7anim.psx", 0, "a file the game needs is missing", false, false, nullptr, true},
+        // The first skater's model, the one -L1 plays.
+        {"skat00.psx", 0, "a file the game needs is missing", false, false, nullptr, true},
     };
 }
 
@@ -60,10 +64,12 @@ CorvelRun RunCut(const TempDir& dir, bool park, const std::string& env)
 TEST(RefusedLevelFile, EachFileTheLevelCannotDoWithoutStopsTheGameNamingItWithoutAFlood)
 {
     for (const CutCase& c : CutCases()) {
-        SCOPED_TRACE(c.file + (c.badMagic ? " with a bad magic" : " cut short"));
+        SCOPED_TRACE(c.file + (c.missing ? " missing" : c.badMagic ? " with a bad magic" : " cut short"));
         TempDir dir;
         fixture::WriteSampleFolder(dir.path());
-        if (c.badMagic) {
+        if (c.missing) {
+            std::filesystem::remove(dir.path() / "data" / c.file);
+        } else if (c.badMagic) {
             std::string bytes = dir.read("data/" + c.file);
             bytes.replace(0, 4, "XXXX");
             dir.write("data/" + c.file, bytes);
@@ -78,7 +84,7 @@ TEST(RefusedLevelFile, EachFileTheLevelCannotDoWithoutStopsTheGameNamingItWithou
         const size_t at = r.errors.find(line);
         ASSERT_NE(at, std::string::npos) << r.errors;
         const std::string stopped = r.errors.substr(at, r.errors.find('\n', at) - at);
-        const std::string tail = "): " + path + " (exit code 1; the log is " + log + ")";
+        const std::string tail = (c.missing ? ": " : "): ") + path + " (exit code 1; the log is " + log + ")";
         ASSERT_GE(stopped.size(), tail.size()) << stopped;
         EXPECT_EQ(stopped.substr(stopped.size() - tail.size()), tail) << stopped;
         EXPECT_EQ(r.errors.find("Message box"), std::string::npos) << "headless, no box: " << r.errors;

@@ -23,6 +23,7 @@
 #include "world/skater/panel.h"
 #include "runtime/sysexit.h"
 #include "support/bmpfile.h"
+#include "support/createfiles.h"
 #include "support/exit_trap.h"
 #include "support/endtoend.h"
 #include "support/level_env.h"
@@ -94,6 +95,20 @@ protected:
             Panel_Uninit();
         loaded_ = false;
     }
+    // The load, its fatal stop caught: the exit code, -1 when it did not stop.
+    int loadCatchingTheStop()
+    {
+        int code = -1;
+        const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
+        try {
+            load();
+        } catch (const ExitCalled& e) {
+            code = e.code;
+        }
+        Sys_SetExitHook(previous);
+        loaded_ = false;
+        return code;
+    }
     bool loaded_ = false;
     std::string modelName(int id, bool twoPlayer) const
     {
@@ -147,7 +162,7 @@ TEST_F(LoadTest, OnePlayerLoadsTheSharedFilesTheSkaterAndTheLevelInOrderAndWaits
 
 TEST_F(LoadTest, CustomSkatersLoadFirstBetweenTheDefinitionsLoadAndTheirRelease)
 {
-    dir_.write("data/rq7def.psx", fixture::BuildPsx(fixture::MinimalPsx()).bytes);
+    fixture::WriteCreateData(dir_.path() / "data", fixture::DefaultCreateSkater(), fixture::TexturedCretex());
     dir_.write("data/" + modelName(0, true) + ".psx", fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
     GGame = GAME_SINGLE;
     GNumberOfPlayers = 2;
@@ -161,6 +176,26 @@ TEST_F(LoadTest, CustomSkatersLoadFirstBetweenTheDefinitionsLoadAndTheirRelease)
     EXPECT_EQ(count("CustomSkater_Create"), 1);
     EXPECT_EQ(count("Competition::LoadCompetitorModel"), 0);
     EXPECT_EQ(Spool_FindRegion("rq7def"), -1) << "the definitions are released after the custom models";
+}
+
+// The custom skater is built from the default skater's model and its part
+// list: without either there is no skater to play.
+TEST_F(LoadTest, ACustomSkaterWithoutTheDefaultSkatersFilesStopsTheGameNamingTheFile)
+{
+    for (const char* file : {"rq7def.psx", "rq7def.psh"}) {
+        SCOPED_TRACE(file);
+        Init_Reset(0, 16);
+        fixture::WriteCreateData(dir_.path() / "data", fixture::DefaultCreateSkater(), fixture::TexturedCretex());
+        std::filesystem::remove(dir_.path() / "data" / file);
+        StartTestLog();
+        GGame = GAME_SINGLE;
+        Player_SetSkater(kCustomSkaterId, 0);
+        EXPECT_EQ(loadCatchingTheStop(), 1);
+        EXPECT_NE(log().find("Level file " + std::string(file) + " can't be used: the game stops\n"), std::string::npos)
+            << log();
+        EXPECT_EQ(count("Trig_DoRestart"), 0) << "no level played";
+        EXPECT_EQ(GSkater[0], nullptr);
+    }
 }
 
 TEST_F(LoadTest, ModelsPerPlayersAndGameType)
@@ -277,6 +312,8 @@ TEST_F(LoadTest, TriangleBeforeTheWaitSkipsTheSkatersAndTheWait)
 TEST_F(LoadTest, AMissingFileIsLoggedByNameAndTheLoadGoesOn)
 {
     for (const std::string& file : EndToEndLoadFiles()) {
+        if (file == "rq7anim.psx")
+            continue; // no skater without it: the stop's own test
         SCOPED_TRACE(file);
         Init_Reset(0, 16);
         WriteEndToEndFolder(dir_.path());
@@ -289,28 +326,34 @@ TEST_F(LoadTest, AMissingFileIsLoggedByNameAndTheLoadGoesOn)
     }
 }
 
-// A file of the load that is there but refused stops the game through its
-// one fatal path, naming the file; the load goes no further.
-TEST_F(LoadTest, ARefusedFileOfTheLoadStopsTheGameNamingIt)
+// A file of the load that is there but refused, or one the level cannot do
+// without that is missing, stops the game through its one fatal path, naming
+// the file; the load goes no further.
+TEST_F(LoadTest, ARefusedFileOfTheLoadOrAMissingSkaterStopsTheGameNamingIt)
 {
-    for (const std::string& file : {std::string("rq7anim.psx"), modelName(0, false) + ".psx", std::string("items.psx"),
-                                    std::string("bits.psx"), std::string("SkMar_T.trg")}) {
-        SCOPED_TRACE(file);
+    struct Case {
+        std::string file;
+        bool missing;
+    };
+    const Case cases[] = {{"rq7anim.psx", false},
+                          {modelName(0, false) + ".psx", false},
+                          {"items.psx", false},
+                          {"bits.psx", false},
+                          {"SkMar_T.trg", false},
+                          {"rq7anim.psx", true},
+                          {modelName(0, false) + ".psx", true}};
+    for (const Case& c : cases) {
+        const std::string& file = c.file;
+        SCOPED_TRACE(file + (c.missing ? " missing" : " refused"));
         Init_Reset(0, 16);
         WriteEndToEndFolder(dir_.path());
-        std::filesystem::resize_file(dir_.path() / "data" / file, 8);
+        if (c.missing)
+            std::filesystem::remove(dir_.path() / "data" / file);
+        else
+            std::filesystem::resize_file(dir_.path() / "data" / file, 8);
         StartTestLog();
         GGame = GAME_SINGLE;
-        int code = -1;
-        const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
-        try {
-            load();
-        } catch (const ExitCalled& e) {
-            code = e.code;
-        }
-        Sys_SetExitHook(previous);
-        loaded_ = false;
-        EXPECT_EQ(code, 1);
+        EXPECT_EQ(loadCatchingTheStop(), 1);
         const std::string stops = (file.find(".trg") != std::string::npos ? "Trigger file " : "Level file ") + file +
                                   " can't be used: the game stops\n";
         EXPECT_NE(log().find(stops), std::string::npos) << log();

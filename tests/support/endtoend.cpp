@@ -633,6 +633,21 @@ void WriteEndToEndLevelFiles(const std::filesystem::path& data)
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
 }
 
+void WriteEndToEndSkaterFiles(const std::filesystem::path& data, const std::vector<int>& ids)
+{
+    // A hierarchical model of the table's parts and their names, under the
+    // table's model names.
+    const fixture::Bytes model = fixture::BuildPsx(fixture::EndToEndSkater()).bytes;
+    for (int id : ids)
+        for (const char* name : {Player_SkaterModelName(id, 0), Player_SkaterModelName2P(id, 0)}) {
+            WriteFile(data / (std::string(name) + ".psx"), model);
+            WriteFile(data / (std::string(name) + ".psh"), fixture::PshFile(name, fixture::EndToEndSkaterPartNames()));
+        }
+    // The shared skater animations with the same parts.
+    WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
+    WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));
+}
+
 void WriteEndToEndFolder(const std::filesystem::path& folder)
 {
     WriteFile(folder / "ride.events", EndToEndRideEvents());
@@ -665,24 +680,10 @@ void WriteEndToEndFolder(const std::filesystem::path& folder)
     fixture::WriteParkThemeTo(data, 1, 1);
     // The park editor's fonts, panel pictures and the theme at every size.
     fixture::WriteParkEditorFiles(data);
-    // The first skater of the table: a hierarchical model of the table's
-    // parts and their names, under the table's model name.
-    // The menus' run picks the next one in the skater select: the same model.
-    for (int id : {0, 1}) {
-        const std::string skater = Player_SkaterModelName(id, 0);
-        WriteFile(data / (skater + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
-        WriteFile(data / (skater + ".psh"), fixture::PshFile(skater, fixture::EndToEndSkaterPartNames()));
-    }
-    // The same skaters under their two-player names, for a level with two
-    // skaters (a network game; the one set up in the menus picks the second).
-    for (int id : {0, 1}) {
-        const std::string skater2P = Player_SkaterModelName2P(id, 0);
-        WriteFile(data / (skater2P + ".psx"), fixture::BuildPsx(fixture::EndToEndSkater()).bytes);
-        WriteFile(data / (skater2P + ".psh"), fixture::PshFile(skater2P, fixture::EndToEndSkaterPartNames()));
-    }
-    // The shared skater animations with the same two parts.
-    WriteFile(data / "rq7anim.psx", fixture::BuildPsx(fixture::EndToEndSkaterAnims()).bytes);
-    WriteFile(data / "rq7anim.psh", fixture::PshFile("rq7anim", fixture::EndToEndSkaterPartNames()));
+    // The first skater of the table, and the next one, which the menus' run
+    // picks in the skater select; under their one- and two-player names (a
+    // network game's second skater has the two-player name).
+    WriteEndToEndSkaterFiles(data, {0, 1});
     // The shared item and effect models; the items hold the pick-ups' and the cone's.
     fixture::PsxFile items = fixture::PickUpItems();
     items.models.push_back(fixture::ConeModel());

@@ -25,6 +25,7 @@
 #include "support/reset.h"
 #include "support/tempdir.h"
 #include "support/trickfile.h"
+#include "game/player.h"
 
 class LevelTest : public ::testing::Test {
 protected:
@@ -38,8 +39,13 @@ protected:
         FileIO_Init();
         // The game's start loads the trick file.
         dir_.write("data/tricks.bin", fixture::StandardTrickFile().bytes());
-        // A launch of level 0 stops the game without its geometry and triggers.
+        // A launch of level 0 stops the game without its geometry, triggers,
+        // skater animations or the chosen skater's model.
         WriteEndToEndLevelFiles(dir_.path() / "data");
+        std::vector<int> skaters;
+        for (int id = 0; id < kCustomSkaterId; id++)
+            skaters.push_back(id);
+        WriteEndToEndSkaterFiles(dir_.path() / "data", skaters);
         StandIn_SetRecorder(&calls_);
         // The level load's loading screen waits for cross.
         input_.Arm();
