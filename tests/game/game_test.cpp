@@ -98,14 +98,7 @@ protected:
     // The load, its fatal stop caught: the exit code, -1 when it did not stop.
     int loadCatchingTheStop()
     {
-        int code = -1;
-        const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
-        try {
-            load();
-        } catch (const ExitCalled& e) {
-            code = e.code;
-        }
-        Sys_SetExitHook(previous);
+        const int code = ExitCodeOf([this] { load(); });
         loaded_ = false;
         return code;
     }

@@ -256,6 +256,31 @@ TEST_F(LaunchGameTest, AContestRetryLoadsTheNextCompetitorsSkaterFirst)
     EXPECT_EQ(Get_Selected_Skater(0), 5) << "the skaters are made with the competitor's skater";
 }
 
+// The skater swap of a contest's retry without the animations or the next
+// competitor's model: no heat can be skated, so the game stops naming the file.
+TEST_F(LaunchGameTest, TheSkaterSwapWithoutTheAnimationsOrTheCompetitorsModelStopsTheGame)
+{
+    const std::string model = std::string(Player_SkaterModelName(5, 0)) + ".psx";
+    for (const std::string& file : {std::string("rq7anim.psx"), model}) {
+        SCOPED_TRACE(file);
+        WriteEndToEndSkaterFiles(dir_.path() / "data", {5});
+        std::filesystem::remove(dir_.path() / "data" / file);
+        GGame = GAME_CONTEST;
+        gCompetition.StandAlone = 1;
+        gCompetition.ContestHumans = 2;
+        ContestSkaters[0] = 0;
+        ContestSkaters[1] = 5;
+        Competition::Reset();
+        ASSERT_TRUE(Competition::NextCompetitor());
+        StartTestLog();
+        GLevel = 0;
+        EXPECT_EQ(ExitCodeOf([] { LoadNewSkater(); }), 1);
+        const std::string text = log();
+        EXPECT_NE(text.find("Level file " + file + " can't be used: the game stops\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("LoadNewSkater: ... success!"), std::string::npos);
+    }
+}
+
 TEST_F(LaunchGameTest, AGeneratedParkRetriesWithTheTweakCleanup)
 {
     fixture::WriteParkTheme(dir_, 1, 1);
