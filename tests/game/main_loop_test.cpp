@@ -163,6 +163,18 @@ void SetEndCodes()
 
 class LaunchGameTest : public LevelTest {
 protected:
+    // A stand-alone contest of two humans, skater 0 and `skater`, whose turn
+    // has passed to the second: the next retry swaps its skater in.
+    void StartContestWithSecondHuman(int skater)
+    {
+        GGame = GAME_CONTEST;
+        gCompetition.StandAlone = 1;
+        gCompetition.ContestHumans = 2;
+        ContestSkaters[0] = 0;
+        ContestSkaters[1] = skater;
+        Competition::Reset();
+        ASSERT_TRUE(Competition::NextCompetitor());
+    }
     void SetUp() override
     {
         LevelTest::SetUp();
@@ -240,13 +252,7 @@ TEST_F(LaunchGameTest, TheSkaterSwapKeepsTheLevelDataOnlyFromAWholeFile)
 // skaters are made again, and only once.
 TEST_F(LaunchGameTest, AContestRetryLoadsTheNextCompetitorsSkaterFirst)
 {
-    GGame = GAME_CONTEST;
-    gCompetition.StandAlone = 1;
-    gCompetition.ContestHumans = 2;
-    ContestSkaters[0] = 0;
-    ContestSkaters[1] = 5;
-    Competition::Reset();
-    ASSERT_TRUE(Competition::NextCompetitor());
+    StartContestWithSecondHuman(5);
     ASSERT_EQ(gCompetition.CompetitorChanged, 1);
     Main_LaunchLevel(0);
     const std::string text = log();
@@ -265,13 +271,7 @@ TEST_F(LaunchGameTest, TheSkaterSwapWithoutTheAnimationsOrTheCompetitorsModelSto
         SCOPED_TRACE(file);
         WriteEndToEndSkaterFiles(dir_.path() / "data", {5});
         std::filesystem::remove(dir_.path() / "data" / file);
-        GGame = GAME_CONTEST;
-        gCompetition.StandAlone = 1;
-        gCompetition.ContestHumans = 2;
-        ContestSkaters[0] = 0;
-        ContestSkaters[1] = 5;
-        Competition::Reset();
-        ASSERT_TRUE(Competition::NextCompetitor());
+        StartContestWithSecondHuman(5);
         StartTestLog();
         GLevel = 0;
         EXPECT_EQ(ExitCodeOf([] { LoadNewSkater(); }), 1);
@@ -332,15 +332,7 @@ TEST_F(LaunchGameTest, AParkWithoutItsThemeStopsTheGameNamingItsFile)
     LevelEditor_AllocMap();
     PlayingEditedPark = 1;
     gCodes = {ENDCODE_PLAYERQUIT};
-    int code = -1;
-    const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
-    try {
-        Main_LaunchLevel(1);
-    } catch (const ExitCalled& e) {
-        code = e.code;
-    }
-    Sys_SetExitHook(previous);
-    EXPECT_EQ(code, 1);
+    EXPECT_EQ(ExitCodeOf([] { Main_LaunchLevel(1); }), 1);
     const std::string text = log();
     EXPECT_NE(text.find("Level file SkEd1_L.psx can't be used: the game stops\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("no park level generated"), std::string::npos);

@@ -484,16 +484,8 @@ TEST_F(NetGameHostAlone, AQuitEndsTheWait)
 
 TEST_F(NetGameHostAlone, TheWindowsCloseEndsTheProgram)
 {
-    const SysExitHook previous = Sys_SetExitHook(ThrowExitCalled);
     plat::PostMessage({plat::MessageKind::Close, 0});
-    int code = -1;
-    try {
-        NETGAME_SyncOptions();
-    } catch (const ExitCalled& e) {
-        code = e.code;
-    }
-    Sys_SetExitHook(previous);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ExitCodeOf([] { NETGAME_SyncOptions(); }), 0);
     EXPECT_FALSE(gNetGame.inSession);
 }
 
