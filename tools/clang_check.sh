@@ -5,7 +5,7 @@
 # under clang too, each with its own flags from BUILD_DIR's compile commands
 # (configured with CMAKE_EXPORT_COMPILE_COMMANDS=ON). The game's own sources
 # are left out: twice the files, about three minutes more on two cores; the
-# GCC build checks them, and clang's own warnings there show in the fuzz build.
+# GCC build checks them, with GCC's set of warnings.
 #
 #   tools/clang_check.sh BUILD_DIR [JOBS]
 set -euo pipefail
@@ -21,7 +21,7 @@ fi
 # Each command with its compiler (and launcher) swapped for clang++, its
 # output dropped and compiling replaced by checking. The command's own warning
 # flags stay, and a warning fails as it does in the GCC build: clang warns
-# where GCC does not, and the fuzz build would show it. System headers (the
+# where GCC does not. System headers (the
 # test framework's) warn nothing, as in any build.
 list=$(mktemp)
 out=$(mktemp)
