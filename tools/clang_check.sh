@@ -21,8 +21,8 @@ fi
 # Each command with its compiler (and launcher) swapped for clang++, its
 # output dropped and compiling replaced by checking. The command's own warning
 # flags stay, and a warning fails as it does in the GCC build: clang warns
-# where GCC does not. System headers (the
-# test framework's) warn nothing, as in any build.
+# where GCC does not. System headers (the test framework's) warn nothing, as
+# in any build.
 list=$(mktemp)
 out=$(mktemp)
 trap 'rm -f "$list" "$out"' EXIT
