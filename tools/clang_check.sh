@@ -4,7 +4,8 @@
 # compiles them with GCC alone. This checks, syntax only, that they compile
 # under clang too, each with its own flags from BUILD_DIR's compile commands
 # (configured with CMAKE_EXPORT_COMPILE_COMMANDS=ON). The game's own sources
-# are left out: twice the files, about three minutes more on two cores.
+# are left out: twice the files, about three minutes more on two cores; the
+# GCC build checks them, with GCC's set of warnings.
 #
 #   tools/clang_check.sh BUILD_DIR [JOBS]
 set -euo pipefail
@@ -18,15 +19,17 @@ if [ ! -f "$commands" ]; then
 fi
 
 # Each command with its compiler (and launcher) swapped for clang++, its
-# output dropped and compiling replaced by checking. Warnings stay the GCC
-# build's business: clang's own set differs.
+# output dropped and compiling replaced by checking. The command's own warning
+# flags stay, and a warning fails as it does in the GCC build: clang warns
+# where GCC does not. System headers (the test framework's) warn nothing, as
+# in any build.
 list=$(mktemp)
 out=$(mktemp)
 trap 'rm -f "$list" "$out"' EXIT
 jq -j --arg root "$here/" '
   def check($dir; $cmd; $f):
     "cd \($dir | @sh) && \($cmd | sub("^(\\S*ccache )?\\S+ "; "clang++ ") | gsub(" -o \\S+"; "")
-      | gsub(" -c "; " -fsyntax-only -w ")) || { echo \($f | @sh); exit 255; }\u0000";
+      | gsub(" -c "; " -fsyntax-only -Werror ")) || { echo \($f | @sh); exit 255; }\u0000";
   .[] | select((.file | startswith($root)) and (.command | contains("cmake_pch") | not)) | (.file | ltrimstr($root)) as $f
   | select($f | test("^(tests/support/|fuzz/)"))
   | check(.directory; .command; $f),
@@ -42,7 +45,7 @@ if [ "$count" -eq 0 ]; then
 fi
 if ! xargs -0 -P "$jobs" -n 1 bash -c <"$list" >"$out" 2>&1; then
   cat "$out" >&2
-  echo "clang_check.sh: a file the fuzz build compiles does not compile under clang (above)" >&2
+  echo "clang_check.sh: a file the fuzz build compiles does not compile under clang without warnings (above)" >&2
   exit 1
 fi
-echo "clang_check.sh: $count files compile under clang"
+echo "clang_check.sh: $count files compile under clang without warnings"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the game. The game runs in the data folder given
 # (default: the current folder), which holds data/, audio/ and its options file.
-# Given no folder in a folder without data/, it plays the sample folder,
-# written once under the user's cache folder.
+# Given no folder in a folder without data/, it plays the sample folder under
+# the user's cache folder, written again whenever the sample writer changes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 sample=""
@@ -36,21 +36,25 @@ mkdir -p "$here/build"
 : >"$build_log"
 echo "play.sh: building ${targets[*]} in $here/build (the first build takes several minutes; its output goes to $build_log)"
 progress() {
-  local line done_steps all_steps label filled shown=0 width=30
+  local line done_steps all_steps what label filled shown=0 width=30
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$build_log"
     [ -t 1 ] || continue
     # Ninja starts each step's line with [DONE/ALL], Make with [ NN%].
-    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-      done_steps=${BASH_REMATCH[1]} all_steps=${BASH_REMATCH[2]}
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\ (.*) ]]; then
+      done_steps=${BASH_REMATCH[1]} all_steps=${BASH_REMATCH[2]} what=${BASH_REMATCH[3]}
       label="$done_steps of $all_steps steps"
-    elif [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
-      done_steps=${BASH_REMATCH[1]} all_steps=100
+    elif [[ $line =~ ^\[\ *([0-9]+)%\]\ (.*) ]]; then
+      done_steps=${BASH_REMATCH[1]} all_steps=100 what=${BASH_REMATCH[2]}
       label="$done_steps%"
     else
       continue
     fi
-    [ "$all_steps" -gt 0 ] || continue
+    # A build with nothing to do still prints Ninja's check of the globbed
+    # folders (as step 0) and Make's "Built target" lines; a bar for them
+    # would look stalled, so only a finished step of real work shows it.
+    case $what in "Re-checking globbed directories"* | "Built target"*) continue ;; esac
+    [ "$done_steps" -gt 0 ] || continue
     filled=$((done_steps * width / all_steps))
     printf '\rplay.sh: [%s%s] %s\033[K' "$(printf '%*s' "$filled" '' | tr ' ' '#')" \
       "$(printf '%*s' $((width - filled)) '' | tr ' ' '.')" "$label"
@@ -64,9 +68,24 @@ if ! { cmake -S "$here" -B "$here/build" "${settings[@]}" &&
   echo "play.sh: the build failed; its whole output is in $build_log" >&2
   exit 1
 fi
-if [ -n "$sample" ] && [ ! -f "$sample/tour.events" ]; then
-  mkdir -p "$sample"
-  "$here/build/tests/corvel_sample" "$sample"
+# The sample folder keeps a digest of the writer that wrote it, written last;
+# a sample without it, or with another writer's, is written again. It is
+# written whole into a fresh folder beside it and swapped in, so no file of an
+# older writer lingers and a failed write leaves no half sample behind.
+if [ -n "$sample" ]; then
+  writer="$here/build/tests/corvel_sample"
+  stamp="$(sha256sum <"$writer" | cut -d' ' -f1)"
+  if [ ! -f "$sample/tour.events" ] || [ "$(cat "$sample/.sample-writer" 2>/dev/null)" != "$stamp" ]; then
+    [ ! -f "$sample/tour.events" ] || echo "play.sh: the sample writer changed since $sample was written: writing it again"
+    fresh="$sample.new" old="$sample.old"
+    rm -rf "$fresh" "$old"
+    mkdir -p "$fresh"
+    "$writer" "$fresh"
+    printf '%s\n' "$stamp" >"$fresh/.sample-writer"
+    [ ! -d "$sample" ] || mv "$sample" "$old"
+    mv "$fresh" "$sample"
+    rm -rf "$old"
+  fi
 fi
 cd "$datadir"
 exec "$here/build/corvel" "$@"

@@ -81,6 +81,11 @@ trap 'kill -- -"$san_build" 2>/dev/null || true; rm -f "$san_log"' EXIT
 ctest --test-dir build --output-on-failure -j "$jobs"
 tools/repeat_tests.sh build
 
+# On two processors the sanitizer build can outlast the normal tests by many
+# minutes; say what the silence is.
+if kill -0 "$san_build" 2>/dev/null; then
+  echo "test.sh: waiting for the sanitizer build (build-san) to finish"
+fi
 if ! wait "$san_build"; then
   cat "$san_log"
   echo "The sanitizer build failed."

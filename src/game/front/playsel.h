@@ -114,7 +114,7 @@ public:
     explicit PlaySelScreen(int gameType);
     ~PlaySelScreen() override;
     void update() override;
-    void refresh();
+    void refresh() override;
     // 0 go on, 1 accepted, 2 backed out.
     int HandleInput();
     void drawScreen();
