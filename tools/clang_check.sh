@@ -5,7 +5,9 @@
 # under clang too, each with its own flags from BUILD_DIR's compile commands
 # (configured with CMAKE_EXPORT_COMPILE_COMMANDS=ON). The game's own sources
 # are left out: twice the files, about three minutes more on two cores; the
-# GCC build checks them, with GCC's set of warnings.
+# GCC build checks them, with GCC's set of warnings. Their headers, where most
+# of what clang warns of and GCC does not lies (an override left unmarked),
+# are checked in one translation unit: a few seconds.
 #
 #   tools/clang_check.sh BUILD_DIR [JOBS]
 set -euo pipefail
@@ -48,4 +50,16 @@ if ! xargs -0 -P "$jobs" -n 1 bash -c <"$list" >"$out" 2>&1; then
   echo "clang_check.sh: a file the fuzz build compiles does not compile under clang without warnings (above)" >&2
   exit 1
 fi
-echo "clang_check.sh: $count files compile under clang without warnings"
+
+# Every header of the game but the SDL backend's and the rasteriser's vector
+# code (each needs its own library's or processor's flags), included once.
+headers=$(mktemp --suffix=.cpp)
+trap 'rm -f "$list" "$out" "$headers"' EXIT
+(cd "$here/src" && find . -name '*.h' ! -path './platform/sdl/*' ! -name 'raster_*' | LC_ALL=C sort |
+  sed 's|^\./\(.*\)$|#include "\1"|') >"$headers"
+if ! clang++ -std=c++20 -I"$here/src" -Wall -Wextra -Werror -fsyntax-only "$headers" >"$out" 2>&1; then
+  cat "$out" >&2
+  echo "clang_check.sh: a header of the game does not compile under clang without warnings (above)" >&2
+  exit 1
+fi
+echo "clang_check.sh: $count files and $(wc -l <"$headers") headers of the game compile under clang without warnings"
