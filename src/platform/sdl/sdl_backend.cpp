@@ -1,7 +1,8 @@
 // The SDL2 backend of the platform layer: a resizable window that shows each
 // flipped frame scaled with its aspect kept, events turned into window
 // messages and input events, and the real clocks. Alt+Return toggles full
-// screen (the window covers the desktop; the desktop mode never changes).
+// screen (the window covers the desktop; the desktop mode never changes; see
+// sdl_fullscreen.h for who makes it so).
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -12,12 +13,58 @@
 #include "platform/dialogs.h"
 #include "platform/input_events.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_fullscreen.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/window.h"
 
 namespace plat::sdl {
 
 namespace {
+
+// Full screen's window system: SDL's window, with the X server's word on its
+// size where it is on X.
+class SdlWindowSystem final : public WindowSystem {
+public:
+    explicit SdlWindowSystem(SDL_Window* window) : window_(window) {}
+
+    bool AnswersFullScreen() override { return X11AnswersFullScreen(window_); }
+
+    WindowRect Desktop() override
+    {
+        SDL_Rect bounds;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+            return Real();
+        return {bounds.x, bounds.y, bounds.w, bounds.h};
+    }
+
+    WindowRect Real() override
+    {
+        WindowRect r;
+        SDL_GetWindowPosition(window_, &r.x, &r.y);
+        if (!X11WindowSize(window_, &r.w, &r.h))
+            SDL_GetWindowSize(window_, &r.w, &r.h);
+        return r;
+    }
+
+    void BelievedSize(int* w, int* h) override { SDL_GetWindowSize(window_, w, h); }
+
+    void AskFullScreen(bool on) override { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+
+    void Place(const WindowRect& r, bool bordered) override
+    {
+        SDL_SetWindowBordered(window_, bordered ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowPosition(window_, r.x, r.y);
+        SDL_SetWindowSize(window_, r.w, r.h);
+        SDL_RaiseWindow(window_);
+    }
+
+    void Resize(int w, int h) override { SDL_SetWindowSize(window_, w, h); }
+
+private:
+    SDL_Window* window_;
+};
 
 class SdlBackend final : public Backend {
 public:
@@ -61,6 +108,7 @@ public:
         renderer_ = nullptr;
         window_ = nullptr;
         texWidth_ = texHeight_ = 0;
+        fullScreen_ = {};
     }
 
     void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
@@ -160,6 +208,9 @@ public:
     {
         if (renderer_ == nullptr)
             return;
+        // The picture is drawn for the size SDL believes the window is.
+        SdlWindowSystem ws(window_);
+        fullScreen_.Follow(ws, SteadyMicros());
         if (texture_ == nullptr || texWidth_ != width || texHeight_ != height) {
             if (texture_)
                 SDL_DestroyTexture(texture_);
@@ -223,8 +274,8 @@ private:
     {
         if (window_ == nullptr)
             return;
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SdlWindowSystem ws(window_);
+        fullScreen_.Toggle(ws, SteadyMicros());
     }
 
     SDL_Window* window_ = nullptr;
@@ -234,6 +285,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texWidth_ = 0;
     int texHeight_ = 0;
+    FullScreen fullScreen_;
 };
 
 } // namespace
