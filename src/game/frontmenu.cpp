@@ -21,6 +21,9 @@ namespace {
 struct State {
     // Up or down held, shared by every menu.
     SRFrontRepeat repeat;
+    // The missing icons were reported: every prompt of every frame asks for
+    // them, so the log has it once until they load.
+    bool noButtonsReported = false;
 };
 State gState;
 
@@ -45,9 +48,13 @@ int StepToward(int value, int target)
 // (or too few frames).
 const SSpriteFrame* ButtonIcon(int frame)
 {
-    ASSERTER(ButtonIconAnim != nullptr, "no buttons");
-    if (ButtonIconAnim == nullptr)
+    if (ButtonIconAnim == nullptr) {
+        if (!gState.noButtonsReported)
+            ASSERT_HERE(false, "no buttons");
+        gState.noButtonsReported = true;
         return nullptr;
+    }
+    gState.noButtonsReported = false;
     uint32_t count;
     std::memcpy(&count, reinterpret_cast<const char*>(ButtonIconAnim) - 4, 4);
     if (uint32_t(frame) >= count)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/reset.h"
 #include "runtime/debug.h"
 #include "base/mem.h"
 #include "world/objects/ob.h"
@@ -15,7 +16,47 @@
         ASSERTER((cond), __VA_ARGS__);           \
     } while (0)
 
+// A check that the same object fails again each frame while its region's data
+// stays as it is: reported once a region, until the region is loaded again.
+#define DECOMP_ONCE(region, report, cond, ...)            \
+    do {                                                  \
+        if (!(cond) && FirstReport((region), (report))) { \
+            DEBUG_SetAssertSite(__FILE__, __LINE__);      \
+            ASSERTER(false, __VA_ARGS__);                 \
+        }                                                 \
+    } while (0)
+
 namespace {
+
+enum Report : uint16_t {
+    kNoAnims = 1 << 0,
+    kBadAnim = 1 << 1,
+    kUnloadedAnim = 1 << 2,
+    kBadFrame = 1 << 3,
+    kDoesNotFit = 1 << 4,
+    kBadPacket = 1 << 5,
+    kLodModels = 1 << 6,
+    kNoHierarchy = 1 << 7,
+    kBadHierarchy = 1 << 8,
+    kOrderExists = 1 << 9,
+    kCacheTooBig = 1 << 10,
+};
+
+struct State {
+    // The reports each region has made since it was last loaded.
+    uint16_t reported[MAXPSXS] = {};
+};
+State gState;
+
+// True the first time a region fails this check.
+bool FirstReport(int region, Report report)
+{
+    if (region < 0 || region >= MAXPSXS)
+        return true;
+    const bool first = (gState.reported[region] & report) == 0;
+    gState.reported[region] = uint16_t(gState.reported[region] | report);
+    return first;
+}
 
 struct ChannelShape {
     int type, step, keys, rest;
@@ -204,12 +245,14 @@ bool BuildOrder(CSuper* s, const uint8_t* hier, uint32_t hierBytes, int parts)
         int roots = 0;
         for (int p = 0; p < parts && uint32_t(2 * p + 2) <= hierBytes; p++)
             roots += Psx_Read16(hier + 2 * p) == p;
-        DECOMP_ASSERT(roots <= 1, "More than one root in hierarchy");
-        DECOMP_ASSERT(roots >= 1, "No root found in hierarchy");
-        DECOMP_ASSERT(false, "Error in calculating order");
+        if (FirstReport(s->mRegion, kBadHierarchy)) {
+            DECOMP_ASSERT(roots <= 1, "More than one root in hierarchy");
+            DECOMP_ASSERT(roots >= 1, "No root found in hierarchy");
+            DECOMP_ASSERT(false, "Error in calculating order");
+        }
         return false;
     }
-    DECOMP_ASSERT(s->mpCalculationOrder == nullptr, "CalculationOrder array already exists?");
+    DECOMP_ONCE(s->mRegion, kOrderExists, s->mpCalculationOrder == nullptr, "CalculationOrder array already exists?");
     if (!s->mpCalculationOrder)
         s->mpCalculationOrder = static_cast<uint16_t*>(Mem_New(unsigned(parts * 2), SMALLHEAP, 1, nullptr));
     uint16_t* order = s->mpCalculationOrder;
@@ -266,26 +309,27 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
     if (!s || s->mRegion >= MAXPSXS)
         return nullptr;
     SPSXRegion& r = PSXRegions[s->mRegion];
-    DECOMP_ASSERT(r.pAnims != nullptr, "NULL pAnimFile in pSuper");
+    DECOMP_ONCE(s->mRegion, kNoAnims, r.pAnims != nullptr, "NULL pAnimFile in pSuper");
     if (!r.pAnims)
         return nullptr;
     const uint32_t count = Psx_Read32(r.pAnims);
-    DECOMP_ASSERT(s->mAnim < count, "Bad anim number in pSuper");
+    DECOMP_ONCE(s->mRegion, kBadAnim, s->mAnim < count, "Bad anim number in pSuper");
     if (s->mAnim >= count || count > (r.AnimBytes - 4) / 8)
         return nullptr;
     const uint32_t off = Psx_Read32(r.pAnims + 4 + 8 * s->mAnim), info = Psx_Read32(r.pAnims + 8 + 8 * s->mAnim);
-    DECOMP_ASSERT(info != 0, "Can't play animation %d that is unloaded", s->mAnim);
+    DECOMP_ONCE(s->mRegion, kUnloadedAnim, info != 0, "Can't play animation %d that is unloaded", s->mAnim);
     // The frame is held to the frame count itself, not to the whole info word,
     // whose key-step bits would let it run past the stored frames.
     const int frames = int(info & 0xFFFF);
-    DECOMP_ASSERT(s->mFrame >= 0 && s->mFrame < frames, "Bad frame number in pSuper");
+    DECOMP_ONCE(s->mRegion, kBadFrame, s->mFrame >= 0 && s->mFrame < frames, "Bad frame number in pSuper");
     if (info == 0 || s->mFrame < 0 || s->mFrame >= frames)
         return nullptr;
     const int parts = Spool_ItemCount(s->mRegion);
     const int32_t tag = int32_t(Psx_Read32(r.pAnims - 8));
     if (tag == CHUNK_ANIMS) {
         if (!Decomp_AnimFits(r.pAnims, r.AnimBytes, s->mAnim, parts, false)) {
-            DEBUG_printf("Animation %d does not fit region %s\n", s->mAnim, r.Name);
+            if (FirstReport(s->mRegion, kDoesNotFit))
+                DEBUG_printf("Animation %d does not fit region %s\n", s->mAnim, r.Name);
             return nullptr;
         }
         if (info >> 16)
@@ -293,10 +337,11 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
         return reinterpret_cast<SMatrix*>(r.pAnims + off + size_t(s->mFrame) * parts * 24);
     }
     if (tag != CHUNK_ANIMS_PACKED) {
-        DECOMP_ASSERT(false, "Bad packet");
+        DECOMP_ONCE(s->mRegion, kBadPacket, false, "Bad packet");
         return nullptr;
     }
-    DECOMP_ASSERT(Spool_ModelCount(s->mRegion) == r.NumParts, "LOD models in zapped PSXs not supported yet");
+    DECOMP_ONCE(s->mRegion, kLodModels, Spool_ModelCount(s->mRegion) == r.NumParts,
+                "LOD models in zapped PSXs not supported yet");
     if (parts < 1 || parts > kMaxHierarchyParts)
         return nullptr;
     bool decode = false;
@@ -304,7 +349,7 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
         uint32_t largest = 1;
         for (uint32_t k = 0; k < count; k++)
             largest = std::max(largest, Psx_Read32(r.pAnims + 8 + 8 * k) & 0xFFFF);
-        DECOMP_ASSERT(r.pHierarchy != nullptr, "Hierarchy required to decompress anim");
+        DECOMP_ONCE(s->mRegion, kNoHierarchy, r.pHierarchy != nullptr, "Hierarchy required to decompress anim");
         if (!r.pHierarchy || !BuildOrder(s, r.pHierarchy, r.HierarchyBytes, parts))
             return nullptr;
         // The frame count comes from the file: a cache that cannot fit is
@@ -312,8 +357,9 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
         const uint64_t bytes = uint64_t(parts) * 24 + uint64_t(largest) * parts * 12;
         s->mpDecompressedFrame = Mem_New(unsigned(bytes), BIGHEAP, 0, nullptr);
         if (!s->mpDecompressedFrame) {
-            DEBUG_printf("Animation cache of %llu bytes does not fit, region %s\n",
-                         static_cast<unsigned long long>(bytes), r.Name);
+            if (FirstReport(s->mRegion, kCacheTooBig))
+                DEBUG_printf("Animation cache of %llu bytes does not fit, region %s\n",
+                             static_cast<unsigned long long>(bytes), r.Name);
             Mem_Delete(s->mpCalculationOrder);
             s->mpCalculationOrder = nullptr;
             return nullptr;
@@ -324,7 +370,8 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
         const int64_t need = int64_t(parts) * 24 + int64_t(std::max(frames, 1)) * parts * 12;
         if (!Decomp_AnimFits(r.pAnims, r.AnimBytes, s->mAnim, parts, true) ||
             need > Mem_GetBlockSize(s->mpDecompressedFrame)) {
-            DEBUG_printf("Animation %d does not fit region %s\n", s->mAnim, r.Name);
+            if (FirstReport(s->mRegion, kDoesNotFit))
+                DEBUG_printf("Animation %d does not fit region %s\n", s->mAnim, r.Name);
             return nullptr;
         }
         int16_t* block = reinterpret_cast<int16_t*>(static_cast<SMatrix*>(s->mpDecompressedFrame) + parts);
@@ -340,3 +387,12 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
     }
     return static_cast<SMatrix*>(s->mpDecompressedFrame);
 }
+
+void Decomp_RegionLoaded(int region)
+{
+    if (region >= 0 && region < MAXPSXS)
+        gState.reported[region] = 0;
+}
+
+void Decomp_ResetForTest() { gState = {}; }
+CORVEL_RESET("decomp", 396, Decomp_ResetForTest)

@@ -8,8 +8,12 @@
 class CSuper;
 
 // Poses, one per part, of the object's current animation and frame; null when
-// the object's animation data is refused (reported).
+// the object's animation data is refused (each kind of refusal reported once a
+// region until the region is loaded again).
 SMatrix* Decomp_GetAnimTransform(CSuper* super);
+// The region's data was freed or replaced: its refusals are reported afresh.
+void Decomp_RegionLoaded(int region);
+void Decomp_ResetForTest();
 // Decodes one channel of `frames` values to out, out + stride, ...; returns
 // the byte after the channel.
 const uint8_t* Decomp_DecodeChannel(const uint8_t* stream, int16_t* out, int stride, int frames);

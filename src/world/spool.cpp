@@ -634,6 +634,7 @@ void FreeOwnColours(int region)
 void ReleaseRegion(int region)
 {
     gState.hasLayout[region] = false;
+    Decomp_RegionLoaded(region);
     FreeOwnColours(region);
     SPSXRegion& r = PSXRegions[region];
     if (r.pFile) {
@@ -1451,6 +1452,7 @@ namespace {
 void FreeRegionData(SPSXRegion& r)
 {
     gState.hasLayout[&r - PSXRegions] = false;
+    Decomp_RegionLoaded(int(&r - PSXRegions));
     FreeOwnColours(int(&r - PSXRegions));
     if (r.pItems)
         delete[] r.pItems;

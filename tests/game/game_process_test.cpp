@@ -1,7 +1,9 @@
 // The real program on a level whose files the loader refuses: it stops with
-// the file's name instead of playing a level with no floor.
+// the file's name instead of playing a level with no floor. On files it plays
+// on without: the log does not grow with the frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,6 +112,61 @@ TEST(RefusedLevelFile, AnsweredDialogsGetTheBoxWithTheLevelFileAndTheLog)
     const std::string file = (dir.path() / "data" / "SkMar_T.psx").string();
     const std::string log = (dir.path() / "ZKPCERR.LOG").string();
     EXPECT_NE(r.log.find("\nFile: " + file + "\nThe log is " + log + "\n", box), std::string::npos) << r.log;
+}
+
+// A file the game plays on without, missing, and the player staying on one
+// screen: the log has what the missing file spoils once, and grows no more
+// with the frames.
+struct StayCase {
+    const char* file;
+    const char* where;
+    const char* args;
+    std::string events; // to the screen, where the player stays
+    int early;          // a frame on that screen, all told by then
+    int late;           // a frame long after
+};
+
+std::vector<StayCase> StayCases()
+{
+    const std::string level = "0 key Space down\n20 key Space up\n";
+    const std::string options = "50 key Left down\n52 key Left up\n70 key Return down\n72 key Return up\n";
+    const std::string select = options + "100 key V down\n102 key V up\n140 key Right down\n142 key Right up\n"
+                                         "160 key Return down\n162 key Return up\n";
+    return {
+        // Two minutes in level 0 with a skater that has no animations.
+        {"rq7anim.psx", "level 0", "-L1", level, 600, 3600},
+        // The pause menu's prompts without their icons.
+        {"bits.psx", "the pause menu", "-L1", level + "100 key P down\n101 key P up\n", 600, 1800},
+        {"r7bgd4.bmp", "the options menu", "", options, 300, 1200},
+        // The skater select's turning skaters without their animations.
+        {"anims_fe.psx", "the skater select", "", select, 300, 1200},
+    };
+}
+
+TEST(MissingFile, StayingOnAScreenItSpoilsLeavesTheLogAsItWas)
+{
+    for (const StayCase& c : StayCases()) {
+        SCOPED_TRACE(std::string(c.file) + " missing, in " + c.where);
+        TempDir dir;
+        fixture::WriteSampleFolder(dir.path());
+        std::filesystem::remove(dir.path() / "data" / c.file);
+        CorvelRun runs[2];
+        for (int i = 0; i < 2; i++) {
+            // Each run from the same start: no log or options of the one before.
+            std::filesystem::remove(dir.path() / "ZKPCERR.LOG");
+            std::filesystem::remove(dir.path() / "Zk2Opt.cfg");
+            const int end = i == 0 ? c.early : c.late;
+            runs[i] =
+                RunCorvel(dir, c.events + std::to_string(end) + " key F12 down\n", c.args, "CORVEL_LOG_TERMINAL=0");
+            // Played on, or (for a file the level needs) stopped at the load.
+            EXPECT_TRUE(runs[i].exitCode == 0 || runs[i].exitCode == 1) << runs[i].errors;
+        }
+        EXPECT_EQ(runs[0].exitCode, runs[1].exitCode);
+        const size_t early = TextLines(runs[0].log).size(), late = TextLines(runs[1].log).size();
+        EXPECT_LT(late, 2000u);
+        EXPECT_EQ(late, early) << "frame " << c.early << " to " << c.late << " added lines; the last:\n"
+                               << runs[1].log.substr(runs[1].log.size() - std::min<size_t>(runs[1].log.size(), 600));
+    }
 }
 
 } // namespace

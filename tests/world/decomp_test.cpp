@@ -254,6 +254,45 @@ TEST_F(Anims, CompressedAnimationBuildsPartsFromTheirParents)
     delete s;
 }
 
+// An object whose region lacks what it plays fails the same check each frame:
+// the log has it once for the region, and again once the region is loaded anew.
+TEST_F(Anims, ARefusalIsReportedOnceARegionLoadNotEachFrame)
+{
+    struct Case {
+        const char* what;
+        const char* report;
+        bool anims;
+        int16_t frame;
+    };
+    const Case cases[] = {
+        {"no animations", "NULL pAnimFile in pSuper", false, 0},
+        {"a frame past the end", "Bad frame number in pSuper", true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartTestLog();
+        PsxFile f = Parts(1);
+        if (c.anims) {
+            RawAnim a;
+            a.frames = 2;
+            a.poses = {At(1, 2, 3), At(4, 5, 6)};
+            f.chunks.push_back(RawAnimChunk({a}));
+        }
+        CSuper* s = new CSuper;
+        for (int load = 1; load <= 2; load++) {
+            const int region = Load("once", f);
+            ASSERT_GE(region, 0);
+            s->mRegion = uint8_t(region);
+            s->mFrame = c.frame;
+            for (int frame = 0; frame < 100; frame++)
+                EXPECT_EQ(Decomp_GetAnimTransform(s), nullptr);
+            EXPECT_EQ(Occurrences(TestLog(), c.report), load);
+            Spool_ClearRegionByName("once");
+        }
+        delete s;
+    }
+}
+
 namespace {
 
 // One part whose last channel, 3-bit deltas over six frames, ends at the

@@ -450,6 +450,8 @@ OptionsScreen::OptionsScreen() : ScreenElementList(0, 0, 0, 0)
 {
     if (char* image = FrontLoop_LoadPicture("r7bgd4.bmp"))
         background = new D3DSprite(image, false, false);
+    // Told once as the screen opens; its drawing goes without.
+    ASSERT_HERE(background != nullptr, "No background");
     menuFont = FrontLoop_CopyOfLoadedFont(kMenuFont, 0, 0, 3072);
     promptFont = FrontLoop_CopyOfLoadedFont(kPromptFont, 0, 3, 4096);
     SetLook(properties, &menuFont, 3072);
@@ -695,7 +697,6 @@ void OptionsScreen::update()
 void OptionsScreen::draw(int x, int y)
 {
     ScreenElementList::draw(x, y);
-    ASSERT_HERE(background != nullptr, "No background");
     if (background != nullptr && pDoubleBuffer != nullptr)
         background->Draw(pDoubleBuffer->OT, 0, 0);
 }
