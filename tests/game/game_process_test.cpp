@@ -133,8 +133,8 @@ std::vector<StayCase> StayCases()
     const std::string select = options + "100 key V down\n102 key V up\n140 key Right down\n142 key Right up\n"
                                          "160 key Return down\n162 key Return up\n";
     return {
-        // Two minutes in level 0 with a skater that has no animations.
-        {"rq7anim.psx", "level 0", "-L1", level, 600, 3600},
+        // Two minutes in level 0 without the pick-ups' and the cones' models.
+        {"items.psx", "level 0", "-L1", level, 600, 3600},
         // The pause menu's prompts without their icons.
         {"bits.psx", "the pause menu", "-L1", level + "100 key P down\n101 key P up\n", 600, 1800},
         {"r7bgd4.bmp", "the options menu", "", options, 300, 1200},
@@ -158,10 +158,8 @@ TEST(MissingFile, StayingOnAScreenItSpoilsLeavesTheLogAsItWas)
             const int end = i == 0 ? c.early : c.late;
             runs[i] =
                 RunCorvel(dir, c.events + std::to_string(end) + " key F12 down\n", c.args, "CORVEL_LOG_TERMINAL=0");
-            // Played on, or (for a file the level needs) stopped at the load.
-            EXPECT_TRUE(runs[i].exitCode == 0 || runs[i].exitCode == 1) << runs[i].errors;
+            EXPECT_EQ(runs[i].exitCode, 0) << "played on: " << runs[i].errors;
         }
-        EXPECT_EQ(runs[0].exitCode, runs[1].exitCode);
         const size_t early = TextLines(runs[0].log).size(), late = TextLines(runs[1].log).size();
         EXPECT_LT(late, 2000u);
         EXPECT_EQ(late, early) << "frame " << c.early << " to " << c.late << " added lines; the last:\n"
