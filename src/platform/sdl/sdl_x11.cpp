@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <vector>
+
 #if defined(CORVEL_SDL_X11) && defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -28,26 +31,37 @@ bool onX(SDL_Window* window, Display** display, Window* xwindow)
 
 int ignoreError(Display*, XErrorEvent*) { return 0; }
 
+// The 32-bit items (at most `most`) of a window's property of `type`; none
+// when the window has no such property.
+std::vector<unsigned long> propertyItems(Display* display, Window of, Atom property, Atom type, long most)
+{
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, of, property, 0, most, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        actual == type && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* first = reinterpret_cast<const unsigned long*>(data);
+        items.assign(first, first + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return items;
+}
+
 // The window a window property names, or None; the property may name a window
 // that is gone, which is no error here.
 Window windowProperty(Display* display, Window of, Atom property)
 {
     XErrorHandler previous = XSetErrorHandler(ignoreError);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Window named = None;
-    if (XGetWindowProperty(display, of, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-            Success &&
-        type == XA_WINDOW && format == 32 && count == 1)
-        named = *reinterpret_cast<Window*>(data);
-    if (data != nullptr)
-        XFree(data);
+    const std::vector<unsigned long> items = propertyItems(display, of, property, XA_WINDOW, 1);
     XSync(display, False);
     XSetErrorHandler(previous);
-    return named;
+    return items.size() == 1 ? Window(items[0]) : Window(None);
 }
 
 } // namespace
@@ -72,22 +86,8 @@ bool X11AnswersFullScreen(SDL_Window* window)
     const Window manager = windowProperty(display, root, check);
     if (manager == None || windowProperty(display, manager, check) != manager)
         return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-            Success &&
-        type == XA_ATOM && format == 32) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count && !found; ++i)
-            found = atoms[i] == fullScreen;
-    }
-    if (data != nullptr)
-        XFree(data);
-    return found;
+    const std::vector<unsigned long> atoms = propertyItems(display, root, supported, XA_ATOM, 4096);
+    return std::find(atoms.begin(), atoms.end(), fullScreen) != atoms.end();
 }
 
 bool X11WindowSize(SDL_Window* window, int* w, int* h)
