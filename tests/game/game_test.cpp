@@ -327,6 +327,7 @@ TEST_F(LoadTest, ARefusedFileOfTheLoadOrAMissingSkaterStopsTheGameNamingIt)
     struct Case {
         std::string file;
         bool missing;
+        int players = 1; // two: the second player's skater is skater 1
     };
     const Case cases[] = {{"rq7anim.psx", false},
                           {modelName(0, false) + ".psx", false},
@@ -334,7 +335,8 @@ TEST_F(LoadTest, ARefusedFileOfTheLoadOrAMissingSkaterStopsTheGameNamingIt)
                           {"bits.psx", false},
                           {"SkMar_T.trg", false},
                           {"rq7anim.psx", true},
-                          {modelName(0, false) + ".psx", true}};
+                          {modelName(0, false) + ".psx", true},
+                          {modelName(1, true) + ".psx", true, 2}};
     for (const Case& c : cases) {
         const std::string& file = c.file;
         SCOPED_TRACE(file + (c.missing ? " missing" : " refused"));
@@ -346,6 +348,9 @@ TEST_F(LoadTest, ARefusedFileOfTheLoadOrAMissingSkaterStopsTheGameNamingIt)
             std::filesystem::resize_file(dir_.path() / "data" / file, 8);
         StartTestLog();
         GGame = GAME_SINGLE;
+        GNumberOfPlayers = c.players;
+        Player_SetSkater(0, 0);
+        Player_SetSkater(1, 1);
         EXPECT_EQ(loadCatchingTheStop(), 1);
         const std::string stops = (file.find(".trg") != std::string::npos ? "Trigger file " : "Level file ") + file +
                                   " can't be used: the game stops\n";
