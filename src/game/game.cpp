@@ -98,9 +98,12 @@ void Game_LoadSkaterModel(int player, int twoPlayerModels, int animRegion)
         return;
     }
     if (CustomSkater_IsCustom(id)) {
+        // Built from the default skater's parts, which its part list names:
+        // without either there is no skater.
+        if (!FileIO_Exists("rq7def.psh"))
+            Spool_StopOnFile("rq7def.psh");
         PlayerCustomSkater[slot] = CustomSkater_Create(animRegion, 0);
         GSkaterRegion[slot] = PlayerCustomSkater[slot] != nullptr ? PlayerCustomSkater[slot]->GetRegion() : -1;
-        // Built from the default skater's parts: without them there is no skater.
         if (GSkaterRegion[slot] < 0)
             Spool_StopOnLevelFile("rq7def");
         return;
@@ -189,9 +192,6 @@ void Game_LoadLevel()
             Spool_PSX("rq7def", 0, 0, 1);
             SpoolSync();
             definitions = true;
-            // The part list names every part the custom skater is built from.
-            if (!FileIO_Exists("rq7def.psh"))
-                Spool_StopOnFile("rq7def.psh");
         }
         Game_LoadSkaterModel(i, twoPlayerModels, anims);
     }

@@ -388,7 +388,7 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
     return static_cast<SMatrix*>(s->mpDecompressedFrame);
 }
 
-void Decomp_RegionLoaded(int region)
+void Decomp_RegionReleased(int region)
 {
     if (region >= 0 && region < MAXPSXS)
         gState.reported[region] = 0;

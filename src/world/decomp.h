@@ -12,7 +12,7 @@ class CSuper;
 // region until the region is loaded again).
 SMatrix* Decomp_GetAnimTransform(CSuper* super);
 // The region's data was freed or replaced: its refusals are reported afresh.
-void Decomp_RegionLoaded(int region);
+void Decomp_RegionReleased(int region);
 void Decomp_ResetForTest();
 // Decodes one channel of `frames` values to out, out + stride, ...; returns
 // the byte after the channel.

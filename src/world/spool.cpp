@@ -634,7 +634,7 @@ void FreeOwnColours(int region)
 void ReleaseRegion(int region)
 {
     gState.hasLayout[region] = false;
-    Decomp_RegionLoaded(region);
+    Decomp_RegionReleased(region);
     FreeOwnColours(region);
     SPSXRegion& r = PSXRegions[region];
     if (r.pFile) {
@@ -1452,7 +1452,7 @@ namespace {
 void FreeRegionData(SPSXRegion& r)
 {
     gState.hasLayout[&r - PSXRegions] = false;
-    Decomp_RegionLoaded(int(&r - PSXRegions));
+    Decomp_RegionReleased(int(&r - PSXRegions));
     FreeOwnColours(int(&r - PSXRegions));
     if (r.pItems)
         delete[] r.pItems;

@@ -18,15 +18,16 @@ namespace plat::sdl {
 
 namespace {
 
-bool onX(SDL_Window* window, Display** display, Window* xwindow)
+// The X display of a window on X and the window's attributes as the X server
+// has them; false for a window not on X.
+bool attributesOnX(SDL_Window* window, Display** display, XWindowAttributes* attributes)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
     *display = info.info.x11.display;
-    *xwindow = info.info.x11.window;
-    return true;
+    return XGetWindowAttributes(*display, info.info.x11.window, attributes) != 0;
 }
 
 int ignoreError(Display*, XErrorEvent*) { return 0; }
@@ -69,12 +70,9 @@ Window windowProperty(Display* display, Window of, Atom property)
 bool X11AnswersFullScreen(SDL_Window* window)
 {
     Display* display = nullptr;
-    Window xwindow = None;
-    if (!onX(window, &display, &xwindow))
-        return true;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, xwindow, &attributes) == 0)
-        return false;
+    if (!attributesOnX(window, &display, &attributes))
+        return true;
     const Window root = attributes.root;
     // A running window manager names a window of its own, which names itself
     // (a manager that has gone may leave the root's name behind).
@@ -93,11 +91,8 @@ bool X11AnswersFullScreen(SDL_Window* window)
 bool X11WindowSize(SDL_Window* window, int* w, int* h)
 {
     Display* display = nullptr;
-    Window xwindow = None;
-    if (!onX(window, &display, &xwindow))
-        return false;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, xwindow, &attributes) == 0)
+    if (!attributesOnX(window, &display, &attributes))
         return false;
     *w = attributes.width;
     *h = attributes.height;
