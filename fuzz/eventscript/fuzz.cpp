@@ -1,6 +1,7 @@
 // The headless event script: parsed, then dispatched frame by frame.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ bool sameEvent(const plat::ScriptEvent& a, const plat::ScriptEvent& b)
     case plat::ScriptEvent::Kind::Key: return a.key == b.key && a.down == b.down;
     case plat::ScriptEvent::Kind::Button: return a.index == b.index && a.down == b.down;
     case plat::ScriptEvent::Kind::Axis: return a.index == b.index && a.value == b.value;
+    case plat::ScriptEvent::Kind::WaitFile: return a.file == b.file && a.key == b.key;
     }
     return false;
 }
@@ -35,6 +37,9 @@ std::string lineOf(const plat::ScriptEvent& e)
     case plat::ScriptEvent::Kind::Key: return s + "key " + plat::KeyName(e.key) + (e.down ? " down" : " up");
     case plat::ScriptEvent::Kind::Button: return s + "button " + std::to_string(e.index) + (e.down ? " down" : " up");
     case plat::ScriptEvent::Kind::Axis: return s + "axis " + std::to_string(e.index) + " " + std::to_string(e.value);
+    case plat::ScriptEvent::Kind::WaitFile:
+        return s + "waitfile " + e.file +
+               (e.key != plat::KEY_UNKNOWN ? std::string(" tapping ") + plat::KeyName(e.key) : "");
     }
     return s;
 }
@@ -91,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(e.index >= 0 && e.index <= 127 && e.value >= -1000 && e.value <= 1000, "axis %d value %d",
                        e.index, e.value);
             break;
+        case plat::ScriptEvent::Kind::WaitFile:
+            FUZZ_CHECK(!e.file.empty() && e.file.find('\0') == std::string::npos, "wait for a file without a name");
+            break;
         case plat::ScriptEvent::Kind::Close: break;
         }
         again += lineOf(e) + "\n";
@@ -104,15 +112,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < events.size(); ++i)
         FUZZ_CHECK(sameEvent(events[i], reread[i]), "event %zu differs when written back", i);
 
-    // Dispatched frame by frame, every event arrives once, in order.
+    // Dispatched frame by frame, every event arrives once, in order, up to
+    // the first wait for a file that is not there, which holds the rest.
     plat::ClearMessages();
     gDelivered.clear();
     plat::SetInputEventSink([](const plat::InputEvent& e) { gDelivered.push_back(e); });
     plat::EventScript script(events);
-    size_t closes = 0, keyDowns = 0;
+    size_t closes = 0, keyDowns = 0, inputs = 0;
+    bool held = false;
+    plat::Key tapping = plat::KEY_UNKNOWN;
     for (const plat::ScriptEvent& e : events) {
+        if (e.kind == plat::ScriptEvent::Kind::WaitFile) {
+            std::error_code ec;
+            held = !std::filesystem::exists(e.file, ec);
+            if (held) {
+                tapping = e.key;
+                break;
+            }
+            continue;
+        }
         closes += e.kind == plat::ScriptEvent::Kind::Close;
         keyDowns += e.kind == plat::ScriptEvent::Kind::Key && e.down;
+        inputs += e.kind != plat::ScriptEvent::Kind::Close;
     }
     uint32_t frame = 0;
     for (int steps = 0; steps < 64 && !script.Finished(); ++steps) {
@@ -121,14 +142,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     script.Dispatch(UINT32_MAX);
     plat::SetInputEventSink(nullptr);
-    FUZZ_CHECK(script.Finished(), "events left after the last frame");
-    FUZZ_CHECK(gDelivered.size() == events.size() - closes, "%zu inputs delivered for %zu events", gDelivered.size(),
-               events.size() - closes);
+    FUZZ_CHECK(script.Finished() != held,
+               held ? "a wait for a missing file let the script end" : "events left after the last frame");
+    // A held wait that taps a key adds its taps after the events before it:
+    // that key, down and up by turns.
+    FUZZ_CHECK(gDelivered.size() == inputs || (tapping != plat::KEY_UNKNOWN && gDelivered.size() > inputs),
+               "%zu inputs delivered for %zu events", gDelivered.size(), inputs);
+    size_t taps = 0;
+    for (size_t i = inputs; i < gDelivered.size(); ++i) {
+        const bool down = (i - inputs) % 2 == 0;
+        FUZZ_CHECK(gDelivered[i].key == tapping && gDelivered[i].down == down, "a tap of the wrong key or turn at %zu",
+                   i);
+        taps += down;
+    }
     size_t messages = 0;
     plat::Message m;
     while (plat::PeekMessage(&m))
         ++messages;
-    FUZZ_CHECK(messages == closes + keyDowns, "%zu window messages for %zu closes and %zu key presses", messages,
-               closes, keyDowns);
+    FUZZ_CHECK(messages == closes + keyDowns + taps, "%zu window messages for %zu closes and %zu key presses", messages,
+               closes, keyDowns + taps);
     return 0;
 }

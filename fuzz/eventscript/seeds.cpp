@@ -12,6 +12,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
         "1 close\n\v\n\f\n\r\r\n2 close\n",
         "1 key Bogus down\n",
         "4294967295 axis 127 0\n",
+        "0 key Space down\n5 waitfile go\n5 key Space up\n9 waitfile .\n12 key F12 down\n",
+        "3 waitfile . tapping P\n4 key P up\n6 waitfile missing tapping Return\n7 close\n",
     };
     std::vector<std::vector<uint8_t>> seeds;
     for (const std::string& t : texts)

@@ -6,6 +6,7 @@
 #include "runtime/globals.h"
 #include "game/gamestate.h"
 #include "game/padtrace.h"
+#include "pc/netgame.h"
 #include "platform/display.h"
 #include "platform/reset.h"
 #include "world/skater/pelko.h"
@@ -33,6 +34,11 @@ void GameTrace_Pass()
         std::fprintf(file, " %d %d %d %d %d %d", int(s->mPhysicsState), int(s->mBailing), int(s->mPos.vx >> 12),
                      int(s->mPos.vy >> 12), int(s->mPos.vz >> 12), int(s->mPanel.mScore));
     }
+    // In network play: whether a state of the peer was applied this pass, so
+    // that a reader can tell a mirrored skater's received place from one it
+    // rolled on to.
+    if (gNetGame.inSession)
+        std::fprintf(file, " %d", gNetGame.stateReceived ? 1 : 0);
     if (gState.digest < 0) {
         const char* v = std::getenv("CORVEL_GAME_DIGEST");
         gState.digest = v != nullptr && v[0] != '\0' && v[0] != '0' ? 1 : 0;

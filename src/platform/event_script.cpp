@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/input_events.h"
@@ -105,6 +106,22 @@ bool parseLine(const std::string& line, ScriptEvent* ev, std::string* why)
         ev->value = int(n);
         return true;
     }
+    if (kind == "waitfile" && (w.size() == 3 || (w.size() == 5 && w[3] == "tapping"))) {
+        ev->kind = ScriptEvent::Kind::WaitFile;
+        ev->file = w[2];
+        if (ev->file.find('\0') != std::string::npos) {
+            *why = "a file name with a NUL in it";
+            return false;
+        }
+        if (w.size() == 5) {
+            ev->key = w[4].find('\0') == std::string::npos ? KeyFromName(w[4].c_str()) : KEY_UNKNOWN;
+            if (ev->key == KEY_UNKNOWN) {
+                *why = "unknown key name \"" + w[4] + "\"";
+                return false;
+            }
+        }
+        return true;
+    }
     *why = "malformed event \"" + line + "\"";
     return false;
 }
@@ -141,21 +158,52 @@ bool ParseEventScript(const std::string& text, std::vector<ScriptEvent>* out, st
     return true;
 }
 
+namespace {
+
+void deliverKey(Key key, bool down)
+{
+    if (down)
+        PostMessage({MessageKind::KeyDown, int32_t(key)});
+    InputEvent in;
+    in.kind = InputEvent::Kind::Key;
+    in.key = key;
+    in.down = down;
+    DeliverInputEvent(in);
+}
+
+// A tapping wait's key goes down every this many frames, up two frames later.
+constexpr uint64_t kTapEvery = 10, kTapHeld = 2;
+
+} // namespace
+
 void EventScript::Dispatch(uint32_t flipCount)
 {
-    while (next_ < events_.size() && events_[next_].flip <= flipCount) {
-        const ScriptEvent& ev = events_[next_++];
+    // A frame the waits move past the last one a count can hold comes at that one.
+    auto due = [&](const ScriptEvent& ev) { return std::min<uint64_t>(ev.flip + delay_, UINT32_MAX); };
+    while (next_ < events_.size() && due(events_[next_]) <= flipCount) {
+        const ScriptEvent& ev = events_[next_];
+        if (ev.kind == ScriptEvent::Kind::WaitFile) {
+            std::error_code error;
+            const bool there = std::filesystem::exists(ev.file, error);
+            if (ev.key != KEY_UNKNOWN && (there || tapFrame_ != flipCount)) {
+                const uint64_t held = flipCount - due(ev);
+                const bool down = !there && held % kTapEvery < kTapHeld;
+                if (down != tapDown_)
+                    deliverKey(ev.key, down);
+                tapDown_ = down;
+                tapFrame_ = flipCount;
+            }
+            if (!there)
+                return;
+            delay_ = std::max<uint64_t>(delay_, flipCount - ev.flip);
+            tapFrame_ = UINT64_MAX;
+        }
+        ++next_;
         InputEvent in;
         switch (ev.kind) {
+        case ScriptEvent::Kind::WaitFile: break;
         case ScriptEvent::Kind::Close: PostMessage({MessageKind::Close, 0}); break;
-        case ScriptEvent::Kind::Key:
-            if (ev.down)
-                PostMessage({MessageKind::KeyDown, int32_t(ev.key)});
-            in.kind = InputEvent::Kind::Key;
-            in.key = ev.key;
-            in.down = ev.down;
-            DeliverInputEvent(in);
-            break;
+        case ScriptEvent::Kind::Key: deliverKey(ev.key, ev.down); break;
         case ScriptEvent::Kind::Button:
             in.kind = InputEvent::Kind::Button;
             in.index = ev.index;

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -35,6 +36,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::AsVector;
+
+// What the tests wait for comes when it happens, however loaded the machine:
+// this bound is reached only by a game that hangs. Under the sanitizers, with
+// every core busy, a game takes minutes to reach the end of its script.
+constexpr int kHangMs = 240000;
+
+// Waits on the games' files, which a game grows every pass: read a few times
+// a second, not in a spin that takes a processor from the games.
+bool Await(const std::function<bool()>& done)
+{
+    return WaitFor(
+        done, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, kHangMs);
+}
 
 // One game process in its own folder.
 class Game {
@@ -68,9 +82,7 @@ public:
     }
 
     // The exit code, or -1 when it had to be killed at the time-out.
-    // Generous: under the sanitizers, with every core busy, a game takes
-    // minutes to reach the end of its script.
-    int wait(int timeoutMs = 240000)
+    int wait(int timeoutMs = kHangMs)
     {
         int status = 0;
         const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, {}, timeoutMs);
@@ -96,6 +108,9 @@ public:
     }
 
     std::string log() const { return ReadTestLog(folder_); }
+    bool logs(const std::string& text) const { return log().find(text) != std::string::npos; }
+    // Lets the `waitfile NAME` of its event script go on.
+    void signal(const std::string& name) const { std::ofstream(folder_ / name) << ""; }
     // What the program wrote to standard error (the sanitizers' reports).
     std::string errors() const
     {
@@ -109,11 +124,16 @@ public:
         return fixture::ReadBmp24(fixture::Bytes(std::istreambuf_iterator<char>(in), {}));
     }
 
-    // The trace's passes: per skater (physics state, bailing, x, y, z, score).
+    // The trace's passes: per skater (physics state, bailing, x, y, z, score),
+    // then in network play whether a state of the peer came. A line the game
+    // is still writing is left for the next read.
     std::vector<std::vector<int>> trace() const
     {
         std::vector<std::vector<int>> rows;
-        std::ifstream in(folder_ / "trace.txt");
+        std::ifstream file(folder_ / "trace.txt");
+        std::string text((std::istreambuf_iterator<char>(file)), {});
+        text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+        std::istringstream in(text);
         for (std::string line; std::getline(in, line);) {
             std::istringstream fields(line);
             std::vector<int> row;
@@ -144,7 +164,23 @@ std::string events(int quitFlip)
     return "0 key Space down\n5 key Space up\n" + std::to_string(quitFlip) + " key F12 down\n";
 }
 
-const char* kJoinFirst = "wait 1004 20\npick 1004 0\nclick 1006\n";
+// The space held over the loading screen, then F12 once the test says "quit".
+const char* kEventsUntilQuit = "0 key Space down\n5 key Space up\n6 waitfile quit\n6 key F12 down\n";
+
+const char* kJoinFirst = "wait 1004 120\npick 1004 0\nclick 1006\n";
+
+// -L1 plays level 0 again and again; -I keeps its clock from ending it, so
+// nothing ends network play but what a test does.
+const char* kHostArgs = "-L1 -I -NH -R320,240";
+const char* kJoinArgs = "-L1 -I -NJ -R320,240";
+
+// Starts the host, and the joiner once the host's session is there to join.
+void StartPair(Game& host, Game& client, const std::string& env)
+{
+    host.start(kHostArgs, env);
+    ASSERT_TRUE(Await([&] { return host.logs("Net game inited"); })) << host.log();
+    client.start(kJoinArgs, env);
+}
 
 // The positions a skater took in a trace, in order, without repeats.
 std::vector<std::vector<int>> path(const std::vector<std::vector<int>>& trace, int which)
@@ -179,18 +215,41 @@ bool ShowsMirrorAt(Game& host, TestPeer& peer, int x, const fixture::Bytes& stat
                 lastSent = std::chrono::steady_clock::now();
             }
         },
-        20000);
+        kHangMs);
 }
 
-// How many of `places` are places of `along`.
-int sharedPlaces(const std::vector<std::vector<int>>& places, const std::vector<std::vector<int>>& along)
+// Whether a trace row of network play's two skaters is of a pass that applied
+// a state of the peer: the mirrored skater then stands where that state put it.
+bool AppliedState(const std::vector<int>& row) { return row.size() == 3 + 6 * 2 + 1 && row.back() == 1; }
+
+// Where the mirrored skater `which` stood in each pass that applied a state.
+std::vector<std::vector<int>> receivedPlaces(const std::vector<std::vector<int>>& trace, int which)
+{
+    std::vector<std::vector<int>> out;
+    for (const auto& row : trace)
+        if (AppliedState(row))
+            out.push_back(position(row, which));
+    return out;
+}
+
+size_t distinctPlaces(const std::vector<std::vector<int>>& places)
+{
+    return std::set<std::vector<int>>(places.begin(), places.end()).size();
+}
+
+// The places of `places` that are not places of `along`.
+std::vector<std::vector<int>> placesOutside(const std::vector<std::vector<int>>& places,
+                                            const std::vector<std::vector<int>>& along)
 {
     const std::set<std::vector<int>> known(along.begin(), along.end());
-    int shared = 0;
+    std::vector<std::vector<int>> outside;
     for (const auto& p : places)
-        shared += known.count(p) != 0;
-    return shared;
+        if (known.count(p) == 0)
+            outside.push_back(p);
+    return outside;
 }
+
+std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
 
 class NetPlay : public ::testing::Test {
 protected:
@@ -199,13 +258,28 @@ protected:
     std::string env = NetEnvironment(settings).Assignments();
 };
 
+// Each game shows the other's skater exactly where the other sent it: every
+// pass that applied a state of the peer stands its mirrored skater on a place
+// the peer's own skater took.
 TEST_F(NetPlay, TwoGamesPlayTheLevelTogether)
 {
-    Game host(dir.path() / "host", events(1500));
-    Game client(dir.path() / "client", events(1500), kJoinFirst);
-    host.start("-L1 -NH -R320,240", env);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    client.start("-L1 -NJ -R320,240", env);
+    Game host(dir.path() / "host", kEventsUntilQuit);
+    Game client(dir.path() / "client", kEventsUntilQuit, kJoinFirst);
+    StartPair(host, client, env);
+    // Both play until each has shown many places of the other's skater
+    // (which rides on as long as it plays); then both quit. The checks read
+    // the traces as they were then, when every state either had applied was
+    // one its peer had already traced.
+    std::vector<std::vector<int>> hostTrace, clientTrace;
+    const bool played = Await([&] {
+        hostTrace = host.trace();
+        clientTrace = client.trace();
+        return distinctPlaces(receivedPlaces(hostTrace, 1)) >= 20 &&
+               distinctPlaces(receivedPlaces(clientTrace, 0)) >= 20;
+    });
+    host.signal("quit");
+    client.signal("quit");
+    EXPECT_TRUE(played) << tail(host.log()) << "\n----\n" << tail(client.log());
     EXPECT_EQ(host.wait(), 0);
     EXPECT_EQ(client.wait(), 0);
     for (const Game* g : {&host, &client}) {
@@ -213,21 +287,13 @@ TEST_F(NetPlay, TwoGamesPlayTheLevelTogether)
         EXPECT_NE(log.find("Options set: 0 0 L0 G8"), std::string::npos) << log;
         EXPECT_EQ(Occurrences(log, "Net: refused"), 0);
     }
-    // Each moved the other's skater: the host's player 2 and the client's
-    // player 1 follow what the other machine did with its own. (Neither moves
-    // while the level waits frozen for the peer.)
-    const auto hostTrace = host.trace(), clientTrace = client.trace();
-    const auto hostOwn = path(hostTrace, 0), hostMirror = path(hostTrace, 1);
-    const auto clientOwn = path(clientTrace, 1), clientMirror = path(clientTrace, 0);
+    const auto hostOwn = path(host.trace(), 0), clientOwn = path(client.trace(), 1);
     EXPECT_GT(hostOwn.size(), 3u);
     EXPECT_GT(clientOwn.size(), 3u);
-    EXPECT_GT(hostMirror.size(), 3u);
-    EXPECT_GT(clientMirror.size(), 3u);
-    // The mirror shows the places the other machine's skater took (between
-    // states it rolls on by the last speed, so not every place it shows is
-    // one of them): many of them, exactly.
-    EXPECT_GE(sharedPlaces(hostMirror, clientOwn), 20);
-    EXPECT_GE(sharedPlaces(clientMirror, hostOwn), 20);
+    // Between states a mirrored skater rolls on by the last speed; in a pass
+    // that applied one it stands exactly where the other game's skater was.
+    EXPECT_EQ(placesOutside(receivedPlaces(hostTrace, 1), clientOwn), std::vector<std::vector<int>>{});
+    EXPECT_EQ(placesOutside(receivedPlaces(clientTrace, 0), hostOwn), std::vector<std::vector<int>>{});
 }
 
 TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
@@ -239,40 +305,41 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
     for (const Case c : {Case{false, "\" has left\r\n"}, Case{true, "Net Session Lost!\n"}}) {
         SCOPED_TRACE(c.killHost ? "host killed" : "client killed");
         const fs::path base = dir.path() / (c.killHost ? "a" : "b");
-        Game host(base / "host", events(c.killHost ? 100000 : 10000));
-        Game client(base / "client", events(c.killHost ? 10000 : 100000), kJoinFirst);
-        // The survivor must notice the loss (the session's time-out is two
-        // seconds) before its timed level's 7,200 passes end: at most a
-        // thousand frames a second leave it seven.
-        const std::string paced = env + " CORVEL_FRAME_MICROS=1000";
-        host.start("-L1 -NH -R320,240", paced);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        client.start("-L1 -NJ -R320,240", paced);
+        Game host(base / "host", kEventsUntilQuit);
+        Game client(base / "client", kEventsUntilQuit, kJoinFirst);
+        StartPair(host, client, env + " CORVEL_FRAME_MICROS=1000");
         Game& victim = c.killHost ? host : client;
         Game& survivor = c.killHost ? client : host;
-        const int survivorOwn = c.killHost ? 1 : 0;
-        // Both play: the survivor mirrors the victim's skater.
-        ASSERT_TRUE(WaitFor([&] { return path(survivor.trace(), 1 - survivorOwn).size() > 3; }, {}, 180000));
+        const int victimSkater = c.killHost ? 0 : 1;
+        // Both play: the survivor has shown a state of the victim's skater.
+        ASSERT_TRUE(Await([&] { return !receivedPlaces(survivor.trace(), victimSkater).empty(); }));
         victim.killNow();
-        const size_t passesAtKill = survivor.trace().size();
-        EXPECT_EQ(survivor.wait(), 0);
+        // The survivor tells of the loss in the level it played with the
+        // victim (its clock does not end it)...
+        ASSERT_TRUE(Await([&] { return survivor.logs(c.survivorLogs); })) << tail(survivor.log());
         const std::string log = survivor.log();
-        EXPECT_NE(log.find(c.survivorLogs), std::string::npos) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
-        // The survivor played on alone until its F12.
-        EXPECT_GT(survivor.trace().size(), passesAtKill + 100);
+        EXPECT_LT(log.find(c.survivorLogs), log.find("NETGAME_EndLevel()"));
+        // ...and plays on alone, out of network play, until it is told to quit.
+        const auto atLoss = survivor.trace();
+        ASSERT_TRUE(Await([&] { return survivor.trace().size() > atLoss.size() + 100; }));
+        survivor.signal("quit");
+        EXPECT_EQ(survivor.wait(), 0);
+        const auto rows = survivor.trace();
+        EXPECT_EQ(rows.back().size(), size_t(3 + 6 * 2));
+        EXPECT_GT(rows.back()[1], atLoss.back()[1]) << "the game clock stood still: still frozen for the peer";
     }
 }
 
 TEST_F(NetPlay, ChatOnlyMachinesExchangeALineEachAndQuit)
 {
     Game host(dir.path() / "host", events(100000),
-              "waittext 1000 30 has joined\ntype 1001 from host\nclick 1002\n"
-              "waittext 1000 30 >\tfrom client\r\nsleep 300\ncancel\n");
+              "waittext 1000 120 has joined\ntype 1001 from host\nclick 1002\n"
+              "waittext 1000 120 >\tfrom client\r\nsleep 300\ncancel\n");
     Game client(dir.path() / "client", events(100000),
                 std::string(kJoinFirst) +
-                    "type 1001 from client\nclick 1002\nwaittext 1000 30 >\tfrom host\r\nsleep 300\ncancel\n");
+                    "type 1001 from client\nclick 1002\nwaittext 1000 120 >\tfrom host\r\nsleep 300\ncancel\n");
     host.start("-NCH -R320,240", env);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Await([&] { return host.logs("Net game inited"); })) << host.log();
     client.start("-NCJ -R320,240", env);
     EXPECT_EQ(host.wait(), 0);
     EXPECT_EQ(client.wait(), 0);
@@ -294,16 +361,12 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     plat::NetSettings s = LoopbackNetSettings(5000);
     const std::string peerEnv = NetEnvironment(s).Assignments();
     Game host(dir.path() / "host", events(100000000));
-    // Its level is timed (7,200 frames): at most two thousand frames a second
-    // leave the test more than three seconds of it.
-    host.start("-L1 -NH -R320,240", peerEnv + " CORVEL_FRAME_MICROS=500");
+    host.start(kHostArgs, peerEnv + " CORVEL_FRAME_MICROS=1000");
     TestPeer peer{s};
-    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, kHangMs));
     const auto pump = [&] { peer.session.Poll(); };
     // Messages go on one guaranteed, ordered channel: each is taken before
-    // the next without waiting here. The host's level is timed and it runs
-    // thousands of passes a second, so the test must not spend real time it
-    // need not.
+    // the next without waiting here.
     auto send = [&](const fixture::Bytes& b) {
         ASSERT_TRUE(peer.Send(AsVector(b)));
         pump();
@@ -312,7 +375,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     send(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0));
     send(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0));
     // The host plays (its own skater moves) before the test goes on.
-    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, 180000));
+    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, kHangMs));
 
     fixture::NetState fiveCars;
     fiveCars.cars.resize(5);
@@ -347,7 +410,8 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     send(fixture::NetControl(6, 0));
     // A third player is turned away.
     TestPeer third{s};
-    EXPECT_FALSE(third.JoinFirst(kNetGameApplication, "third", pump, 10000));
+    EXPECT_FALSE(third.JoinFirst(kNetGameApplication, "third", pump, kHangMs));
+    EXPECT_TRUE(WaitFor([&] { return host.logs("Net: Join refused: the session is full"); }, pump, kHangMs));
     fixture::NetState last;
     last.physics = 1;
     last.pos[0] = 4096 * 300;
@@ -379,9 +443,9 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     plat::NetSettings s = LoopbackNetSettings(5000);
     const std::string peerEnv = NetEnvironment(s).Assignments();
     Game host(dir.path() / "host", events(100000000));
-    host.start("-L1 -NH -R320,240", peerEnv + " CORVEL_FRAME_MICROS=1500");
+    host.start(kHostArgs, peerEnv + " CORVEL_FRAME_MICROS=1500");
     TestPeer peer{s};
-    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, 30000));
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, kHangMs));
     const auto pump = [&] { peer.session.Poll(); };
     auto send = [&](const fixture::NetState& state) {
         ASSERT_TRUE(peer.Send(AsVector(fixture::NetStateMessage(state))));
@@ -392,7 +456,7 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     };
     ASSERT_TRUE(peer.Send(AsVector(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0))));
     ASSERT_TRUE(peer.Send(AsVector(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0))));
-    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, 180000));
+    ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, kHangMs));
 
     constexpr int32_t U = 4096;
     fixture::NetState air;
@@ -403,7 +467,7 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     // Each hostile state has the host's passes to itself before the next.
     auto passes = [&](size_t n) {
         const size_t from = host.trace().size();
-        WaitFor([&] { return host.trace().size() > from + n; }, pump, 20000);
+        ASSERT_TRUE(WaitFor([&] { return host.trace().size() > from + n; }, pump, kHangMs));
     };
     fixture::NetState deep = air;
     deep.pos[0] = 201 * U;
@@ -455,12 +519,12 @@ TEST_F(NetPlay, AHostWhoseJoinerSaysNothingPlaysOnAloneAfterTheTimeOut)
     Game host(dir.path() / "host", events(300));
     host.start("-L1 -NH -R320,240", env);
     TestPeer peer{settings};
-    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "mute", {}, 30000));
+    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "mute", {}, kHangMs));
     const auto joined = std::chrono::steady_clock::now();
     // The peer's side keeps the connection alive, and says nothing.
     const bool gaveUp = WaitFor(
         [&] { return host.log().find("NETGAME_SyncOptions: no options from the joiner in time") != std::string::npos; },
-        [&] { peer.session.Poll(); }, 60000);
+        [&] { peer.session.Poll(); }, kHangMs);
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - joined).count();
     ASSERT_TRUE(gaveUp) << host.log();
@@ -520,7 +584,7 @@ TEST_F(NetPlay, TheReadmesTwoGameRecipeRunsAsWritten)
 
 // ---- Network play set up in the menus -------------------------------------------
 
-// An event script of key taps (down, up two frames later) and holds.
+// An event script of key taps (down, up two frames later), holds and waits.
 class KeyScript {
 public:
     void tap(int frame, const std::string& key)
@@ -540,6 +604,11 @@ public:
             frame += 4;
         }
         return frame;
+    }
+    // Until the test writes `file`, tapping `key` meanwhile when one is named.
+    void wait(int frame, const std::string& file, const std::string& key = "")
+    {
+        text_ += std::to_string(frame) + " waitfile " + file + (key.empty() ? "" : " tapping " + key) + "\n";
     }
     const std::string& text() const { return text_; }
 
@@ -561,11 +630,26 @@ int ChooseLevelZero(KeyScript& s, int frame)
     return frame + 20;
 }
 
-// Both scripts hold Space over the connection and the load until this frame,
-// and shoot the screen (keypad 0) just before: the loading screen waiting.
-constexpr int kNetMenusShot = 690, kNetMenusRelease = 700;
+// Both scripts hold Space over the connection and the load; once the test
+// has seen both levels loaded ("shoot") they shoot the screen (keypad 0), the
+// loading screen waiting, and let go. Then each plays until "quit"; with
+// `pauses`, the game pauses when told ("pause") and goes on ("resume") first.
+void PlayFromTheLoadingScreen(KeyScript& s, int frame, bool pauses)
+{
+    s.wait(frame, "shoot");
+    s.tap(frame + 1, "KP0");
+    s.hold(frame + 10, "Space", false);
+    if (pauses) {
+        s.wait(frame + 11, "pause");
+        s.tap(frame + 12, "P");
+        s.wait(frame + 15, "resume");
+        s.tap(frame + 16, "P");
+    }
+    s.wait(frame + 20, "quit");
+    s.hold(frame + 21, "F12", true);
+}
 
-std::string HostMenuEvents(int end)
+std::string HostMenuEvents(bool pauses)
 {
     KeyScript s;
     s.tap(10, "Right"); // the wheel to network play
@@ -578,13 +662,11 @@ std::string HostMenuEvents(int end)
     const int connect = ChooseLevelZero(s, 350);
     s.tap(connect + 10, "Return"); // "TCP/IP": host
     s.hold(connect + 20, "Space", true);
-    s.tap(kNetMenusShot, "KP0");
-    s.hold(kNetMenusRelease, "Space", false);
-    s.hold(end, "F12", true);
+    PlayFromTheLoadingScreen(s, connect + 21, pauses);
     return s.text();
 }
 
-std::string ClientMenuEvents(int end)
+std::string ClientMenuEvents()
 {
     KeyScript s;
     s.tap(10, "Right");
@@ -597,14 +679,12 @@ std::string ClientMenuEvents(int end)
     s.tap(300, "Return");
     s.tap(340, "Down"); // "ADDRESS"
     s.tap(s.type(346, {"1", "2", "7", "Period", "0", "Period", "0", "Period", "1"}) + 10, "Return");
-    // Held from here: start (P) picks the session once it is listed, the
-    // held cross then carries over the loading screen.
+    // Held from here: start (P), tapped until the test has seen the client
+    // join, picks the session once it is listed; the held cross then carries
+    // over the loading screen.
     s.hold(400, "Space", true);
-    for (int f = 410; f < 650; f += 10)
-        s.tap(f, "P");
-    s.tap(kNetMenusShot, "KP0");
-    s.hold(kNetMenusRelease, "Space", false);
-    s.hold(end, "F12", true);
+    s.wait(410, "joined", "P");
+    PlayFromTheLoadingScreen(s, 411, false);
     return s.text();
 }
 
@@ -615,27 +695,60 @@ bool ShowsVersus(const fixture::Bmp24Read& shot)
     return shot.ok && shot.at(150, 70) == 0xE0A400u && shot.at(75, 100) != shot.at(40, 100);
 }
 
+// Steers two games whose scripts are HostMenuEvents and ClientMenuEvents to
+// where both play together: the host started first, the client told once it
+// has joined, both told to shoot and start once both levels are loaded.
+// Whether both came to play, each having shown a state of the other's skater.
+bool SetUpThroughTheMenus(Game& host, Game& client, const std::string& env)
+{
+    host.start("-R320,240", env);
+    client.start("-R320,240", env);
+    if (!Await([&] { return client.logs("NetMenu state = 7\n"); }))
+        return false;
+    client.signal("joined");
+    if (!Await([&] {
+            return Occurrences(host.log(), "NETGAME_SetupPlayer") == 2 &&
+                   Occurrences(client.log(), "NETGAME_SetupPlayer") == 2;
+        }))
+        return false;
+    host.signal("shoot");
+    client.signal("shoot");
+    return Await(
+        [&] { return !receivedPlaces(host.trace(), 1).empty() && !receivedPlaces(client.trace(), 0).empty(); });
+}
+
 // Two games started without -N: the host chooses network play, "HOST" with a
 // typed name, "trick attack", a skater and level 0; the client "JOIN", the
 // next skater, types 127.0.0.1 and joins the session listed. Both agree on the
 // options, show the versus picture while their loading screens wait and play
-// together; the client killed, the host plays on alone until its F12.
+// together; the client killed while the host is paused (its clock stands, so
+// its timed level cannot end first), the host plays on alone until its F12.
 TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
 {
-    Game host(dir.path() / "host", HostMenuEvents(10000));
-    Game client(dir.path() / "client", ClientMenuEvents(100000));
-    // The scripts' frames must leave the network its time (the client picks
-    // the session in a window of 240 frames): at most about 660 a second.
+    Game host(dir.path() / "host", HostMenuEvents(true));
+    Game client(dir.path() / "client", ClientMenuEvents());
     const std::string paced = env + " CORVEL_FRAME_MICROS=1500";
-    host.start("-R320,240", paced);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    client.start("-R320,240", paced);
-    // Both play: each mirrors the other's skater.
-    const bool played =
-        WaitFor([&] { return path(host.trace(), 1).size() > 3 && path(client.trace(), 0).size() > 3; }, {}, 180000);
-    EXPECT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
+    const bool played = SetUpThroughTheMenus(host, client, paced);
+    ASSERT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
+    // Paused: two passes with one game clock.
+    const size_t before = host.trace().size();
+    host.signal("pause");
+    ASSERT_TRUE(Await([&] {
+        const auto rows = host.trace();
+        for (size_t i = before + 1; i < rows.size(); ++i)
+            if (rows[i][1] == rows[i - 1][1])
+                return true;
+        return false;
+    }));
     client.killNow();
-    const size_t passesAtKill = host.trace().size();
+    ASSERT_TRUE(Await([&] { return host.logs("\" has left\r\n"); })) << tail(host.log());
+    host.signal("resume");
+    const auto atLoss = host.trace();
+    ASSERT_TRUE(Await([&] {
+        const auto rows = host.trace();
+        return rows.size() > atLoss.size() + 100 && rows.back()[1] > atLoss.back()[1];
+    }));
+    host.signal("quit");
     EXPECT_EQ(host.wait(), 0);
     const std::string hostLog = host.log(), clientLog = client.log();
     for (const std::string* log : {&hostLog, &clientLog}) {
@@ -653,9 +766,6 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
     EXPECT_TRUE(ShowsVersus(client.shot()));
     // The session listed under the host's typed name.
     EXPECT_EQ(Occurrences(clientLog, "NetMenu state = 4\n"), 1);
-    // The host played on alone after the client was gone, until its F12.
-    EXPECT_NE(hostLog.find("\" has left\r\n"), std::string::npos);
-    EXPECT_GT(host.trace().size(), passesAtKill + 100);
 }
 
 // The sample's folders in network play: the set-up of
@@ -663,12 +773,12 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
 // neither game logs a failed check but the machine's.
 TEST_F(NetPlay, TheSampleSetsUpAndPlaysTrickAttackWithNoFailedCheckOfTheData)
 {
-    Game host(dir.path() / "host", HostMenuEvents(1500), "", fixture::WriteSampleFolder);
-    Game client(dir.path() / "client", ClientMenuEvents(1500), "", fixture::WriteSampleFolder);
-    const std::string paced = env + " CORVEL_FRAME_MICROS=1500";
-    host.start("-R320,240", paced);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    client.start("-R320,240", paced);
+    Game host(dir.path() / "host", HostMenuEvents(false), "", fixture::WriteSampleFolder);
+    Game client(dir.path() / "client", ClientMenuEvents(), "", fixture::WriteSampleFolder);
+    const bool played = SetUpThroughTheMenus(host, client, env + " CORVEL_FRAME_MICROS=1500");
+    client.signal("quit");
+    host.signal("quit");
+    EXPECT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
     EXPECT_EQ(client.wait(), 0) << client.errors();
     EXPECT_EQ(host.wait(), 0) << host.errors();
     const std::string hostLog = host.log(), clientLog = client.log();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <vector>
 
 #include "platform/input_events.h"
 #include "platform/platform.h"
 #include "platform/window.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -48,6 +50,10 @@ TEST(EventScript, BadLinesAreNamed)
         {"1 button 0\n", "line 1: malformed event"},
         {"1 close now\n", "line 1: malformed event"},
         {"1 jump\n", "line 1: malformed event"},
+        {"1 waitfile\n", "line 1: malformed event"},
+        {"1 waitfile go tapping\n", "line 1: malformed event"},
+        {"1 waitfile go holding P\n", "line 1: malformed event"},
+        {"1 waitfile go tapping F13\n", "line 1: unknown key name \"F13\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -130,6 +136,76 @@ TEST(EventScript, DueEventsBecomeMessagesAndInput)
     ASSERT_TRUE(plat::PeekMessage(&m));
     EXPECT_EQ(m.kind, plat::MessageKind::Close);
     EXPECT_TRUE(script.Finished());
+}
+
+// A wait holds the script at its frame until its file is there; what comes
+// after it comes as many frames later as the wait lasted.
+TEST(EventScript, AWaitHoldsTheRestUntilItsFileIsThere)
+{
+    TempDir dir;
+    const std::string go = (dir.path() / "go").string();
+    std::vector<plat::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(plat::ParseEventScript("1 key Space down\n5 waitfile " + go + "\n5 key Space up\n8 key F12 down\n", &ev,
+                                       &error))
+        << error;
+    plat::EventScript script(ev);
+    gDelivered.clear();
+    plat::SetInputEventSink([](const plat::InputEvent& e) { gDelivered.push_back(e); });
+    for (uint32_t frame = 0; frame <= 100; ++frame)
+        script.Dispatch(frame);
+    EXPECT_EQ(gDelivered.size(), 1u);
+    EXPECT_FALSE(script.Finished());
+    std::ofstream(dir.path() / "go") << "";
+    script.Dispatch(101);
+    ASSERT_EQ(gDelivered.size(), 2u);
+    EXPECT_FALSE(gDelivered[1].down);
+    // F12 came three frames after the wait in the script: three after it ended.
+    script.Dispatch(103);
+    EXPECT_EQ(gDelivered.size(), 2u);
+    script.Dispatch(104);
+    plat::SetInputEventSink(nullptr);
+    ASSERT_EQ(gDelivered.size(), 3u);
+    EXPECT_EQ(gDelivered[2].key, plat::KEY_F12);
+    EXPECT_TRUE(script.Finished());
+    plat::ClearMessages();
+}
+
+// A tapping wait presses its key every ten frames, two frames down, while it
+// waits; the file there, the key is let go and the script goes on.
+TEST(EventScript, ATappingWaitTapsItsKeyWhileItWaits)
+{
+    TempDir dir;
+    const std::string joined = (dir.path() / "joined").string();
+    std::vector<plat::ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(plat::ParseEventScript("2 waitfile " + joined + " tapping P\n2 key F12 down\n", &ev, &error)) << error;
+    plat::EventScript script(ev);
+    gDelivered.clear();
+    plat::SetInputEventSink([](const plat::InputEvent& e) { gDelivered.push_back(e); });
+    std::vector<std::pair<uint32_t, bool>> taps;
+    for (uint32_t frame = 0; frame <= 25; ++frame) {
+        const size_t before = gDelivered.size();
+        script.Dispatch(frame);
+        script.Dispatch(frame); // twice a frame changes nothing
+        for (size_t i = before; i < gDelivered.size(); ++i)
+            taps.push_back({frame, gDelivered[i].down});
+    }
+    const std::vector<std::pair<uint32_t, bool>> expected = {{2, true},   {4, false}, {12, true},
+                                                             {14, false}, {22, true}, {24, false}};
+    EXPECT_EQ(taps, expected);
+    // Down at 32; the file comes: let go, then F12 at once.
+    script.Dispatch(32);
+    std::ofstream(dir.path() / "joined") << "";
+    script.Dispatch(33);
+    plat::SetInputEventSink(nullptr);
+    ASSERT_EQ(gDelivered.size(), 9u);
+    EXPECT_EQ(gDelivered[6].key, plat::KEY_P);
+    EXPECT_TRUE(gDelivered[6].down);
+    EXPECT_FALSE(gDelivered[7].down);
+    EXPECT_EQ(gDelivered[8].key, plat::KEY_F12);
+    EXPECT_TRUE(script.Finished());
+    plat::ClearMessages();
 }
 
 TEST(HeadlessClock, EveryReadIsExactlyOneSixtiethOfASecond)
