@@ -88,13 +88,12 @@ export CORVEL_NET_LOOPBACK_ONLY=1 CORVEL_NET_DISCOVERY=127.0.0.1 CORVEL_NET_GAME
 # Milliseconds as sleep's seconds.
 seconds() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
-# The round's games: the program corvel among the processes of the test
-# program's session (each round runs in a session of its own, so games
-# whose test program is gone still count), in host mode only the one in a
-# hosting folder ("host", or "h" of the README's recipe).
+# The round's games: the program corvel among the processes given (the test
+# program's session), in host mode only the one in a hosting folder ("host",
+# or "h" of the README's recipe).
 games() {
-  local sid=$1 p cwd
-  for p in $(pgrep -s "$sid"); do
+  local p cwd
+  for p in "$@"; do
     [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$game" ] || continue
     if [ "$mode" = host ]; then
       cwd=$(readlink "/proc/$p/cwd" 2>/dev/null) || continue
@@ -104,15 +103,22 @@ games() {
   done
 }
 
-# Pauses the round's games until told to stop (SIGTERM), one line a pause in
-# the file given. The game it holds stopped goes on before it ends.
+# Pauses the round's games until told to stop (SIGTERM) or the round's
+# session is empty, one line a pause in the file given. Each round runs in a
+# session of its own, so games whose test program is gone still count. The
+# game it holds stopped goes on before it ends.
 watch_games() {
-  local sid=$1 pauses=$2 stopped="" list pick ms
+  local sid=$1 pauses=$2 stopped="" session list pick ms
   trap '[ -z "$stopped" ] || kill -CONT "$stopped" 2>/dev/null; exit 0' TERM
   while :; do
     sleep "$(seconds $((RANDOM % (gap + 1))))"
-    mapfile -t list < <(games "$sid")
-    [ ${#list[@]} -gt 0 ] || continue
+    mapfile -t session < <(pgrep -s "$sid")
+    [ ${#session[@]} -gt 0 ] || exit 0
+    mapfile -t list < <(games "${session[@]}")
+    if [ ${#list[@]} -eq 0 ]; then
+      sleep 0.05
+      continue
+    fi
     pick=${list[RANDOM % ${#list[@]}]}
     ms=$((50 + RANDOM % (max - 50 + 1)))
     stopped=$pick
@@ -157,8 +163,8 @@ clean_up() {
 }
 failed=0
 trap clean_up EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'echo "stress_net.sh: interrupted" >&2; exit 130' INT
+trap 'echo "stress_net.sh: interrupted" >&2; exit 143' TERM
 
 clock() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
 
@@ -192,14 +198,14 @@ for ((round = 1; round <= rounds; round++)); do
   ran=$(grep -c '^\[       OK \]\|^\[  FAILED  \] [A-Za-z_]*\.[A-Za-z_]* (' "$log" || true)
   if [ "$status" -eq 0 ] && [ -z "$leftover" ] && [ "$ran" -gt 0 ]; then
     passed=$((passed + 1))
-    echo "round $round: passed in $(clock $took) ($ran tests, $pauses pauses)"
+    echo "round $round: passed in $(clock $took) (tests: $ran, pauses: $pauses)"
     rm -f "$log"
     continue
   fi
   failed=$((failed + 1))
   names=$(sed -n 's/^\[  FAILED  \] \([A-Za-z_]*\.[A-Za-z_]*\) (.*/\1/p' "$log" | tr '\n' ' ')
   [ "$ran" -gt 0 ] || names="no test ran (exit status $status) "
-  echo "round $round: FAILED in $(clock $took) ($pauses pauses$leftover): ${names% }; log $log"
+  echo "round $round: FAILED in $(clock $took) (pauses: $pauses$leftover): ${names% }; log $log"
   grep -A 4 ': Failure$' "$log" | cut -c 1-300 | head -n 40 || true
   [ "$keep_going" = 1 ] || break
 done
