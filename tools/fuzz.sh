@@ -15,7 +15,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 
-harnesses() { sed -n 's/^corvel_add_fuzz(\([a-z0-9_]*\))$/\1/p' fuzz/CMakeLists.txt; }
+# A declaration may carry options after the name: corvel_add_fuzz(NAME MUTATIONS N).
+harnesses() { sed -n 's/^corvel_add_fuzz(\([a-z0-9_]*\)\( [^)]*\)\{0,1\})$/\1/p' fuzz/CMakeLists.txt; }
 
 if [ $# -lt 1 ]; then
   sed -n '2,14s/^# \{0,1\}//p' "$0"
