@@ -16,6 +16,7 @@
 
 #include "runtime/globals.h"
 #include "pc/pad.h"
+#include "base/mem.h"
 #include "base/utils.h"
 #include "game/competition.h"
 #include "game/tag.h"
@@ -484,6 +485,40 @@ TEST_F(DemoTest, OversizedOrEmptyDemoFilesAreNotLoaded)
         writeDemo("DemoA.rec", {Bytes(bytes, 0)});
         Main_LevelStart();
         EXPECT_EQ(EndCode, ENDCODE_LOADVIDEOFAILED);
+    }
+}
+
+// The level end frees what the start made for the pass (the TAG arrow among
+// it): passes started and ended in turn, with a demo that plays, one whose
+// header is refused and files that are missing, keep nothing of the heaps.
+TEST_F(DemoTest, LevelStartsAndEndsInTurnLeaveBothHeapsAsTheyWere)
+{
+    for (int players : {1, 2}) {
+        SCOPED_TRACE(players);
+        fresh();
+        DemoMode = 1;
+        GNumberOfPlayers = players;
+        Replay_Init();
+        writeDemo("DemoA.rec", {DemoImage({}), DemoImage({})});
+        DemoHeader refused;
+        refused.players = 3;
+        writeDemo("DemoB.rec", {DemoImage(refused)});
+        // A first pass sizes the display buffers, which are kept.
+        Main_LevelStart();
+        Main_LevelEnd();
+        const int used0 = Used[0], used1 = Used[BIGHEAP];
+        std::string played;
+        for (int i = 0; i < 12; i++) {
+            const char file = DemoFileName[4];
+            Main_LevelStart();
+            if (EndCode == ENDCODE_NONE)
+                played += file;
+            Main_LevelEnd();
+            EXPECT_EQ(Used[0], used0) << i;
+            EXPECT_EQ(Used[BIGHEAP], used1) << i;
+        }
+        EXPECT_EQ(played, "A");
+        Replay_Free();
     }
 }
 
