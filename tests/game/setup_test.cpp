@@ -33,6 +33,7 @@
 #include "pc/d3dinit.h"
 #include "pc/d3dtimer.h"
 #include "platform/window.h"
+#include "render/db.h"
 #include "render/font.h"
 #include "render/message.h"
 #include "world/spool.h"
@@ -503,12 +504,11 @@ TEST_F(DemoTest, LevelStartsAndEndsInTurnLeaveBothHeapsAsTheyWere)
         DemoHeader refused;
         refused.players = 3;
         writeDemo("DemoB.rec", {DemoImage(refused)});
-        // A first pass sizes the display buffers, which are kept.
-        Main_LevelStart();
-        Main_LevelEnd();
+        // The display buffers grow to the players and are kept.
+        Db_AllocBuffers();
         const int used0 = Used[0], used1 = Used[BIGHEAP];
         std::string played;
-        for (int i = 0; i < 12; i++) {
+        for (int i = 0; i < 11; i++) {
             const char file = DemoFileName[4];
             Main_LevelStart();
             if (EndCode == ENDCODE_NONE)
@@ -517,7 +517,7 @@ TEST_F(DemoTest, LevelStartsAndEndsInTurnLeaveBothHeapsAsTheyWere)
             EXPECT_EQ(Used[0], used0) << i;
             EXPECT_EQ(Used[BIGHEAP], used1) << i;
         }
-        EXPECT_EQ(played, "A");
+        EXPECT_EQ(played, "AA");
         Replay_Free();
     }
 }
