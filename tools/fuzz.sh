@@ -15,7 +15,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 
-harnesses() { sed -n 's/^corvel_add_fuzz(\([a-z0-9_]*\))$/\1/p' fuzz/CMakeLists.txt; }
+# A declaration may carry options after the name: corvel_add_fuzz(NAME MUTATIONS N).
+harnesses() { sed -n 's/^corvel_add_fuzz(\([a-z0-9_]*\)\( [^)]*\)\{0,1\})$/\1/p' fuzz/CMakeLists.txt; }
 
 if [ $# -lt 1 ]; then
   sed -n '2,14s/^# \{0,1\}//p' "$0"
@@ -62,6 +63,10 @@ soak() {
   [ -d "fuzz/$n/regressions" ] && corpora+=("$here/fuzz/$n/regressions")
   echo "fuzz.sh: $n for $seconds s; log $dir/log.txt, crash inputs in $dir/crashes/"
   # New inputs go to the first corpus folder; the seeds and regressions are only read.
+  # Crash inputs an earlier soak left are not this soak's findings: only those
+  # written after this stamp are.
+  local stamp="$dir/.soak-start"
+  : >"$stamp"
   local status=0
   # shellcheck disable=SC2086
   ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}" \
@@ -70,7 +75,11 @@ soak() {
       -print_final_stats=1 ${FUZZ_FLAGS:-} "${corpora[@]}" >"$dir/log.txt" 2>&1 || status=$?
   grep -E "^#[0-9]+" "$dir/log.txt" | tail -n 1 || true
   grep -E "ERROR|CHECK FAILED|SUMMARY|stat::number_of_executed_units|Done " "$dir/log.txt" || true
-  if [ "$status" -ne 0 ] || ls "$dir/crashes" | grep -q .; then
+  local found earlier
+  found="$(find "$dir/crashes" -type f -newer "$stamp" | wc -l)"
+  earlier="$(find "$dir/crashes" -type f ! -newer "$stamp" | wc -l)"
+  [ "$earlier" -eq 0 ] || echo "fuzz.sh: $n: $earlier crash input(s) from earlier soaks remain in $dir/crashes/"
+  if [ "$status" -ne 0 ] || [ "$found" -gt 0 ]; then
     echo "fuzz.sh: $n found something: see $dir/log.txt and $dir/crashes/" >&2
     return 1
   fi

@@ -15,6 +15,7 @@
 
 #include "game/career.h"
 #include "game/front/mmu.h"
+#include "game/player.h"
 #include "support.h"
 #include "support/fakecard.h"
 
@@ -63,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (Career_BlockUsable(block)) {
             FUZZ_CHECK(block.Magic == kCareerMagic, "a career without its magic was taken");
             for (int p = 0; p < 2; p++) {
-                FUZZ_CHECK(block.ChosenBoard[p] < 8, "board %d", block.ChosenBoard[p]);
-                FUZZ_CHECK(block.ChosenSkater[p] < 14, "skater %d", block.ChosenSkater[p]);
+                // A deck the shop chose may come from the custom skater's longer list.
+                FUZZ_CHECK(block.ChosenBoard[p] < kCustomDecks, "board %d", block.ChosenBoard[p]);
+                FUZZ_CHECK(block.ChosenSkater[p] < kNumSkaters, "skater %d", block.ChosenSkater[p]);
                 for (int j = 0; j < 4; j++)
                     FUZZ_CHECK(block.ButtonMap[p][j] >= 0 && block.ButtonMap[p][j] <= 3, "button map");
             }

@@ -1,8 +1,10 @@
 // Trick-script harness: every input is a script, placed last in a trick file
 // and run by a skater for a bounded number of frames, with its animation and
-// situation changing between frames. The script's position, its return
-// position and the scripts it queues must stay inside the file; stepping over
-// the commands must move on and stay inside it.
+// situation changing between frames. The script's position and its return
+// position must stay inside the file or at its end (a gosub as the last command
+// returns there, and the script stops on the next command read); the scripts it
+// queues must start inside it; stepping over the commands must move on and stay
+// inside it.
 #include <cstdint>
 #include <string>
 
@@ -23,7 +25,10 @@ namespace {
 constexpr size_t kMaxInput = 4096;
 constexpr int kFrames = 48;
 
-bool InsideOrNull(const char* p) { return p == nullptr || Trick_Inside(p, 1); }
+// A queued script starts on a command inside the file; a position (where the
+// script goes on, or returns to) may also be the file's end, where the next
+// command read stops the script.
+bool InsideOrNull(const char* p, int bytes) { return p == nullptr || Trick_Inside(p, bytes); }
 
 } // namespace
 
@@ -60,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // frame stops there.
             FUZZ_CHECK(!skater->mTrickScriptRunning || Trick_Inside(skater->mpTrickScript, 0),
                        "the script position left the file");
-            FUZZ_CHECK(InsideOrNull(skater->mpTrickReturn), "the return position left the file");
-            FUZZ_CHECK(InsideOrNull(skater->mQueuedLanding) && InsideOrNull(skater->mQueuedJumpTrick),
+            FUZZ_CHECK(InsideOrNull(skater->mpTrickReturn, 0), "the return position left the file");
+            FUZZ_CHECK(InsideOrNull(skater->mQueuedLanding, 1) && InsideOrNull(skater->mQueuedJumpTrick, 1),
                        "a queued script outside the file");
             // The animation moves on and the situation changes.
             skater->mFrame = int16_t(skater->mFrame + 1);

@@ -678,6 +678,11 @@ void Main_GameLoop()
         Main_Flip();
         GameTrace_Pass();
     }
+    Main_LevelEnd();
+}
+
+void Main_LevelEnd()
+{
     NETGAME_EndLevel();
     delete gState.tagArrow;
     gState.tagArrow = nullptr;

@@ -42,6 +42,9 @@ void Main_CreateSkaters();
 void Main_LoadSkater(int player, CPelko* skater, const char* modelName);
 // Start of a level pass: set-up, then recording, replay or an attract demo.
 void Main_LevelStart();
+// End of a level pass: frees what the start made for the pass (the TAG arrow,
+// the trick file) and leaves the renderer and the crowd as before the start.
+void Main_LevelEnd();
 // Writes the game type, level and skater names to the log.
 void Main_ShowInfo();
 // Empty on this platform.

@@ -16,6 +16,7 @@
 
 #include "runtime/globals.h"
 #include "pc/pad.h"
+#include "base/mem.h"
 #include "base/utils.h"
 #include "game/competition.h"
 #include "game/tag.h"
@@ -32,6 +33,7 @@
 #include "pc/d3dinit.h"
 #include "pc/d3dtimer.h"
 #include "platform/window.h"
+#include "render/db.h"
 #include "render/font.h"
 #include "render/message.h"
 #include "world/spool.h"
@@ -484,6 +486,39 @@ TEST_F(DemoTest, OversizedOrEmptyDemoFilesAreNotLoaded)
         writeDemo("DemoA.rec", {Bytes(bytes, 0)});
         Main_LevelStart();
         EXPECT_EQ(EndCode, ENDCODE_LOADVIDEOFAILED);
+    }
+}
+
+// The level end frees what the start made for the pass (the TAG arrow among
+// it): passes started and ended in turn, with a demo that plays, one whose
+// header is refused and files that are missing, keep nothing of the heaps.
+TEST_F(DemoTest, LevelStartsAndEndsInTurnLeaveBothHeapsAsTheyWere)
+{
+    for (int players : {1, 2}) {
+        SCOPED_TRACE(players);
+        fresh();
+        DemoMode = 1;
+        GNumberOfPlayers = players;
+        Replay_Init();
+        writeDemo("DemoA.rec", {DemoImage({}), DemoImage({})});
+        DemoHeader refused;
+        refused.players = 3;
+        writeDemo("DemoB.rec", {DemoImage(refused)});
+        // The display buffers grow to the players and are kept.
+        Db_AllocBuffers();
+        const int used0 = Used[0], used1 = Used[BIGHEAP];
+        std::string played;
+        for (int i = 0; i < 11; i++) {
+            const char file = DemoFileName[4];
+            Main_LevelStart();
+            if (EndCode == ENDCODE_NONE)
+                played += file;
+            Main_LevelEnd();
+            EXPECT_EQ(Used[0], used0) << i;
+            EXPECT_EQ(Used[BIGHEAP], used1) << i;
+        }
+        EXPECT_EQ(played, "AA");
+        Replay_Free();
     }
 }
 

@@ -434,7 +434,8 @@ void TrickScript_Run(CPelko* p)
             break;
         }
         case TRICK_LOOP: p->mAnimMode = ANIM_LOOP; break;
-        case TRICK_ANIMSPEED: p->SetAnimSpeed(rs() * 131072 / 60); break;
+        // In 64 bits: a large operand times 131072 does not fit an int.
+        case TRICK_ANIMSPEED: p->SetAnimSpeed(int(int64_t(rs()) * 131072 / 60)); break;
         case TRICK_BAIL: p->Bail(0, 0); break;
         case TRICK_DEBUG: {
             const int v = rs();

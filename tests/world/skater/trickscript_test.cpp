@@ -359,6 +359,50 @@ TEST_F(TrickScripts, GosubKeepsOneReturnPosition)
     EXPECT_NE(TestLog().find("No return address from Gosub"), std::string::npos);
 }
 
+// The animation speed is the operand times 131072 / 60, over the whole
+// 16-bit range of the operand.
+TEST_F(TrickScripts, AnimSpeedTakesTheWholeOperandRange)
+{
+    const struct {
+        int operand, speed;
+    } cases[] = {{60, 131072}, {-30, -65536}, {32767, 71580603}, {-32768, -71582788}};
+    TrickAsm s;
+    for (const auto& c : cases)
+        s.label(std::to_string(c.operand)).op(TRICK_ANIMSPEED, {c.operand}).op(TRICK_FRAMEDONE);
+    Use(s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operand);
+        Start(std::to_string(c.operand));
+        EXPECT_EQ(skater->mAnimSpeed, c.speed);
+    }
+}
+
+// A gosub as the file's last command keeps the file's end as its return
+// position; the return goes there and the script stops at the next command
+// read, without reading past the file.
+TEST_F(TrickScripts, AReturnToTheFilesEndStopsTheScript)
+{
+    Use(TrickAsm()
+            .label("sub")
+            .op(TRICK_SET_SCORE, {5})
+            .op(TRICK_FRAMEDONE)
+            .op(TRICK_RETURN)
+            .label("main")
+            .op(TRICK_GOSUB, {At{"sub"}}));
+    const char* end = GTricks + image.size();
+    ASSERT_EQ(Script("main") + 3, end) << "the gosub is the file's last command";
+    StartTestLog();
+    Start("main");
+    EXPECT_EQ(skater->mTrickPoints, 5);
+    EXPECT_EQ(skater->mTrickScriptRunning, 1);
+    EXPECT_EQ(skater->mpTrickReturn, end);
+    TrickScript_Run(skater);
+    EXPECT_EQ(skater->mTrickScriptRunning, 0);
+    EXPECT_EQ(skater->mTrickMayLand, 0) << "stopped, not exited";
+    EXPECT_EQ(skater->mpTrickReturn, nullptr);
+    EXPECT_NE(TestLog().find("the script lies outside the trick file"), std::string::npos) << TestLog();
+}
+
 // What a script reads lies inside the file: a target outside is logged and
 // not taken; a cut-off command or an unterminated name ends the script; a
 // bad axis, count or rail type is logged and does nothing; a script that
