@@ -312,7 +312,9 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
         Game& survivor = c.killHost ? client : host;
         const int victimSkater = c.killHost ? 0 : 1;
         // Both play: the survivor has shown a state of the victim's skater.
-        ASSERT_TRUE(Await([&] { return !receivedPlaces(survivor.trace(), victimSkater).empty(); }));
+        ASSERT_TRUE(Await([&] { return !receivedPlaces(survivor.trace(), victimSkater).empty(); }))
+            << tail(host.log()) << "\n----\n"
+            << tail(client.log());
         victim.killNow();
         // The survivor tells of the loss in the level it played with the
         // victim (its clock does not end it)...
