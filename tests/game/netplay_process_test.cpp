@@ -251,10 +251,14 @@ std::vector<std::vector<int>> placesOutside(const std::vector<std::vector<int>>&
 
 std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
 
+// The games' own time-out (ten seconds) for a silent peer: a game that joins
+// goes on starting up, and both load the level, without a word to the other,
+// which on a loaded machine takes seconds. A test of the time-out itself
+// sets a shorter one.
 class NetPlay : public ::testing::Test {
 protected:
     TempDir dir;
-    plat::NetSettings settings = LoopbackNetSettings(2000);
+    plat::NetSettings settings = LoopbackNetSettings(10000);
     std::string env = NetEnvironment(settings).Assignments();
 };
 
@@ -518,9 +522,10 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
 // the time-out (two seconds here), no longer: the host then plays alone.
 TEST_F(NetPlay, AHostWhoseJoinerSaysNothingPlaysOnAloneAfterTheTimeOut)
 {
+    const plat::NetSettings brief = LoopbackNetSettings(2000);
     Game host(dir.path() / "host", events(300));
-    host.start("-L1 -NH -R320,240", env);
-    TestPeer peer{settings};
+    host.start("-L1 -NH -R320,240", NetEnvironment(brief).Assignments());
+    TestPeer peer{brief};
     ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "mute", {}, kHangMs));
     const auto joined = std::chrono::steady_clock::now();
     // The peer's side keeps the connection alive, and says nothing.
@@ -530,7 +535,7 @@ TEST_F(NetPlay, AHostWhoseJoinerSaysNothingPlaysOnAloneAfterTheTimeOut)
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - joined).count();
     ASSERT_TRUE(gaveUp) << host.log();
-    EXPECT_GE(waited, int64_t(settings.timeoutMs) - 200);
+    EXPECT_GE(waited, int64_t(brief.timeoutMs) - 200);
     EXPECT_EQ(host.wait(), 0);
     const std::string log = host.log();
     EXPECT_EQ(log.find("Options set:"), std::string::npos);
