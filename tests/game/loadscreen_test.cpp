@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -45,6 +46,7 @@
 #include "support/reset.h"
 #include "support/surface_pixels.h"
 #include "support/tempdir.h"
+#include "support/waits.h"
 #include "base/services.h"
 
 namespace {
@@ -465,34 +467,43 @@ TEST_F(VersusTest, GoldenFrameOfBothFacesNamesAndTheLevel)
 
 TEST_F(VersusTest, ALostSessionStopsThePumpAndThePictureTogether)
 {
-    plat::NetSettings settings = LoopbackNetSettings();
+    // The peer is silent until it leaves: the game's time-out for silence
+    // must not come first, however slow the frames before.
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     NetEnvironment env{settings};
     NETGAME_ParseOptions("-NH");
     NETGAME_Init(nullptr);
     ASSERT_TRUE(gNetGame.inSession);
     TestPeer peer{settings};
-    ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [] { NETGAME_Update(); }));
-    ASSERT_TRUE(WaitFor([] { return gNetGame.pinnedPeer != 0; }, [] { NETGAME_Update(); }));
+    ASSERT_TRUE(peer.JoinFirst(
+        kNetGameApplication, "peer", [] { NETGAME_Update(); }, kHangMs));
+    ASSERT_TRUE(WaitFor([] { return gNetGame.pinnedPeer != 0; }, [] { NETGAME_Update(); }, kHangMs));
 
-    constexpr uint32_t kLeave = 10, kPress = 80;
+    // The peer leaves at frame kLeave; cross is pressed kAfter frames after
+    // the game has seen it go, however many frames that took (a hung run
+    // presses it after the bound, and fails below).
+    constexpr uint32_t kLeave = 10, kAfter = 8;
     std::vector<unsigned> passes;
     std::vector<bool> pictured;
-    uint32_t lostAt = 0;
+    uint32_t lostAt = 0, pressAt = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
     keys_.onPump = [&](uint32_t flip) {
         if (flip == kLeave)
             peer.session.Close();
-        if (flip >= 3 && flip < kPress) {
+        if (flip >= 3 && (pressAt == 0 || flip < pressAt)) {
             passes.push_back(gNetGame.passCounter);
             pictured.push_back(at(230, 70) != kBlack);
         }
         if (lostAt == 0 && !gNetGame.inSession)
             lostAt = flip;
+        if (pressAt == 0 && (lostAt != 0 || std::chrono::steady_clock::now() > giveUp)) {
+            pressAt = flip + kAfter;
+            keys_.add(pressAt, plat::KEY_Space, true);
+            keys_.add(pressAt + 1, plat::KEY_Space, false);
+        }
     };
-    keys_.add(kPress, plat::KEY_Space, true);
-    keys_.add(kPress + 1, plat::KEY_Space, false);
     showAndWait();
     ASSERT_GT(lostAt, kLeave);
-    ASSERT_LT(lostAt + 5, kPress);
     EXPECT_NE(log().find("\" has left"), std::string::npos);
     // Before the loss every frame pumped and showed the picture; from the
     // frame after it neither.

@@ -157,12 +157,15 @@ TEST_F(Timer, TheTimerThreadTicksUntilStopped)
     // Waits for the first ticks to arrive (not a measurement of time).
     while (Vblanks.load() < 2)
         std::this_thread::yield();
-    // While the timer runs the fallback leaves the counters alone.
+    // While the timer runs the fallback leaves the counters alone: it would
+    // add 600 for the hand clock's ten seconds.
     gD3DTimer.period = 0; // ticks now add nothing, so only SimVblank could
     uint32_t held = Vblanks.load();
     gNow = 10000000;
     SimVblank();
-    EXPECT_EQ(Vblanks.load(), held);
+    // A tick that read the period before it was set to 0 may still land
+    // (the timer thread can be held up anywhere in it): one vertical blank.
+    EXPECT_LE(Vblanks.load() - held, 1u);
     D3DTIMER_Shutdown();
     EXPECT_FALSE(D3DTIMER_IsRunning());
     plat::InstallBackend(gHandClock); // the fixture's, until TearDown

@@ -9,6 +9,7 @@
 #include "support/netpeer.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         ASSERT_EQ(DPLAY_Create(conn), DP_OK);
         ASSERT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
         ASSERT_EQ(DPLAY_HostSession(conn, "table", "me", kApp), DP_OK);
-        ASSERT_TRUE(peer.JoinFirst(kApp, "peer", pump));
+        ASSERT_TRUE(peer.JoinFirst(kApp, "peer", pump, kHangMs));
         const DPlayMessage* joined = receive();
         ASSERT_NE(joined, nullptr);
         EXPECT_EQ(joined->sender, 0u);
@@ -34,14 +35,15 @@ protected:
 
     const DPlayMessage* receive()
     {
-        if (!WaitFor([&] { return DPLAY_GetReceiveCount(conn) > 0; }))
+        if (!WaitFor([&] { return DPLAY_GetReceiveCount(conn) > 0; }, {}, kHangMs))
             return nullptr;
         return DPLAY_Receive(conn);
     }
 
     TempDir dir;
     ResetScope reset;
-    plat::NetSettings settings = LoopbackNetSettings();
+    // No side's silence is under test: the time-out only bounds a hung join.
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     NetEnvironment env{settings};
     DPlayConnection* conn = nullptr;
     std::function<void()> pump = [this] { DPLAY_GetReceiveCount(conn); };
@@ -101,7 +103,7 @@ TEST_F(DPlayHosted, SendsGoToThePeerWithTheirFlags)
         ASSERT_EQ(DPLAY_Send(conn, data, sizeof data, 0, c.flags), DP_OK);
         EXPECT_EQ(DPLAY_LastSendFlags(), c.passed);
         PeerMessage m;
-        ASSERT_TRUE(peer.Next(&m, pump));
+        ASSERT_TRUE(peer.Next(&m, pump, kHangMs));
         EXPECT_EQ(m.from, conn->player);
         EXPECT_EQ(m.bytes, std::vector<uint8_t>(data, data + sizeof data));
     }
@@ -143,7 +145,7 @@ TEST(DPlay, TheOneProviderIsTcpIpAndSessionsListAsTheyAnswer)
 {
     TempDir dir;
     ResetScope reset;
-    plat::NetSettings settings = LoopbackNetSettings();
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     NetEnvironment env{settings};
     plat::NetSession host{settings};
     uint32_t id = 0;
@@ -163,7 +165,7 @@ TEST(DPlay, TheOneProviderIsTcpIpAndSessionsListAsTheyAnswer)
             DPLAY_EnumSessions(conn, kApp);
             return DPLAY_GetSession(0) != nullptr;
         },
-        [&] { host.Poll(); }));
+        [&] { host.Poll(); }, kHangMs));
     EXPECT_STREQ(DPLAY_GetSession(0)->desc.lpszSessionNameA, "far table");
     EXPECT_EQ(DPLAY_GetSession(0)->desc.lpszPasswordA, nullptr);
     EXPECT_EQ(DPLAY_GetSession(1), nullptr);

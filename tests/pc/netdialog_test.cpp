@@ -13,6 +13,7 @@
 #include "support/netpeer.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
                        send({DialogEvent::Timer, 1});
                        return dialog.ItemCount(IDC_SESSIONS) > 0;
                    },
-                   [&] { host.Poll(); });
+                   [&] { host.Poll(); }, kHangMs);
     }
     void choose(const char* provider)
     {
@@ -48,7 +49,8 @@ protected:
 
     TempDir dir;
     ResetScope reset;
-    plat::NetSettings settings = LoopbackNetSettings();
+    // No side's silence is under test: the time-out only bounds a hung join.
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     NetEnvironment env{settings};
     DPlayConnection* conn = nullptr;
     plat::Dialog dialog{NETDIALOG_ConnectionSpec()};
@@ -170,14 +172,15 @@ protected:
         EXPECT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
         EXPECT_EQ(DPLAY_HostSession(conn, "table", "me", kNetGameApplication), DP_OK);
         gNetGame.inSession = true;
-        EXPECT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }));
+        EXPECT_TRUE(peer.JoinFirst(
+            kNetGameApplication, "peer", [&] { DPLAY_GetReceiveCount(conn); }, kHangMs));
         return conn;
     }
     // Whether the peer got the chat message "hello".
     static bool heardHello(TestPeer& peer)
     {
         PeerMessage m;
-        while (peer.Next(&m, {}, 1000))
+        while (peer.Next(&m, {}, kHangMs))
             if (m.bytes.size() == 13 && std::memcmp(m.bytes.data() + 4, "hello", 6) == 0)
                 return true;
         return false;
@@ -190,7 +193,7 @@ protected:
 
     TempDir dir;
     ResetScope reset;
-    plat::NetSettings settings = LoopbackNetSettings();
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     NetEnvironment env{settings};
 };
 
@@ -206,7 +209,7 @@ TEST_F(ScriptedDialog, WithoutNetworkingTheMessageBoxIsLoggedAndTheDialogCancell
 
 TEST_F(ScriptedDialog, AScriptJoinsTheFirstSessionFound)
 {
-    script("wait 1004 5\npick 1004 0\nclick 1006\n");
+    script("wait 1004 120\npick 1004 0\nclick 1006\n");
     plat::NetSession host{settings};
     uint32_t id = 0;
     ASSERT_TRUE(host.Host(kNetGameApplication, "far", "far", 2, &id));
@@ -229,7 +232,7 @@ TEST_F(ScriptedDialog, TheChatShowsTheOwnLineAtOnceAndSendsIt)
     TestPeer peer{settings};
     DPlayConnection* conn = hostChat(peer);
     ASSERT_FALSE(HasFailure());
-    script("waittext 1000 5 has joined\ntype 1001 hello\nclick 1002\nwaittext 1000 5 me>\ncancel\n");
+    script("waittext 1000 120 has joined\ntype 1001 hello\nclick 1002\nwaittext 1000 120 me>\ncancel\n");
     NETGAME_RunChatDialog(conn);
     const std::string log = TestLog();
     EXPECT_NE(log.find("\"peer\" has joined\r\nme>\thello\r\n"), std::string::npos) << log;

@@ -20,6 +20,7 @@
 #include "support/netpeer.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -105,13 +106,28 @@ protected:
         NETGAME_Init(nullptr);
         ASSERT_TRUE(gNetGame.inSession);
         ASSERT_TRUE(NETGAME_IsHost());
-        ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", pump));
-        ASSERT_TRUE(WaitFor([] { return gNetGame.pinnedPeer != 0; }, pump));
+        ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "peer", pump, kHangMs));
+        ASSERT_TRUE(WaitFor([] { return gNetGame.pinnedPeer != 0; }, pump, kHangMs));
     }
 
     // Every message the peer got in a short while.
     // (The game is not pumped meanwhile: its passes send messages of their own.)
+    // A check that nothing came, or a clearing: a slow machine can only make
+    // it miss a message that came late.
     std::vector<PeerMessage> drain() { return peer.Drain({}, 150); }
+    // The peer's messages until `enough` holds of them, then any more that
+    // come in a short while (which a slow machine can only miss, so a count
+    // taken from them is never short).
+    std::vector<PeerMessage> receive(const std::function<bool(const std::vector<PeerMessage>&)>& enough)
+    {
+        std::vector<PeerMessage> got;
+        PeerMessage m;
+        while (!enough(got) && peer.Next(&m, {}, kHangMs))
+            got.push_back(m);
+        for (const PeerMessage& more : drain())
+            got.push_back(more);
+        return got;
+    }
     int count(const std::vector<PeerMessage>& ms, uint32_t type)
     {
         int n = 0;
@@ -122,13 +138,15 @@ protected:
     void sendFromPeer(const fixture::Bytes& b, bool guaranteed = true)
     {
         ASSERT_TRUE(peer.Send(AsVector(b), guaranteed));
-        WaitFor([&] { return DPLAY_GetReceiveCount(DPLAY_Connection()) > 0; }, {}, 2000);
+        ASSERT_TRUE(WaitFor([&] { return DPLAY_GetReceiveCount(DPLAY_Connection()) > 0; }, {}, kHangMs));
         NETGAME_Update();
     }
 
     TempDir dir;
     ResetScope reset;
-    plat::NetSettings settings = LoopbackNetSettings();
+    // Both sides wait on each other for as long as a hung run takes: only
+    // the test that is about the time-out gives the game a short one.
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     NetEnvironment env{settings};
     std::function<void()> pump = [] { NETGAME_Update(); };
     TestPeer peer{settings};
@@ -156,7 +174,7 @@ TEST_F(NetGameHosted, EveryMessageTypeByteForByte)
     };
     EXPECT_EQ(expected[0].size(), 10u);
     // The state goes unordered beside the guaranteed ones: match by type.
-    std::vector<PeerMessage> got = drain();
+    std::vector<PeerMessage> got = receive([&](const auto& ms) { return ms.size() >= expected.size(); });
     ASSERT_EQ(got.size(), expected.size());
     for (const fixture::Bytes& e : expected) {
         bool found = false;
@@ -188,17 +206,23 @@ TEST_F(NetGameHosted, TheHostsHandshakeWaitsForTheClientsOptions)
 }
 
 // A joiner that says nothing holds the host's handshake no longer than the
-// time-out the joining side has (two seconds here), and network play ends.
+// time-out the joining side has (two seconds here, read when the handshake
+// starts), and network play ends.
 TEST_F(NetGameHosted, ASilentJoinerHoldsTheHostsHandshakeOnlyUntilTheTimeOut)
 {
+    plat::NetSettings shortWait = settings;
+    shortWait.timeoutMs = 2000;
+    NetEnvironment shortEnv{shortWait};
     const auto start = std::chrono::steady_clock::now();
     // The joiner's side keeps its connection alive, and says nothing.
     WhilePolling(peer.session, [] { NETGAME_SyncOptions(); });
     const auto waited =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(gNetGame.inSession);
-    EXPECT_GE(waited, int64_t(settings.timeoutMs) - 50);
-    EXPECT_LT(waited, int64_t(settings.timeoutMs) + 3000);
+    // At least the time-out; and it was that one that ended the wait, not the
+    // session's own (the fixture's), which is far longer than any slow pass.
+    EXPECT_GE(waited, int64_t(shortWait.timeoutMs) - 50);
+    EXPECT_LT(waited, int64_t(settings.timeoutMs));
     const std::string log = TestLog();
     EXPECT_NE(log.find("NETGAME_SyncOptions: no options from the joiner in time\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("Options set:"), std::string::npos);
@@ -218,7 +242,8 @@ TEST_F(NetGameHosted, TheLevelStartWaitsFrozenForThePeer)
     for (int i = 0; i < 16; ++i)
         NETGAME_Update();
     EXPECT_EQ(GFrozen.load(), 1);
-    std::vector<PeerMessage> got = drain();
+    std::vector<PeerMessage> got =
+        receive([&](const auto& ms) { return count(ms, NETMSG_OPTIONS) >= 1 + 4 && count(ms, NETMSG_STATE) > 0; });
     // One from the start, one every 4th pass; state messages flow meanwhile.
     EXPECT_EQ(count(got, NETMSG_OPTIONS), 1 + 4);
     EXPECT_GT(count(got, NETMSG_STATE), 0);
@@ -245,7 +270,7 @@ TEST_F(NetGameHosted, TriggersGoOneAStateInTurnUntilAcknowledged)
         for (int i = 0; i < n; ++i) {
             NETGAME_SendState();
             PeerMessage m;
-            EXPECT_TRUE(peer.Next(&m, pump));
+            EXPECT_TRUE(peer.Next(&m, pump, kHangMs));
             ids.push_back(m.bytes[76] | m.bytes[77] << 8);
         }
         return ids;
@@ -263,7 +288,7 @@ TEST_F(NetGameHosted, TriggersGoOneAStateInTurnUntilAcknowledged)
     EXPECT_EQ(gNetGame.receivedTriggerCount, 1);
     NETGAME_SendState();
     PeerMessage m;
-    ASSERT_TRUE(peer.Next(&m, pump));
+    ASSERT_TRUE(peer.Next(&m, pump, kHangMs));
     EXPECT_EQ(m.bytes[80], 0x77);
     EXPECT_EQ(gNetGame.acknowledgements.ids[0], 0u);
     EXPECT_NE(TestLog().find("Rcv Trigger 77  Ack 0\n"), std::string::npos);
@@ -273,7 +298,7 @@ TEST_F(NetGameHosted, ControlRequestsOptionsAndCannotEndTheProgram)
 {
     drain();
     sendFromPeer(fixture::NetControl(2, 6));
-    EXPECT_EQ(count(drain(), NETMSG_OPTIONS), 1);
+    EXPECT_EQ(count(receive([&](const auto& ms) { return count(ms, NETMSG_OPTIONS) >= 1; }), NETMSG_OPTIONS), 1);
     sendFromPeer(fixture::NetControl(6, 0));
     sendFromPeer(fixture::NetControl(3, 1));
     EXPECT_TRUE(drain().empty());
@@ -286,7 +311,7 @@ TEST_F(NetGameHosted, APeerThatLeavesIsLoggedAndEndsNetworkPlay)
     gNetGame.ownState = NETSTATE_WAITING;
     GFrozen = 1;
     peer.session.Close();
-    ASSERT_TRUE(WaitFor([] { return TestLog().find("\"peer\" has left\r\n") != std::string::npos; }, pump));
+    ASSERT_TRUE(WaitFor([] { return TestLog().find("\"peer\" has left\r\n") != std::string::npos; }, pump, kHangMs));
     // The game goes on alone, no longer frozen for the peer.
     EXPECT_FALSE(gNetGame.inSession);
     EXPECT_EQ(GFrozen.load(), 0);
@@ -392,7 +417,9 @@ TEST(NetGame, AJoiningMachineWaitsForTheHostsOptionsThenGivesUp)
     TempDir dir;
     ResetScope reset;
     StartTestLog();
-    plat::NetSettings settings = LoopbackNetSettings(600);
+    // The join has as long as a hung run takes; the handshake after it the
+    // short time-out under test.
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     NetEnvironment env{settings};
     plat::NetSession host{settings};
     uint32_t hostId = 0;
@@ -406,12 +433,15 @@ TEST(NetGame, AJoiningMachineWaitsForTheHostsOptionsThenGivesUp)
             NETGAME_EnumSessions();
             return NETGAME_GetSessionName(0) != nullptr;
         },
-        [&] { host.Poll(); }));
+        [&] { host.Poll(); }, kHangMs));
     EXPECT_STREQ(NETGAME_GetSessionName(0), "table");
     bool joined = false;
     WhilePolling(host, [&] { joined = NETGAME_JoinSession(0, "me"); });
     ASSERT_TRUE(joined);
     EXPECT_EQ(gNetGame.hostTimeLeft, 216030);
+    plat::NetSettings shortWait = settings;
+    shortWait.timeoutMs = 600;
+    NetEnvironment shortEnv{shortWait};
     // The host stays silent about its options.
     std::atomic<bool> stop{false};
     std::thread hostThread([&] {
@@ -430,7 +460,9 @@ TEST(NetGame, AJoiningMachineWaitsForTheHostsOptionsThenGivesUp)
 
 // A host with nobody in its session waits past the time-out for its first
 // joiner, whose time-out starts only when it is in; a quit ends the wait (and
-// is left for the caller's loop), the window's close ends the program.
+// is left for the caller's loop), the window's close ends the program. The
+// time-out is short to keep the wait short: two seconds, in which the joiner,
+// once in, sends its options.
 class NetGameHostAlone : public ::testing::Test {
 protected:
     void SetUp() override
@@ -443,24 +475,31 @@ protected:
     }
     TempDir dir;
     ResetScope reset;
-    plat::NetSettings settings = LoopbackNetSettings(1000);
+    plat::NetSettings settings = LoopbackNetSettings(2000);
     NetEnvironment env{settings};
 };
 
 TEST_F(NetGameHostAlone, WaitsPastTheTimeOutUntilSomeoneJoins)
 {
-    std::atomic<bool> joined{false};
+    std::atomic<bool> joined{false}, synced{false};
     std::thread joiner([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 * settings.timeoutMs / 2));
-        TestPeer peer{settings};
+        // Past the host's time-out (a slow machine only sleeps longer).
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings.timeoutMs + 1000));
+        // The joiner's own time-out bounds only its join.
+        plat::NetSettings own = settings;
+        own.timeoutMs = kHangMs;
+        TestPeer peer{own};
         // The host answers while its handshake polls.
-        if (!peer.JoinFirst(kNetGameApplication, "late"))
+        if (!peer.JoinFirst(kNetGameApplication, "late", {}, kHangMs))
             return;
         joined = true;
         peer.Send(AsVector(fixture::NetOptionsMessage(5, NETSTATE_SYNC, 0, 2, 0, 8)));
-        peer.Drain({}, 200);
+        // Here until the host has its options: a goodbye that the host reads
+        // in the same poll as the options loses them.
+        WaitFor([&] { return synced.load(); }, [&] { peer.session.Poll(); }, kHangMs);
     });
     NETGAME_SyncOptions();
+    synced = true;
     joiner.join();
     EXPECT_TRUE(joined);
     EXPECT_TRUE(gNetGame.inSession);

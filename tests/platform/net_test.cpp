@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "support/netpeer.h"
+#include "support/waits.h"
 
 namespace {
 
 const plat::NetGuid kApp = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-// A host and a joiner on loopback, the joiner in.
+// A host and a joiner on loopback, the joiner in. Neither side's silence is
+// under test here: the time-out only bounds a hung join.
 struct Pair {
-    plat::NetSettings settings = LoopbackNetSettings();
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     plat::NetSession host{settings};
     TestPeer joiner{settings};
     uint32_t hostId = 0;
@@ -23,7 +25,8 @@ struct Pair {
     void SetUp()
     {
         ASSERT_TRUE(host.Host(kApp, "table", "hoster", 4, &hostId));
-        ASSERT_TRUE(joiner.JoinFirst(kApp, "joiner", [&] { host.Poll(); }));
+        ASSERT_TRUE(joiner.JoinFirst(
+            kApp, "joiner", [&] { host.Poll(); }, kHangMs));
     }
 };
 
@@ -61,7 +64,7 @@ TEST(Net, DiscoveryFindsTheHostAndAJoinTellsBothSides)
     EXPECT_EQ(p.joiner.session.Sessions()[0].port, p.host.GamePort());
     // The host hears of the new player, with its name and the count.
     uint32_t from = 1, to = 0, size = 0;
-    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() > 0; }, {}, kHangMs));
     std::vector<uint8_t> buf(plat::kNetSystemMessageSize);
     size = uint32_t(buf.size());
     ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::Ok);
@@ -90,7 +93,7 @@ TEST(Net, MessagesGoToTheOthersNeverBackAndABufferTooSmallSaysTheSize)
     // Skip the host's join notice, then the two messages in order.
     uint32_t from = 0, to = 0, size = 0;
     std::vector<uint8_t> buf(64);
-    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() >= 3; }));
+    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() >= 3; }, {}, kHangMs));
     size = uint32_t(buf.size());
     ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::Ok); // the join notice
     size = uint32_t(buf.size());
@@ -101,7 +104,7 @@ TEST(Net, MessagesGoToTheOthersNeverBackAndABufferTooSmallSaysTheSize)
     EXPECT_EQ(from, p.joiner.session.LocalPlayer());
     EXPECT_EQ(to, p.hostId);
     EXPECT_EQ(std::string(buf.begin(), buf.end()), text);
-    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return p.host.ReceiveCount() >= 1; }, {}, kHangMs));
     size = uint32_t(buf.size());
     ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::Ok);
     EXPECT_EQ(std::string(buf.begin(), buf.begin() + size), "fast");
@@ -112,13 +115,16 @@ TEST(Net, TheSessionAdmitsTwoPlayersAndTellsTheThirdWhy)
     Pair p;
     p.SetUp();
     TestPeer third{p.settings};
-    EXPECT_FALSE(third.JoinFirst(kApp, "third", [&] { p.host.Poll(); }));
+    EXPECT_FALSE(third.JoinFirst(
+        kApp, "third", [&] { p.host.Poll(); }, kHangMs));
     std::string notice, all;
-    ASSERT_TRUE(WaitFor([&] {
-        while (p.host.TakeNotice(&notice))
-            all += notice + "\n";
-        return all.find("full") != std::string::npos;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            while (p.host.TakeNotice(&notice))
+                all += notice + "\n";
+            return all.find("full") != std::string::npos;
+        },
+        {}, kHangMs));
 }
 
 TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
@@ -127,8 +133,13 @@ TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
     plat::NetSession host{s};
     uint32_t id = 0;
     ASSERT_TRUE(host.Host(kApp, "table", "hoster", 2, &id));
-    auto joiner = std::make_unique<TestPeer>(s);
-    ASSERT_TRUE(joiner->JoinFirst(kApp, "joiner", [&] { host.Poll(); }));
+    // The host's time-out is the one under test; the joiner's own only bounds
+    // its join, which a loaded machine may take a while over.
+    plat::NetSettings joinerSettings = s;
+    joinerSettings.timeoutMs = kHangMs;
+    auto joiner = std::make_unique<TestPeer>(joinerSettings);
+    ASSERT_TRUE(joiner->JoinFirst(
+        kApp, "joiner", [&] { host.Poll(); }, kHangMs));
     // The joiner stops answering without a word: the host notices on its own.
     uint32_t from = 0, to = 0, size = 0;
     std::vector<uint8_t> buf(64);
@@ -141,7 +152,7 @@ TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
                 left = true;
             return left;
         },
-        {}, 5000));
+        {}, kHangMs));
     joiner.reset();
 }
 

@@ -46,13 +46,15 @@ TEST(SdlAudio, TheOutputPullsFromTheMixer)
     BufferDesc desc;
     desc.flags = kBufferStatic | kBufferCtrlVolume | kBufferCtrlFrequency;
     desc.format = mono16();
-    desc.bytes = 2 * 22050 * 10; // ten seconds: still playing when we look
+    desc.bytes = 2 * 22050 * 10;
     SoundBuffer* b = nullptr;
     ASSERT_EQ(device->CreateSoundBuffer(desc, &b), OK);
-    ASSERT_EQ(b->Play(false), OK);
-    // Wait (bounded) for the output thread to take some frames.
+    // Looping: still playing when we look, however late that is.
+    ASSERT_EQ(b->Play(true), OK);
+    // Wait for the output thread to take some frames (only a hung one takes
+    // two minutes).
     uint32_t position = 0;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (position == 0 && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_EQ(b->GetCurrentPosition(&position), OK);

@@ -37,6 +37,7 @@
 #include "platform/platform.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "support/waits.h"
 
 extern char** environ;
 #endif
@@ -233,10 +234,11 @@ public:
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        // Xvfb writes the display's number once it takes connections.
+        // Xvfb writes the display's number once it takes connections (a
+        // loaded machine may take its time starting it).
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 10000) == 1) {
+        while (pid_ > 0 && poll(&p, 1, kHangMs) == 1) {
             char ch = 0;
             if (read(fds[0], &ch, 1) != 1 || ch == '\n')
                 break;
@@ -457,10 +459,13 @@ void toggleOnXvfb(bool pretendManager)
 
     Window window = 0;
     // Frames are shown until the window is `want` (or, with no `want`, any
-    // size) and its picture right, for up to three seconds; the fault, if any.
+    // size) and its picture right, however long the X server and the wait
+    // for a window manager's answer take (the bound is for a hung run); the
+    // fault, if any.
     auto settle = [&](std::optional<WindowRect> want) {
         std::string fault = "no window";
-        for (int i = 0; i < 150; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+        while (std::chrono::steady_clock::now() < giveUp) {
             sdl->PumpEvents();
             sdl->Present(frame.data(), 320, 240, 320 * 2);
             XSync(view.display(), False);

@@ -2,6 +2,7 @@
 // go down and up at given flips, the pads read from it, and a sound sink.
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,13 @@ public:
             plat::DeliverInputEvent(in);
             e.sent = true;
         }
+        if (onPump)
+            onPump();
     }
+
+    // Called each time the window is drained, after the keys due: keys that
+    // wait on what the game has done (tap or at from here) rather than on a frame.
+    std::function<void()> onPump;
 
 private:
     struct Event {

@@ -25,6 +25,7 @@
 #include "support/front_env.h"
 #include "support/netmessages.h"
 #include "support/netpeer.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -104,7 +105,9 @@ protected:
     }
     std::vector<int> states() const { return LoggedStates(log()); }
 
-    plat::NetSettings settings = LoopbackNetSettings(2000);
+    // No side's silence is under test: the time-out only bounds a hung join
+    // or handshake.
+    plat::NetSettings settings = LoopbackNetSettings(kHangMs);
     NetEnvironment env{settings};
 };
 
@@ -342,16 +345,17 @@ TEST_F(NetMenu, TheHostHostsAndAgreesTheOptionsWithThePeer)
     gNetGame.host = true;
     std::strcpy(gNetGame.playerName, "ZEKE");
     keys_.tap(3, plat::KEY_Return);
-    std::atomic<bool> joined{false};
+    std::atomic<bool> joined{false}, done{false};
     std::thread peerThread([&] {
         TestPeer peer{settings};
-        joined = peer.JoinFirst(kNetGameApplication, "peer", {}, 20000);
+        joined = peer.JoinFirst(kNetGameApplication, "peer", {}, kHangMs);
         if (joined)
             peer.Send(AsVector(fixture::NetOptionsMessage(5, NETSTATE_SYNC, 0, 4, 0, GAME_TRICK)));
         // Answering until the game has taken the options.
-        WaitFor([] { return false; }, [&] { peer.session.Poll(); }, 1500);
+        WaitFor([&] { return done.load(); }, [&] { peer.session.Poll(); }, kHangMs);
     });
     EXPECT_EQ(NetMenu_Main(2), 1);
+    done = true;
     peerThread.join();
     EXPECT_TRUE(joined);
     EXPECT_EQ(states(), (std::vector<int>{2, 5, 7, 9, 10}));
@@ -371,10 +375,22 @@ TEST_F(NetMenu, TheJoiningPlayerTypesTheAddressPicksTheSessionAndJoins)
     gNetGame.join = true;
     type(3, {plat::KEY_Down, plat::KEY_N1, plat::KEY_N2, plat::KEY_N7, plat::KEY_Period, plat::KEY_N0, plat::KEY_Period,
              plat::KEY_N0, plat::KEY_Period, plat::KEY_N1, plat::KEY_Return});
-    // Accept again and again until a session is listed.
-    for (uint32_t f = 50; f < 400; f += 10)
-        keys_.tap(f, plat::KEY_Return);
+    // Accept every tenth frame until a session is listed and joined: the host
+    // answers on its own thread, however many frames that takes. Only a hung
+    // run backs out (triangle), to fail below.
+    const uint32_t from = plat::FlipCount() + 50;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangMs);
+    uint32_t lastTap = 0;
+    keys_.onPump = [&] {
+        const uint32_t f = plat::FlipCount();
+        if (f < from || (f - from) % 10 != 0 || f == lastTap || gNetGame.inSession)
+            return;
+        lastTap = f;
+        // Down from the next frame, up on the one after.
+        keys_.tap(1, std::chrono::steady_clock::now() < giveUp ? plat::KEY_Return : plat::KEY_V);
+    };
     EXPECT_EQ(NetMenu_Main(2), 1);
+    keys_.onPump = nullptr;
     EXPECT_STREQ(gNetGame.hostAddress, "127.0.0.1");
     EXPECT_EQ(states(), (std::vector<int>{2, 6, 4, 7, 9, 10}));
     EXPECT_TRUE(gNetGame.inSession);
@@ -399,7 +415,8 @@ TEST_F(NetMenu, AFailedHostOrJoinIsNotReportedAsConnected)
         uint32_t id = 0;
         ASSERT_TRUE(other.Host(kNetGameApplication, "full", "other", 2, &id));
         TestPeer second{settings};
-        ASSERT_TRUE(second.JoinFirst(kNetGameApplication, "second", [&] { other.Poll(); }));
+        ASSERT_TRUE(second.JoinFirst(
+            kNetGameApplication, "second", [&] { other.Poll(); }, kHangMs));
         Poller otherPoller(other);
         Poller secondPoller(second.session);
         gNetGame.host = c.host;
@@ -410,11 +427,13 @@ TEST_F(NetMenu, AFailedHostOrJoinIsNotReportedAsConnected)
         screen.step();
         if (!c.host) {
             // Looks until the full session is listed, then accepts it.
-            ASSERT_TRUE(WaitFor([&] {
-                Vblanks.store(screen.refreshTime);
-                screen.step();
-                return screen.sessionCount > 0;
-            }));
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    Vblanks.store(screen.refreshTime);
+                    screen.step();
+                    return screen.sessionCount > 0;
+                },
+                {}, kHangMs));
             Pad[0].Cross.Triggered = 1;
             screen.step();
         }
