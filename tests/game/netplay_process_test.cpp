@@ -29,6 +29,7 @@
 #include "support/netpeer.h"
 #include "support/sample.h"
 #include "support/tempdir.h"
+#include "support/waits.h"
 
 extern char** environ;
 
@@ -36,11 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using fixture::AsVector;
-
-// What the tests wait for comes when it happens, however loaded the machine:
-// this bound is reached only by a game that hangs. Under the sanitizers, with
-// every core busy, a game takes minutes to reach the end of its script.
-constexpr int kHangMs = 240000;
 
 // Waits on the games' files, which a game grows every pass: read a few times
 // a second, not in a spin that takes a processor from the games.
