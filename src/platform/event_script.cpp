@@ -42,6 +42,15 @@ bool parseUpDown(const std::string& word, bool* down)
     return true;
 }
 
+bool parseKey(const std::string& word, Key* key, std::string* why)
+{
+    // A name with a NUL in it would be read only up to the NUL.
+    *key = word.find('\0') == std::string::npos ? KeyFromName(word.c_str()) : KEY_UNKNOWN;
+    if (*key == KEY_UNKNOWN)
+        *why = "unknown key name \"" + word + "\"";
+    return *key != KEY_UNKNOWN;
+}
+
 bool parseLine(const std::string& line, ScriptEvent* ev, std::string* why)
 {
     std::istringstream in(line);
@@ -67,12 +76,8 @@ bool parseLine(const std::string& line, ScriptEvent* ev, std::string* why)
     }
     if (kind == "key" && w.size() == 4) {
         ev->kind = ScriptEvent::Kind::Key;
-        // A name with a NUL in it would be read only up to the NUL.
-        ev->key = w[2].find('\0') == std::string::npos ? KeyFromName(w[2].c_str()) : KEY_UNKNOWN;
-        if (ev->key == KEY_UNKNOWN) {
-            *why = "unknown key name \"" + w[2] + "\"";
+        if (!parseKey(w[2], &ev->key, why))
             return false;
-        }
         if (!parseUpDown(w[3], &ev->down)) {
             *why = "expected down or up, got \"" + w[3] + "\"";
             return false;
@@ -113,14 +118,7 @@ bool parseLine(const std::string& line, ScriptEvent* ev, std::string* why)
             *why = "a file name with a NUL in it";
             return false;
         }
-        if (w.size() == 5) {
-            ev->key = w[4].find('\0') == std::string::npos ? KeyFromName(w[4].c_str()) : KEY_UNKNOWN;
-            if (ev->key == KEY_UNKNOWN) {
-                *why = "unknown key name \"" + w[4] + "\"";
-                return false;
-            }
-        }
-        return true;
+        return w.size() == 3 || parseKey(w[4], &ev->key, why);
     }
     *why = "malformed event \"" + line + "\"";
     return false;

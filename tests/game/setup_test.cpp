@@ -72,6 +72,14 @@ protected:
         Main_ResetForTest();
         Replay_ResetForTest();
     }
+    // A fresh attract demo of `players` players, its replay buffers made.
+    static void freshDemo(int players)
+    {
+        fresh();
+        DemoMode = 1;
+        GNumberOfPlayers = players;
+        Replay_Init();
+    }
     static int skaters()
     {
         int n = 0;
@@ -464,10 +472,7 @@ TEST_F(DemoTest, TheSecondHeaderIsReadOnlyIntoABufferThatExists)
     first.other = 7;
     for (int players : {1, 2}) {
         SCOPED_TRACE(players);
-        fresh();
-        DemoMode = 1;
-        GNumberOfPlayers = players;
-        Replay_Init();
+        freshDemo(players);
         writeDemo("DemoA.rec", {DemoImage(first), DemoImage(second)});
         Main_LevelStart();
         EXPECT_EQ(EndCode, ENDCODE_NONE);
@@ -496,10 +501,7 @@ TEST_F(DemoTest, LevelStartsAndEndsInTurnLeaveBothHeapsAsTheyWere)
 {
     for (int players : {1, 2}) {
         SCOPED_TRACE(players);
-        fresh();
-        DemoMode = 1;
-        GNumberOfPlayers = players;
-        Replay_Init();
+        freshDemo(players);
         writeDemo("DemoA.rec", {DemoImage({}), DemoImage({})});
         DemoHeader refused;
         refused.players = 3;
