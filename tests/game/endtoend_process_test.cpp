@@ -374,7 +374,7 @@ struct RideRun {
 
 // Runs ride.events, as the folder holds it, with the screenshots added, at
 // 320 x 240; takes the trace and the screenshots and removes them.
-RideRun Ride(const TempDir& dir, const char* dumpSuffix)
+RideRun RunRide(const TempDir& dir, const char* dumpSuffix)
 {
     std::string script = dir.read("ride.events");
     for (const RideShot& s : kRideShots)
@@ -411,7 +411,7 @@ std::vector<long> StatesInTurn(const std::vector<TracePass>& passes)
 TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEachTime)
 {
     const EndToEndRide& ride = kEndToEndRide;
-    const RideRun first = Ride(dir_, "");
+    const RideRun first = RunRide(dir_, "");
     const std::vector<TracePass> passes = ReadTrace(first.trace);
     ASSERT_FALSE(passes.empty());
     for (const TracePass& p : passes)
@@ -495,7 +495,7 @@ TEST_F(EndToEnd, TheRideOfRideEventsJumpsWallridesAndLandsWithoutABailTheSameEac
     }
 
     // Again: the same trace, the same frames.
-    const RideRun second = Ride(dir_, "_again");
+    const RideRun second = RunRide(dir_, "_again");
     EXPECT_EQ(second.trace, first.trace);
     ASSERT_EQ(second.shots.size(), first.shots.size());
     for (size_t i = 0; i < first.shots.size(); i++)

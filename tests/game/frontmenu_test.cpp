@@ -28,7 +28,7 @@ using fixture::SimpleFont;
 constexpr int kSelected = 256;
 constexpr int kUnselected = 128;
 
-struct Sounds : SFXSink {
+struct MenuSoundLog : SFXSink {
     int PlayX(int id, short volume, int) override
     {
         played.push_back({id, volume});
@@ -85,7 +85,7 @@ protected:
         return out;
     }
 
-    Sounds sounds_;
+    MenuSoundLog sounds_;
     uint32_t buttons_[5] = {};
 };
 

@@ -46,7 +46,7 @@ std::string MissingInOrder(const std::string& text, const std::vector<std::strin
     return "";
 }
 
-void Key(plat::Key key, bool down)
+void PressKey(plat::Key key, bool down)
 {
     plat::InputEvent e;
     e.kind = plat::InputEvent::Kind::Key;
@@ -67,7 +67,7 @@ protected:
         WriteEndToEndFolder(dir_.path());
         fixture::WritePanelFiles(dir_.path() / "data");
         GLevel = 0;
-        Key(plat::KEY_KP1, true);
+        PressKey(plat::KEY_KP1, true);
     }
     void TearDown() override
     {
@@ -270,7 +270,7 @@ TEST_F(LoadTest, TheEffectsBankFollowsThePlayersAndTheFirstSkatersVoice)
 TEST_F(LoadTest, TriangleWhileTheScreenWaitsAbortsTheLoadAndTheLaunch)
 {
     input_.Disarm();
-    Key(plat::KEY_V, true);
+    PressKey(plat::KEY_V, true);
     GGame = GAME_SINGLE;
     LaunchGame();
     EXPECT_EQ(Occurrences(log(), "NETGAME_EndLevel()\n"), 0);

@@ -588,7 +588,7 @@ TEST_F(NetPlay, TheReadmesTwoGameRecipeRunsAsWritten)
 // ---- Network play set up in the menus -------------------------------------------
 
 // An event script of key taps (down, up two frames later), holds and waits.
-class KeyScript {
+class GameKeys {
 public:
     void tap(int frame, const std::string& key)
     {
@@ -620,14 +620,14 @@ private:
 };
 
 // A typed player name: what the user name put there goes first.
-int TypeName(KeyScript& s, int frame, const std::vector<std::string>& letters)
+int TypeName(GameKeys& s, int frame, const std::vector<std::string>& letters)
 {
     return s.type(s.type(frame, std::vector<std::string>(24, "Backspace")), letters);
 }
 
 // The level select of the host's set-up opens on level 0: Return accepts
 // it. The frame from which the next screen takes keys.
-int ChooseLevelZero(KeyScript& s, int frame)
+int ChooseLevelZero(GameKeys& s, int frame)
 {
     s.tap(frame, "Return");
     return frame + 20;
@@ -637,7 +637,7 @@ int ChooseLevelZero(KeyScript& s, int frame)
 // has seen both levels loaded ("shoot") they shoot the screen (keypad 0), the
 // loading screen waiting, and let go. Then each plays until "quit"; with
 // `pauses`, the game pauses when told ("pause") and goes on ("resume") first.
-void PlayFromTheLoadingScreen(KeyScript& s, int frame, bool pauses)
+void PlayFromTheLoadingScreen(GameKeys& s, int frame, bool pauses)
 {
     s.wait(frame, "shoot");
     s.tap(frame + 1, "KP0");
@@ -654,7 +654,7 @@ void PlayFromTheLoadingScreen(KeyScript& s, int frame, bool pauses)
 
 std::string HostMenuEvents(bool pauses)
 {
-    KeyScript s;
+    GameKeys s;
     s.tap(10, "Right"); // the wheel to network play
     s.tap(40, "Return");
     s.tap(70, "Down"); // "NAME"
@@ -671,7 +671,7 @@ std::string HostMenuEvents(bool pauses)
 
 std::string ClientMenuEvents()
 {
-    KeyScript s;
+    GameKeys s;
     s.tap(10, "Right");
     s.tap(40, "Return");
     s.tap(70, "Right"); // "JOIN"

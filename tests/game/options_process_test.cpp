@@ -20,7 +20,7 @@ namespace {
 
 using fixture::MenuStep;
 
-int Occurrences(const std::string& text, const std::string& part)
+int CountApart(const std::string& text, const std::string& part)
 {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
@@ -55,7 +55,7 @@ TEST_F(OptionsRun, ControlsEventsBindButtonFiveToJumpAndWriteTheOptionsFile)
     for (const char* screen : {"Screen 0\n", "Screen 16\n", "Screen 20\n"})
         EXPECT_NE(log.find(screen), std::string::npos) << screen;
     EXPECT_LT(log.find("Screen 16\n"), log.find("Screen 20\n"));
-    EXPECT_EQ(Occurrences(log, "Screen 0\n"), 2) << "back in the main menu after the controls";
+    EXPECT_EQ(CountApart(log, "Screen 0\n"), 2) << "back in the main menu after the controls";
     EXPECT_EQ(JoyPadLine(dir_.read("Zk2Opt.cfg")), "JoyPad=5,3,2,0,4,6,6,7,9,8");
 }
 
@@ -186,7 +186,7 @@ TEST_F(OptionsRun, TheDisplayScreensChoicesAndWaysOut)
         SCOPED_TRACE(c.what);
         const CorvelRun r = walk(c.steps, 190);
         EXPECT_EQ(r.exitCode, 0) << r.errors;
-        EXPECT_EQ(Occurrences(r.log, "Video Mode "), c.mode != nullptr ? 2 : 1) << r.log;
+        EXPECT_EQ(CountApart(r.log, "Video Mode "), c.mode != nullptr ? 2 : 1) << r.log;
         if (c.mode != nullptr) {
             EXPECT_NE(r.log.find(std::string("Video Mode ") + c.mode + "x16bpp"), std::string::npos);
         }

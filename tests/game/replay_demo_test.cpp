@@ -53,7 +53,7 @@ int gPressAt = 0;
 // Passes after which a demo that never ended is stopped, failing the test.
 constexpr int kPassCap = kFrames + 30;
 
-void Key(plat::Key key, bool down)
+void DemoKey(plat::Key key, bool down)
 {
     plat::InputEvent e;
     e.kind = plat::InputEvent::Kind::Key;
@@ -64,7 +64,7 @@ void Key(plat::Key key, bool down)
 
 // After each update: what the skater shows; steering on the recorded run;
 // at the end the run is stopped and saved.
-void Watch()
+void WatchDemo()
 {
     const CPelko* s = GSkater[0];
     if (s == nullptr)
@@ -84,7 +84,7 @@ void Watch()
         gModes.push_back(ReplayStates[0].VMode);
         gStates.push_back(FrontState);
         if (gPressKey != plat::KEY_UNKNOWN && (n == gPressAt || n == gPressAt + 1))
-            Key(gPressKey, n == gPressAt);
+            DemoKey(gPressKey, n == gPressAt);
         gPoints.push_back(gCamPt.Choosers[0].Current);
         // The frame the pass before drew.
         for (int shot : kShots)
@@ -99,9 +99,9 @@ void Watch()
         return;
     }
     if (n == 20)
-        Key(plat::KEY_Right, true);
+        DemoKey(plat::KEY_Right, true);
     if (n == 40)
-        Key(plat::KEY_Right, false);
+        DemoKey(plat::KEY_Right, false);
     if (n < kFrames)
         return;
     // As the end of the run stops the recording; then "Save Video To Disk".
@@ -140,7 +140,7 @@ void WatchMenu()
     gPasses.push_back({s->mPos.vx >> 12, s->mPos.vy >> 12, s->mPos.vz >> 12});
     const int n = int(gPasses.size());
     if (n == 20 || n == 40)
-        Key(plat::KEY_Right, n == 20);
+        DemoKey(plat::KEY_Right, n == 20);
     if (n == kFrames) {
         Replay_Stop(GSkater[0]);
         Front_SwitchOnVideoScreen();
@@ -153,7 +153,7 @@ void WatchMenu()
     }
     for (const MenuPress& p : kMenuScript)
         if (p.opening == gOpenings && n == gOpenedAt + p.after)
-            Key(p.key, p.down);
+            DemoKey(p.key, p.down);
     if (gOpenings > 0 && n == gOpenedAt + kMenuShot) {
         gHashes.push_back(SurfaceHash(lpPrimaryBuffer, 640, 480));
         gHighlightsShown = FrontMenuReplayLoaded != nullptr && FrontMenuReplayLoaded->IsShown("Highlights");
@@ -181,7 +181,7 @@ protected:
         Init_InstallServices();
         // The skater rides off on the Autokick.
         CareerSave.ControlOption[0] = 1;
-        Main_SetUpdateHookForTest(Watch);
+        Main_SetUpdateHookForTest(WatchDemo);
     }
     void TearDown() override
     {

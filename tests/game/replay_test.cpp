@@ -27,10 +27,9 @@
 #include "support/logfile.h"
 #include "support/replaystream.h"
 #include "support/skater_env.h"
+#include "support/world_units.h"
 
 namespace {
-
-constexpr int U = 4096;
 
 // A state writing into or reading from a stream of its own.
 struct Stream {

@@ -37,7 +37,7 @@ constexpr int kWidth = 640, kHeight = 480;
 // runner to the right of "it" and then to its left, the pass the runner is
 // put beside "it", the frame looked at after the tag, and the last pass.
 constexpr int kRightShot = 20, kMoveLeft = 22, kLeftShot = 26, kMeetPass = 30, kAfterShot = 36, kLastPass = 45;
-constexpr int kPassCap = 900;
+constexpr int kTagPassCap = 900;
 constexpr int kApart = 600; // whole units between the skaters before they meet
 
 struct Pass {
@@ -96,7 +96,7 @@ Frame LookAtTheFrame(const char* name)
     return f;
 }
 
-void Watch()
+void WatchTag()
 {
     TagRun& r = gRun;
     ++r.passes;
@@ -107,7 +107,7 @@ void Watch()
         GSkater[1]->mPanel.mScore = 500;
         r.first = GSkater[0];
     }
-    if (r.passes >= kPassCap)
+    if (r.passes >= kTagPassCap)
         EndCode = ENDCODE_PLAYERQUIT;
     if (!Tag_Running())
         return;
@@ -147,7 +147,7 @@ protected:
         // Bails that last: a tagged skater stays "it" while it bails.
         dir_.write("data/tricks.bin", fixture::MarkerTrickFile(0).bytes());
         fixture::ChooseTagGame(0, 0);
-        Main_SetUpdateHookForTest(Watch);
+        Main_SetUpdateHookForTest(WatchTag);
     }
     void TearDown() override
     {
@@ -223,7 +223,7 @@ constexpr int kMidBail = 45; // passes after a tag
 
 void KeepWithinReach()
 {
-    if (++gChasePasses >= kPassCap + kChasePasses)
+    if (++gChasePasses >= kTagPassCap + kChasePasses)
         EndCode = ENDCODE_PLAYERQUIT;
     if (!Tag_Running())
         return;

@@ -29,8 +29,8 @@ namespace {
 constexpr int kShownOnce = 2484;
 constexpr int kShownTwice = 2492;
 constexpr int kTipsOn = 2560;
-constexpr int kParkLevel = 1; // not a contest level
-constexpr int kContestLevel = 0;
+constexpr int kTipsParkLevel = 1; // not a contest level
+constexpr int kTipsContestLevel = 0;
 
 uint32_t BlockWord(int offset)
 {
@@ -57,7 +57,7 @@ protected:
         Mess_Font().mDropShadow = 0;
         GGame = GAME_CAREER;
         // A career run on a level that holds no contest.
-        GLevel = FrontEnd2_Level = kParkLevel;
+        GLevel = FrontEnd2_Level = kTipsParkLevel;
         SetBlockWord(kTipsOn, 1);
         skater = new CPelko;
         TrickTips_Reset();
@@ -252,7 +252,7 @@ TEST_F(TrickTips, TheWatcherIdlesOutsideCareerRuns)
     };
     const Case cases[] = {
         {"single session", [] { GGame = GAME_SINGLE; }},
-        {"a career on a contest level", [] { GLevel = FrontEnd2_Level = kContestLevel; }},
+        {"a career on a contest level", [] { GLevel = FrontEnd2_Level = kTipsContestLevel; }},
         {"demo", [] { DemoMode = 1; }},
         {"second skater's replay playing", [] { ReplayStates[1].VMode = 2; }},
     };
@@ -266,7 +266,7 @@ TEST_F(TrickTips, TheWatcherIdlesOutsideCareerRuns)
         EXPECT_EQ(watcher().mForwardHeld, 0);
         EXPECT_EQ(prefix(), "");
         GGame = GAME_CAREER;
-        GLevel = FrontEnd2_Level = kParkLevel;
+        GLevel = FrontEnd2_Level = kTipsParkLevel;
         DemoMode = 0;
         ReplayStates[1].VMode = 0;
         Pad[0].Up.IsDown = 0;

@@ -12,19 +12,9 @@
 
 #include "support/corvel_process.h"
 #include "support/endtoend.h"
+#include "support/padbits.h"
 
 namespace {
-
-// Pad-word bits of the buttons, as the pad bit table lists them.
-constexpr uint16_t kL2 = 0x0001;
-constexpr uint16_t kR1 = 0x0008;
-constexpr uint16_t kTriangle = 0x0010;
-constexpr uint16_t kCross = 0x0040;
-constexpr uint16_t kStart = 0x0800;
-constexpr uint16_t kUp = 0x1000;
-constexpr uint16_t kRight = 0x2000;
-constexpr uint16_t kDown = 0x4000;
-constexpr uint16_t kLeft = 0x8000;
 
 struct TraceLine {
     uint32_t frame = 0;
@@ -118,7 +108,7 @@ TEST(InputProcess, KeysButtonsAndAxesReachBothPadWordsInTheFrontEnd)
     const std::vector<Step> steps = {
         {10, {"key Up down"}, "front", kUp, kUp},
         {12, {"key Up up", "key Left down"}, "front", kLeft, kLeft},
-        {14, {"key Left up", "key Escape down"}, "front", kTriangle, kTriangle},
+        {14, {"key Left up", "key Escape down"}, "front", kTri, kTri},
         {16, {"key Escape up", "key Return down"}, "front", kCross, kCross},
         // Joystick button 6 is bound to both L2 and R1.
         {18, {"key Return up", "button 6 down"}, "front", kL2 | kR1, kL2 | kR1},
@@ -147,7 +137,7 @@ TEST(InputProcess, KeysButtonsAndAxesReachOnlyTheFirstPadWordInPlay)
         {32, {"key Right down"}, "play", kRight, 0},
         {34, {"key Right up", "button 6 down"}, "play", kL2 | kR1, 0},
         {36, {"button 6 up", "axis 1 -501"}, "play", kUp, 0},
-        {38, {"axis 1 0", "key V down"}, "play", kTriangle, 0},
+        {38, {"axis 1 0", "key V down"}, "play", kTri, 0},
         {40, {"key V up", "key Escape down"}, "play", kStart, 0},
         {42, {"key Escape up", "button 9 down"}, "play", kStart, 0},
         {44, {"button 9 up"}, "play", 0, 0},

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kArgbRed = 0xFFFF0000u;
+constexpr uint32_t kArgbGreen = 0xFF00FF00u;
 
 struct Channels {
     int r, g, b;
@@ -118,8 +118,8 @@ TEST_F(SoftRend, TriangleCrossingTheLeftEdgeGetsAnInterpolatedVertexAtZero)
 TEST_F(SoftRend, OverlappingOpaqueQuadsKeepTheFirstAndFillTheRestInTwoPieces)
 {
     begin(320, 240);
-    quad(100, 100, 200, 150, kRed);
-    quad(50, 120, 250, 170, kGreen);
+    quad(100, 100, 200, 150, kArgbRed);
+    quad(50, 120, 250, 170, kArgbGreen);
     EXPECT_EQ(row(110), (std::vector<Piece>{{100, 200}}));
     EXPECT_EQ(row(130), (std::vector<Piece>{{50, 100}, {100, 200}, {200, 250}}));
     EXPECT_EQ(row(160), (std::vector<Piece>{{50, 250}}));
@@ -135,9 +135,9 @@ TEST_F(SoftRend, OverlappingOpaqueQuadsKeepTheFirstAndFillTheRestInTwoPieces)
 TEST_F(SoftRend, SpanInsideAGaplessRunDrawsNothing)
 {
     begin(320, 240);
-    quad(100, 10, 150, 20, kRed);
-    quad(150, 10, 200, 20, kRed);
-    quad(120, 10, 180, 20, kGreen);
+    quad(100, 10, 150, 20, kArgbRed);
+    quad(150, 10, 200, 20, kArgbRed);
+    quad(120, 10, 180, 20, kArgbGreen);
     EXPECT_EQ(row(15), (std::vector<Piece>{{100, 150}, {150, 200}}));
     end();
     for (int x = 100; x < 200; ++x)
@@ -147,7 +147,7 @@ TEST_F(SoftRend, SpanInsideAGaplessRunDrawsNothing)
 TEST_F(SoftRend, SemiTransparentSpanOverAnOpaqueOneKeepsOnlyTheUncoveredPixels)
 {
     begin(320, 240);
-    quad(100, 100, 200, 110, kRed);
+    quad(100, 100, 200, 110, kArgbRed);
     quad(50, 100, 250, 110, kWhite, SOFT_SEMITRANS); // mode 0
     EXPECT_EQ(row(105), (std::vector<Piece>{{100, 200}}));
     // Both pieces on the transparent list, the last made first.
@@ -185,7 +185,7 @@ TEST_F(SoftRend, LinesGiveOneSpanPerRow)
         else
             EXPECT_TRUE(row(y).empty()) << y;
     }
-    VERTEX c{10, 30, 1, 1, kRed}, d{60, 30, 1, 1, kRed};
+    VERTEX c{10, 30, 1, 1, kArgbRed}, d{60, 30, 1, 1, kArgbRed};
     SOFTREND_DrawLine(&c, &d, 1.0f, 0);
     EXPECT_EQ(row(30), (std::vector<Piece>{{10, 60}}));
     end();
@@ -267,7 +267,7 @@ TEST_F(SoftRend, ExhaustedSpanPoolDropsFurtherSpans)
     for (int i = 0; i < kPool / 10; ++i)
         quad(0, 0, 32, 10, kWhite, SOFT_SEMITRANS | 0x10);
     EXPECT_EQ(spanCount(), kPool);
-    quad(0, 0, 32, 10, kRed);
+    quad(0, 0, 32, 10, kArgbRed);
     EXPECT_EQ(spanCount(), kPool);
     end();
     EXPECT_EQ(at(0, 0), 0xFFFF); // mode 1 saturates
@@ -276,7 +276,7 @@ TEST_F(SoftRend, ExhaustedSpanPoolDropsFurtherSpans)
 TEST_F(SoftRend, NewFrameStartsEmptyAndCleared)
 {
     begin(64, 48);
-    quad(0, 0, 64, 48, kRed);
+    quad(0, 0, 64, 48, kArgbRed);
     // A second start abandons the open frame.
     SOFTREND_BeginScene(pixels_.data(), 64, 48, (64 + kPitchPixels) * 2);
     EXPECT_EQ(spanCount(), 0);

@@ -9,9 +9,9 @@
 
 namespace {
 
-using RunResult = CorvelRun;
+using StartupRun = CorvelRun;
 
-RunResult runCorvel(const TempDir& dir, const std::string& script, const std::string& args)
+StartupRun runStartup(const TempDir& dir, const std::string& script, const std::string& args)
 {
     return RunCorvel(dir, script, args);
 }
@@ -32,7 +32,7 @@ TEST(Startup, F12OrCloseEndsCleanlyAfterTheStartUpLines)
     for (const char* script : {"3 key F12 down\n", "3 close\n", "0 key F12 down\n"}) {
         SCOPED_TRACE(script);
         TempDir dir;
-        RunResult r = runCorvel(dir, script, "");
+        StartupRun r = runStartup(dir, script, "");
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         EXPECT_EQ(r.log.rfind("LOG: ", 0), 0u);
         expectInOrder(r.log, {"EXE RAN FROM: " + dir.path().string() + "\r\n", "Video Mode 640x480x16bpp\r\n",
@@ -46,7 +46,7 @@ TEST(Startup, F12OrCloseEndsCleanlyAfterTheStartUpLines)
 TEST(Startup, ACloseRequestEndsWithTheLeakReport)
 {
     TempDir dir;
-    RunResult r = runCorvel(dir, "3 close\n", "");
+    StartupRun r = runStartup(dir, "3 close\n", "");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     expectInOrder(r.log, {"Running ZKMain\r\n", "No memory leaks detected.\r\n"});
 }
@@ -54,7 +54,7 @@ TEST(Startup, ACloseRequestEndsWithTheLeakReport)
 TEST(Startup, SoftwareRendererAtTheGivenSize)
 {
     TempDir dir;
-    RunResult r = runCorvel(dir, "2 key F12 down\n", "-S -R800,600");
+    StartupRun r = runStartup(dir, "2 key F12 down\n", "-S -R800,600");
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     expectInOrder(r.log, {"Video Mode 800x600x16bpp\r\n", "D3D Device: RGB software device\n",
                           "DirectX and Direct3D Are Up\r\n", "Running ZKMain\r\n"});
@@ -64,7 +64,7 @@ TEST(Startup, SoftwareRendererAtTheGivenSize)
 TEST(Startup, AModeTheDisplayDoesNotOfferEndsWithItsCode)
 {
     TempDir dir;
-    RunResult r = runCorvel(dir, "2 key F12 down\n", "-R700,500");
+    StartupRun r = runStartup(dir, "2 key F12 down\n", "-R700,500");
     // DDERR_INVALIDMODE is 0x88760070; a process status keeps its low 8 bits.
     EXPECT_EQ(r.exitCode, 0x70);
     EXPECT_NE(r.log.find("D3D Error: ["), std::string::npos);
@@ -80,7 +80,7 @@ TEST(Startup, AModeTheDisplayDoesNotOfferEndsWithItsCode)
 TEST(Startup, ABadEventScriptNamesItsLine)
 {
     TempDir dir;
-    RunResult r = runCorvel(dir, "1 key F12 down\n\n3 key Bogus down\n", "");
+    StartupRun r = runStartup(dir, "1 key F12 down\n\n3 key Bogus down\n", "");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.errors.find("line 3"), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("Bogus"), std::string::npos) << r.errors;

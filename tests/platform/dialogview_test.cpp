@@ -20,16 +20,16 @@ using plat::DialogRect;
 
 enum : int { kDrop = 10, kList = 11, kGo = 12, kOff = 13, kEdit = 14, kSend = 15, kTalk = 16 };
 
-const plat::DialogSpec kSpec{"Pick one",
-                             200,
-                             140,
-                             {{kDrop, ControlKind::DropDown, "", 7, 7, 120, 60},
-                              {kList, ControlKind::ListBox, "", 7, 27, 120, 50},
-                              {kGo, ControlKind::Button, "Go", 140, 7, 50, 14},
-                              {kOff, ControlKind::Button, "Off", 140, 27, 50, 14},
-                              {kEdit, ControlKind::Edit, "", 7, 85, 120, 14},
-                              {kSend, ControlKind::DefaultButton, "Send", 140, 85, 50, 14},
-                              {kTalk, ControlKind::Transcript, "", 7, 105, 183, 28}}};
+const plat::DialogSpec kViewSpec{"Pick one",
+                                 200,
+                                 140,
+                                 {{kDrop, ControlKind::DropDown, "", 7, 7, 120, 60},
+                                  {kList, ControlKind::ListBox, "", 7, 27, 120, 50},
+                                  {kGo, ControlKind::Button, "Go", 140, 7, 50, 14},
+                                  {kOff, ControlKind::Button, "Off", 140, 27, 50, 14},
+                                  {kEdit, ControlKind::Edit, "", 7, 85, 120, 14},
+                                  {kSend, ControlKind::DefaultButton, "Send", 140, 85, 50, 14},
+                                  {kTalk, ControlKind::Transcript, "", 7, 105, 183, 28}}};
 
 // What a dialog procedure set up at its start: a drop-down of three, a list
 // of twelve (eight show), a disabled button.
@@ -94,7 +94,7 @@ protected:
     }
     using Seen = std::vector<std::string>;
 
-    plat::Dialog dialog{kSpec};
+    plat::Dialog dialog{kViewSpec};
     plat::DialogView view{dialog};
 };
 
@@ -267,9 +267,9 @@ TEST_F(DialogOnScreen, GoldenFrameOfTheControls)
 }
 
 // Runs of whole dialogs on the screen backend.
-std::vector<std::string> gSeen;
+std::vector<std::string> gViewSeen;
 
-void proc(plat::Dialog& d, const plat::DialogMsg& m, void*)
+void viewProc(plat::Dialog& d, const plat::DialogMsg& m, void*)
 {
     switch (m.event) {
     case plat::DialogEvent::Init:
@@ -277,11 +277,11 @@ void proc(plat::Dialog& d, const plat::DialogMsg& m, void*)
         d.StartTimer(1, 10);
         break;
     case plat::DialogEvent::Timer:
-        if (gSeen.empty() || gSeen.back() != "tick")
-            gSeen.push_back("tick");
+        if (gViewSeen.empty() || gViewSeen.back() != "tick")
+            gViewSeen.push_back("tick");
         break;
     case plat::DialogEvent::Command:
-        gSeen.push_back(describe(m));
+        gViewSeen.push_back(describe(m));
         if (m.id == kGo)
             d.End(d.Selection(kList) + 100);
         else
@@ -289,10 +289,10 @@ void proc(plat::Dialog& d, const plat::DialogMsg& m, void*)
         break;
     case plat::DialogEvent::AppendLine: d.AppendText(kTalk, m.text); break;
     case plat::DialogEvent::Cancel:
-        gSeen.push_back("cancel");
+        gViewSeen.push_back("cancel");
         d.End(0);
         break;
-    default: gSeen.push_back(describe(m)); break;
+    default: gViewSeen.push_back(describe(m)); break;
     }
 }
 
@@ -300,7 +300,7 @@ class DialogRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gSeen.clear();
+        gViewSeen.clear();
         log.clear();
         plat::SetDialogLog([](const char* line) { log += line; });
     }
@@ -308,7 +308,7 @@ protected:
     ResetScope reset;
     TempDir dir;
     // Where things are on screen once the procedure filled the dialog.
-    plat::Dialog layout{kSpec};
+    plat::Dialog layout{kViewSpec};
     plat::DialogView geometry{(fill(layout), layout)};
     ScreenDialogBackend screen;
     static std::string log;
@@ -323,10 +323,10 @@ TEST_F(DialogRun, TheUserAtTheScreenAnswersTheDialog)
     screen.key(3, plat::KEY_Return);
     // A few frames later, for the timer and the posted line.
     screen.click(20, geometry.ControlRect(kGo));
-    EXPECT_EQ(plat::RunModalDialog(kSpec, proc, nullptr), 104);
-    EXPECT_NE(std::find(gSeen.begin(), gSeen.end(), "sel 11"), gSeen.end());
-    EXPECT_NE(std::find(gSeen.begin(), gSeen.end(), "click 15"), gSeen.end());
-    EXPECT_NE(std::find(gSeen.begin(), gSeen.end(), "tick"), gSeen.end());
+    EXPECT_EQ(plat::RunModalDialog(kViewSpec, viewProc, nullptr), 104);
+    EXPECT_NE(std::find(gViewSeen.begin(), gViewSeen.end(), "sel 11"), gViewSeen.end());
+    EXPECT_NE(std::find(gViewSeen.begin(), gViewSeen.end(), "click 15"), gViewSeen.end());
+    EXPECT_NE(std::find(gViewSeen.begin(), gViewSeen.end(), "tick"), gViewSeen.end());
     EXPECT_GE(screen.presents, 20);
     EXPECT_NE(log.find("Dialog \"Pick one\" ended with 104\n  14: hello\n  16: said hello\r\n"), std::string::npos)
         << log;
@@ -354,7 +354,7 @@ TEST_F(DialogRun, AScriptStillAnswersWhenThereIsOne)
     setenv("CORVEL_DIALOGS", (dir.path() / "d.txt").c_str(), 1);
     plat::Dialogs_ResetForTest();
     plat::SetDialogLog([](const char* line) { log += line; });
-    EXPECT_EQ(plat::RunModalDialog(kSpec, proc, nullptr), 102);
+    EXPECT_EQ(plat::RunModalDialog(kViewSpec, viewProc, nullptr), 102);
     EXPECT_EQ(screen.presents, 0);
 }
 

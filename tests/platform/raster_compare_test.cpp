@@ -37,14 +37,14 @@ struct Rng {
 };
 
 // One target drawn twice: by the production code and by the reference.
-struct Pair {
+struct SpanPair {
     int w, h, colorPitch, depthPitch;
     bool hasDepth;
     std::vector<uint16_t> color[2], depth[2];
     RasterTarget target[2];
 
     // wide: rows long enough for several sixteen-pixel blocks.
-    Pair(Rng& r, bool wide = false)
+    SpanPair(Rng& r, bool wide = false)
     {
         w = wide ? r.range(40, 160) : (r.chance(10) ? r.range(1, 6) : r.range(16, 48));
         h = r.chance(10) ? r.range(1, 6) : r.range(12, 40);
@@ -211,7 +211,7 @@ float coord(Rng& r, int size)
 
 // inside: texture coordinates mostly within the texture, where bilinear
 // taps all fall inside it, as on the game's surfaces.
-TLVertex randomVertex(Rng& r, const Pair& p, int rhwMode, bool inside = false)
+TLVertex randomVertex(Rng& r, const SpanPair& p, int rhwMode, bool inside = false)
 {
     TLVertex v{};
     v.x = coord(r, p.w);
@@ -247,7 +247,7 @@ void runTrials(uint32_t seed, int trials, bool queued = false, bool gameStates =
     Rng r(seed);
     gameStates = gameStates || gameScreens;
     for (int trial = 0; trial < trials; ++trial) {
-        Pair p(r, gameScreens);
+        SpanPair p(r, gameScreens);
         std::vector<std::unique_ptr<Tex>> textures; // alive until the queue is drawn
         // Queued, a draw now and then continues the last one's states and
         // texture as a primitive of any type, which the queue joins to it.
@@ -301,11 +301,11 @@ void twoTargetTrials(uint32_t seed, int trials)
 {
     Rng r(seed);
     for (int trial = 0; trial < trials; ++trial) {
-        Pair pairs[2] = {Pair(r), Pair(r, true)};
+        SpanPair pairs[2] = {SpanPair(r), SpanPair(r, true)};
         std::vector<std::unique_ptr<Tex>> textures;
         RasterState s = randomState(r);
         for (int d = 0; d < 4 * kDrawsPerTrial; ++d) {
-            Pair& p = pairs[r.range(0, 1)];
+            SpanPair& p = pairs[r.range(0, 1)];
             if (r.chance(60))
                 s = randomState(r);
             textures.push_back(std::make_unique<Tex>(r));
@@ -319,7 +319,7 @@ void twoTargetTrials(uint32_t seed, int trials)
             reference::Raster_Draw(p.target[1], s, tex, type, v.data(), count);
         }
         FinishQueuedDraws();
-        for (const Pair& p : pairs)
+        for (const SpanPair& p : pairs)
             ASSERT_TRUE(p.same()) << "seed " << seed << " trial " << trial << ": " << p.firstDifference();
     }
 }
@@ -332,7 +332,7 @@ void longQueueTrials(uint32_t seed, int trials)
 {
     Rng r(seed);
     for (int trial = 0; trial < trials; ++trial) {
-        Pair p(r, true);
+        SpanPair p(r, true);
         Tex textures[3] = {Tex(r), Tex(r), Tex(r)};
         const RasterState states[3] = {gameState(r), gameState(r), randomState(r)};
         constexpr int kDraws = 9000;
@@ -362,7 +362,7 @@ void smallTriangleTrials(uint32_t seed, int trials)
 {
     Rng r(seed);
     for (int trial = 0; trial < trials; ++trial) {
-        Pair p(r);
+        SpanPair p(r);
         for (int d = 0; d < kDrawsPerTrial; ++d) {
             RasterState s = gameState(r);
             // Diffuse colour and alpha only, so no texture is read.

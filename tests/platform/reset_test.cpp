@@ -33,7 +33,7 @@ int gSinkCalls = 0;
 void countingSink(const InputEvent&) { ++gSinkCalls; }
 void noTick(void*) {}
 
-struct Case {
+struct ResetCase {
     const char* module;
     std::function<void()> leave;   // leaves the module away from its start
     std::function<void()> atStart; // checks it is back at its start
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(PlatformResets, PutEveryModuleBackAsAtProgramStart)
 {
-    const Case cases[] = {
+    const ResetCase cases[] = {
         {"window",
          [] {
              PostMessage({MessageKind::Close, 0});
@@ -124,7 +124,7 @@ TEST_F(PlatformResets, PutEveryModuleBackAsAtProgramStart)
              StopPeriodicTimer(id);
          }},
     };
-    for (const Case& c : cases) {
+    for (const ResetCase& c : cases) {
         SCOPED_TRACE(c.module);
         c.leave();
         ResetAllForTest();

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint16_t kRed = 0xF800, kGreen = 0x07E0, kBlack = 0;
+constexpr uint16_t kPixRed = 0xF800, kPixGreen = 0x07E0, kPixBlack = 0;
 
 // A picture whose left half is palette colour 1 (red) and right half 2 (green).
 fixture::Bytes halves(int w, int h, int bits)
@@ -468,9 +468,10 @@ TEST_F(Images, GoldenFrameOfPictures)
         uint16_t colour;
     };
     const Probe probes[] = {
-        {130, 110, kRed},  {160, 110, kGreen}, {120, 110, kBlack}, {170, 110, kBlack}, {130, 134, kBlack},
-        {260, 235, kRed},  {260, 205, kGreen}, {275, 220, kBlack}, {260, 195, kBlack}, {20, 340, kRed},
-        {60, 340, kGreen}, {100, 340, kBlack}, {20, 390, kBlack},
+        {130, 110, kPixRed},   {160, 110, kPixGreen}, {120, 110, kPixBlack}, {170, 110, kPixBlack},
+        {130, 134, kPixBlack}, {260, 235, kPixRed},   {260, 205, kPixGreen}, {275, 220, kPixBlack},
+        {260, 195, kPixBlack}, {20, 340, kPixRed},    {60, 340, kPixGreen},  {100, 340, kPixBlack},
+        {20, 390, kPixBlack},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(shown(p.x, p.y), p.colour) << p.x << "," << p.y;

@@ -33,6 +33,13 @@ PsxFile ParkThemeFile();
 // links its trick object, which names the piece's model.
 constexpr int kParkRailPiece = 120;
 constexpr int kParkLedgePiece = 110;
+// Pieces the tests place by number: a 1 by 1 box one level tall (the
+// ledge's piece), a 1 by 1 riser one level tall, a 2 by 2 pool piece and the
+// first skater's start.
+constexpr int kBench = kParkLedgePiece;
+constexpr int kRiser1 = 39;
+constexpr int kPoolSide = 105;
+constexpr int kStart1 = 138;
 Bytes ParkThemeRails();
 
 // Writes "SkEd<number>" (the given theme file), "SkEd<number>_L", the wall

@@ -166,6 +166,8 @@ PsxFace Quad(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
     return f;
 }
 
+PsxItem ItemAt(int x, int y, int z, std::uint16_t model) { return PsxItem{0, x * 4096, y * 4096, z * 4096, model}; }
+
 PsxFace Triangle(std::uint8_t a, std::uint8_t b, std::uint8_t c)
 {
     PsxFace f = Quad(a, b, c, 0);

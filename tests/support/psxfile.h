@@ -84,6 +84,8 @@ PsxBuilt BuildPsx(const PsxFile& file);
 // Shapes.
 PsxFace Quad(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
 PsxFace Triangle(std::uint8_t a, std::uint8_t b, std::uint8_t c);
+// An item of model `model` placed at (x, y, z) in whole world units.
+PsxItem ItemAt(int x, int y, int z, std::uint16_t model);
 // A model of `faces` quads over 4 vertices with one normal.
 PsxModel FlatModel(int faces = 1);
 // One item of one flat model: the least file that loads.

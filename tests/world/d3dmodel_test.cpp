@@ -17,8 +17,6 @@ using namespace fixture;
 
 namespace {
 
-PsxItem ItemAt(int x, int y, int z, std::uint16_t model) { return PsxItem{0, x * 4096, y * 4096, z * 4096, model}; }
-
 // A quad model with the four corners at the given depths (whole units), 20 units
 // across, facing the camera.
 PsxModel DepthQuad(std::int16_t z0, std::int16_t z1, std::int16_t z2, std::int16_t z3, std::uint16_t flags = 0x0800,

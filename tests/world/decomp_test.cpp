@@ -159,7 +159,7 @@ protected:
     }
 };
 
-Pose At(int16_t x, int16_t y, int16_t z)
+Pose PoseAt(int16_t x, int16_t y, int16_t z)
 {
     Pose p;
     p.t[0] = x;
@@ -176,10 +176,10 @@ TEST_F(Anims, RawKeyedAnimationInterpolatesAndCopiesKeys)
     RawAnim a;
     a.frames = 5;
     a.keyStep = 2; // frames 0, 2, 4 stored
-    a.poses = {At(0, 0, 0), At(100, 200, -40), At(300, 0, 0)};
+    a.poses = {PoseAt(0, 0, 0), PoseAt(100, 200, -40), PoseAt(300, 0, 0)};
     RawAnim plain;
     plain.frames = 2;
-    plain.poses = {At(1, 2, 3), At(4, 5, 6)};
+    plain.poses = {PoseAt(1, 2, 3), PoseAt(4, 5, 6)};
     f.chunks.push_back(RawAnimChunk({a, plain}));
     int region = Load("raw", f);
     ASSERT_GE(region, 0);
@@ -275,7 +275,7 @@ TEST_F(Anims, ARefusalIsReportedOnceARegionLoadNotEachFrame)
         if (c.anims) {
             RawAnim a;
             a.frames = 2;
-            a.poses = {At(1, 2, 3), At(4, 5, 6)};
+            a.poses = {PoseAt(1, 2, 3), PoseAt(4, 5, 6)};
             f.chunks.push_back(RawAnimChunk({a}));
         }
         CSuper* s = new CSuper;

@@ -18,12 +18,11 @@
 #include "support/tempdir.h"
 #include "world/m3dzone.h"
 #include "world/spool.h"
+#include "support/world_units.h"
 
 using namespace fixture;
 
 namespace {
-
-constexpr int32_t U = 4096;
 
 class HCull : public ::testing::Test {
 protected:

@@ -21,8 +21,6 @@ using namespace fixture;
 
 namespace {
 
-PsxItem ItemAt(int x, int y, int z, std::uint16_t model) { return PsxItem{0, x * 4096, y * 4096, z * 4096, model}; }
-
 class Renderer : public ModelTest {
 protected:
     CSuper* NewSkater(int region, int x, int y, int z) { return NewFixtureSkater(region, x, y, z); }

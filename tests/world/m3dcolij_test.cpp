@@ -15,6 +15,7 @@
 #include "support/spool_env.h"
 #include "world/m3dzone.h"
 #include "world/spool.h"
+#include "support/world_units.h"
 
 using namespace fixture;
 
@@ -29,7 +30,6 @@ void recordTouch(TrigTouchCall call, uint32_t id)
         gTouched.push_back(id);
 }
 
-constexpr int32_t U = 4096;
 using Cells = std::vector<std::vector<std::vector<std::uint32_t>>>;
 
 class Colij : public SpoolTest {

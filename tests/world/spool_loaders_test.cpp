@@ -54,7 +54,7 @@ PsxFile AnimFile(int count)
     return f;
 }
 
-PsxFile SkaterModel()
+PsxFile SkaterPsx()
 {
     PsxFile f;
     for (int i = 0; i < 2; i++) {
@@ -131,9 +131,9 @@ TEST_F(Loaders, PlayerSkaterKeepsTheSelectedLists)
 TEST_F(Loaders, ModelJoinsItsAnimations)
 {
     Write("anims.psx", BuildPsx(AnimFile(2)).bytes);
-    Write("skater.psx", BuildPsx(SkaterModel()).bytes);
+    Write("skater.psx", BuildPsx(SkaterPsx()).bytes);
     int anims = Spool_LoadSkaterPSX("anims", 0);
-    const uint32_t before = uint32_t(BuildPsx(SkaterModel()).bytes.size());
+    const uint32_t before = uint32_t(BuildPsx(SkaterPsx()).bytes.size());
     int model = Spool_LoadModelWithAnims("skater", anims);
     ASSERT_GE(model, 0);
     SPSXRegion& m = PSXRegions[model];
@@ -173,7 +173,7 @@ TEST_F(Loaders, ModelJoinsItsAnimations)
 
 TEST_F(Loaders, BoardTextureIsTheOneWithMostColours)
 {
-    PsxFile f = SkaterModel();
+    PsxFile f = SkaterPsx();
     f.textures[1].pixels = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     Write("board.psx", BuildPsx(f).bytes);
     int region = Spool_PSX("board", 0, 0, 1);
@@ -234,7 +234,7 @@ TEST_F(Loaders, RefusedOrMissingFilesGiveMinusOne)
     EXPECT_EQ(Spool_LoadSkaterPSX("nofile", 0), -1);
     EXPECT_EQ(Spool_FindRegion("nofile"), -1);
     EXPECT_EQ(Spool_LoadSkaterPSX("toolongname", 0), -1);
-    Write("skater.psx", BuildPsx(SkaterModel()).bytes);
+    Write("skater.psx", BuildPsx(SkaterPsx()).bytes);
     EXPECT_EQ(Spool_LoadModelWithAnims("skater", -1), -1);
     EXPECT_NE(TestLog().find("No anim region"), std::string::npos);
     for (const SPSXRegion& r : PSXRegions)
@@ -243,7 +243,7 @@ TEST_F(Loaders, RefusedOrMissingFilesGiveMinusOne)
 
 TEST_F(Loaders, BoardTextureOfTheSkatersPartSixteen)
 {
-    PsxFile f = SkaterModel();
+    PsxFile f = SkaterPsx();
     f.chunks.pop_back(); // the two-part hierarchy would not fit 17 parts
     while (f.models.size() < 17) {
         f.models.push_back(FlatModel());

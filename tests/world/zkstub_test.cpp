@@ -13,12 +13,11 @@
 #include "world/m3dcolij.h"
 #include "render/m3ddefs.h"
 #include "world/spool.h"
+#include "support/world_units.h"
 
 using namespace fixture;
 
 namespace {
-
-constexpr int32_t U = 4096;
 
 class Zkstub : public SpoolTest {
 protected:

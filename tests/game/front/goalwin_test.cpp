@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kW = 40, kH = 30;
+constexpr int kGoalW = 40, kGoalH = 30;
 
 class GoalWindows : public FrontManagersTest {
 protected:
@@ -39,9 +39,9 @@ protected:
         // Glyphs 8 high: the notice's lines sit 4 + 2 above and below the middle.
         writeData("r7font2.fnt", fixture::Fnt(fixture::SimpleFont(75)));
         FontManager::LoadFont("r7font2.fnt");
-        writeData("r7levl00.bmp", fixture::TwoColourPicture(kW, kH, 0x808080, 0x404040));
-        writeData("r7levl01.bmp", fixture::TwoColourPicture(kW, kH, 0xFF0000, 0x00FF00));
-        writeData("r7levl10.bmp", fixture::TwoColourPicture(kW, kH, 0x0000FF, 0xFFFF00));
+        writeData("r7levl00.bmp", fixture::TwoColourPicture(kGoalW, kGoalH, 0x808080, 0x404040));
+        writeData("r7levl01.bmp", fixture::TwoColourPicture(kGoalW, kGoalH, 0xFF0000, 0x00FF00));
+        writeData("r7levl10.bmp", fixture::TwoColourPicture(kGoalW, kGoalH, 0x0000FF, 0xFFFF00));
     }
     void TearDown() override
     {
@@ -118,10 +118,10 @@ TEST_F(GoalWindows, TheLockNoticeSaysWhatOpensTheLevel)
             continue;
         EXPECT_EQ(w.mNotice[0], c.line1);
         EXPECT_EQ(w.mNotice[1], c.line2);
-        EXPECT_EQ(w.mNoticeX[0], kW / 2);
-        EXPECT_EQ(w.mNoticeX[1], kW / 2);
-        EXPECT_EQ(w.mNoticeY[0], kH / 2 - (w.mFont.getHeight(w.mNotice[0]) >> 1) - 2);
-        EXPECT_EQ(w.mNoticeY[1], kH / 2 + (w.mFont.getHeight(w.mNotice[1]) >> 1) + 2);
+        EXPECT_EQ(w.mNoticeX[0], kGoalW / 2);
+        EXPECT_EQ(w.mNoticeX[1], kGoalW / 2);
+        EXPECT_EQ(w.mNoticeY[0], kGoalH / 2 - (w.mFont.getHeight(w.mNotice[0]) >> 1) - 2);
+        EXPECT_EQ(w.mNoticeY[1], kGoalH / 2 + (w.mFont.getHeight(w.mNotice[1]) >> 1) + 2);
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(GoalWindows, TheOldPictureFliesOutFasterAndGrowsEachFrame)
         while (w.mState == GoalWindow::kFlyingOut && frames++ < 20)
             frame(w);
         ASSERT_EQ(w.mState, GoalWindow::kSettling);
-        const int a = (w.mpPictures[0]->mScale * kW >> 13) + kW / 2;
+        const int a = (w.mpPictures[0]->mScale * kGoalW >> 13) + kGoalW / 2;
         EXPECT_GT(std::abs(w.mOffset), a);
         frame(w);
         EXPECT_EQ(w.mState, GoalWindow::kSettling);
@@ -193,8 +193,8 @@ TEST_F(GoalWindows, ARequestDuringTheFlyOutWaitsAndOneForTheCurrentLevelIsDroppe
 TEST_F(GoalWindows, DrawsThePicturesCentredInTheWindowAndTheOldOneAtItsOffset)
 {
     GoalWindow w(0, 65, 46, 65, 46);
-    EXPECT_EQ(w.mWidth, kW);
-    EXPECT_EQ(w.mHeight, kH);
+    EXPECT_EQ(w.mWidth, kGoalW);
+    EXPECT_EQ(w.mHeight, kGoalH);
     Db_FlipClear();
     w.draw(0, 0);
     auto quads = [&] {
@@ -217,8 +217,8 @@ TEST_F(GoalWindows, DrawsThePicturesCentredInTheWindowAndTheOldOneAtItsOffset)
     ASSERT_EQ(flying.size(), 2u);
     EXPECT_EQ(Prim_GetTexture(flying[0]), &w.mpPictures[1]->mTexture) << "the new picture, drawn last";
     EXPECT_EQ(Prim_GetTexture(flying[1]), &w.mpPictures[0]->mTexture);
-    const int grownHalf = (kW / 2) * w.mpPictures[0]->mScale >> 12;
-    EXPECT_EQ(flying[1]->x0, Draw_ScaleX(65 + kW / 2 + w.mOffset - grownHalf));
+    const int grownHalf = (kGoalW / 2) * w.mpPictures[0]->mScale >> 12;
+    EXPECT_EQ(flying[1]->x0, Draw_ScaleX(65 + kGoalW / 2 + w.mOffset - grownHalf));
 }
 
 TEST_F(GoalWindows, LockedPicturesAreOnlyReportedForGreying)
@@ -252,7 +252,7 @@ TEST_F(GoalWindows, AnArrivedPictureThatCannotBeUsedIsReportedAndTheOldPictureSt
         const char* logged;
     };
     const Case cases[] = {
-        {"another size", fixture::TwoColourPicture(kW, kH + 2, 0x0000FF, 0xFFFF00),
+        {"another size", fixture::TwoColourPicture(kGoalW, kGoalH + 2, 0x0000FF, 0xFFFF00),
          "data height 32 does not match image height 30"},
         {"no block", "", "no file data found"},
     };
@@ -274,7 +274,7 @@ TEST_F(GoalWindows, AnArrivedPictureThatCannotBeUsedIsReportedAndTheOldPictureSt
             frame(w);
         EXPECT_NE(log().find(c.logged), std::string::npos) << log();
         EXPECT_EQ(w.mpPictures[1]->mTexture.d3dTexture, before);
-        EXPECT_EQ(w.mpPictures[1]->mHeight, kH);
+        EXPECT_EQ(w.mpPictures[1]->mHeight, kGoalH);
         EXPECT_EQ(pPendingTextureEntry, nullptr);
     }
 }

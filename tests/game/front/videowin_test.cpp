@@ -17,15 +17,15 @@
 
 namespace {
 
-constexpr int kW = 32, kH = 24;
+constexpr int kVideoW = 32, kVideoH = 24;
 
 class VideoWindows : public FrontManagersTest {
 protected:
     void SetUp() override
     {
         FrontManagersTest::SetUp();
-        writeData("r7rend01.bmp", fixture::TwoColourPicture(kW, kH, 0x808080, 0x404040));
-        writeData("levna.bmp", fixture::TwoColourPicture(kW, kH, 0xFF0000, 0x00FF00));
+        writeData("r7rend01.bmp", fixture::TwoColourPicture(kVideoW, kVideoH, 0x808080, 0x404040));
+        writeData("levna.bmp", fixture::TwoColourPicture(kVideoW, kVideoH, 0xFF0000, 0x00FF00));
         writeData("r7win5.bmp", fixture::TwoColourPicture(8, 8, 0xFFFFFF, 0xFFFFFF));
     }
     // One front-end frame as the level select runs it: the spooler pumped,
@@ -109,7 +109,7 @@ TEST_F(VideoWindows, TakesEachArrivedPictureIntoItsLevelsPicture)
     untilIdle(w);
     for (int l = 0; l < 2; l++) {
         EXPECT_NE(w.mpPictures[l]->mTexture.d3dTexture, placeholder[l]) << l;
-        EXPECT_EQ(w.mpPictures[l]->mWidth, kW);
+        EXPECT_EQ(w.mpPictures[l]->mWidth, kVideoW);
         EXPECT_FALSE(pSpoolManager->IsLoaded(w.mSpoolHandles[l])) << "taken";
     }
     for (const char* report : {"does not match", "no file data found", "couldn't"})
@@ -224,9 +224,9 @@ TEST_F(VideoWindows, AnArrivedPictureThatCannotBeUsedLeavesTheOldOne)
         const char* logged;
     };
     const Case cases[] = {
-        {"another width", fixture::TwoColourPicture(kW + 8, kH, 0xFF0000, 0x00FF00),
+        {"another width", fixture::TwoColourPicture(kVideoW + 8, kVideoH, 0xFF0000, 0x00FF00),
          "data width 40 does not match image width 32"},
-        {"another height", fixture::TwoColourPicture(kW, kH - 4, 0xFF0000, 0x00FF00),
+        {"another height", fixture::TwoColourPicture(kVideoW, kVideoH - 4, 0xFF0000, 0x00FF00),
          "data height 20 does not match image height 24"},
         {"no block", "", "no file data found"},
     };
@@ -247,8 +247,8 @@ TEST_F(VideoWindows, AnArrivedPictureThatCannotBeUsedLeavesTheOldOne)
         for (int i = 0; i < 40; i++)
             frame(w);
         EXPECT_EQ(w.mpPictures[1]->mTexture.d3dTexture, before);
-        EXPECT_EQ(w.mpPictures[1]->mWidth, kW);
-        EXPECT_EQ(w.mpPictures[1]->mHeight, kH);
+        EXPECT_EQ(w.mpPictures[1]->mWidth, kVideoW);
+        EXPECT_EQ(w.mpPictures[1]->mHeight, kVideoH);
         EXPECT_EQ(pPendingTextureEntry, nullptr);
         EXPECT_NE(log().find(c.logged), std::string::npos) << log();
     }

@@ -12,9 +12,9 @@
 
 namespace {
 
+using fixture::kBench;
+using fixture::kPoolSide;
 constexpr int kLowDouble = 116; // 2 by 1
-constexpr int kPoolSide = 105;  // a 2 by 2 pool piece
-constexpr int kBench = 110;
 
 class EditorCursorTest : public ParkTest {
 protected:

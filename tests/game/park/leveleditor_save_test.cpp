@@ -16,7 +16,6 @@ using namespace fixture;
 
 namespace {
 
-constexpr int kBench = 110;       // 1 by 1
 constexpr int kMediumSingle = 90; // a 1 by 1 riser two levels high
 
 uint32_t Read32(const std::string& b, size_t at)

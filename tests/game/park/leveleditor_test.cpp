@@ -17,8 +17,6 @@ using namespace fixture;
 
 namespace {
 
-constexpr int kBench = 110; // 1x1 in the fixture theme
-
 class LevelEditorTest : public ParkTest {};
 
 TEST_F(LevelEditorTest, TheMapIsAllocatedOnce)

@@ -25,9 +25,7 @@ using namespace fixture;
 
 namespace {
 
-constexpr int kBench = 110;  // 1x1, one level
 constexpr int kDouble = 116; // 2x1
-constexpr int kRiser1 = 39;  // 1x1 riser, one level
 
 class ParkLevelTest : public ParkTest {
 protected:

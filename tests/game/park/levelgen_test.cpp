@@ -21,15 +21,11 @@ namespace {
 // Pieces of the fixture theme.
 constexpr int kRamp = 3;       // quarter pipe "low single", 1x1
 constexpr int kQuad = 6;       // quarter pipe "low quad", 2x2
-constexpr int kBench = 110;    // 1x1
-constexpr int kRiser1 = 39;    // 1x1, one level
 constexpr int kRiser2 = 90;    // 1x1, two levels
 constexpr int kRiser3 = 93;    // 1x1, three levels
 constexpr int kRiserQuad = 87; // 2x2, one level
-constexpr int kPoolSide = 105; // 2x2 pool pieces
 constexpr int kPoolFloor = 106;
 constexpr int kPit = 99;
-constexpr int kStart1 = 138;
 constexpr int kUnderConstruction = 114;
 
 struct Step {

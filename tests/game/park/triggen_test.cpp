@@ -27,8 +27,7 @@ using namespace fixture;
 
 namespace {
 
-constexpr int kBench = 3; // a 1x1 piece without rails
-constexpr int kStart1 = 138;
+constexpr int kRailless = 3; // a 1x1 piece without rails
 
 class TrigGenTest : public ParkTest {
 protected:
@@ -43,8 +42,8 @@ protected:
     void GapBetweenTwoBenches(const char* name, int score)
     {
         Start(0, 1, true, true);
-        ASSERT_TRUE(Place(kBench, 3, 3));
-        ASSERT_TRUE(Place(kBench, 8, 3));
+        ASSERT_TRUE(Place(kRailless, 3, 3));
+        ASSERT_TRUE(Place(kRailless, 8, 3));
         ASSERT_EQ(gen->AddGapEnd(3, 0, 3, -1), 0);
         ASSERT_EQ(gen->AddGapEnd(8, 0, 3, 0), 0);
         std::snprintf(GapTable[0].Name, sizeof GapTable[0].Name, "%s", name);
@@ -79,8 +78,8 @@ protected:
 TEST_F(TrigGenTest, WithoutRailsAndGapsTheFileHoldsRestartsTrickObjectsAndTheEnd)
 {
     Start(0, 1, true, true);
-    ASSERT_TRUE(Place(kBench, 3, 3));
-    ASSERT_TRUE(Place(kBench, 6, 3));
+    ASSERT_TRUE(Place(kRailless, 3, 3));
+    ASSERT_TRUE(Place(kRailless, 6, 3));
     ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
     gen->GenerateTriggers();
     ASSERT_NE(Trig_FileData(), nullptr);

@@ -16,10 +16,10 @@
 #include "support/logfile.h"
 #include "support/spool_env.h"
 #include "support/trigfile.h"
+#include "support/world_units.h"
 
 namespace {
 
-constexpr int U = 4096;
 constexpr uint32_t kBeamTexture = 0x0BEA0001u;
 
 struct HitRecord {

@@ -21,10 +21,9 @@
 #include "support/reset.h"
 #include "support/tempdir.h"
 #include "world/services.h"
+#include "support/world_units.h"
 
 namespace {
-
-constexpr int U = 4096; // one world unit in 20.12
 
 // What the scripted world answered to one camera line.
 struct CastRecord {

@@ -18,10 +18,9 @@
 #include "support/logfile.h"
 #include "support/skater_env.h"
 #include "support/trigfile.h"
+#include "support/world_units.h"
 
 namespace {
-
-constexpr int U = 4096;
 
 struct Point {
     fixture::Position pos;

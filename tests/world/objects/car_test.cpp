@@ -24,10 +24,10 @@
 #include "support/spool_env.h"
 #include "support/trigfile.h"
 #include "support/world_events.h"
+#include "support/world_units.h"
 
 namespace {
 
-constexpr int32_t U = 4096;
 constexpr int kCable = 216;
 
 std::vector<int> gPlayed;

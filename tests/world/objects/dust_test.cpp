@@ -17,10 +17,9 @@
 #include "support/logfile.h"
 #include "support/psxfile.h"
 #include "support/spool_env.h"
+#include "support/world_units.h"
 
 namespace {
-
-constexpr int U = 4096;
 
 // A skater 30 units above the ground at (100, 0, 200), with a loaded "smoke"
 // sequencer animation of three frames.

@@ -20,10 +20,9 @@
 #include "support/objectfiles.h"
 #include "support/spool_env.h"
 #include "support/trigfile.h"
+#include "support/world_units.h"
 
 namespace {
-
-constexpr int U = 4096;
 
 class Ring : public SpoolTest {
 protected:

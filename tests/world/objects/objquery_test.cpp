@@ -16,12 +16,11 @@
 #include "world/m3dcolij.h"
 #include "world/m3dzone.h"
 #include "world/spool.h"
+#include "support/world_units.h"
 
 using namespace fixture;
 
 namespace {
-
-constexpr int32_t U = 4096;
 
 class ObjQuery : public SpoolTest {
 protected:
@@ -66,7 +65,7 @@ protected:
 
 // A slope rising towards +x by k units a unit, over x in [-h, h], with the
 // given upward normal.
-ColFace Slope(int h, int rise, PsxVertex normal)
+ColFace SlopeFace(int h, int rise, PsxVertex normal)
 {
     ColFace f;
     const auto v = [&](int x, int z) { return PsxVertex{int16_t(x), int16_t(x == -h ? rise : -rise), int16_t(z), 0}; };
@@ -152,10 +151,10 @@ TEST_F(ObjQuery, GroundOnlyUnderFloorsUpToAbout41Degrees)
         int expectedY; // whole units, or -1 for none
     } cases[] = {
         {"flat floor 5 up", FloorSquare(-5, 20), 3, -5},
-        {"gentle slope", Slope(10, 5, SlopeNormal(0.5)), 4, -2},
-        {"normal y exactly -3072", Slope(17, 15, {-2709, -3072, 0, 0}), 0, 0},
-        {"normal y -3071", Slope(17, 15, {-2710, -3071, 0, 0}), 0, -1},
-        {"45 degrees", Slope(10, 10, SlopeNormal(1.0)), 0, -1},
+        {"gentle slope", SlopeFace(10, 5, SlopeNormal(0.5)), 4, -2},
+        {"normal y exactly -3072", SlopeFace(17, 15, {-2709, -3072, 0, 0}), 0, 0},
+        {"normal y -3071", SlopeFace(17, 15, {-2710, -3071, 0, 0}), 0, -1},
+        {"45 degrees", SlopeFace(10, 10, SlopeNormal(1.0)), 0, -1},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -19,7 +19,7 @@ namespace {
 CVector at(int x, int y, int z) { return CVector(x << 12, y << 12, z << 12); }
 
 // A body that records the hits it takes.
-class Target : public CBody {
+class ObTarget : public CBody {
 public:
     int mHits;
     int mKind;
@@ -140,10 +140,10 @@ TEST_F(ObUtils, RadiusDamageFallsLinearlyToTheRadius)
     struct Case {
         int dist, hits, amount;
     } cases[] = {{0, 1, 100}, {250, 1, 75}, {500, 1, 50}, {999, 1, 0}, {1000, 0, 0}, {3000, 0, 0}};
-    std::vector<Target*> targets;
+    std::vector<ObTarget*> targets;
     for (const Case& c : cases)
-        targets.push_back(add<Target>(at(1000, 50 + c.dist, 0)));
-    Target* dying = add<Target>(centre);
+        targets.push_back(add<ObTarget>(at(1000, 50 + c.dist, 0)));
+    ObTarget* dying = add<ObTarget>(centre);
     dying->Die();
     Utils_RadiusDamage(BaddyList, &centre, 1000, 100, 7);
     for (size_t i = 0; i < targets.size(); i++) {

@@ -23,22 +23,22 @@
 #include "support/objectfiles.h"
 #include "support/skater_env.h"
 #include "support/trigfile.h"
+#include "support/world_units.h"
 
 using fixture::Long;
 using fixture::Script;
 
 namespace {
 
-constexpr int32_t U = 4096;
-constexpr uint32_t kPaneChecksum = 0x1000; // the pane file's model 0
+constexpr uint32_t kPlatformPane = 0x1000; // the pane file's model 0
 
-std::vector<int> gPlayed;
+std::vector<int> gPlatformPlayed;
 
-class SoundRecorder : public SFXSink {
+class PlatformSounds : public SFXSink {
 public:
     int PlayX(int id, short, int) override
     {
-        gPlayed.push_back(id);
+        gPlatformPlayed.push_back(id);
         return 7;
     }
 };
@@ -50,7 +50,7 @@ protected:
         SkaterTest::SetUp();
         ASSERT_GE(LoadModel("props", fixture::ConePropFile()), 0);
         ASSERT_GE(LoadModel("pane", fixture::PaneItemFile()), 0);
-        gPlayed.clear();
+        gPlatformPlayed.clear();
         SFX_SetSinkForTest(&sink);
         Utils_SeedRandom(312921176);
         std::strcpy(Trig_ObjectPSXName, "props");
@@ -111,7 +111,7 @@ protected:
         return skater;
     }
 
-    SoundRecorder sink;
+    PlatformSounds sink;
     CPelko* skater = nullptr;
 };
 
@@ -219,7 +219,7 @@ TEST_F(Platforms, TheOpcodesAndVariablesRunAsPrograms)
              EXPECT_TRUE(p->IsDead());
              EXPECT_EQ(p->mFlags & ITEMFLAGS_INWATER, 0) << "the script stopped for the frame";
          }},
-        {"shattering", Script{} << V_MODEL << Long{kPaneChecksum} << C_PLATFORM_SHATTER << C_END, 1,
+        {"shattering", Script{} << V_MODEL << Long{kPlatformPane} << C_PLATFORM_SHATTER << C_END, 1,
          [](CPlatform* p) {
              EXPECT_TRUE(p->IsDead());
              EXPECT_NE(p->mFlags & ITEMFLAGS_INACTIVE, 0);
@@ -229,14 +229,14 @@ TEST_F(Platforms, TheOpcodesAndVariablesRunAsPrograms)
         {"sounds", Script{C_SOUND_ON, 55, C_WAIT_FRAME, C_POSITIONAL_SOUND_ON, 56, 3, C_WAIT_FRAME, C_SOUND_OFF, C_END},
          3,
          [](CPlatform* p) {
-             EXPECT_EQ(gPlayed, std::vector<int>{55});
+             EXPECT_EQ(gPlatformPlayed, std::vector<int>{55});
              EXPECT_EQ(p->mSoundHandle, 0);
              EXPECT_EQ(p->mSoundPeriod, 3);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gPlayed.clear();
+        gPlatformPlayed.clear();
         Bit_KillAll();
         std::strcpy(Trig_ObjectPSXName, c.what[0] == 's' && c.what[1] == 'h' ? "pane" : "props");
         CPlatform* p = Make(c.script);
@@ -263,7 +263,7 @@ TEST_F(Platforms, ABreakablePlatformFlashesWhileItHasHealthThenDiesAndShatters)
 {
     std::strcpy(Trig_ObjectPSXName, "pane");
     CPlatform* p =
-        Make(Script{V_ATTRIBUTE, 1, 1, V_HEALTH, 10} << V_MODEL << Long{kPaneChecksum} << C_END, {}, [](auto& f) {
+        Make(Script{V_ATTRIBUTE, 1, 1, V_HEALTH, 10} << V_MODEL << Long{kPlatformPane} << C_END, {}, [](auto& f) {
             f.addCommandPoint(0x4400, Script{12, 0xFFFF}, {1});
         });
     Frames(p, 1);
@@ -305,7 +305,7 @@ TEST_F(Platforms, KickedPropsFlyUpByTypeAndSpeedAndSlowOnesTopple)
     CPelko* s = Skater();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.speed));
-        gPlayed.clear();
+        gPlatformPlayed.clear();
         CPlatform* p = Prop(c.type);
         p->mAngles = CSVector(100, 200, 300);
         Platform_Bounce(p, s, CVector(c.speed * U, 0, 0));
@@ -313,8 +313,8 @@ TEST_F(Platforms, KickedPropsFlyUpByTypeAndSpeedAndSlowOnesTopple)
         EXPECT_NE(p->mFlags & ITEMFLAGS_NONCOLLIDABLE, 0);
         EXPECT_EQ(p->mVel.vy, -c.up * U);
         EXPECT_EQ(p->mVel.vx, c.type == 2 ? c.speed * U * 3 / 2 : c.speed * U);
-        ASSERT_FALSE(gPlayed.empty());
-        EXPECT_EQ(gPlayed.front(), c.sound);
+        ASSERT_FALSE(gPlatformPlayed.empty());
+        EXPECT_EQ(gPlatformPlayed.front(), c.sound);
         if (c.topples) {
             EXPECT_EQ(p->mTargetAngles.vx, 0);
             EXPECT_EQ(p->mTargetAngles.vz, 0);
@@ -334,11 +334,11 @@ TEST_F(Platforms, AKickedPropBouncesSettlesAfterNineteenBouncesAndDiesTenFramesL
     int frames = 0, settledAt = -1, bounceSounds = 0;
     for (; frames < 400 && !p->IsDead(); frames++) {
         const uint16_t stamp = QueryStamp;
-        gPlayed.clear();
+        gPlatformPlayed.clear();
         GFrameCount++;
         p->AI();
         EXPECT_LE(uint16_t(QueryStamp - stamp), 3u) << "at most three line tests a frame";
-        for (int id : gPlayed)
+        for (int id : gPlatformPlayed)
             bounceSounds += id == 102 || id == 103;
         if (settledAt < 0 && p->mSettle == kPropSettleFrames) {
             settledAt = frames;
@@ -366,16 +366,16 @@ TEST_F(Platforms, TheSkatersMoveKicksATouchedPropOnceWhileItFlies)
     s->mOldPos = CVector(-60 * U, -30 * U, 0);
     s->mPos = CVector(-30 * U, -30 * U, 0);
     s->mVel = CVector(30 * U, 0, 0);
-    gPlayed.clear();
+    gPlatformPlayed.clear();
     Platform_CheckBouncy(s);
     EXPECT_NE(near->mScriptFlags & PLATFORM_KICKED, 0u);
     EXPECT_EQ(far->mScriptFlags & PLATFORM_KICKED, 0u);
     EXPECT_NE(far->mFlags & ITEMFLAGS_NONCOLLIDABLE, 0) << "every kickable prop leaves the collision";
     const CVector flying = near->mVel;
-    const size_t sounds = gPlayed.size();
+    const size_t sounds = gPlatformPlayed.size();
     Platform_CheckBouncy(s);
     EXPECT_EQ(near->mVel, flying);
-    EXPECT_EQ(gPlayed.size(), sounds);
+    EXPECT_EQ(gPlatformPlayed.size(), sounds);
 }
 
 } // namespace

@@ -26,10 +26,9 @@
 #include "support/skater_env.h"
 #include "support/trigfile.h"
 #include "support/world_events.h"
+#include "support/world_units.h"
 
 namespace {
-
-constexpr int32_t U = 4096;
 
 struct Sound {
     int id;
@@ -37,7 +36,7 @@ struct Sound {
 };
 std::vector<Sound> gSounds;
 
-class SoundRecorder : public SFXSink {
+class PowerupSounds : public SFXSink {
 public:
     int PlayX(int id, short, int) override
     {
@@ -129,7 +128,7 @@ protected:
 
     int items = -1;
     CPelko* skater = nullptr;
-    SoundRecorder sink;
+    PowerupSounds sink;
 };
 
 TEST_F(PowerUps, EachTypeBindsItsModelSpinsAndGlowsInItsColours)

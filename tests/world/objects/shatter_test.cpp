@@ -20,13 +20,13 @@
 
 namespace {
 
-std::vector<int> gPlayed;
+std::vector<int> gShatterPlayed;
 
-class SoundRecorder : public SFXSink {
+class ShatterSounds : public SFXSink {
 public:
     int PlayX(int id, short, int) override
     {
-        gPlayed.push_back(id);
+        gShatterPlayed.push_back(id);
         return 1;
     }
 };
@@ -46,7 +46,7 @@ protected:
         SpoolTest::SetUp();
         region = Load("pane", fixture::PaneItemFile());
         ASSERT_GE(region, 0);
-        gPlayed.clear();
+        gShatterPlayed.clear();
         SFX_SetSinkForTest(&sink);
         Utils_SeedRandom(312921176);
     }
@@ -74,7 +74,7 @@ protected:
     static bool Drawn(const SFace* f) { return (Face_Flags(f) & 0xC0) != 0; }
 
     int region = -1;
-    SoundRecorder sink;
+    ShatterSounds sink;
 };
 
 TEST_F(Shatter, GlassFacesBurstBySideCountAndArmOneSoundForTheFrame)
@@ -93,7 +93,7 @@ TEST_F(Shatter, GlassFacesBurstBySideCountAndArmOneSoundForTheFrame)
     // Two faces burst, one sound, once.
     Shatter_PlaySound();
     Shatter_PlaySound();
-    EXPECT_EQ(gPlayed, std::vector<int>{42});
+    EXPECT_EQ(gShatterPlayed, std::vector<int>{42});
     EXPECT_EQ(Face_Flags(FaceOf(Item(0), fixture::kPaneGlassQuad)) & FACEFLAGS_TRANSPARENT, 0u);
 }
 
@@ -211,7 +211,7 @@ TEST_F(Shatter, UnderLowMemoryOrWhileReplayFramesAreSkippedFacesBreakWithoutPiec
         const int r = Load(c.what[0] == 'l' ? "pane1" : c.what[0] == 's' ? "pane2" : "pane3", fixture::PaneItemFile());
         ASSERT_GE(r, 0);
         Bit_KillAll();
-        gPlayed.clear();
+        gShatterPlayed.clear();
         LowMemory = c.lowMemory;
         GReplaySkipping = c.skipping ? 1 : 0;
         EXPECT_EQ(Shatter_AtPoint(Item(0, r), 1, 1), 1);
@@ -220,7 +220,7 @@ TEST_F(Shatter, UnderLowMemoryOrWhileReplayFramesAreSkippedFacesBreakWithoutPiec
         LowMemory = false;
         EXPECT_EQ(CountBits(GlassList), c.glassBits);
         EXPECT_EQ(CountBits(ChunkBitList, false) > 0, c.chunks);
-        EXPECT_EQ(gPlayed == std::vector<int>{42}, c.sound);
+        EXPECT_EQ(gShatterPlayed == std::vector<int>{42}, c.sound);
         for (int i = 0; i < fixture::kPaneUnbreakable; i++)
             EXPECT_EQ(FaceOf(Item(0, r), i)->Usage & FACEUSAGE_BROKEN, FACEUSAGE_BROKEN) << i;
     }

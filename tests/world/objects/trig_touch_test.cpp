@@ -18,15 +18,14 @@
 #include "support/trigfile.h"
 #include "world/m3dcolij.h"
 #include "world/m3dzone.h"
+#include "support/world_units.h"
 
 namespace {
 
 std::vector<uint16_t> gRunNodes;
-void recordList(const uint16_t*, uint16_t node, int) { gRunNodes.push_back(node); }
+void recordTouchList(const uint16_t*, uint16_t node, int) { gRunNodes.push_back(node); }
 
 using namespace fixture;
-
-constexpr int32_t U = 4096;
 
 class TriggerTouches : public SpoolTest {
 protected:
@@ -34,7 +33,7 @@ protected:
     {
         SpoolTest::SetUp();
         gRunNodes.clear();
-        Trig_SetListRunnerForTest(recordList);
+        Trig_SetListRunnerForTest(recordTouchList);
         // Two trigger floors side by side: model 0 around x = 0, model 1 around x = 100.
         PsxFile level;
         ColFace a = FloorSquare(0, 30);

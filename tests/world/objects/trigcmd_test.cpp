@@ -21,12 +21,11 @@
 #include "world/m3d.h"
 #include "world/services.h"
 #include "support/world_events.h"
+#include "support/world_units.h"
 
 using namespace fixture;
 
 namespace {
-
-constexpr int32_t U = 4096;
 
 // Command words.
 enum : int {

@@ -16,8 +16,7 @@
 #include "support/psxfile.h"
 #include "support/ride_steps.h"
 #include "support/skater_env.h"
-
-constexpr int U = 4096;
+#include "support/world_units.h"
 
 namespace {
 

@@ -10,10 +10,9 @@
 #include "support/skater_env.h"
 #include "world/m3dcolij.h"
 #include "world/m3dzone.h"
+#include "support/world_units.h"
 
 namespace {
-
-constexpr int U = 4096;
 
 class EndToEndLevelSurfaces : public SpoolTest {
 protected:
@@ -26,7 +25,7 @@ protected:
 
 // One probe: a line between two points (whole units), what it should hit (the
 // hit's coordinate along the line's moving axis) and how the face reads.
-struct Probe {
+struct LevelProbe {
     const char* surface;
     int from[3], to[3];
     int at;        // whole units along the axis the line runs on
@@ -41,7 +40,7 @@ TEST_F(EndToEndLevelSurfaces, EachSurfaceIsFoundFacingTheLaneWithItsFaceProperti
     const fixture::EndToEndWall& w = fixture::kEndToEndWallrideWall;
     const EndToEndGrind& g = kEndToEndGrind;
     const int wallZ = (w.z0 + w.z1) / 2;
-    const Probe probes[] = {
+    const LevelProbe probes[] = {
         {"floor", {0, -100, 0}, {0, 100, 0}, 0, {0, -4096, 0}, 0, 1, 1, 0x80, 0},
         {"wallridable wall", {0, -100, wallZ}, {-200, -100, wallZ}, w.x, {4096, 0, 0}, 0, 0, 1, 0x80, 0},
         {"hard wall", {0, -50, 400}, {300, -50, 400}, 150, {-4096, 0, 0}, 0, 0, 0, 0x80, 0},
@@ -72,7 +71,7 @@ TEST_F(EndToEndLevelSurfaces, EachSurfaceIsFoundFacingTheLaneWithItsFaceProperti
          0x80,
          0},
     };
-    for (const Probe& p : probes) {
+    for (const LevelProbe& p : probes) {
         SCOPED_TRACE(p.surface);
         SCollisionLine l{};
         l.Start = CVector(p.from[0] * U, p.from[1] * U, p.from[2] * U);

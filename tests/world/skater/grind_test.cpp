@@ -25,6 +25,7 @@
 #include "support/skater_env.h"
 #include "support/trickfile.h"
 #include "support/trigfile.h"
+#include "support/world_units.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ using fixture::CollisionModel;
 using fixture::Position;
 using fixture::PsxModel;
 using fixture::TrigFile;
-
-constexpr int32_t U = 4096;
 
 class Grind : public SkaterTest {
 protected:

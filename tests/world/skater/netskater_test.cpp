@@ -24,7 +24,7 @@
 
 namespace {
 
-std::vector<uint32_t> gTouched;
+std::vector<uint32_t> gNetTouched;
 CPelko* gTouchedFor = nullptr;
 
 class NetSkater : public ::testing::Test {
@@ -296,10 +296,10 @@ TEST_F(NetSkater, AStateSetsTheJoinersClockNeverTheHosts)
 TEST_F(NetSkater, ReceivedTriggersFireOnceForTheRemoteSkater)
 {
     pair(true);
-    gTouched.clear();
+    gNetTouched.clear();
     Trig_SetTouchRecorderForTest([](TrigTouchCall call, uint32_t id) {
         if (call == TrigTouchCall::Touch) {
-            gTouched.push_back(id);
+            gNetTouched.push_back(id);
             gTouchedFor = TriggerSkater;
         }
     });
@@ -308,7 +308,7 @@ TEST_F(NetSkater, ReceivedTriggersFireOnceForTheRemoteSkater)
     gNetGame.receivedTriggerCount = 2;
     NETGAME_UpdateRemoteSkater();
     Trig_SetTouchRecorderForTest(nullptr);
-    EXPECT_EQ(gTouched, (std::vector<uint32_t>{0x31, 0x32}));
+    EXPECT_EQ(gNetTouched, (std::vector<uint32_t>{0x31, 0x32}));
     EXPECT_EQ(gTouchedFor, skaters[1]);
     EXPECT_EQ(TriggerSkater, nullptr);
     EXPECT_EQ(gNetGame.receivedTriggerCount, 0);

@@ -28,8 +28,7 @@
 #include "world/objects/trig.h"
 #include "world/services.h"
 #include "support/world_events.h"
-
-constexpr int U = 4096;
+#include "support/world_units.h"
 
 namespace {
 
@@ -37,24 +36,24 @@ struct SoundCall {
     int id;
     int volume;
 };
-std::vector<SoundCall> gSounds;
+std::vector<SoundCall> gPhysicsSounds;
 std::vector<int> gPitches;
 std::vector<int> gBailScripts; // bail type of every bail script started
-// The trick file's marker scripts: bail type t's plays kScriptMark + t.
-constexpr int kScriptMark = 5000;
+// The trick file's marker scripts: bail type t's plays kPhysicsScriptMark + t.
+constexpr int kPhysicsScriptMark = 5000;
 CVector gMoveOffset; // the collision move double adds this
 
 // Takes the skater's sound calls in place of the sound library.
-class SoundRecorder : public SFXSink {
+class PhysicsSounds : public SFXSink {
 public:
     int PlayX(int id, short volume, int) override
     {
         // The trick file's scripts tell their bail type by a sound.
-        if (id >= kScriptMark) {
-            gBailScripts.push_back(id - kScriptMark);
+        if (id >= kPhysicsScriptMark) {
+            gBailScripts.push_back(id - kPhysicsScriptMark);
             return nextHandle++;
         }
-        gSounds.push_back({id, volume});
+        gPhysicsSounds.push_back({id, volume});
         return nextHandle++;
     }
     void SetPitch(int, int pitch) override { gPitches.push_back(pitch); }
@@ -77,7 +76,7 @@ std::vector<STrickEntry> Stacked(const CPelko* p)
 std::vector<int> SoundIds()
 {
     std::vector<int> ids;
-    for (const SoundCall& s : gSounds)
+    for (const SoundCall& s : gPhysicsSounds)
         ids.push_back(s.id);
     return ids;
 }
@@ -91,7 +90,7 @@ protected:
     void SetUp() override
     {
         SkaterTest::SetUp();
-        gSounds.clear();
+        gPhysicsSounds.clear();
         gPitches.clear();
         gBailScripts.clear();
         gMoveOffset = CVector();
@@ -133,9 +132,9 @@ protected:
     static CVector Speed(int speed) { return CVector(speed, 0, 0); }
 
     SControl pad{};
-    SoundRecorder sounds;
+    PhysicsSounds sounds;
     SRideSteps savedSteps{};
-    fixture::Bytes trickFile = fixture::MarkerTrickFile(kScriptMark).bytes();
+    fixture::Bytes trickFile = fixture::MarkerTrickFile(kPhysicsScriptMark).bytes();
     std::vector<CPelko*> skaters;
 };
 
@@ -259,7 +258,7 @@ TEST_F(Physics, LandingQualitySoundsNeedASpin)
         {0, 1, 1, {}},
     };
     for (const Case& c : cases) {
-        gSounds.clear();
+        gPhysicsSounds.clear();
         CPelko* p = NewSkater();
         p->StartCombo();
         p->mHalfTurns = c.halfTurns;
@@ -520,8 +519,8 @@ TEST_F(Physics, StanceTurnOnR2)
     p->DoStatePhysics();
     EXPECT_EQ(p->mStanceTurn, 1);
     EXPECT_EQ(pad.R2.Triggered, 0) << "the press is taken";
-    ASSERT_EQ(gSounds.size(), 1u);
-    EXPECT_TRUE(gSounds[0].id == kSfxStanceTurn1 || gSounds[0].id == kSfxStanceTurn2);
+    ASSERT_EQ(gPhysicsSounds.size(), 1u);
+    EXPECT_TRUE(gPhysicsSounds[0].id == kSfxStanceTurn1 || gPhysicsSounds[0].id == kSfxStanceTurn2);
     // Not again while it plays, nor while braking, bailing or in a manual.
     pad.R2.Triggered = 1;
     p->DoStatePhysics();
@@ -620,7 +619,7 @@ TEST_F(Physics, GapsCancelByStateAndScoreInManualsAndOnRails)
         }
     }
     // A rail step with no rail under it leaves the rail with its exit sound.
-    gSounds.clear();
+    gPhysicsSounds.clear();
 
     CPelko* p = NewSkater();
     p->StartCombo();
@@ -781,7 +780,7 @@ TEST_F(Physics, RollingSoundByTerrainAndLevel)
         {15, 0, kSfxRollWood2, 100, 100},
     };
     for (const Case& c : cases) {
-        gSounds.clear();
+        gPhysicsSounds.clear();
         GLevel = c.level;
         CPelko* p = NewSkater();
         p->mTerrain = c.terrain;
@@ -792,14 +791,14 @@ TEST_F(Physics, RollingSoundByTerrainAndLevel)
         EXPECT_EQ(p->mRollTerrain, c.terrain);
         // Playing on: nothing new; a new terrain restarts it; a bail stops it.
         p->UpdateSounds();
-        EXPECT_EQ(gSounds.size(), 1u);
+        EXPECT_EQ(gPhysicsSounds.size(), 1u);
         p->mTerrain = (c.terrain + 1) % 16;
         p->UpdateSounds();
-        EXPECT_EQ(gSounds.size(), 2u);
+        EXPECT_EQ(gPhysicsSounds.size(), 2u);
         p->mBailing = 1;
         p->UpdateSounds();
         EXPECT_EQ(p->mRollSound, 0);
-        EXPECT_EQ(gSounds.size(), 2u);
+        EXPECT_EQ(gPhysicsSounds.size(), 2u);
     }
 }
 
@@ -813,14 +812,14 @@ TEST_F(Physics, GrindLoopByRailTypeAndSparks)
         {3, 0, kSfxSlideMetal2},   {3, 1, kSfxGrindMetal2},    {4, 0, -1},
     };
     for (const Case& c : cases) {
-        gSounds.clear();
+        gPhysicsSounds.clear();
         CPelko* p = NewSkater();
         p->mPhysicsState = PHYSICS_ON_RAIL;
         p->mRailTypeFound = c.type;
         p->mGrindSparks = c.sparks;
         p->UpdateSounds();
         if (c.id == -1) {
-            EXPECT_TRUE(gSounds.empty());
+            EXPECT_TRUE(gPhysicsSounds.empty());
             EXPECT_NE(TestLog().find("Unknown rail type"), std::string::npos);
         } else {
             EXPECT_EQ(SoundIds(), std::vector<int>{c.id}) << c.type << "/" << c.sparks;
@@ -850,7 +849,7 @@ TEST_F(Physics, WindPitchStaysWithinItsRange)
         {PHYSICS_IN_HANDPLANT, 0},
     };
     for (const Case& c : cases) {
-        gSounds.clear();
+        gPhysicsSounds.clear();
         gPitches.clear();
         CPelko* p = NewSkater();
         p->mPhysicsState = c.state;
@@ -865,7 +864,7 @@ TEST_F(Physics, WindPitchStaysWithinItsRange)
         EXPECT_EQ(gPitches, std::vector<int>{want});
         const int g = int16_t(int64_t(v) * 200 / (top / 16));
         EXPECT_EQ(p->mSoundVolume, g);
-        EXPECT_EQ(gSounds[0].volume, short(g * 2 / 3));
+        EXPECT_EQ(gPhysicsSounds[0].volume, short(g * 2 / 3));
         // While playing the volume fades by a 32nd a frame.
         p->UpdateSounds();
         EXPECT_EQ(p->mSoundVolume, g - g / 32);
@@ -1009,7 +1008,7 @@ TEST_F(Physics, RunEndsWhenTheClockRunsOut)
     };
     for (const Case& c : cases) {
         endRuns = 0;
-        gSounds.clear();
+        gPhysicsSounds.clear();
         EndCode = ENDCODE_NONE;
         GGame = c.game;
         GAutoTest = c.autoTest;

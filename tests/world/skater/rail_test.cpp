@@ -16,6 +16,7 @@
 #include "support/psxfile.h"
 #include "support/skater_env.h"
 #include "support/trigfile.h"
+#include "support/world_units.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ using fixture::FloorSquare;
 using fixture::Position;
 using fixture::PsxModel;
 using fixture::TrigFile;
-
-constexpr int32_t U = 4096;
 
 // A face in the plane z (facing -z), x from x0 to x1 and y from y0 to y1.
 ColFace WallAlongX(int16_t z, int16_t x0, int16_t x1, int16_t y0, int16_t y1)

@@ -31,8 +31,7 @@
 #include "world/services.h"
 #include "world/events.h"
 #include "support/world_events.h"
-
-constexpr int U = 4096;
+#include "support/world_units.h"
 
 // The skater's sounds, trick starts, script runs and animation calls reach the
 // recorders below through the sound sink, the stand-ins' observer and the
@@ -44,26 +43,26 @@ struct Scored {
     std::string name;
     int points;
 };
-std::vector<int> gSounds;
+std::vector<int> gRideSounds;
 std::vector<int> gScripts; // every script started: its bail type, 9 for a manual
 std::vector<int> gAnims;
-// The trick file's marker scripts: bail type t's plays kScriptMark + t, the
-// manuals kScriptMark + 9.
-constexpr int kScriptMark = 5000;
+// The trick file's marker scripts: bail type t's plays kRideScriptMark + t, the
+// manuals kRideScriptMark + 9.
+constexpr int kRideScriptMark = 5000;
 
-class SoundRecorder : public SFXSink {
+class RideSounds : public SFXSink {
 public:
     int PlayX(int id, short, int) override
     {
-        if (id >= kScriptMark) {
-            gScripts.push_back(id - kScriptMark);
+        if (id >= kRideScriptMark) {
+            gScripts.push_back(id - kRideScriptMark);
             return 100;
         }
-        gSounds.push_back(id);
+        gRideSounds.push_back(id);
         return 100;
     }
 };
-SoundRecorder gSoundRecorder;
+RideSounds gSoundRecorder;
 
 void RecordAnim(CPelko* p, int anim, int start, int end, int second)
 {
@@ -87,7 +86,7 @@ std::vector<Scored> TricksScored()
 
 using namespace fixture;
 
-int8_t gPoints[10];
+int8_t gRidePoints[10];
 int gAutokick = 1;
 
 bool Has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
@@ -174,16 +173,16 @@ protected:
     void SetUp() override
     {
         SkaterTest::SetUp();
-        gSounds.clear();
+        gRideSounds.clear();
         gScripts.clear();
         gAnims.clear();
         SFX_SetSinkForTest(&gSoundRecorder);
         Pelko_SetAnimRecorderForTest(RecordAnim);
-        for (int8_t& v : gPoints)
+        for (int8_t& v : gRidePoints)
             v = 0;
         gAutokick = 1;
         SWorldServices h;
-        h.statPoints = [](int, int) -> const int8_t* { return gPoints; };
+        h.statPoints = [](int, int) -> const int8_t* { return gRidePoints; };
         // The natural stance is the regular one: the stats read as given.
         h.skaterInfo = [](int, SPelkoSkaterInfo* out) {
             out->Stance = 1;
@@ -264,7 +263,7 @@ protected:
     }
 
     SControl pad{};
-    fixture::TrickFile trickSource = fixture::MarkerTrickFile(kScriptMark);
+    fixture::TrickFile trickSource = fixture::MarkerTrickFile(kRideScriptMark);
     fixture::Bytes trickFile = trickSource.bytes();
     // The manual scripts, setting manual 1 and 2.
     const char* ManualScript(int manual)
@@ -485,10 +484,11 @@ TEST_F(Ride, HardWallBouncesByTheContactAngle)
         CPelko* p = Skater(290, -30, 0, std::cos(r), std::sin(r));
         p->mVel = Along(p, c.speed);
         gAnims.clear();
-        gSounds.clear();
+        gRideSounds.clear();
         GroundStep(p);
         EXPECT_EQ(Has(gAnims, kAnimHitWall), c.hard) << c.degrees;
-        EXPECT_EQ(Has(gSounds, kSfxGrunt) || Has(gSounds, kSfxGrunt + 1) || Has(gSounds, kSfxGrunt + 2), c.hard)
+        EXPECT_EQ(Has(gRideSounds, kSfxGrunt) || Has(gRideSounds, kSfxGrunt + 1) || Has(gRideSounds, kSfxGrunt + 2),
+                  c.hard)
             << c.degrees;
         EXPECT_EQ(p->mWallTouched, 1) << c.degrees;
         EXPECT_NEAR(AwayFromPlane(p, CVector(-4096, 0, 0)), c.angle, 3) << c.degrees;
@@ -613,7 +613,7 @@ TEST_F(Ride, QueuedManualStartsLeaningToItsSide)
         {1, 0, -100, 0, 0, 100},
     };
     for (const auto& c : cases) {
-        gPoints[9] = int8_t(c.points);
+        gRidePoints[9] = int8_t(c.points);
         CPelko* p = Skater(0, -30, 0);
         p->mQueuedManual = ManualScript(c.manual);
         p->mBalance = c.balance;
@@ -862,7 +862,7 @@ TEST_F(Ride, WallrideNeedsTriangleAndAShallowContact)
             EXPECT_EQ(p->mLastWallrideTime, GClock) << c.what;
             EXPECT_EQ(p->mUp, CVector(0, 0, -4096)) << c.what;
             EXPECT_NEAR(p->mPos.vz, 270 * U, U) << c.what << ": 30 units off the wall";
-            EXPECT_TRUE(Has(gSounds, kSfxWallrideStart)) << c.what;
+            EXPECT_TRUE(Has(gRideSounds, kSfxWallrideStart)) << c.what;
             break;
         case BAIL:
             EXPECT_EQ(p->mBailing, 1) << c.what;
@@ -1093,8 +1093,8 @@ protected:
     CPelko* Standing()
     {
         for (int i = 0; i < 10; i++)
-            gPoints[i] = 0;
-        gPoints[0] = gPoints[2] = 5;
+            gRidePoints[i] = 0;
+        gRidePoints[0] = gRidePoints[2] = 5;
         CPelko* p = Skater(0, -30, 0);
         return p;
     }
@@ -1119,7 +1119,7 @@ TEST_F(Jumps, StandingJumpByCharge)
         EXPECT_EQ(p->mWeakJumpCount, c.weak) << c.frames;
         EXPECT_EQ(p->mJumpCharge, 0);
         EXPECT_TRUE(Has(gAnims, kAnimOllie)) << "an ollie";
-        EXPECT_TRUE(Has(gSounds, kSfxOllieConcrete));
+        EXPECT_TRUE(Has(gRideSounds, kSfxOllieConcrete));
     }
 }
 
@@ -1282,16 +1282,16 @@ TEST_F(Jumps, TouchdownLandsTheCombo)
         p->mLastPhysicsState = PHYSICS_IN_AIR;
         p->mTerrain = c.terrain;
         p->mComboOpen = 1;
-        gSounds.clear();
+        gRideSounds.clear();
         gAnims.clear();
         p->DoJumps();
         EXPECT_EQ(p->mAirAnimStarted, 0);
         EXPECT_EQ(p->mComboOpen, 0) << "landed";
         EXPECT_TRUE(Has(gAnims, kAnimLand));
         if (c.sound >= 0)
-            EXPECT_EQ(gSounds, std::vector<int>{c.sound}) << c.terrain;
+            EXPECT_EQ(gRideSounds, std::vector<int>{c.sound}) << c.terrain;
         else
-            EXPECT_TRUE(gSounds.empty()) << c.terrain;
+            EXPECT_TRUE(gRideSounds.empty()) << c.terrain;
     }
 }
 
@@ -1332,7 +1332,7 @@ TEST_F(Ride, WallrideFollowsTheWallAndEndsWithIt)
 // along its travel.
 TEST_F(Ride, FootplantJumpsBack)
 {
-    gPoints[0] = gPoints[2] = 5;
+    gRidePoints[0] = gRidePoints[2] = 5;
     CPelko* p = Skater(0, -30, 0);
     p->mComboOpen = 1;
     p->mVel = Along(p, 20);
@@ -1430,7 +1430,7 @@ TEST_F(Ride, PushKicksOnItsFrames)
         if (c.starts)
             p->mPushTimer = 0;
         gAnims.clear();
-        gSounds.clear();
+        gRideSounds.clear();
         p->Push();
         EXPECT_EQ(p->mAcc, -p->mForward * c.kick) << c.what;
         EXPECT_EQ(Has(gAnims, kAnimPush), c.starts) << c.what;
@@ -1438,7 +1438,7 @@ TEST_F(Ride, PushKicksOnItsFrames)
             EXPECT_EQ(p->mPushTimer, 20) << c.what;
             EXPECT_EQ(p->mAnimSpeed, 0x14000) << c.what;
         }
-        EXPECT_EQ(Has(gSounds, kSfxPush), c.anim == kAnimPushKick && c.frame >= 11 && !c.sharp) << c.what;
+        EXPECT_EQ(Has(gRideSounds, kSfxPush), c.anim == kAnimPushKick && c.frame >= 11 && !c.sharp) << c.what;
     }
 }
 
@@ -1739,10 +1739,10 @@ TEST_F(Ride, CarveSoundOncePerLeanWhileMoving)
         p->mAnim = kAnimCrouchLeanRight;
         p->mFrame = 12;
         p->mLean = 184320;
-        gSounds.clear();
+        gRideSounds.clear();
         p->UpdateLeanAnim();
         p->UpdateLeanAnim();
-        EXPECT_EQ(gSounds, speed ? std::vector<int>{kSfxCarve} : std::vector<int>{}) << speed;
+        EXPECT_EQ(gRideSounds, speed ? std::vector<int>{kSfxCarve} : std::vector<int>{}) << speed;
     }
 }
 

@@ -16,7 +16,7 @@ using namespace fixture;
 
 namespace {
 
-enum : int { Up = 1, Down, Left, Right, Circle = 9, Square, Cross, Triangle, L2 = 14 };
+enum : int { BtnUp = 1, BtnDown, BtnLeft, BtnRight, BtnCircle = 9, BtnSquare, BtnCross, BtnTriangle, BtnL2 = 14 };
 
 struct Press {
     int time, button, pressed = 1;
@@ -30,14 +30,15 @@ protected:
         Pelko_SetAnimRecorderForTest([](CPelko*, int, int, int, int) {});
         TrickFile f = StandardTrickFile();
         // One table per case group, by skater id.
-        f.keys(1, {{{Left, Square}, At{"kick"}, 0x20}});
-        f.keys(2, {{{Circle, Square}, At{"grab"}, 0x20}});
-        f.keys(3, {{{Circle, Cross}, At{"kick"}, 5}, {{Cross, Square}, At{"grab"}, 100}});
-        f.keys(4, {{{Circle, Cross}, At{"kick"}, 50}, {{Cross, Square}, At{"grab"}, 100}});
-        f.keys(5, {{{Circle, Triangle}, At{"lip"}, 0x4064}, {{Cross, Triangle}, At{"grab"}, 0x64}});
-        f.keys(6, {{{Up, Down}, At{"manual"}, 0x2014}});
-        f.keys(7, {{{Right, Left, Circle}, At{"special"}, 0x8032}, {{Right, Left, Square}, At{"kick"}, 0x32}});
-        f.keys(8, {{{Up, Right}, At{"grab"}, 0x20}});
+        f.keys(1, {{{BtnLeft, BtnSquare}, At{"kick"}, 0x20}});
+        f.keys(2, {{{BtnCircle, BtnSquare}, At{"grab"}, 0x20}});
+        f.keys(3, {{{BtnCircle, BtnCross}, At{"kick"}, 5}, {{BtnCross, BtnSquare}, At{"grab"}, 100}});
+        f.keys(4, {{{BtnCircle, BtnCross}, At{"kick"}, 50}, {{BtnCross, BtnSquare}, At{"grab"}, 100}});
+        f.keys(5, {{{BtnCircle, BtnTriangle}, At{"lip"}, 0x4064}, {{BtnCross, BtnTriangle}, At{"grab"}, 0x64}});
+        f.keys(6, {{{BtnUp, BtnDown}, At{"manual"}, 0x2014}});
+        f.keys(7, {{{BtnRight, BtnLeft, BtnCircle}, At{"special"}, 0x8032},
+                   {{BtnRight, BtnLeft, BtnSquare}, At{"kick"}, 0x32}});
+        f.keys(8, {{{BtnUp, BtnRight}, At{"grab"}, 0x20}});
         layout = f.layout();
         image = f.bytes();
         Trick_SetFileForTest(image.data(), int(image.size()));
@@ -80,32 +81,56 @@ TEST_F(TrickInput, MatchingTableOfPresses)
         const char* queued; // label, or null
         int time;
     } cases[] = {
-        {"held Left and Square, no Left press recorded", 1, {{1000, Square}}, 1005, true, "kick", 1000},
-        {"Square without a direction", 1, {{1000, Square}}, 1005, false, nullptr, 0},
-        {"Left then Square", 1, {{1000, Left}, {1002, Left, 0}, {1005, Square}}, 1010, false, "kick", 1005},
-        {"Square then Left", 1, {{1000, Square}, {1005, Left}}, 1010, false, "kick", 1000},
-        {"Left then Square, too slow", 1, {{1000, Left}, {1040, Square}}, 1041, false, nullptr, 0},
-        {"Circle then Square", 2, {{1000, Circle}, {1005, Square}}, 1010, false, "grab", 1005},
-        {"Square then Circle: not in the entry's order", 2, {{1000, Square}, {1005, Circle}}, 1010, false, nullptr, 0},
-        {"Up then Right: two directions in order", 8, {{1000, Up}, {1005, Right}}, 1010, false, "grab", 1005},
-        {"Right then Up", 8, {{1000, Right}, {1005, Up}}, 1010, false, nullptr, 0},
+        {"held Left and Square, no Left press recorded", 1, {{1000, BtnSquare}}, 1005, true, "kick", 1000},
+        {"Square without a direction", 1, {{1000, BtnSquare}}, 1005, false, nullptr, 0},
+        {"Left then Square", 1, {{1000, BtnLeft}, {1002, BtnLeft, 0}, {1005, BtnSquare}}, 1010, false, "kick", 1005},
+        {"Square then Left", 1, {{1000, BtnSquare}, {1005, BtnLeft}}, 1010, false, "kick", 1000},
+        {"Left then Square, too slow", 1, {{1000, BtnLeft}, {1040, BtnSquare}}, 1041, false, nullptr, 0},
+        {"Circle then Square", 2, {{1000, BtnCircle}, {1005, BtnSquare}}, 1010, false, "grab", 1005},
+        {"Square then Circle: not in the entry's order",
+         2,
+         {{1000, BtnSquare}, {1005, BtnCircle}},
+         1010,
+         false,
+         nullptr,
+         0},
+        {"Up then Right: two directions in order", 8, {{1000, BtnUp}, {1005, BtnRight}}, 1010, false, "grab", 1005},
+        {"Right then Up", 8, {{1000, BtnRight}, {1005, BtnUp}}, 1010, false, nullptr, 0},
         {"no press in the first entry's window: the rest is not tried",
          3,
-         {{1000, Cross}, {1010, Square}},
+         {{1000, BtnCross}, {1010, BtnSquare}},
          1050,
          false,
          nullptr,
          0},
         {"a press in the first window: the second entry matches",
          4,
-         {{1000, Cross}, {1010, Square}},
+         {{1000, BtnCross}, {1010, BtnSquare}},
          1050,
          false,
          "grab",
          1010},
-        {"three buttons in order", 7, {{1000, Right}, {1003, Left}, {1006, Square}}, 1010, false, "kick", 1006},
-        {"three buttons out of order", 7, {{1000, Left}, {1003, Right}, {1006, Square}}, 1010, false, nullptr, 0},
-        {"a special without the meter", 7, {{1000, Right}, {1003, Left}, {1006, Circle}}, 1010, false, nullptr, 0},
+        {"three buttons in order",
+         7,
+         {{1000, BtnRight}, {1003, BtnLeft}, {1006, BtnSquare}},
+         1010,
+         false,
+         "kick",
+         1006},
+        {"three buttons out of order",
+         7,
+         {{1000, BtnLeft}, {1003, BtnRight}, {1006, BtnSquare}},
+         1010,
+         false,
+         nullptr,
+         0},
+        {"a special without the meter",
+         7,
+         {{1000, BtnRight}, {1003, BtnLeft}, {1006, BtnCircle}},
+         1010,
+         false,
+         nullptr,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,14 +164,14 @@ TEST_F(TrickInput, SpecialsNeedTheMeterAndGroundEntriesTheirFlag)
     skater->mSkater = 7;
     skater->mPhysicsState = PHYSICS_IN_AIR;
     skater->mSpecial = 750;
-    Play({{1000, Right}, {1003, Left}, {1006, Circle}});
+    Play({{1000, BtnRight}, {1003, BtnLeft}, {1006, BtnCircle}});
     skater->MatchTricks();
     ASSERT_EQ(skater->mTrickQueueCount, 1);
     EXPECT_EQ(skater->mTrickQueue[0].script, Script("special"));
     // On the ground the air entries are skipped.
     skater->mTrickQueueCount = 0;
     skater->mPhysicsState = PHYSICS_ON_GROUND;
-    Play({{1100, Right}, {1103, Left}, {1106, Circle}});
+    Play({{1100, BtnRight}, {1103, BtnLeft}, {1106, BtnCircle}});
     skater->MatchTricks();
     EXPECT_EQ(skater->mTrickQueueCount, 0);
 }
@@ -160,9 +185,9 @@ TEST_F(TrickInput, GrindTricksAreHandedOnWithTheirTime)
         const char* script;
         int time, held;
     } cases[] = {
-        {Circle, 1020, "lip", 1019, 0x4000},
-        {Circle, 1100, "lip", 1070, 0x4000},
-        {Cross, 1020, "grab", 1010, 0},
+        {BtnCircle, 1020, "lip", 1019, 0x4000},
+        {BtnCircle, 1100, "lip", 1070, 0x4000},
+        {BtnCross, 1020, "grab", 1010, 0},
     };
     for (const Case& c : cases) {
         delete skater;
@@ -170,7 +195,7 @@ TEST_F(TrickInput, GrindTricksAreHandedOnWithTheirTime)
         skater->mpPad = &pad;
         skater->mSkater = 5;
         skater->mPhysicsState = PHYSICS_IN_AIR;
-        Play({{1000, c.first}, {1010, Triangle}});
+        Play({{1000, c.first}, {1010, BtnTriangle}});
         GClock = c.now;
         skater->MatchTricks();
         EXPECT_EQ(skater->mGrindTrick, Script(c.script)) << c.now;
@@ -186,7 +211,7 @@ TEST_F(TrickInput, AManualStartsAtOnceOnTheGround)
 {
     skater->mSkater = 6;
     skater->mPhysicsState = PHYSICS_ON_GROUND;
-    Play({{1000, Up}, {1005, Down}});
+    Play({{1000, BtnUp}, {1005, BtnDown}});
     skater->MatchTricks();
     EXPECT_EQ(skater->mManual, 1);
     EXPECT_EQ(skater->mQueuedManual, nullptr) << "started";
@@ -199,7 +224,7 @@ TEST_F(TrickInput, AManualStartsAtOnceOnTheGround)
         skater->mpPad = &pad;
         skater->mSkater = 6;
         skater->mPhysicsState = state;
-        Play({{2000, Up}, {2005, Down}});
+        Play({{2000, BtnUp}, {2005, BtnDown}});
         skater->MatchTricks();
         EXPECT_EQ(skater->mQueuedManual, state == PHYSICS_IN_AIR ? Script("manual") : nullptr) << state;
         EXPECT_EQ(skater->mManual, 0);
@@ -213,12 +238,12 @@ TEST_F(TrickInput, QueuedTricksStartInTheAirWithin180Ticks)
     CPelko* p = skater;
     p->mPhysicsState = PHYSICS_IN_AIR;
     GClock = 1000;
-    p->QueueTrick(Script("kick"), Square, 990, 0, 0);
-    p->QueueTrick(Script("grab"), Circle, 995, 0, 0);
+    p->QueueTrick(Script("kick"), BtnSquare, 990, 0, 0);
+    p->QueueTrick(Script("grab"), BtnCircle, 995, 0, 0);
     GClock = 1179;
     p->RunQueuedTrick();
     EXPECT_EQ(p->mpTrickScript, Script("kick"));
-    EXPECT_EQ(p->mTrickButton, Square);
+    EXPECT_EQ(p->mTrickButton, BtnSquare);
     EXPECT_EQ(p->mTrickStartTime, 990);
     EXPECT_EQ(p->mTrickQueueCount, 1);
     // Not while a trick runs.
@@ -231,13 +256,13 @@ TEST_F(TrickInput, QueuedTricksStartInTheAirWithin180Ticks)
     EXPECT_EQ(p->mTrickQueueCount, 0);
     EXPECT_EQ(p->mpTrickScript, Script("kick"));
     // On the ground the queue empties.
-    p->QueueTrick(Script("grab"), Circle, 1180, 0, 0);
+    p->QueueTrick(Script("grab"), BtnCircle, 1180, 0, 0);
     p->mPhysicsState = PHYSICS_ON_GROUND;
     p->RunQueuedTrick();
     EXPECT_EQ(p->mTrickQueueCount, 0);
     EXPECT_EQ(p->mpTrickScript, Script("kick"));
     for (int i = 0; i < 11; i++)
-        p->QueueTrick(Script("grab"), Circle, 1180, 0, 0);
+        p->QueueTrick(Script("grab"), BtnCircle, 1180, 0, 0);
     EXPECT_EQ(p->mTrickQueueCount, 10);
     EXPECT_NE(TestLog().find("too many tricks queued"), std::string::npos);
 }
@@ -254,7 +279,7 @@ TEST_F(TrickInput, ProcessTrickInputMatchesStartsAndRunsTheTrick)
     skater->StartCombo();
     skater->ProcessTrickInput();
     EXPECT_EQ(skater->mTrickMayLand, 1) << "no animation to wait on: the script ran to its exit";
-    EXPECT_EQ(skater->mTrickButton, Square);
+    EXPECT_EQ(skater->mTrickButton, BtnSquare);
     ASSERT_EQ(skater->mPanel.mNumTricks, 1);
     EXPECT_EQ(skater->mPanel.mTrickStack[0].mPoints, kFixtureKickPoints);
     EXPECT_STREQ(skater->mPanel.mTrickStack[0].mpName, "Kickflip");
@@ -265,13 +290,13 @@ TEST_F(TrickInput, ProcessTrickInputMatchesStartsAndRunsTheTrick)
 // The trick's button counts as held until a release after the trick's press.
 TEST_F(TrickInput, TrickButtonHeldUntilItsRelease)
 {
-    skater->mTrickButton = Square;
+    skater->mTrickButton = BtnSquare;
     skater->mTrickStartTime = 1000;
-    Play({{990, Square}, {995, Square, 0}, {1000, Square}});
+    Play({{990, BtnSquare}, {995, BtnSquare, 0}, {1000, BtnSquare}});
     EXPECT_EQ(skater->TrickButtonHeld(), 1) << "an earlier release";
-    Play({{1010, Circle}, {1020, Circle, 0}});
+    Play({{1010, BtnCircle}, {1020, BtnCircle, 0}});
     EXPECT_EQ(skater->TrickButtonHeld(), 1) << "another button's release";
-    Play({{1030, Square, 0}});
+    Play({{1030, BtnSquare, 0}});
     EXPECT_EQ(skater->TrickButtonHeld(), 0);
 }
 

@@ -28,14 +28,14 @@ using fixture::FloorSquare;
 using fixture::PsxModel;
 using fixture::TrigFile;
 
-std::vector<int> gSounds;
+std::vector<int> gTrickObSounds;
 std::vector<std::pair<int, int>> gRecords;
 
-class SoundRecorder : public SFXSink {
+class TrickObSounds : public SFXSink {
 public:
     int PlayX(int id, short, int) override
     {
-        gSounds.push_back(id);
+        gTrickObSounds.push_back(id);
         return 1;
     }
 };
@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         SkaterTest::SetUp();
-        gSounds.clear();
+        gTrickObSounds.clear();
         gRecords.clear();
         SFX_SetSinkForTest(&sink);
         SWorldServices services;
@@ -107,7 +107,7 @@ protected:
         return false;
     }
 
-    SoundRecorder sink;
+    TrickObSounds sink;
     CPelko* p1 = nullptr;
     CPelko* p2 = nullptr;
 };
@@ -148,7 +148,7 @@ TEST_F(TrickObs, GraffitiTagsAndSteals)
         while (pMessageList)
             Mess_Delete(pMessageList);
         p1->mGraffiti = p2->mGraffiti = p1->mSteals = p2->mSteals = 0;
-        gSounds.clear();
+        gTrickObSounds.clear();
         gRecords.clear();
         GGame = GAME_GRAFFITI;
         CItem* item = Item(kTrick);
@@ -156,10 +156,10 @@ TEST_F(TrickObs, GraffitiTagsAndSteals)
         TrickOb_Hit(item, p1, c.firstValue);
         EXPECT_EQ(Ob(1)->mOwner, 1);
         EXPECT_EQ(p1->mGraffiti, 1);
-        EXPECT_EQ(gSounds, (std::vector<int>{24}));
+        EXPECT_EQ(gTrickObSounds, (std::vector<int>{24}));
         EXPECT_EQ(item->mRGB, 0x202020u);
         EXPECT_TRUE(item->mFlags & ITEMFLAGS_RGB);
-        gSounds.clear();
+        gTrickObSounds.clear();
         gRecords.clear();
 
         TrickOb_Hit(item, c.own ? p1 : p2, c.secondValue);
@@ -169,7 +169,7 @@ TEST_F(TrickObs, GraffitiTagsAndSteals)
             EXPECT_EQ(p1->mGraffiti, 0);
             EXPECT_EQ(p2->mGraffiti, 1);
             EXPECT_EQ(p2->mSteals, 1);
-            EXPECT_EQ(gSounds, (std::vector<int>{24, 25}));
+            EXPECT_EQ(gTrickObSounds, (std::vector<int>{24, 25}));
             EXPECT_TRUE(MessageShown("red steals!"));
             EXPECT_EQ(gRecords, (std::vector<std::pair<int, int>>{{2, 2}}));
             // Now pulsing in red: the red byte moves, blue stays.
@@ -183,7 +183,7 @@ TEST_F(TrickObs, GraffitiTagsAndSteals)
             EXPECT_EQ(p1->mGraffiti, 1);
             EXPECT_EQ(p2->mGraffiti, 0);
             EXPECT_EQ(p2->mSteals, 0);
-            EXPECT_TRUE(gSounds.empty());
+            EXPECT_TRUE(gTrickObSounds.empty());
             EXPECT_TRUE(gRecords.empty());
             EXPECT_EQ(pMessageList, nullptr);
         }
@@ -209,14 +209,14 @@ TEST_F(TrickObs, CareerCountsAGoalObjectOnce)
         TrickOb_Cleanup();
         for (uint16_t n = 1; n <= 3; n++)
             new CTrickOb(n, 0);
-        gSounds.clear();
+        gTrickObSounds.clear();
         gRecords.clear();
         GGame = c.game;
         CItem* item = Item(c.item);
         item->mRGB = 0x808080;
         TrickOb_Hit(item, p1, c.value);
         TrickOb_Hit(item, p1, c.value);
-        EXPECT_EQ(gSounds, c.sounds);
+        EXPECT_EQ(gTrickObSounds, c.sounds);
         EXPECT_EQ(gRecords.size(), c.sounds.size());
         EXPECT_EQ(item->mRGB, c.sounds.empty() ? 0x808080u : 0x202020u);
         EXPECT_EQ(Ob(1)->mHit, 0);
@@ -236,7 +236,7 @@ TEST_F(TrickObs, GraffitiHitMarksLinkedObjects)
     EXPECT_EQ(linked->mTagValue, 777);
     EXPECT_EQ(linked->mpItem, Item(kTrick));
     EXPECT_EQ(p2->mGraffiti, 1);
-    EXPECT_EQ(gSounds, (std::vector<int>{24}));
+    EXPECT_EQ(gTrickObSounds, (std::vector<int>{24}));
 }
 
 TEST_F(TrickObs, GraffitiPulseAddsTheItemToTheTriggerSkatersCombo)

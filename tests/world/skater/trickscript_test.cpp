@@ -23,27 +23,27 @@ using namespace fixture;
 
 namespace {
 
-std::vector<int> gSounds;
+std::vector<int> gScriptSounds;
 struct AnimCall {
     int anim, start, end, second;
     bool operator==(const AnimCall&) const = default;
 };
-std::vector<AnimCall> gAnims;
+std::vector<AnimCall> gScriptAnims;
 
-class SoundRecorder : public SFXSink {
+class ScriptSounds : public SFXSink {
 public:
     int PlayX(int id, short, int) override
     {
-        gSounds.push_back(id);
+        gScriptSounds.push_back(id);
         return 100;
     }
 };
-SoundRecorder gSoundRecorder;
+ScriptSounds gScriptSoundSink;
 
 // Playing an animation runs it over frames 0 to 10 (or the range given).
-void RecordAnim(CPelko* p, int anim, int start, int end, int second)
+void RecordScriptAnim(CPelko* p, int anim, int start, int end, int second)
 {
-    gAnims.push_back({anim, start, end, second});
+    gScriptAnims.push_back({anim, start, end, second});
     p->mAnim = uint16_t(anim);
     p->mStartFrame = p->mFrame = int16_t(start < 0 ? 0 : start);
     p->mTargetFrame = int8_t(end < 0 ? 10 : end);
@@ -57,10 +57,10 @@ protected:
     void SetUp() override
     {
         SkaterTest::SetUp();
-        gSounds.clear();
-        gAnims.clear();
-        SFX_SetSinkForTest(&gSoundRecorder);
-        Pelko_SetAnimRecorderForTest(RecordAnim);
+        gScriptSounds.clear();
+        gScriptAnims.clear();
+        SFX_SetSinkForTest(&gScriptSoundSink);
+        Pelko_SetAnimRecorderForTest(RecordScriptAnim);
         GClock = 1000;
         skater = new CPelko();
         skater->mpPad = &pad;
@@ -142,7 +142,7 @@ TEST_F(TrickScripts, WaitsHoldTheFrameUntilTheAnimationGetsThere)
             .label("frame25")
             .op(TRICK_WAIT_FRAME, {25})
             .op(TRICK_FRAMEDONE));
-    struct Case {
+    struct ScriptCase {
         const char* what;
         const char* script;
         int frame, dir, start, target, finished;
@@ -158,7 +158,7 @@ TEST_F(TrickScripts, WaitsHoldTheFrameUntilTheAnimationGetsThere)
         {"25 past the last frame (20) is the last frame", "frame25", 19, 1, 0, 20, 0, true},
         {"25 at the last frame", "frame25", 20, 1, 0, 20, 0, false},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.what);
         skater->BeginTrick(Script(c.script));
         skater->mFrame = int16_t(c.frame);
@@ -174,7 +174,7 @@ TEST_F(TrickScripts, WaitsHoldTheFrameUntilTheAnimationGetsThere)
 
 TEST_F(TrickScripts, FrameIndexReadsTheRangeAndClampsToTheAnimation)
 {
-    struct Case {
+    struct ScriptCase {
         int f, dir, target, numFrames, expected;
     } cases[] = {
         {kTrickFrameRangeEnd, 1, 12, 30, 12},
@@ -185,7 +185,7 @@ TEST_F(TrickScripts, FrameIndexReadsTheRangeAndClampsToTheAnimation)
         {-2, -1, 4, 30, 6},
         {-40, -1, 4, 30, 29},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         skater->mAnimDir = int8_t(c.dir);
         skater->mTargetFrame = int8_t(c.target);
         skater->mNumFrames = uint8_t(c.numFrames);
@@ -205,14 +205,14 @@ TEST_F(TrickScripts, SkipFrameStaysInsideThePlayRange)
             .label("back50")
             .op(TRICK_SKIPFRAME, {-50})
             .op(TRICK_FRAMEDONE));
-    struct Case {
+    struct ScriptCase {
         const char* script;
         int frame, dir, start, target, expected;
     } cases[] = {
         {"skip50", 10, 1, 0, 20, 20}, {"skip3", 10, 1, 0, 20, 13}, {"skip50", 5, -1, 20, 0, 0},
         {"skip3", 5, -1, 20, 0, 2},   {"back50", 10, 1, 4, 20, 4},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         skater->BeginTrick(Script(c.script));
         skater->mFrame = int16_t(c.frame);
         skater->mAnimDir = int8_t(c.dir);
@@ -441,7 +441,7 @@ TEST_F(TrickScripts, ReadsStayInsideTheFileAndBadOperandsDoNothing)
     s.label("spin").op(TRICK_GOTO, {At{"spin"}});
     s.label("cut").raw(std::string(1, char(TRICK_SET_SCORE)));
     Use(s);
-    struct Case {
+    struct ScriptCase {
         const char* script;
         int points;
         bool running;
@@ -456,7 +456,7 @@ TEST_F(TrickScripts, ReadsStayInsideTheFileAndBadOperandsDoNothing)
         {"spin", 123, false, "1000 commands"},
         {"cut", 123, false, "runs past the end"},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.script);
         StartTestLog();
         Start(c.script);
@@ -471,10 +471,10 @@ TEST_F(TrickScripts, ReadsStayInsideTheFileAndBadOperandsDoNothing)
     }
     // The lip sound by rail type; past 3 nothing plays.
     for (int type : {0, 3, 4, -1}) {
-        gSounds.clear();
+        gScriptSounds.clear();
         skater->mRailTypeFound = type;
         Start("lip");
-        EXPECT_EQ(gSounds, type >= 0 && type <= 3 ? std::vector<int>{40 + type} : std::vector<int>{}) << type;
+        EXPECT_EQ(gScriptSounds, type >= 0 && type <= 3 ? std::vector<int>{40 + type} : std::vector<int>{}) << type;
     }
     // A name whose zero the file lacks: the last script of the file.
     TrickFile f = StandardTrickFile();
@@ -517,12 +517,12 @@ TEST_F(TrickScripts, DisplayScoresKindOneOnARailAndZeroElsewhere)
             .op(TRICK_SET_SCORE, {150})
             .op(TRICK_DISPLAY)
             .op(TRICK_FRAMEDONE));
-    struct Case {
+    struct ScriptCase {
         EPhysicsState state;
         bool comboOpen;
         int kind;
     } cases[] = {{PHYSICS_ON_RAIL, true, 1}, {PHYSICS_IN_AIR, false, 0}, {PHYSICS_ON_GROUND, true, 0}};
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         delete skater;
         skater = new CPelko();
         skater->mpPad = &pad;
@@ -549,7 +549,7 @@ TEST_F(TrickScripts, ABailRunsItsScriptUntilBailDone)
     p->Bail(17, 0);
     EXPECT_EQ(p->mBailing, 1);
     EXPECT_EQ(p->mTrickScriptRunning, 1);
-    EXPECT_EQ(gAnims, (std::vector<AnimCall>{{kFixtureBailAnim, 0, -1, -1}}));
+    EXPECT_EQ(gScriptAnims, (std::vector<AnimCall>{{kFixtureBailAnim, 0, -1, -1}}));
     p->ProcessTrickInput();
     EXPECT_EQ(p->mBailing, 1) << "the fall plays on";
     p->mFrame = 10;
@@ -557,17 +557,17 @@ TEST_F(TrickScripts, ABailRunsItsScriptUntilBailDone)
     p->ProcessTrickInput();
     EXPECT_EQ(p->mBailing, 0);
     EXPECT_EQ(p->mTrickScriptRunning, 0);
-    EXPECT_EQ(gAnims.back(), (AnimCall{0, 0, -1, -1}));
+    EXPECT_EQ(gScriptAnims.back(), (AnimCall{0, 0, -1, -1}));
     EXPECT_EQ(p->mVel, CVector());
     EXPECT_EQ(p->mPushTimer, 4);
     // Crouched with square held: back into the crouch's rocking.
-    gAnims.clear();
+    gScriptAnims.clear();
     p->mCrouching = 1;
     pad.Square.IsDown = 1;
     p->Bail(17, 0);
     p->mFrame = 10;
     p->ProcessTrickInput();
-    EXPECT_EQ(gAnims.back(), (AnimCall{8, 0, 26, 19}));
+    EXPECT_EQ(gScriptAnims.back(), (AnimCall{8, 0, 26, 19}));
     EXPECT_EQ(p->mCrouching, 1);
 }
 
@@ -639,14 +639,14 @@ TEST_F(TrickScripts, AnimBeyondTheModelsTableFallsBack)
             .label("neg")
             .op(TRICK_ANIM, {-3})
             .op(TRICK_FRAMEDONE));
-    struct Case {
+    struct ScriptCase {
         int count;
         const char* script;
         int anim;
     } cases[] = {
         {3, "a1", 1}, {3, "a60", 2}, {3, "neg", 2}, {50, "a60", kFallbackAnim}, {50, "a1", 1},
     };
-    for (const Case& c : cases) {
+    for (const ScriptCase& c : cases) {
         fixture::PsxFile f;
         std::vector<fixture::RawAnim> anims(size_t(c.count));
         for (fixture::RawAnim& a : anims)
