@@ -23,7 +23,10 @@ public:
     bool NextDialogInput(plat::DialogInput* out) override
     {
         if (click_ && presents >= 3 && sent_ < 2) {
-            const auto at = FindFrameText(frame, 640, 480, "OK");
+            // The button under the box's last line, not an "OK" that the
+            // temporary folder's name in the lines above may hold.
+            const auto log = FindFrameText(frame, 640, 480, "The log is ");
+            const auto at = log ? FindFrameText(frame, 640, 480, "OK", log->second + kFrameTextRows) : std::nullopt;
             if (!at)
                 return ScreenDialogBackend::NextDialogInput(out);
             *out = {};

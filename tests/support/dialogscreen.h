@@ -99,20 +99,22 @@ private:
     std::vector<Pending> inputs_;
 };
 
-// Where `text` stands in the frame in the dialogs' built-in font (its top
-// left), black ink (0) where its glyphs have pixels and anything else around
-// them on its cells; nothing when it does not.
+// The rows of a line of the dialogs' built-in font.
+constexpr int kFrameTextRows = 9;
+
+// Where `text` first stands in the frame, at or below row `fromRow`, in the
+// dialogs' built-in font (its top left), black ink (0) where its glyphs have
+// pixels and anything else around them on its cells; nothing when it does not.
 inline std::optional<std::pair<int, int>> FindFrameText(const std::vector<uint16_t>& frame, int width, int height,
-                                                        const std::string& text)
+                                                        const std::string& text, int fromRow = 0)
 {
-    constexpr int kRows = 9;
     const int textWidth = int(text.size()) * plat::kDialogGlyphAdvance;
     if (frame.size() < size_t(width) * size_t(height) || text.empty() || textWidth > width)
         return std::nullopt;
     const auto matches = [&](int x0, int y0) {
         for (size_t i = 0; i < text.size(); ++i) {
             const uint8_t* rows = plat::DialogGlyph(text[i]);
-            for (int r = 0; r < kRows; ++r)
+            for (int r = 0; r < kFrameTextRows; ++r)
                 for (int c = 0; c < plat::kDialogGlyphAdvance; ++c) {
                     const bool set = c < 5 && (rows[r] >> (4 - c) & 1) != 0;
                     const int x = x0 + int(i) * plat::kDialogGlyphAdvance + c;
@@ -123,7 +125,7 @@ inline std::optional<std::pair<int, int>> FindFrameText(const std::vector<uint16
         }
         return true;
     };
-    for (int y = 0; y + kRows <= height; ++y)
+    for (int y = std::max(fromRow, 0); y + kFrameTextRows <= height; ++y)
         for (int x = 0; x + textWidth <= width; ++x)
             if (matches(x, y))
                 return std::make_pair(x, y);
