@@ -170,7 +170,9 @@ HRESULT DPLAY_HostSession(DPlayConnection* conn, const char* sessionName, const 
     DEBUG_printf("Host Session: %s  P=%s \n", sessionName, playerName);
     uint32_t id = 0;
     if (!gDPlay.bound || !conn->play->Host(application, sessionName, playerName, int(conn->maxPlayers), &id)) {
+        logNotices(conn);
         conn->play->Close();
+        logDPlayError(E_FAIL, __LINE__);
         return E_FAIL;
     }
     conn->player = id;

@@ -316,8 +316,11 @@ bool NetSession::Host(const NetGuid& application, const char* sessionName, const
     Close();
     ENetAddress address{bindHost(), settings_.gamePort};
     impl_->host = enet_host_create(&address, kHostPeerSlots, 2, 0, 0);
-    if (impl_->host == nullptr)
+    if (impl_->host == nullptr) {
+        notices_.push_back("Host: could not open the game's UDP port " + std::to_string(settings_.gamePort) +
+                           " (in use?)");
         return false;
+    }
     impl_->host->maximumPacketSize = kNetMaxMessage + sizeof kTagData;
     impl_->discovery = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     ENetAddress any{bindHost(), settings_.discoveryPort};
@@ -326,6 +329,8 @@ bool NetSession::Host(const NetGuid& application, const char* sessionName, const
         enet_socket_bind(impl_->discovery, &any) < 0 ||
         enet_socket_set_option(impl_->discovery, ENET_SOCKOPT_NONBLOCK, 1) < 0) {
         Close();
+        notices_.push_back("Host: could not open the session list's UDP port " +
+                           std::to_string(settings_.discoveryPort) + " (in use?)");
         return false;
     }
     application_ = application;

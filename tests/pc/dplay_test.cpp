@@ -141,6 +141,31 @@ TEST(DPlay, JoiningAMissingSessionLogsTheError)
     EXPECT_NE(TestLog().find(" dplay.cpp\n"), std::string::npos);
 }
 
+// A port another program holds: hosting fails, and the log says which port.
+TEST(DPlay, HostingOnAPortInUseFailsAndLogsWhichPort)
+{
+    HeldUdpPort held;
+    ASSERT_NE(held.port(), 0);
+    for (const bool gamePort : {true, false}) {
+        SCOPED_TRACE(gamePort ? "game port" : "session list port");
+        TempDir dir;
+        ResetScope reset;
+        StartTestLog();
+        plat::NetSettings settings = LoopbackNetSettings(kHangMs);
+        (gamePort ? settings.gamePort : settings.discoveryPort) = held.port();
+        NetEnvironment env{settings};
+        DPlayConnection* conn = DPLAY_Init();
+        ASSERT_EQ(DPLAY_Create(conn), DP_OK);
+        ASSERT_TRUE(DPLAY_ConnectTCPIP(conn, ""));
+        EXPECT_EQ(DPLAY_HostSession(conn, "table", "me", kApp), E_FAIL);
+        const std::string line = std::string("Net: Host: could not open the ") +
+                                 (gamePort ? "game's" : "session list's") + " UDP port " + std::to_string(held.port()) +
+                                 " (in use?)\n";
+        EXPECT_NE(TestLog().find(line), std::string::npos) << TestLog();
+        EXPECT_NE(TestLog().find("DPlay Error! #80004005"), std::string::npos) << TestLog();
+    }
+}
+
 TEST(DPlay, TheOneProviderIsTcpIpAndSessionsListAsTheyAnswer)
 {
     TempDir dir;

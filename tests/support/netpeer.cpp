@@ -1,29 +1,75 @@
 #include "support/netpeer.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
-uint16_t FreeUdpPort()
+namespace {
+
+// Whether `port` on 127.0.0.1 can be bound now; 0 binds a port of the
+// system's choosing, which `port` then holds.
+bool BindsNow(uint16_t& port)
 {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(port);
     socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    close(fd);
+    if (ok)
         port = ntohs(a.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
+    return ok;
+}
+
+} // namespace
+
+uint16_t FreeUdpPort()
+{
+    // Below the system's range of ports for sockets bound to port 0: a port
+    // from that range, once let go, can go to any process's next such socket
+    // before the game binds it, and the game's session then fails to open.
+    int low = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range >> low)
+        low = std::clamp(low, 1025, 65536);
+    const int first = std::max(1024, low - 16384);
+    thread_local std::mt19937 pick{std::random_device{}()};
+    for (int tries = 0; tries < 64 && first < low; ++tries) {
+        uint16_t port = uint16_t(std::uniform_int_distribution<int>(first, low - 1)(pick));
+        if (BindsNow(port))
+            return port;
+    }
+    uint16_t port = 0;
+    return BindsNow(port) ? port : 0;
+}
+
+HeldUdpPort::HeldUdpPort() : fd_(socket(AF_INET, SOCK_DGRAM, 0))
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port_ = ntohs(a.sin_port);
+}
+
+HeldUdpPort::~HeldUdpPort()
+{
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 plat::NetSettings LoopbackNetSettings(uint32_t timeoutMs)
@@ -31,7 +77,9 @@ plat::NetSettings LoopbackNetSettings(uint32_t timeoutMs)
     plat::NetSettings s;
     s.discoveryTarget = "127.0.0.1";
     s.discoveryPort = FreeUdpPort();
-    s.gamePort = FreeUdpPort();
+    // The host's game port comes from the system as it binds, so nothing can
+    // take it first; a joiner learns it from the session's answer.
+    s.gamePort = 0;
     s.timeoutMs = timeoutMs;
     return s;
 }

@@ -11,10 +11,12 @@
 
 #include "platform/net.h"
 
-// A UDP port nobody uses now on 127.0.0.1.
+// A UDP port nobody uses now on 127.0.0.1, outside the range the system
+// hands out to sockets bound to port 0.
 uint16_t FreeUdpPort();
 
-// Loopback settings on free ports, with a short time-out for silent peers.
+// Loopback settings: a free discovery port, the game port the system's
+// choice, and a short time-out for silent peers.
 plat::NetSettings LoopbackNetSettings(uint32_t timeoutMs = 2000);
 // The same settings as the environment the program reads (CORVEL_NET_*),
 // set for the life of the object; then what was there before (the test
@@ -31,6 +33,21 @@ public:
 private:
     plat::NetSettings settings_;
     std::vector<std::pair<std::string, std::optional<std::string>>> before_;
+};
+
+// A UDP port on 127.0.0.1 held for the life of the object, as another
+// program would hold it (without SO_REUSEADDR).
+class HeldUdpPort {
+public:
+    HeldUdpPort();
+    ~HeldUdpPort();
+    HeldUdpPort(const HeldUdpPort&) = delete;
+    HeldUdpPort& operator=(const HeldUdpPort&) = delete;
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
 };
 
 struct PeerMessage {

@@ -406,6 +406,10 @@ TEST_F(NetMenu, AFailedHostOrJoinIsNotReportedAsConnected)
         bool host;
         const char* status;
     };
+    // A game port of its own that the full session below holds (the
+    // fixture leaves the game port to the system).
+    settings.gamePort = FreeUdpPort();
+    NetEnvironment takenPorts{settings};
     for (const Case c : {Case{"host", true, "Hosting failed"}, Case{"join", false, "Joining failed"}}) {
         SCOPED_TRACE(c.name);
         NETGAME_Shutdown();
