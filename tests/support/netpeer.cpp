@@ -14,24 +14,33 @@
 
 namespace {
 
-// Whether `port` on 127.0.0.1 can be bound now; 0 binds a port of the
-// system's choosing, which `port` then holds.
-bool BindsNow(uint16_t& port)
+// A UDP socket bound to `port` on 127.0.0.1 (0: a port of the system's
+// choosing, which `port` then holds); -1 when that port cannot be bound now.
+int BindLoopback(uint16_t& port)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
-        return false;
+        return -1;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
     socklen_t len = sizeof a;
-    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-    close(fd);
-    if (ok)
-        port = ntohs(a.sin_port);
-    return ok;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+bool BindsNow(uint16_t& port)
+{
+    const int fd = BindLoopback(port);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
 }
 
 } // namespace
@@ -55,16 +64,7 @@ uint16_t FreeUdpPort()
     return BindsNow(port) ? port : 0;
 }
 
-HeldUdpPort::HeldUdpPort() : fd_(socket(AF_INET, SOCK_DGRAM, 0))
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port_ = ntohs(a.sin_port);
-}
+HeldUdpPort::HeldUdpPort() { fd_ = BindLoopback(port_); }
 
 HeldUdpPort::~HeldUdpPort()
 {
