@@ -167,6 +167,15 @@ uint64_t nowMs() { return SteadyMicros() / 1000; }
 enet_uint32 backstopMs(uint32_t timeoutMs) { return std::max<enet_uint32>(30000, timeoutMs * 5); }
 // A gap between polls longer than this is our own pause.
 constexpr enet_uint32 kPauseMs = 250;
+// The longest a closing session waits for a peer to take what was sent to it.
+constexpr uint32_t kDeliverMs = 2000;
+
+// Something of ours the peer has not yet acknowledged: the transport drops a
+// peer's untaken messages when our goodbye reaches it with them.
+bool stillSending(const ENetPeer* peer)
+{
+    return peer->reliableDataInTransit != 0 || !enet_list_empty(&peer->outgoingCommands);
+}
 
 } // namespace
 
@@ -710,9 +719,25 @@ bool NetSession::TakeNotice(std::string* out)
     return true;
 }
 
+void NetSession::deliverBeforeGoodbye()
+{
+    const auto sending = [&] {
+        return std::any_of(players_.begin(), players_.end(), [](const Player& p) {
+            return p.peer != nullptr && stillSending(static_cast<const ENetPeer*>(p.peer));
+        });
+    };
+    // A peer slower than this to answer would soon be given up as silent.
+    const uint64_t until = nowMs() + std::min(settings_.timeoutMs, kDeliverMs);
+    ENetEvent ev;
+    while (sending() && enet_host_service(impl_->host, &ev, 5) >= 0 && nowMs() < until)
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(ev.packet);
+}
+
 void NetSession::Close()
 {
     if (impl_->host != nullptr) {
+        deliverBeforeGoodbye();
         // Say goodbye so that peers learn at once rather than at their time-out.
         bool any = false;
         for (const Player& p : players_)

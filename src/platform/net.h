@@ -176,6 +176,8 @@ private:
     Player* playerOfPeer(void* peer);
     void dropSilentPeers();
     void lose(Player* gone);
+    // Lets peers take what was sent to them before the goodbye, for a while.
+    void deliverBeforeGoodbye();
 
     NetSettings settings_;
     std::unique_ptr<Impl> impl_;

@@ -3,8 +3,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/netpeer.h"
@@ -108,6 +111,34 @@ TEST(Net, MessagesGoToTheOthersNeverBackAndABufferTooSmallSaysTheSize)
     size = uint32_t(buf.size());
     ASSERT_EQ(p.host.Receive(&from, &to, buf.data(), &size), plat::NetReceive::Ok);
     EXPECT_EQ(std::string(buf.begin(), buf.begin() + size), "fast");
+}
+
+// A peer busy elsewhere while a host sends its last line and closes finds the
+// line first and the loss after it, never the loss alone.
+TEST(Net, ALineSentJustBeforeClosingReachesAPeerThatWasBusy)
+{
+    Pair p;
+    p.SetUp();
+    std::atomic<bool> closing{false};
+    std::thread host([&] {
+        const std::string line = "last line";
+        EXPECT_TRUE(p.host.Send(0, line.data(), line.size(), true));
+        closing = true;
+        p.host.Close();
+    });
+    // Long enough for a goodbye sent at once to wait in the joiner's socket
+    // beside the line, as it would for a game stopped for a moment.
+    while (!closing)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PeerMessage m;
+    ASSERT_TRUE(p.joiner.Next(&m, {}, kHangMs));
+    EXPECT_EQ(std::string(m.bytes.begin(), m.bytes.end()), "last line");
+    ASSERT_TRUE(p.joiner.Next(&m, {}, kHangMs));
+    EXPECT_EQ(m.from, 0u);
+    ASSERT_FALSE(m.bytes.empty());
+    EXPECT_EQ(m.bytes[0], plat::kNetSysSessionLost);
+    host.join();
 }
 
 TEST(Net, TheSessionAdmitsTwoPlayersAndTellsTheThirdWhy)

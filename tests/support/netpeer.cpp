@@ -51,8 +51,8 @@ uint16_t FreeUdpPort()
     // from that range, once let go, can go to any process's next such socket
     // before the game binds it, and the game's session then fails to open.
     int low = 32768;
-    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range >> low)
-        low = std::clamp(low, 1025, 65536);
+    if (int read = 0; std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> read)
+        low = std::clamp(read, 1025, 65536);
     const int first = std::max(1024, low - 16384);
     thread_local std::mt19937 pick{std::random_device{}()};
     for (int tries = 0; tries < 64 && first < low; ++tries) {
