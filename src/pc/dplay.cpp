@@ -48,6 +48,15 @@ void logNotices(DPlayConnection* conn)
         DEBUG_printf("Net: %s\n", notice.c_str());
 }
 
+// A host or join that failed: the session's own reasons, then the error.
+HRESULT sessionFailed(DPlayConnection* conn, int line)
+{
+    logNotices(conn);
+    conn->play->Close();
+    logDPlayError(E_FAIL, line);
+    return E_FAIL;
+}
+
 } // namespace
 
 DPlayConnection* DPLAY_Connection() { return &gDPlay.connection; }
@@ -170,10 +179,7 @@ HRESULT DPLAY_HostSession(DPlayConnection* conn, const char* sessionName, const 
     DEBUG_printf("Host Session: %s  P=%s \n", sessionName, playerName);
     uint32_t id = 0;
     if (!gDPlay.bound || !conn->play->Host(application, sessionName, playerName, int(conn->maxPlayers), &id)) {
-        logNotices(conn);
-        conn->play->Close();
-        logDPlayError(E_FAIL, __LINE__);
-        return E_FAIL;
+        return sessionFailed(conn, __LINE__);
     }
     conn->player = id;
     conn->host = 1;
@@ -187,10 +193,7 @@ HRESULT DPLAY_JoinSession(DPlayConnection* conn, const GUID& instance, const cha
     DEBUG_printf("Join: %s\n", playerName);
     uint32_t id = 0;
     if (!gDPlay.bound || !conn->play->Join(instance, playerName, &id)) {
-        logNotices(conn);
-        conn->play->Close();
-        logDPlayError(E_FAIL, __LINE__);
-        return E_FAIL;
+        return sessionFailed(conn, __LINE__);
     }
     conn->player = id;
     conn->host = 0;

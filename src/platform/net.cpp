@@ -177,6 +177,18 @@ bool stillSending(const ENetPeer* peer)
     return peer->reliableDataInTransit != 0 || !enet_list_empty(&peer->outgoingCommands);
 }
 
+// Serves a closing session's connection, dropping what arrives, while `more`
+// holds and until `untilMs`; it serves once before it looks at the clock, so
+// a pause of our own does not end the wait unserved.
+template <class More>
+void serveWhile(ENetHost* host, uint64_t untilMs, More more)
+{
+    ENetEvent ev;
+    while (more() && enet_host_service(host, &ev, 5) >= 0 && nowMs() < untilMs)
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(ev.packet);
+}
+
 } // namespace
 
 NetSettings NetSettingsFromEnvironment()
@@ -727,11 +739,7 @@ void NetSession::deliverBeforeGoodbye()
         });
     };
     // A peer slower than this to answer would soon be given up as silent.
-    const uint64_t until = nowMs() + std::min(settings_.timeoutMs, kDeliverMs);
-    ENetEvent ev;
-    while (sending() && enet_host_service(impl_->host, &ev, 5) >= 0 && nowMs() < until)
-        if (ev.type == ENET_EVENT_TYPE_RECEIVE)
-            enet_packet_destroy(ev.packet);
+    serveWhile(impl_->host, nowMs() + std::min(settings_.timeoutMs, kDeliverMs), sending);
 }
 
 void NetSession::Close()
@@ -747,11 +755,7 @@ void NetSession::Close()
             }
         if (any) {
             enet_host_flush(impl_->host);
-            const uint64_t until = nowMs() + 50;
-            ENetEvent ev;
-            while (nowMs() < until && enet_host_service(impl_->host, &ev, 5) >= 0)
-                if (ev.type == ENET_EVENT_TYPE_RECEIVE)
-                    enet_packet_destroy(ev.packet);
+            serveWhile(impl_->host, nowMs() + 50, [] { return true; });
         }
         enet_host_destroy(impl_->host);
         impl_->host = nullptr;

@@ -55,7 +55,7 @@ uint16_t FreeUdpPort()
         low = std::clamp(read, 1025, 65536);
     const int first = std::max(1024, low - 16384);
     thread_local std::mt19937 pick{std::random_device{}()};
-    for (int tries = 0; tries < 64 && first < low; ++tries) {
+    for (int tries = 0; tries < 64; ++tries) {
         uint16_t port = uint16_t(std::uniform_int_distribution<int>(first, low - 1)(pick));
         if (BindsNow(port))
             return port;
