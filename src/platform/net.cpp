@@ -162,10 +162,12 @@ NetGuid randomGuid()
 uint64_t nowMs() { return SteadyMicros() / 1000; }
 
 // The transport's own time-out only backs ours up: ours counts silence only
-// while this side polls, so a long pause of our own (start-up, loading) does
+// while this side runs, so a long pause of our own (start-up, loading) does
 // not lose the peer.
 enet_uint32 backstopMs(uint32_t timeoutMs) { return std::max<enet_uint32>(30000, timeoutMs * 5); }
-// A gap between polls longer than this is our own pause.
+// Of a gap between polls, what passes this is our own pause: it is left out
+// of a peer's silence, and the rest still counts, so that a game that stalls
+// often still loses a peer that has gone.
 constexpr enet_uint32 kPauseMs = 250;
 // The longest a closing session waits for a peer to take what was sent to it.
 constexpr uint32_t kDeliverMs = 2000;
@@ -600,7 +602,7 @@ void NetSession::lose(Player* gone)
 void NetSession::dropSilentPeers()
 {
     const enet_uint32 now = enet_time_get();
-    const bool paused = now - lastPollMs_ > kPauseMs;
+    const enet_uint32 ran = std::min(ENET_TIME_DIFFERENCE(now, lastPollMs_), kPauseMs);
     lastPollMs_ = now;
     for (size_t i = 0; i < players_.size();) {
         Player& p = players_[i];
@@ -609,9 +611,15 @@ void NetSession::dropSilentPeers()
             ++i;
             continue;
         }
-        if (paused || ENET_TIME_GREATER(peer->lastReceiveTime, p.heardMs))
-            p.heardMs = paused ? now : peer->lastReceiveTime;
-        if (ENET_TIME_DIFFERENCE(now, p.heardMs) > settings_.timeoutMs) {
+        if (ENET_TIME_GREATER(peer->lastReceiveTime, p.heardMs)) {
+            p.heardMs = peer->lastReceiveTime;
+            p.silentMs = 0;
+        } else {
+            p.silentMs += ran;
+        }
+        if (p.silentMs > settings_.timeoutMs) {
+            notices_.push_back(std::string("Dropped \"") + p.name + "\": silent for " + std::to_string(p.silentMs) +
+                               " ms of play, past the time-out");
             enet_peer_reset(peer);
             lose(&p);
             continue;

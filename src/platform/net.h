@@ -20,8 +20,8 @@ using NetGuid = std::array<uint8_t, 16>;
 // Where sessions are looked for and served, from the environment:
 // CORVEL_NET_DISCOVERY (query target, default the local broadcast address),
 // CORVEL_NET_PORT (discovery port), CORVEL_NET_GAME_PORT (the host's game port,
-// 0 for any free one) and CORVEL_NET_TIMEOUT (milliseconds of silence after
-// which a peer counts as gone).
+// 0 for any free one) and CORVEL_NET_TIMEOUT (milliseconds of a peer's
+// silence, counted while this side runs, after which it counts as gone).
 struct NetSettings {
     std::string discoveryTarget = "255.255.255.255";
     uint16_t discoveryPort = 28911;
@@ -161,8 +161,9 @@ private:
     struct Player {
         uint32_t id = 0;
         char name[kNetNameSize] = {};
-        void* peer = nullptr; // the connection it speaks through (null: the local player)
-        uint32_t heardMs = 0; // when it last answered, on the transport's clock
+        void* peer = nullptr;  // the connection it speaks through (null: the local player)
+        uint32_t heardMs = 0;  // when it last answered, on the transport's clock
+        uint32_t silentMs = 0; // our running time since then, our own pauses left out
     };
     struct Message {
         uint32_t from = 0, to = 0;

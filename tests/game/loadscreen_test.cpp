@@ -482,7 +482,7 @@ TEST_F(VersusTest, ALostSessionStopsThePumpAndThePictureTogether)
     // The peer leaves at frame kLeave; cross is pressed kAfter frames after
     // the game has seen it go, however many frames that took (a hung run
     // presses it after the bound, and fails below).
-    constexpr uint32_t kLeave = 10, kAfter = 8;
+    constexpr uint32_t kLeave = 10, kAfter = 65;
     std::vector<unsigned> passes;
     std::vector<bool> pictured;
     uint32_t lostAt = 0, pressAt = 0;

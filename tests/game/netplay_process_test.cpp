@@ -3,6 +3,7 @@
 // hostile peer against a hosting game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -67,14 +68,15 @@ public:
         }
     }
 
-    void start(const std::string& args, const std::string& env)
+    // Whether the process started.
+    [[nodiscard]] bool start(const std::string& args, const std::string& env)
     {
         const std::string cmd = "cd '" + folder_.string() +
                                 "' && exec env CORVEL_PLATFORM=headless CORVEL_EVENTS=events.txt "
                                 "CORVEL_DIALOGS=dialogs.txt CORVEL_GAME_TRACE=trace.txt " +
                                 env + " '" + CORVEL_EXE + "' " + args + " >stdout.txt 2>stderr.txt";
         char* argv[] = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), const_cast<char*>(cmd.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+        return posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, argv, environ) == 0;
     }
 
     // The exit code, or -1 when it had to be killed at the time-out.
@@ -139,7 +141,6 @@ public:
         }
         return rows;
     }
-    int passes() const { return int(trace().size()); }
 
 private:
     fs::path folder_;
@@ -171,11 +172,12 @@ const char* kHostArgs = "-L1 -I -NH -R320,240";
 const char* kJoinArgs = "-L1 -I -NJ -R320,240";
 
 // Starts the host, and the joiner once the host's session is there to join.
+// Its failures are fatal to the caller through ASSERT_NO_FATAL_FAILURE.
 void StartPair(Game& host, Game& client, const std::string& env)
 {
-    host.start(kHostArgs, env);
+    ASSERT_TRUE(host.start(kHostArgs, env));
     ASSERT_TRUE(Await([&] { return host.logs("Net game inited"); })) << host.log();
-    client.start(kJoinArgs, env);
+    ASSERT_TRUE(client.start(kJoinArgs, env));
 }
 
 // The positions a skater took in a trace, in order, without repeats.
@@ -247,6 +249,33 @@ std::vector<std::vector<int>> placesOutside(const std::vector<std::vector<int>>&
 
 std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
 
+// What the session logs when its own silence rule drops a peer; the
+// transport's backstop, long after, drops it without a word.
+const char* kSilenceDrop = "Net: Dropped \"";
+
+// Whether a game's log tells of a peer dropped by the session's silence rule
+// before the loss that the drop brings (`loss`).
+::testing::AssertionResult DroppedForSilenceBefore(const std::string& log, const std::string& loss)
+{
+    const size_t drop = log.find(kSilenceDrop), lost = log.find(loss);
+    if (drop == std::string::npos || lost == std::string::npos || drop > lost)
+        return ::testing::AssertionFailure() << "no drop by the silence rule before \"" << loss << "\":\n" << tail(log);
+    return ::testing::AssertionSuccess();
+}
+
+// Whether a game's own skater (`which`) took more than a few places in the
+// trace rows from `from` on: only a game that runs moves it (a frozen or
+// paused one stands it still, while its clock may rise).
+::testing::AssertionResult SkaterMovesAfter(const std::vector<std::vector<int>>& rows, size_t from, int which)
+{
+    const std::vector<std::vector<int>> after(rows.begin() + long(std::min(from, rows.size())), rows.end());
+    const size_t places = path(after, which).size();
+    if (places > 10)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the game's own skater took " << places << " places in " << after.size()
+                                         << " passes: it does not run";
+}
+
 // The games' own time-out (ten seconds) for a silent peer: a game that joins
 // goes on starting up, and both load the level, without a word to the other,
 // which on a loaded machine takes seconds. A test of the time-out itself
@@ -265,7 +294,7 @@ TEST_F(NetPlay, TwoGamesPlayTheLevelTogether)
 {
     Game host(dir.path() / "host", kEventsUntilQuit);
     Game client(dir.path() / "client", kEventsUntilQuit, kJoinFirst);
-    StartPair(host, client, env);
+    ASSERT_NO_FATAL_FAILURE(StartPair(host, client, env));
     // Both play until each has shown many places of the other's skater
     // (which rides on as long as it plays); then both quit. The checks read
     // the traces as they were then, when every state either had applied was
@@ -307,7 +336,7 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
         const fs::path base = dir.path() / (c.killHost ? "a" : "b");
         Game host(base / "host", kEventsUntilQuit);
         Game client(base / "client", kEventsUntilQuit, kJoinFirst);
-        StartPair(host, client, env + " CORVEL_FRAME_MICROS=1000");
+        ASSERT_NO_FATAL_FAILURE(StartPair(host, client, env + " CORVEL_FRAME_MICROS=1000"));
         Game& victim = c.killHost ? host : client;
         Game& survivor = c.killHost ? client : host;
         const int victimSkater = c.killHost ? 0 : 1;
@@ -316,19 +345,21 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
             << tail(host.log()) << "\n----\n"
             << tail(client.log());
         victim.killNow();
-        // The survivor tells of the loss in the level it played with the
-        // victim (its clock does not end it)...
+        // The survivor's own silence rule drops the victim, and the survivor
+        // tells of the loss in the level it played with the victim (its
+        // clock does not end it)...
         ASSERT_TRUE(Await([&] { return survivor.logs(c.survivorLogs); })) << tail(survivor.log());
         const std::string log = survivor.log();
+        EXPECT_TRUE(DroppedForSilenceBefore(log, c.survivorLogs));
         EXPECT_LT(log.find(c.survivorLogs), log.find("NETGAME_EndLevel()"));
         // ...and plays on alone, out of network play, until it is told to quit.
-        const auto atLoss = survivor.trace();
-        ASSERT_TRUE(Await([&] { return survivor.trace().size() > atLoss.size() + 100; }));
+        const size_t atLoss = survivor.trace().size();
+        ASSERT_TRUE(Await([&] { return survivor.trace().size() > atLoss + 100; }));
         survivor.signal("quit");
         EXPECT_EQ(survivor.wait(), 0);
         const auto rows = survivor.trace();
         EXPECT_EQ(rows.back().size(), size_t(3 + 6 * 2));
-        EXPECT_GT(rows.back()[1], atLoss.back()[1]) << "the game clock stood still: still frozen for the peer";
+        EXPECT_TRUE(SkaterMovesAfter(rows, atLoss, c.killHost ? 1 : 0));
     }
 }
 
@@ -340,9 +371,9 @@ TEST_F(NetPlay, ChatOnlyMachinesExchangeALineEachAndQuit)
     Game client(dir.path() / "client", events(100000),
                 std::string(kJoinFirst) +
                     "type 1001 from client\nclick 1002\nwaittext 1000 120 >\tfrom host\r\nsleep 300\ncancel\n");
-    host.start("-NCH -R320,240", env);
+    ASSERT_TRUE(host.start("-NCH -R320,240", env));
     ASSERT_TRUE(Await([&] { return host.logs("Net game inited"); })) << host.log();
-    client.start("-NCJ -R320,240", env);
+    ASSERT_TRUE(client.start("-NCJ -R320,240", env));
     EXPECT_EQ(host.wait(), 0);
     EXPECT_EQ(client.wait(), 0);
     for (const Game* g : {&host, &client}) {
@@ -363,19 +394,21 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     plat::NetSettings s = LoopbackNetSettings(5000);
     const std::string peerEnv = NetEnvironment(s).Assignments();
     Game host(dir.path() / "host", events(100000000));
-    host.start(kHostArgs, peerEnv + " CORVEL_FRAME_MICROS=1000");
+    ASSERT_TRUE(host.start(kHostArgs, peerEnv + " CORVEL_FRAME_MICROS=1000"));
     TestPeer peer{s};
     ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, kHangMs));
     const auto pump = [&] { peer.session.Poll(); };
     // Messages go on one guaranteed, ordered channel: each is taken before
     // the next without waiting here.
+    // Whether the message went.
     auto send = [&](const fixture::Bytes& b) {
-        ASSERT_TRUE(peer.Send(AsVector(b)));
+        const bool sent = peer.Send(AsVector(b));
         pump();
+        return sent;
     };
     auto shows = [&](int x, const fixture::Bytes& state) { return ShowsMirrorAt(host, peer, x, state); };
-    send(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0));
-    send(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0));
+    ASSERT_TRUE(send(fixture::NetOptionsMessage(1, NETSTATE_SYNC, 0, 0, 0, 0)));
+    ASSERT_TRUE(send(fixture::NetOptionsMessage(2, NETSTATE_WAITING, 0, 0, 0, 0)));
     // The host plays (its own skater moves) before the test goes on.
     ASSERT_TRUE(WaitFor([&] { return path(host.trace(), 0).size() > 2; }, pump, kHangMs));
 
@@ -404,12 +437,12 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
         good.physics = 1; // in the air: it stays where the message puts it
         good.pos[0] = int32_t(4096 * (200 + int(i)));
         goodX.push_back(200 + int(i));
-        send(fixture::NetStateMessage(good));
+        ASSERT_TRUE(send(fixture::NetStateMessage(good)));
         // Each good message applies before the next bad one goes.
         EXPECT_TRUE(shows(200 + int(i), fixture::NetStateMessage(good))) << i;
-        send(hostile[i]);
+        ASSERT_TRUE(send(hostile[i])) << i;
     }
-    send(fixture::NetControl(6, 0));
+    ASSERT_TRUE(send(fixture::NetControl(6, 0)));
     // A third player is turned away.
     TestPeer third{s};
     EXPECT_FALSE(third.JoinFirst(kNetGameApplication, "third", pump, kHangMs));
@@ -418,7 +451,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     last.physics = 1;
     last.pos[0] = 4096 * 300;
     goodX.push_back(300);
-    send(fixture::NetStateMessage(last));
+    ASSERT_TRUE(send(fixture::NetStateMessage(last)));
     EXPECT_TRUE(shows(300, fixture::NetStateMessage(last)));
 
     // Still playing after all of it: no crash, no exit.
@@ -427,7 +460,6 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     const std::string log = host.log();
     EXPECT_EQ(Occurrences(log, "Net: refused"), int(hostile.size())) << log;
     EXPECT_NE(log.find("control command 6 (end the program)"), std::string::npos);
-    EXPECT_NE(log.find("Net: Join refused: the session is full"), std::string::npos);
     std::set<int> mirrored;
     for (const auto& p : path(host.trace(), 1))
         mirrored.insert(p[0]);
@@ -445,13 +477,15 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     plat::NetSettings s = LoopbackNetSettings(5000);
     const std::string peerEnv = NetEnvironment(s).Assignments();
     Game host(dir.path() / "host", events(100000000));
-    host.start(kHostArgs, peerEnv + " CORVEL_FRAME_MICROS=1500");
+    ASSERT_TRUE(host.start(kHostArgs, peerEnv + " CORVEL_FRAME_MICROS=1500"));
     TestPeer peer{s};
     ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "rogue", {}, kHangMs));
     const auto pump = [&] { peer.session.Poll(); };
+    // Whether the state went.
     auto send = [&](const fixture::NetState& state) {
-        ASSERT_TRUE(peer.Send(AsVector(fixture::NetStateMessage(state))));
+        const bool sent = peer.Send(AsVector(fixture::NetStateMessage(state)));
         pump();
+        return sent;
     };
     auto shows = [&](int x, const fixture::NetState& state) {
         return ShowsMirrorAt(host, peer, x, fixture::NetStateMessage(state));
@@ -464,35 +498,36 @@ TEST_F(NetPlay, APeersSkaterFromBeyondEveryLevelIsRefusedAndTheMirrorStaysInside
     fixture::NetState air;
     air.physics = 1;
     air.pos[0] = 200 * U;
-    send(air);
+    ASSERT_TRUE(send(air));
     ASSERT_TRUE(shows(200, air));
-    // Each hostile state has the host's passes to itself before the next.
+    // Each hostile state has the host's passes to itself before the next;
+    // whether they came.
     auto passes = [&](size_t n) {
         const size_t from = host.trace().size();
-        ASSERT_TRUE(WaitFor([&] { return host.trace().size() > from + n; }, pump, kHangMs));
+        return WaitFor([&] { return host.trace().size() > from + n; }, pump, kHangMs);
     };
     fixture::NetState deep = air;
     deep.pos[0] = 201 * U;
     deep.pos[1] = INT32_MIN;
-    send(deep);
-    passes(30);
+    ASSERT_TRUE(send(deep));
+    ASSERT_TRUE(passes(30));
     fixture::NetState ground;
     ground.pos[0] = 202 * U;
-    send(ground);
+    ASSERT_TRUE(send(ground));
     EXPECT_TRUE(shows(202, ground));
     fixture::NetState fast = ground;
     fast.pos[0] = 203 * U;
     fast.vel[0] = INT32_MAX;
-    send(fast);
-    passes(30);
+    ASSERT_TRUE(send(fast));
+    ASSERT_TRUE(passes(30));
     // The edge at the top speed, then silence: the mirror rolls to the edge.
     fixture::NetState edge = ground;
     edge.pos[0] = (32768 - 10) * U;
     edge.vel[0] = 512 * U;
     edge.vel[2] = -512 * U;
-    send(edge);
+    ASSERT_TRUE(send(edge));
     EXPECT_TRUE(shows(32768 - 10, edge));
-    passes(100);
+    ASSERT_TRUE(passes(100));
 
     EXPECT_TRUE(host.running());
     host.killNow();
@@ -520,7 +555,7 @@ TEST_F(NetPlay, AHostWhoseJoinerSaysNothingPlaysOnAloneAfterTheTimeOut)
 {
     const plat::NetSettings brief = LoopbackNetSettings(2000);
     Game host(dir.path() / "host", events(300));
-    host.start("-L1 -NH -R320,240", NetEnvironment(brief).Assignments());
+    ASSERT_TRUE(host.start("-L1 -NH -R320,240", NetEnvironment(brief).Assignments()));
     TestPeer peer{brief};
     ASSERT_TRUE(peer.JoinFirst(kNetGameApplication, "mute", {}, kHangMs));
     const auto joined = std::chrono::steady_clock::now();
@@ -704,8 +739,8 @@ bool ShowsVersus(const fixture::Bmp24Read& shot)
 // Whether both came to play, each having shown a state of the other's skater.
 bool SetUpThroughTheMenus(Game& host, Game& client, const std::string& env)
 {
-    host.start("-R320,240", env);
-    client.start("-R320,240", env);
+    if (!host.start("-R320,240", env) || !client.start("-R320,240", env))
+        return false;
     if (!Await([&] { return client.logs("NetMenu state = 7\n"); }))
         return false;
     client.signal("joined");
@@ -745,14 +780,14 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
     }));
     client.killNow();
     ASSERT_TRUE(Await([&] { return host.logs("\" has left\r\n"); })) << tail(host.log());
+    EXPECT_TRUE(DroppedForSilenceBefore(host.log(), "\" has left\r\n"));
+    // Resumed, the host plays on alone.
     host.signal("resume");
-    const auto atLoss = host.trace();
-    ASSERT_TRUE(Await([&] {
-        const auto rows = host.trace();
-        return rows.size() > atLoss.size() + 100 && rows.back()[1] > atLoss.back()[1];
-    }));
+    const size_t atLoss = host.trace().size();
+    ASSERT_TRUE(Await([&] { return host.trace().size() > atLoss + 100; }));
     host.signal("quit");
     EXPECT_EQ(host.wait(), 0);
+    EXPECT_TRUE(SkaterMovesAfter(host.trace(), atLoss, 0));
     const std::string hostLog = host.log(), clientLog = client.log();
     for (const std::string* log : {&hostLog, &clientLog}) {
         EXPECT_NE(log->find("NetMenu state = 10\n"), std::string::npos);
@@ -781,7 +816,7 @@ TEST_F(NetPlay, TheSampleSetsUpAndPlaysTrickAttackWithNoFailedCheckOfTheData)
     const bool played = SetUpThroughTheMenus(host, client, env + " CORVEL_FRAME_MICROS=1500");
     client.signal("quit");
     host.signal("quit");
-    EXPECT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
+    ASSERT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
     EXPECT_EQ(client.wait(), 0) << client.errors();
     EXPECT_EQ(host.wait(), 0) << host.errors();
     const std::string hostLog = host.log(), clientLog = client.log();

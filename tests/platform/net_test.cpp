@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,33 +159,80 @@ TEST(Net, TheSessionAdmitsTwoPlayersAndTellsTheThirdWhy)
         {}, kHangMs));
 }
 
+// A host whose joiner is in, with the joiner's own time-out long: only the
+// host's is under test, and a loaded machine may take a while over the join.
+struct SilenceHost {
+    explicit SilenceHost(uint32_t timeoutMs) : settings(LoopbackNetSettings(timeoutMs))
+    {
+        plat::NetSettings joinerSettings = settings;
+        joinerSettings.timeoutMs = kHangMs;
+        joiner = std::make_unique<TestPeer>(joinerSettings);
+    }
+    void SetUp()
+    {
+        uint32_t id = 0;
+        ASSERT_TRUE(host.Host(kApp, "table", "hoster", 2, &id));
+        ASSERT_TRUE(joiner->JoinFirst(
+            kApp, "joiner", [&] { host.Poll(); }, kHangMs));
+    }
+    // Whether the joiner's leaving is among the host's messages; its notices
+    // are gathered meanwhile.
+    bool Left()
+    {
+        uint32_t from = 0, to = 0, size = 0;
+        std::vector<uint8_t> buf(plat::kNetMaxMessage);
+        bool left = false;
+        for (;;) {
+            size = uint32_t(buf.size());
+            if (host.Receive(&from, &to, buf.data(), &size) != plat::NetReceive::Ok)
+                break;
+            left |= from == 0 && buf[0] == plat::kNetSysDestroyPlayer;
+        }
+        for (std::string n; host.TakeNotice(&n);)
+            notices += n + "\n";
+        return left;
+    }
+
+    plat::NetSettings settings;
+    plat::NetSession host{settings};
+    std::unique_ptr<TestPeer> joiner;
+    std::string notices;
+};
+
+// The host's own silence rule drops the joiner, and says so: the transport's
+// backstop (thirty seconds here) would drop it too, without the notice.
 TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
 {
-    plat::NetSettings s = LoopbackNetSettings(500);
-    plat::NetSession host{s};
-    uint32_t id = 0;
-    ASSERT_TRUE(host.Host(kApp, "table", "hoster", 2, &id));
-    // The host's time-out is the one under test; the joiner's own only bounds
-    // its join, which a loaded machine may take a while over.
-    plat::NetSettings joinerSettings = s;
-    joinerSettings.timeoutMs = kHangMs;
-    auto joiner = std::make_unique<TestPeer>(joinerSettings);
-    ASSERT_TRUE(joiner->JoinFirst(
-        kApp, "joiner", [&] { host.Poll(); }, kHangMs));
-    // The joiner stops answering without a word: the host notices on its own.
-    uint32_t from = 0, to = 0, size = 0;
-    std::vector<uint8_t> buf(64);
-    bool left = false;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            size = uint32_t(buf.size());
-            if (host.Receive(&from, &to, buf.data(), &size) == plat::NetReceive::Ok && from == 0 &&
-                buf[0] == plat::kNetSysDestroyPlayer)
-                left = true;
-            return left;
-        },
-        {}, kHangMs));
-    joiner.reset();
+    // Polled without a pause; then polled only after stalls longer than the
+    // game's own pause threshold, which must not keep the peer for ever.
+    for (const int stallMs : {0, 400}) {
+        SCOPED_TRACE(stallMs);
+        SilenceHost h{500};
+        h.SetUp();
+        // The joiner stops answering without a word: the host notices on its own.
+        ASSERT_TRUE(WaitFor([&] { return h.Left(); },
+                            [&] { std::this_thread::sleep_for(std::chrono::milliseconds(stallMs)); }, kHangMs));
+        EXPECT_NE(h.notices.find("Dropped \"joiner\": silent for "), std::string::npos) << h.notices;
+    }
+}
+
+// A stall of the host's own, three times the time-out, loses no peer: the
+// joiner says nothing through it either (as while both load a level) and
+// speaks again only once the host polls.
+TEST(Net, ALongPauseOfOurOwnLosesNoPeer)
+{
+    SilenceHost h{500};
+    h.SetUp();
+    for (int round = 0; round < 2; ++round) {
+        const uint8_t beat = uint8_t(round);
+        ASSERT_TRUE(h.joiner->session.Send(0, &beat, 1, true));
+        ASSERT_TRUE(WaitFor([&] { return h.host.ReceiveCount() > 0; }, {}, kHangMs));
+        EXPECT_FALSE(h.Left());
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * h.settings.timeoutMs));
+        h.host.Poll();
+        ASSERT_FALSE(h.Left()) << round << ": " << h.notices;
+    }
+    EXPECT_EQ(h.notices, "");
 }
 
 TEST(Net, OwnPacketsRoundTripAndAnythingElseIsRefused)
