@@ -47,6 +47,8 @@ bool Await(const std::function<bool()>& done)
         done, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, kHangMs);
 }
 
+std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
+
 // One game process in its own folder.
 class Game {
 public:
@@ -62,7 +64,7 @@ public:
     }
     ~Game()
     {
-        if (pid_ > 0) {
+        if (pid_ > 0 && !ended_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
@@ -82,25 +84,44 @@ public:
     // The exit code, or -1 when it had to be killed at the time-out.
     int wait(int timeoutMs = kHangMs)
     {
-        int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, {}, timeoutMs);
+        const bool ended = WaitFor([&] { return !running(); }, {}, timeoutMs);
         if (!ended) {
             kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
+            waitpid(pid_, &status_, 0);
         }
         pid_ = -1;
-        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return ended && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
 
-    bool running() const
+    // Whether the process is still there; one that has ended is reaped here,
+    // and wait() then gives its code.
+    bool running()
     {
-        int status = 0;
-        return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
+        if (pid_ > 0 && !ended_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+            ended_ = true;
+        return pid_ > 0 && !ended_;
+    }
+
+    // Waits until `done` holds, or the game has ended: a game that died says
+    // so at once, with how it ended and what it wrote to standard error.
+    ::testing::AssertionResult until(const std::function<bool()>& done)
+    {
+        if (Await([&] { return done() || !running(); }) && done())
+            return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failed = ::testing::AssertionFailure();
+        if (ended_)
+            failed << "the game ended ("
+                   << (WIFSIGNALED(status_) ? "signal " + std::to_string(WTERMSIG(status_))
+                                            : "exit code " + std::to_string(WEXITSTATUS(status_)))
+                   << ") before it came to pass; its errors:\n"
+                   << errors() << "\n";
+        return failed << "its log ends:\n" << tail(log());
     }
 
     void killNow()
     {
-        kill(pid_, SIGKILL);
+        if (!ended_)
+            kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
@@ -145,6 +166,8 @@ public:
 private:
     fs::path folder_;
     pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
 };
 
 // x, y, z (whole units) of skater `which` (0 or 1) in a trace row.
@@ -176,7 +199,7 @@ const char* kJoinArgs = "-L1 -I -NJ -R320,240";
 void StartPair(Game& host, Game& client, const std::string& env)
 {
     ASSERT_TRUE(host.start(kHostArgs, env));
-    ASSERT_TRUE(Await([&] { return host.logs("Net game inited"); })) << host.log();
+    ASSERT_TRUE(host.until([&] { return host.logs("Net game inited"); }));
     ASSERT_TRUE(client.start(kJoinArgs, env));
 }
 
@@ -246,8 +269,6 @@ std::vector<std::vector<int>> placesOutside(const std::vector<std::vector<int>>&
             outside.push_back(p);
     return outside;
 }
-
-std::string tail(const std::string& log) { return log.substr(log.size() > 3000 ? log.size() - 3000 : 0); }
 
 // What the session logs when its own silence rule drops a peer; the
 // transport's backstop, long after, drops it without a word.
@@ -341,20 +362,20 @@ TEST_F(NetPlay, ALostPeerEndsNetworkPlayAndTheOtherGoesOnAlone)
         Game& survivor = c.killHost ? client : host;
         const int victimSkater = c.killHost ? 0 : 1;
         // Both play: the survivor has shown a state of the victim's skater.
-        ASSERT_TRUE(Await([&] { return !receivedPlaces(survivor.trace(), victimSkater).empty(); }))
-            << tail(host.log()) << "\n----\n"
-            << tail(client.log());
+        ASSERT_TRUE(survivor.until([&] { return !receivedPlaces(survivor.trace(), victimSkater).empty(); }))
+            << "\n----\n"
+            << tail(victim.log());
         victim.killNow();
         // The survivor's own silence rule drops the victim, and the survivor
         // tells of the loss in the level it played with the victim (its
         // clock does not end it)...
-        ASSERT_TRUE(Await([&] { return survivor.logs(c.survivorLogs); })) << tail(survivor.log());
+        ASSERT_TRUE(survivor.until([&] { return survivor.logs(c.survivorLogs); }));
         const std::string log = survivor.log();
         EXPECT_TRUE(DroppedForSilenceBefore(log, c.survivorLogs));
         EXPECT_LT(log.find(c.survivorLogs), log.find("NETGAME_EndLevel()"));
         // ...and plays on alone, out of network play, until it is told to quit.
         const size_t atLoss = survivor.trace().size();
-        ASSERT_TRUE(Await([&] { return survivor.trace().size() > atLoss + 100; }));
+        ASSERT_TRUE(survivor.until([&] { return survivor.trace().size() > atLoss + 100; }));
         survivor.signal("quit");
         EXPECT_EQ(survivor.wait(), 0);
         const auto rows = survivor.trace();
@@ -372,7 +393,7 @@ TEST_F(NetPlay, ChatOnlyMachinesExchangeALineEachAndQuit)
                 std::string(kJoinFirst) +
                     "type 1001 from client\nclick 1002\nwaittext 1000 120 >\tfrom host\r\nsleep 300\ncancel\n");
     ASSERT_TRUE(host.start("-NCH -R320,240", env));
-    ASSERT_TRUE(Await([&] { return host.logs("Net game inited"); })) << host.log();
+    ASSERT_TRUE(host.until([&] { return host.logs("Net game inited"); }));
     ASSERT_TRUE(client.start("-NCJ -R320,240", env));
     EXPECT_EQ(host.wait(), 0);
     EXPECT_EQ(client.wait(), 0);
@@ -741,7 +762,7 @@ bool SetUpThroughTheMenus(Game& host, Game& client, const std::string& env)
 {
     if (!host.start("-R320,240", env) || !client.start("-R320,240", env))
         return false;
-    if (!Await([&] { return client.logs("NetMenu state = 7\n"); }))
+    if (!client.until([&] { return client.logs("NetMenu state = 7\n"); }))
         return false;
     client.signal("joined");
     if (!Await([&] {
@@ -771,7 +792,7 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
     // Paused: two passes with one game clock.
     const size_t before = host.trace().size();
     host.signal("pause");
-    ASSERT_TRUE(Await([&] {
+    ASSERT_TRUE(host.until([&] {
         const auto rows = host.trace();
         for (size_t i = before + 1; i < rows.size(); ++i)
             if (rows[i][1] == rows[i - 1][1])
@@ -779,12 +800,12 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
         return false;
     }));
     client.killNow();
-    ASSERT_TRUE(Await([&] { return host.logs("\" has left\r\n"); })) << tail(host.log());
+    ASSERT_TRUE(host.until([&] { return host.logs("\" has left\r\n"); }));
     EXPECT_TRUE(DroppedForSilenceBefore(host.log(), "\" has left\r\n"));
     // Resumed, the host plays on alone.
     host.signal("resume");
     const size_t atLoss = host.trace().size();
-    ASSERT_TRUE(Await([&] { return host.trace().size() > atLoss + 100; }));
+    ASSERT_TRUE(host.until([&] { return host.trace().size() > atLoss + 100; }));
     host.signal("quit");
     EXPECT_EQ(host.wait(), 0);
     EXPECT_TRUE(SkaterMovesAfter(host.trace(), atLoss, 0));
