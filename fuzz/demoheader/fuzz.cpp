@@ -4,12 +4,16 @@
 // ends the pass and changes nothing of the replay information; one that is
 // taken leaves only values inside their tables, and the second state is read
 // only when it has a buffer. The level is ended as the game ends it, and the
-// pass leaves the game heap as it found it.
+// pass leaves the game heap as it found it. The level start may stop the game
+// only because its heap is full; any other stop is a finding.
 //
 // Input: flags byte (bit 0: two players, bit 1: skaters created first), then
 // the demo file's bytes.
 #include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "base/fileio.h"
 #include "base/mem.h"
@@ -24,7 +28,48 @@
 #include "support.h"
 #include "support/exit_trap.h"
 #include "support/trickfile.h"
-#include "world/skater/trick.h"
+
+namespace {
+
+// Standard error sent to a file of the working folder while it lives: a fatal
+// stop names its reason there alone, and every stop of a level start shares
+// one exit code.
+class TerminalToFile {
+public:
+    TerminalToFile()
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(kName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        FUZZ_CHECK(saved_ >= 0 && fd >= 0, "standard error cannot be kept");
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~TerminalToFile() { Restore(); }
+    TerminalToFile(const TerminalToFile&) = delete;
+    TerminalToFile& operator=(const TerminalToFile&) = delete;
+    // What was written so far; standard error is put back first.
+    std::string Text()
+    {
+        Restore();
+        return fuzz::ReadFile(fuzz::WorkDir() / kName);
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    static constexpr const char* kName = "terminal.txt";
+    int saved_ = -1;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -49,15 +94,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string tricks = fixture::StandardTrickFile().bytes();
     fuzz::WriteFile("data/tricks.bin", tricks);
     bool stopped = false;
-    try {
-        Replay_Init();
-        if (flags & 2)
-            Main_CreateSkaters();
-        Main_LevelStart();
-    } catch (const ExitCalled&) {
+    {
+        TerminalToFile terminal;
+        int code = 0;
+        try {
+            Replay_Init();
+            if (flags & 2)
+                Main_CreateSkaters();
+            Main_LevelStart();
+        } catch (const ExitCalled& e) {
+            stopped = true;
+            code = e.code;
+        }
+        const std::string said = terminal.Text();
         // The game stops only when its heap is full; the pass still ends
         // cleanly, and the heap check below says whether bytes were kept.
-        stopped = true;
+        FUZZ_CHECK(!stopped || (code == kMemOutOfMemoryExitCode &&
+                                said.find("the game stopped: the game ran out of memory") != std::string::npos),
+                   "a stop other than a full heap, exit code %d: %s", code, said.c_str());
     }
 
     if (!stopped) {

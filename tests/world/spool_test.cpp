@@ -684,6 +684,71 @@ TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
     EXPECT_EQ(Spool_FindTexture(0x16)->tpage & 0x80, 0);
 }
 
+// The load rewrites a file in place: texture pixels exchanged for the key
+// colour, every model set up. A model must share no bytes with those or with
+// another model, or what its check proved changes after it.
+TEST_F(Spool, AModelSharesNoBytesWithWhatTheLoadRewrites)
+{
+    // Model 2's last vertex and its normal read as a 16-colour record of
+    // palette 0x16 (key colour at 3) and its face's first word as width 2,
+    // height 16: a record there would exchange 0 and 3 in the face's corners.
+    PsxFile f = MinimalPsx();
+    f.models.push_back(FlatModel());
+    f.models.push_back(FlatModel());
+    f.models[2].verts[3] = {16, 0, 16, 0};
+    f.models[2].normals[0] = {0x16, 0, 0, 0};
+    f.models[2].faces[0].flags = 0x0002;
+    std::vector<std::uint16_t> colours(16, 0x0421);
+    colours[3] = 0x7C1F;
+    f.palettes16.push_back(PaletteRecord(0x16, colours));
+    f.textureChecksums = {0x31};
+    f.textures.push_back(Record(16, 0x16, 0, 4, 4));
+    const PsxBuilt good = BuildPsx(f);
+    ASSERT_EQ(good.faceAt[2] - 16, good.modelAt[2] + 28 + 3 * 8) << "the last vertex";
+    {
+        const int region = Load("shared", good.bytes);
+        ASSERT_GE(region, 0);
+        ASSERT_EQ(PSXRegions[region].State, 1);
+        for (int m = 0; m < Spool_ModelCount(region); m++) {
+            SModel* model = Spool_Model(region, m);
+            for (int c = 0; c < 4; c++)
+                EXPECT_LT(Model_FirstFace(model)->Vert[c], model->NumVerts) << "model " << m;
+        }
+        Spool_ClearAll();
+    }
+    const struct {
+        const char* what;
+        void (*lie)(PsxBuilt&);
+        const char* reason;
+    } cases[] = {
+        {"a texture record over a face's corners",
+         [](PsxBuilt& b) { b.Set32(b.textureRecordCountWord + 4, std::uint32_t(b.faceAt[2] - 16)); },
+         "texture record over a model"},
+        {"a model listed twice", [](PsxBuilt& b) { b.Set32(b.modelOffsetWord[1], b.Get32(b.modelOffsetWord[2])); },
+         "models share bytes"},
+        {"a model after the chunk list",
+         [](PsxBuilt& b) {
+             const Bytes model(b.bytes.begin() + long(b.modelAt[1]), b.bytes.begin() + long(b.modelAt[2]));
+             b.Set32(b.modelOffsetWord[1], std::uint32_t(b.bytes.size()));
+             b.bytes += model;
+         },
+         "model outside the models' room"},
+        {"a model over the model table", [](PsxBuilt& b) { b.Set32(b.modelOffsetWord[1], b.modelCountWord); },
+         "model outside the models' room"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PsxBuilt b = good;
+        c.lie(b);
+        StartTestLog();
+        const int region = Load("shared", b.bytes);
+        ASSERT_GE(region, 0);
+        EXPECT_EQ(PSXRegions[region].pFile, nullptr);
+        EXPECT_NE(TestLog().find(std::string("PSX shared refused: ") + c.reason), std::string::npos) << TestLog();
+        EXPECT_EQ(Spool_FirstTexture(), nullptr);
+    }
+}
+
 TEST_F(Spool, ItemArrayThatCannotFitRefusesTheFile)
 {
     PsxFile f;

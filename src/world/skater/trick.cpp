@@ -42,15 +42,18 @@ int Read16At(const char* image, int offset)
 bool OffsetInside(int offset, int bytes, int size) { return offset >= 0 && bytes >= 0 && offset + bytes <= size; }
 
 // A key table from offset: entries of n (1..4), n buttons, a script offset
-// and flags, ended by n = 0, all inside; every script offset inside.
-const char* CheckKeyTable(const char* image, int size, int offset)
+// and flags, ended by n = 0, all inside; every script offset inside. *end is
+// the offset just past its closing zero.
+const char* CheckKeyTable(const char* image, int size, int offset, int* end)
 {
     for (;;) {
         if (!OffsetInside(offset, 2, size))
             return "a key table runs past the end";
         const int n = Read16At(image, offset);
-        if (n == 0)
+        if (n == 0) {
+            *end = offset + 2;
             return nullptr;
+        }
         if (n < 1 || n > 4)
             return "a key entry with a bad button count";
         if (!OffsetInside(offset, 2 * (n + 3), size))
@@ -153,11 +156,12 @@ const char* Trick_CheckFile(const char* image, int size)
     const int keys = Read16At(image, 0);
     if (!OffsetInside(keys, 2 * kTrickDirectorySize, size))
         return "the key-table directory runs past the end";
+    int tableStart[kTrickDirectorySize], tableEnd[kTrickDirectorySize];
     for (int s = 0; s < kTrickDirectorySize; s++) {
-        const int table = Read16At(image, keys + 2 * s);
-        if (!OffsetInside(table, 2, size))
+        tableStart[s] = Read16At(image, keys + 2 * s);
+        if (!OffsetInside(tableStart[s], 2, size))
             return "a directory entry lies outside the file";
-        if (const char* why = CheckKeyTable(image, size, table))
+        if (const char* why = CheckKeyTable(image, size, tableStart[s], &tableEnd[s]))
             return why;
     }
     const int grinds = Read16At(image, 2);
@@ -169,8 +173,8 @@ const char* Trick_CheckFile(const char* image, int size)
     for (int t = 6; t <= 8; t += 2)
         if (!OffsetInside(Read16At(image, t), 2 * kTrickTableWords, size))
             return "no room for a run-time key table";
-    // The tables are written at level start: over each other, the header or
-    // the directory they would break the file they live in.
+    // The tables are written at level start: over each other, the header, the
+    // directory or a key table it names they would break the file they live in.
     const int table1 = Read16At(image, 6), table2 = Read16At(image, 8);
     const auto overlaps = [](int a, int aBytes, int b, int bBytes) { return a < b + bBytes && b < a + aBytes; };
     if (overlaps(table1, 2 * kTrickTableWords, table2, 2 * kTrickTableWords))
@@ -179,6 +183,10 @@ const char* Trick_CheckFile(const char* image, int size)
         if (overlaps(t, 2 * kTrickTableWords, 0, kTrickHeaderSize) ||
             overlaps(t, 2 * kTrickTableWords, keys, 2 * kTrickDirectorySize))
             return "a run-time key table overlaps the header or the directory";
+    for (int t : {table1, table2})
+        for (int s = 0; s < kTrickDirectorySize; s++)
+            if (overlaps(t, 2 * kTrickTableWords, tableStart[s], tableEnd[s] - tableStart[s]))
+                return "a run-time key table overlaps a key table";
     return nullptr;
 }
 

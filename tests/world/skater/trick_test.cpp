@@ -111,6 +111,10 @@ TEST_F(TrickFileTest, AFileThatLiesEndsTheProgramNamingIt)
     const TrickLayout lay = f.layout();
     const Bytes good = f.bytes();
     const int table0 = lay.keyTables.at(0);
+    int table14End = lay.keyTables.at(14);
+    while (Peek16(good, table14End) != 0)
+        table14End += 2 * (Peek16(good, table14End) + 3);
+    table14End += 2;
     struct Case {
         const char* what;
         std::function<void(Bytes&)> lie;
@@ -144,6 +148,22 @@ TEST_F(TrickFileTest, AFileThatLiesEndsTheProgramNamingIt)
         {"table 1 over the directory", [&](Bytes& b) { Poke16(b, 6, lay.directory + 40); },
          "overlaps the header or the directory"},
         {"table 1 over the header", [&](Bytes& b) { Poke16(b, 6, 0); }, "overlaps the header or the directory"},
+        // The build would write player 1's table over the table of all tricks.
+        {"table 1 over table 14", [&](Bytes& b) { Poke16(b, 6, lay.keyTables.at(14) - 6); },
+         "a run-time key table overlaps a key table"},
+        // Table 1 moves to table 2's room, out of table 2's way.
+        {"table 2 over skater 0's table",
+         [&](Bytes& b) {
+             Poke16(b, 6, lay.table2);
+             Poke16(b, 8, table0 + 2);
+         },
+         "a run-time key table overlaps a key table"},
+        {"table 2 over table 14's closing zero alone",
+         [&](Bytes& b) {
+             Poke16(b, 6, lay.table2);
+             Poke16(b, 8, table14End - 2);
+         },
+         "a run-time key table overlaps a key table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
