@@ -238,19 +238,25 @@ bool Checker::Tail()
 bool Checker::Models()
 {
     l_.lowestModelEnd = 0;
-    // The parse rewrites models, the header, the model table, the chunks and
-    // the tail in place: a model that shared bytes with any of them, or with
-    // another model, would be changed after its check. Models lie after the
-    // model table and before the chunk list, each in bytes of its own.
-    const uint64_t roomStart = l_.modelCountOff + 4 + 4ull * l_.numModels, roomEnd = W(f_, 4);
+    // The parse rewrites models, the header, the items, the model table, the
+    // chunk list, the tail and the texture records in place: a model that
+    // shared bytes with any of them, or with another model, would be changed
+    // after its check. Models may lie anywhere else, each in bytes of its own.
+    const uint64_t tableEnd = l_.modelCountOff + 4 + 4ull * l_.numModels, chunkList = W(f_, 4),
+                   tailEnd = l_.texRecTableOff + 4ull * l_.numTexRecs;
+    const auto overFile = [&](uint64_t from, uint64_t to) {
+        if (from < tableEnd)
+            return "model over the header or the model table";
+        return from < tailEnd && to > chunkList ? "model over the chunk list or the tail" : nullptr;
+    };
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     spans.reserve(l_.numModels);
     for (uint32_t i = 0; i < l_.numModels; i++) {
         uint32_t o = W(f_, l_.modelCountOff + 4 + 4ull * i);
         if ((o & 3) != 0 || !Has(o, sizeof(SModel)))
             return Fail("model offset", o);
-        if (o < roomStart || o + uint64_t(sizeof(SModel)) > roomEnd)
-            return Fail("model outside the models' room", o);
+        if (const char* why = overFile(o, o + sizeof(SModel)))
+            return Fail(why, o);
         const SModel* m = reinterpret_cast<const SModel*>(f_ + o);
         uint64_t p = o + sizeof(SModel);
         if (!Has(p, (uint64_t(m->NumVerts) + m->NumNormals) * 8))
@@ -273,8 +279,8 @@ bool Checker::Models()
                 return false;
             p += Psx_Read32(f_ + p) >> 16;
         }
-        if (p > roomEnd)
-            return Fail("model outside the models' room", o);
+        if (const char* why = overFile(o, p))
+            return Fail(why, o);
         spans.push_back({o, p});
         l_.highestModelEnd = std::max<uint32_t>(l_.highestModelEnd, uint32_t(p));
     }
@@ -282,13 +288,16 @@ bool Checker::Models()
     for (size_t k = 1; k < spans.size(); k++)
         if (spans[k].first < spans[k - 1].second)
             return Fail("models share bytes", spans[k].first);
+    // Whether [from, to) shares bytes with a model.
+    const auto overModel = [&](uint64_t from, uint64_t to) {
+        auto after = std::upper_bound(spans.begin(), spans.end(), std::pair<uint64_t, uint64_t>{to, 0});
+        return after != spans.begin() && std::prev(after)->second > from;
+    };
     // The load exchanges texture pixels in place.
     for (uint32_t t = 0; t < l_.numTexRecs; t++) {
         const uint32_t r = W(f_, l_.texRecTableOff + 4ull * t);
         const uint64_t w = Psx_Read16(f_ + r + 16), h = Psx_Read16(f_ + r + 18);
-        const uint64_t end = r + 20ull + (W(f_, r + 4) == 16 ? (w * h) / 2 : w * h);
-        auto after = std::upper_bound(spans.begin(), spans.end(), std::pair<uint64_t, uint64_t>{end, 0});
-        if (after != spans.begin() && std::prev(after)->second > r)
+        if (overModel(r, r + 20ull + (W(f_, r + 4) == 16 ? (w * h) / 2 : w * h)))
             return Fail("texture record over a model", r);
     }
     // Levels of detail end: a chain longer than the model count has a cycle.

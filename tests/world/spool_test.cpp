@@ -686,7 +686,8 @@ TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
 
 // The load rewrites a file in place: texture pixels exchanged for the key
 // colour, every model set up. A model must share no bytes with those or with
-// another model, or what its check proved changes after it.
+// another model, or what its check proved changes after it; anywhere else it
+// may lie, past the chunk list too.
 TEST_F(Spool, AModelSharesNoBytesWithWhatTheLoadRewrites)
 {
     // Model 2's last vertex and its normal read as a 16-colour record of
@@ -705,8 +706,13 @@ TEST_F(Spool, AModelSharesNoBytesWithWhatTheLoadRewrites)
     f.textures.push_back(Record(16, 0x16, 0, 4, 4));
     const PsxBuilt good = BuildPsx(f);
     ASSERT_EQ(good.faceAt[2] - 16, good.modelAt[2] + 28 + 3 * 8) << "the last vertex";
-    {
-        const int region = Load("shared", good.bytes);
+    // Model 1 again, at the end of the file.
+    PsxBuilt past = good;
+    past.Set32(past.modelOffsetWord[1], std::uint32_t(past.bytes.size()));
+    past.bytes += Bytes(good.bytes.begin() + long(good.modelAt[1]), good.bytes.begin() + long(good.modelAt[2]));
+    const PsxBuilt& pastRef = past;
+    for (const PsxBuilt* accepted : {&good, &pastRef}) {
+        const int region = Load("shared", accepted->bytes);
         ASSERT_GE(region, 0);
         ASSERT_EQ(PSXRegions[region].State, 1);
         for (int m = 0; m < Spool_ModelCount(region); m++) {
@@ -726,15 +732,10 @@ TEST_F(Spool, AModelSharesNoBytesWithWhatTheLoadRewrites)
          "texture record over a model"},
         {"a model listed twice", [](PsxBuilt& b) { b.Set32(b.modelOffsetWord[1], b.Get32(b.modelOffsetWord[2])); },
          "models share bytes"},
-        {"a model after the chunk list",
-         [](PsxBuilt& b) {
-             const Bytes model(b.bytes.begin() + long(b.modelAt[1]), b.bytes.begin() + long(b.modelAt[2]));
-             b.Set32(b.modelOffsetWord[1], std::uint32_t(b.bytes.size()));
-             b.bytes += model;
-         },
-         "model outside the models' room"},
         {"a model over the model table", [](PsxBuilt& b) { b.Set32(b.modelOffsetWord[1], b.modelCountWord); },
-         "model outside the models' room"},
+         "model over the header or the model table"},
+        {"a model over the tail", [](PsxBuilt& b) { b.Set32(b.modelOffsetWord[1], b.Get32(4) + 4); },
+         "model over the chunk list or the tail"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
