@@ -1,5 +1,6 @@
 #include "game/career.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -270,7 +271,11 @@ void Career_Unpack()
     const SCareerSave& b = CareerSave;
     SCareerSettings& s = gCareer.Settings;
     CopySettings(s, b);
-    CopyHorseWord(s.HorseWord, b.HorseWord, HorseLengthOk(b.HorseLength) ? b.HorseLength : kHorseWordFill);
+    const int32_t length = HorseLengthOk(b.HorseLength) ? b.HorseLength : kHorseWordFill;
+    // The shadow holds the word alone, zero from its count to its end: letters
+    // a block keeps past byte 10 would outlive the word, and a pack drops them.
+    CopyName(s.HorseWord, b.HorseWord, kHorseWordBytes);
+    std::fill(s.HorseWord + length, s.HorseWord + kHorseWordBytes, '\0');
     CheckSettings(s);
 }
 

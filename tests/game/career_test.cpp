@@ -200,6 +200,23 @@ TEST_F(Career, IndexesFromALoadedBlockAreRefusedWithALogLineAndTheDefaultUsed)
         EXPECT_NE(TestLog().find(line), std::string::npos) << line;
 }
 
+// A block's word may run on past byte 10 with no zero: the settings take the
+// word alone, so packing and unpacking again changes nothing.
+TEST_F(Career, AWordRunningPastByteTenUnpacksToItsLettersAloneAndSurvivesARoundTrip)
+{
+    CareerBlock b;
+    b.horse(4, "SKATEBOARDINGXYZ");
+    std::memcpy(&CareerSave, b.bytes().data(), sizeof CareerSave);
+    Career_Unpack();
+    EXPECT_STREQ(gCareer.Settings.HorseWord, "SKAT");
+    for (int i = 4; i < kHorseWordBytes; i++)
+        EXPECT_EQ(gCareer.Settings.HorseWord[i], 0) << i;
+    const SCareerSettings unpacked = gCareer.Settings;
+    Career_Pack();
+    Career_Unpack();
+    EXPECT_EQ(std::memcmp(&unpacked, &gCareer.Settings, sizeof unpacked), 0);
+}
+
 // A block from a card is usable with each checked field at its last good
 // value, and refused one past it.
 TEST_F(Career, ALoadedBlockIsUsableUpToEachLimitAndRefusedPastIt)
