@@ -45,11 +45,38 @@ struct Environment {
     }
 };
 
+// The input's word at `at`, or `fallback` past its end.
+uint32_t InputWord(const uint8_t* data, size_t size, uint64_t at, uint32_t fallback = 0)
+{
+    return at + 4 <= size ? Psx_Read32(data + at) : fallback;
+}
+
+// What an accepted file's check read and the load must leave as it was: the
+// header, the items and the model table byte for byte, and the counts the
+// region's readers give.
+void ReadBackLayout(int region, const uint8_t* data, size_t size)
+{
+    const SPSXRegion& r = PSXRegions[region];
+    const uint64_t countOff = 12 + 36ull * InputWord(data, size, 8);
+    const uint32_t models = InputWord(data, size, countOff);
+    const uint64_t tableEnd = countOff + 4 + 4ull * models;
+    Check(tableEnd <= size && tableEnd <= r.FileSize, "model table outside the file");
+    for (uint64_t k = 0; k < tableEnd; k++)
+        Check(r.pFile[k] == data[k], "the load rewrote the header, an item or the model table");
+    Check(uint32_t(Spool_ModelCount(region)) == models, "model count differs from the input");
+    uint64_t p = InputWord(data, size, 4, uint32_t(size));
+    while (p + 8 <= size && int32_t(Psx_Read32(data + p)) != CHUNK_END)
+        p += 8ull + Psx_Read32(data + p + 4);
+    const uint32_t textures = InputWord(data, size, p + 4 + 4ull * models, ~0u);
+    Check(uint32_t(Spool_TextureCount(region)) == textures, "texture count differs from the input");
+}
+
 void ReadBack(int region, const uint8_t* data, size_t size)
 {
     const SPSXRegion& r = PSXRegions[region];
     const int items = Spool_ItemCount(region);
     Check(size >= 12 && uint32_t(items) == Psx_Read32(data + 8), "item count differs from the input");
+    ReadBackLayout(region, data, size);
     int chained = 0;
     for (CItem* it = r.pItems; it && chained <= items; it = it->mNextItem, chained++) {
         Check(it == &r.pItems[chained], "items chained out of order");

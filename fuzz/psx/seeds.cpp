@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/pixelruns.h"
 #include "support/psxfile.h"
 
 using namespace fixture;
@@ -30,8 +31,13 @@ PsxFile Environment()
     f.models[0].nextLOD = 1;
     f.models.push_back(lod);
     f.textureChecksums = {0x31, 0x32};
-    f.palettes16.push_back(PaletteRecord(0x16, std::vector<std::uint16_t>(16, 0x0421)));
-    f.palettes256.push_back(PaletteRecord(0x55, std::vector<std::uint16_t>(256, 0x0421)));
+    // Both palettes move their key colour away from index 0, so the upload
+    // exchanges it in the pixels.
+    std::vector<std::uint16_t> c16(16, 0x0421), c256(256, 0x0421);
+    c16[3] = 0x7C1F;
+    c256[2] = 0x7C1F;
+    f.palettes16.push_back(PaletteRecord(0x16, c16));
+    f.palettes256.push_back(PaletteRecord(0x55, c256));
     TextureRecordLayout t;
     t.colours = 256;
     t.paletteChecksum = 0x55;
@@ -88,5 +94,10 @@ PsxFile Sequencer()
 
 std::vector<std::vector<std::uint8_t>> FuzzSeeds()
 {
-    return {Out(MinimalPsx()), Out(Environment()), Out(Animated(false)), Out(Animated(true)), Out(Sequencer())};
+    std::vector<std::vector<std::uint8_t>> seeds = {Out(MinimalPsx()),   Out(Environment()), Out(Animated(false)),
+                                                    Out(Animated(true)), Out(Sequencer()),   Out(PixelRunBase())};
+    // Texture records in each place a mutation can move one to.
+    for (const PixelRunCase& c : PixelRunCases())
+        seeds.emplace_back(c.file.bytes.begin(), c.file.bytes.end());
+    return seeds;
 }

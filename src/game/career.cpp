@@ -272,10 +272,10 @@ void Career_Unpack()
     SCareerSettings& s = gCareer.Settings;
     CopySettings(s, b);
     const int32_t length = HorseLengthOk(b.HorseLength) ? b.HorseLength : kHorseWordFill;
-    // The shadow holds the word alone, zero from its count to its end: letters
-    // a block keeps past byte 10 would outlive the word, and a pack drops them.
-    CopyName(s.HorseWord, b.HorseWord, kHorseWordBytes);
-    std::fill(s.HorseWord + length, s.HorseWord + kHorseWordBytes, '\0');
+    // The shadow holds the word alone, zero past byte 10 too: letters a block
+    // keeps there would outlive the word, and a pack drops them.
+    CopyHorseWord(s.HorseWord, b.HorseWord, length);
+    std::fill(s.HorseWord + kHorseWordFill + 1, s.HorseWord + kHorseWordBytes, '\0');
     CheckSettings(s);
 }
 

@@ -182,8 +182,8 @@ void M3d_PreprocessModels(int region)
 
 void M3d_SetupTexWibble(uint8_t* packet)
 {
-    // The packet's chunk length stands in the word before it.
-    M3d_SetupTexWibbleBounded(packet, packet ? Psx_Read32(packet - 4) : 0);
+    // The packet's length is the one its file's check proved.
+    M3d_SetupTexWibbleBounded(packet, packet ? Spool_ChunkBytes(-1, packet) : 0);
 }
 
 void M3d_SetupTexWibbleBounded(uint8_t* packet, uint32_t bytes)
@@ -804,7 +804,7 @@ void M3d_PreprocessWibblyTextures(int region)
     uint8_t* packet = PSXRegions[region].pTexWib;
     DEBUG_SetAssertSite(__FILE__, __LINE__);
     ASSERTER(int32_t(Psx_Read32(packet - 8)) == CHUNK_TEXWIBBLE, "Pointer doesn't point to a texture-wibble packet");
-    const uint32_t bytes = Psx_Read32(packet - 4);
+    const uint32_t bytes = Spool_ChunkBytes(region, packet);
     const int items = Spool_ItemCount(region);
     uint64_t at = 0;
     while (at + 16 <= bytes && int32_t(Psx_Read32(packet + at)) != 0) {
@@ -881,7 +881,7 @@ void M3d_PreprocessPulsingColours(int region)
     ASSERTER(table != nullptr, "Pulsing a non-existent colour table");
     if (!table)
         return;
-    const uint32_t bytes = Psx_Read32(packet - 4);
+    const uint32_t bytes = Spool_ChunkBytes(region, packet);
     const uint32_t elapsed = M3d_RenderTime >= M3d_PrevRenderTime ? M3d_RenderTime - M3d_PrevRenderTime : 1;
     uint32_t at = 0;
     while (at + 4 <= bytes) {

@@ -58,10 +58,19 @@ uint32_t W(const uint8_t* file, uint64_t off) { return Psx_Read32(file + off); }
 
 bool ValidRegion(int region) { return region >= 0 && region < MAXPSXS; }
 
+constexpr uint32_t kTexRecordHeaderBytes = 20;
+
+// Bytes of a texture record's pixels: 16 colours pack two to a byte.
+uint64_t PixelBytes(uint32_t colours, uint64_t width, uint64_t height)
+{
+    return colours == 16 ? (width * height) / 2 : width * height;
+}
+
 // Where the parts of a checked file lie.
 struct PsxLayout {
     uint32_t numItems = 0;
     uint32_t modelCountOff = 0;
+    uint32_t chunkListOff = 0;
     uint32_t numModels = 0;
     uint32_t tailOff = 0; // model checksums
     uint32_t numTextures = 0;
@@ -70,7 +79,6 @@ struct PsxLayout {
     uint32_t pal256Off = 0, numPal256 = 0;
     uint32_t texRecTableOff = 0, numTexRecs = 0;
     uint32_t rgbCount = 0;
-    uint32_t lowestModelEnd = 0;
     uint32_t highestModelEnd = 0;
     // The chunks as checked; the parse walks these, never the words again.
     struct Chunk {
@@ -164,6 +172,7 @@ bool Checker::Chunks()
     // The chunk list follows the header, the items and the model table.
     if ((p & 3) != 0 || p < l_.modelCountOff + 4 + 4ull * l_.numModels)
         return Fail("chunk list offset", p);
+    l_.chunkListOff = p;
     for (;;) {
         if (!Has(p, 4))
             return Fail("chunk list runs past the file", p);
@@ -224,12 +233,10 @@ bool Checker::Tail()
             return Fail("texture record offset", r);
         uint32_t colours = W(f_, r + 4);
         uint32_t index = W(f_, r + 12);
-        uint64_t w = Psx_Read16(f_ + r + 16), h = Psx_Read16(f_ + r + 18);
         if (index >= l_.numTextures)
             return Fail("texture record index", index);
-        // The colour-index exchange walks width x height pixels (or their halves).
-        uint64_t pixels = colours == 16 ? (w * h) / 2 : w * h;
-        if (!Has(r + 20ull, pixels))
+        const uint64_t pixels = PixelBytes(colours, Psx_Read16(f_ + r + 16), Psx_Read16(f_ + r + 18));
+        if (!Has(r + uint64_t(kTexRecordHeaderBytes), pixels))
             return Fail("texture record pixels", pixels);
     }
     return true;
@@ -237,12 +244,11 @@ bool Checker::Tail()
 
 bool Checker::Models()
 {
-    l_.lowestModelEnd = 0;
     // The parse rewrites models, the header, the items, the model table, the
     // chunk list, the tail and the texture records in place: a model that
     // shared bytes with any of them, or with another model, would be changed
     // after its check. Models may lie anywhere else, each in bytes of its own.
-    const uint64_t tableEnd = l_.modelCountOff + 4 + 4ull * l_.numModels, chunkList = W(f_, 4),
+    const uint64_t tableEnd = l_.modelCountOff + 4 + 4ull * l_.numModels, chunkList = l_.chunkListOff,
                    tailEnd = l_.texRecTableOff + 4ull * l_.numTexRecs;
     const auto overFile = [&](uint64_t from, uint64_t to) {
         if (from < tableEnd)
@@ -293,12 +299,16 @@ bool Checker::Models()
         auto after = std::upper_bound(spans.begin(), spans.end(), std::pair<uint64_t, uint64_t>{to, 0});
         return after != spans.begin() && std::prev(after)->second > from;
     };
-    // The load exchanges texture pixels in place.
+    // A record's header is read again at every upload: it must lie clear of
+    // the texture list, the palettes and the chunks that the load rewrites.
+    // Its pixels are only ever read.
     for (uint32_t t = 0; t < l_.numTexRecs; t++) {
         const uint32_t r = W(f_, l_.texRecTableOff + 4ull * t);
-        const uint64_t w = Psx_Read16(f_ + r + 16), h = Psx_Read16(f_ + r + 18);
-        if (overModel(r, r + 20ull + (W(f_, r + 4) == 16 ? (w * h) / 2 : w * h)))
+        const uint64_t pixels = PixelBytes(W(f_, r + 4), Psx_Read16(f_ + r + 16), Psx_Read16(f_ + r + 18));
+        if (overModel(r, r + uint64_t(kTexRecordHeaderBytes) + pixels))
             return Fail("texture record over a model", r);
+        if (r < tailEnd && r + uint64_t(kTexRecordHeaderBytes) > chunkList)
+            return Fail("texture record over the chunk list or the tail", r);
     }
     // Levels of detail end: a chain longer than the model count has a cycle.
     for (uint32_t i = 0; i < l_.numModels; i++) {
@@ -490,12 +500,48 @@ bool CheckFile(const uint8_t* file, uint32_t size, const char* name, PsxLayout* 
     return c.Run(out);
 }
 
-bool Layout(int region, PsxLayout* out)
+// The layout a region's file was checked with; null when it has none.
+const PsxLayout* Checked(int region)
 {
     if (region < 0 || region >= MAXPSXS || !gState.hasLayout[region] || !PSXRegions[region].pFile)
+        return nullptr;
+    return &gState.layout[region];
+}
+
+bool Layout(int region, PsxLayout* out)
+{
+    const PsxLayout* l = Checked(region);
+    if (l)
+        *out = *l;
+    return l != nullptr;
+}
+
+// The region whose file block holds `p`, or -1.
+int RegionHolding(const void* p)
+{
+    const auto* at = static_cast<const uint8_t*>(p);
+    for (int i = 0; i < MAXPSXS; i++) {
+        const SPSXRegion& r = PSXRegions[i];
+        if (r.pFile && at >= r.pFile && at < r.pFile + r.FileSize)
+            return i;
+    }
+    return -1;
+}
+
+// The checked length of the chunk whose data starts at `data` in `region`'s
+// file; false when no checked chunk starts there.
+bool CheckedChunk(int region, const uint8_t* data, PsxLayout::Chunk* out)
+{
+    const PsxLayout* l = Checked(region);
+    if (!l || !data || data < PSXRegions[region].pFile)
         return false;
-    *out = gState.layout[region];
-    return true;
+    const uint64_t off = uint64_t(data - PSXRegions[region].pFile);
+    for (int i = 0; i < l->numChunks; i++)
+        if (l->chunks[i].off == off) {
+            *out = l->chunks[i];
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -557,12 +603,32 @@ bool Spool_CheckHierarchy(const uint8_t* hier, uint32_t bytes, int parts)
 // ---------------------------------------------------------------------------
 // Region accessors.
 
+// Counts come from the layout the file was checked with wherever a region's
+// tables are still its file's own; only tables a region borrows or was given
+// read their count from the word before them.
+
 int Spool_ItemCount(int region)
 {
+    if (const PsxLayout* l = Checked(region))
+        return int(l->numItems);
     if (!ValidRegion(region) || !PSXRegions[region].pFile || PSXRegions[region].FileSize < 12)
         return 0;
     return int(Psx_Read32(PSXRegions[region].pFile + 8));
 }
+
+namespace {
+
+// The checked model count of whichever region's file holds `table` as its model table.
+bool CheckedModelCount(int region, const uint32_t* table, uint32_t* count)
+{
+    const PsxLayout* l = Checked(region);
+    if (!l || table != reinterpret_cast<const uint32_t*>(PSXRegions[region].pFile + l->modelCountOff + 4))
+        return false;
+    *count = l->numModels;
+    return true;
+}
+
+} // namespace
 
 int Spool_ModelCount(int region)
 {
@@ -570,7 +636,11 @@ int Spool_ModelCount(int region)
         return int(PSXRegions[region].BuiltModelCount);
     if (!ValidRegion(region) || !PSXRegions[region].pModelTable)
         return 0;
-    return int(PSXRegions[region].pModelTable[-1]);
+    const uint32_t* table = PSXRegions[region].pModelTable;
+    uint32_t count = 0;
+    if (CheckedModelCount(region, table, &count) || CheckedModelCount(RegionHolding(table), table, &count))
+        return int(count);
+    return int(table[-1]);
 }
 
 SModel* Spool_Model(int region, int index)
@@ -586,6 +656,9 @@ int Spool_TextureCount(int region)
 {
     if (!ValidRegion(region) || !PSXRegions[region].pModelChecksums)
         return 0;
+    const PsxLayout* l = Checked(region);
+    if (l && PSXRegions[region].pModelChecksums == reinterpret_cast<uint32_t*>(PSXRegions[region].pFile + l->tailOff))
+        return int(l->numTextures);
     return int(PSXRegions[region].pModelChecksums[Spool_ModelCount(region)]);
 }
 
@@ -600,7 +673,20 @@ int Spool_RGBCount(int region)
 {
     if (!ValidRegion(region) || !PSXRegions[region].pRGBs)
         return 0;
-    return int(Psx_Read32(PSXRegions[region].pRGBs - 4) / 4);
+    const SPSXRegion& r = PSXRegions[region];
+    const PsxLayout* l = Checked(region);
+    const uint8_t* own = gState.ownColours[region];
+    if (l && (!own || r.pRGBs != own + 4) && r.pRGBs >= r.pFile && r.pRGBs < r.pFile + r.FileSize)
+        return int(l->rgbCount);
+    return int(Psx_Read32(r.pRGBs - 4) / 4);
+}
+
+uint32_t Spool_ChunkBytes(int region, const uint8_t* data)
+{
+    PsxLayout::Chunk c{};
+    if (!ValidRegion(region))
+        region = RegionHolding(data);
+    return CheckedChunk(region, data, &c) ? c.len : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -611,6 +697,34 @@ namespace {
 uint32_t* TextureList(uint8_t* file, const PsxLayout& l)
 {
     return reinterpret_cast<uint32_t*>(file + l.textureListOff);
+}
+
+// A texture record's header, read where the check proved its table entry.
+struct TexRecord {
+    uint8_t* rec = nullptr;
+    uint32_t flags = 0, colours = 0, palette = 0, index = 0;
+    int width = 0, height = 0;
+    uint64_t pixelBytes = 0;
+};
+
+// Record `i` of a checked file, its bounds proved again; false when it is not whole.
+bool ReadRecord(uint8_t* file, uint32_t size, const PsxLayout& l, uint32_t i, TexRecord* out)
+{
+    if (i >= l.numTexRecs)
+        return false;
+    const uint32_t off = Psx_Read32(file + l.texRecTableOff + 4ull * i);
+    if (uint64_t(off) + kTexRecordHeaderBytes > size)
+        return false;
+    TexRecord& t = *out;
+    t.rec = file + off;
+    t.flags = Psx_Read32(t.rec);
+    t.colours = Psx_Read32(t.rec + 4);
+    t.palette = Psx_Read32(t.rec + 8);
+    t.index = Psx_Read32(t.rec + 12);
+    t.width = Psx_Read16(t.rec + 16);
+    t.height = Psx_Read16(t.rec + 18);
+    t.pixelBytes = PixelBytes(t.colours, uint64_t(t.width), uint64_t(t.height));
+    return t.index < l.numTextures && uint64_t(off) + kTexRecordHeaderBytes + t.pixelBytes <= size;
 }
 
 void ForgetSequencersIn(const uint8_t* block, uint32_t size)
@@ -906,25 +1020,22 @@ void Spool_DownloadTextures(int region, int defragment)
         Pack_DefragmentFully();
     uint8_t* file = r.pFile;
     uint32_t* list = TextureList(file, l);
+    // The key colour is exchanged in the upload's copy: the file keeps its
+    // pixels, so a second upload exchanges the same ones again.
+    std::vector<uint8_t> exchanged;
     for (uint32_t i = 0; i < l.numTexRecs; i++) {
-        uint32_t off = Psx_Read32(file + l.texRecTableOff + 4 * i);
-        uint8_t* rec = file + off;
-        uint32_t flags = Psx_Read32(rec), colours = Psx_Read32(rec + 4), palChecksum = Psx_Read32(rec + 8);
-        uint32_t index = Psx_Read32(rec + 12);
-        int width = Psx_Read16(rec + 16), height = Psx_Read16(rec + 18);
-        if (colours != 16 && colours != 256) {
-            SPOOL_ASSERT(false, "Bad value %d for NumColours in %s.PSX", int(colours), r.Name);
+        TexRecord t;
+        if (!ReadRecord(file, r.FileSize, l, i, &t))
+            continue;
+        if (t.colours != 16 && t.colours != 256) {
+            SPOOL_ASSERT(false, "Bad value %d for NumColours in %s.PSX", int(t.colours), r.Name);
             continue;
         }
-        // Words here may share bytes with words the parse rewrote: prove them again.
-        const uint64_t pixelBytes = colours == 16 ? uint64_t(width) * height / 2 : uint64_t(width) * height;
-        if (index >= l.numTextures || uint64_t(off) + 20 + pixelBytes > r.FileSize)
-            continue;
-        Texture* node = Texture_FromRef(list[index]);
+        Texture* node = Texture_FromRef(list[t.index]);
         if (!node)
             continue;
-        S_Pal* pal = Pal_FindPaletteEntry(palChecksum + uint32_t(SpoolChecksumOffset));
-        bool tiled = (flags & 1) != 0;
+        S_Pal* pal = Pal_FindPaletteEntry(t.palette + uint32_t(SpoolChecksumOffset));
+        bool tiled = (t.flags & 1) != 0;
         if (node->InVRAM) {
             SPOOL_ASSERT(!(tiled && !node->IsTiling),
                          "Duplicate texture not tiled in first usage, but is in second\n   Checksum =%lx",
@@ -933,33 +1044,24 @@ void Spool_DownloadTextures(int region, int defragment)
         }
         if (node->Checksum == kTileAlwaysA || node->Checksum == kTileAlwaysB)
             tiled = true;
-        D3DTEX_AddToTextureListBounded(reinterpret_cast<char*>(rec), r.FileSize - off, palChecksum, node);
+        const int width = t.width, height = t.height;
+        D3DTEX_AddToTextureListBounded(reinterpret_cast<char*>(t.rec), r.FileSize - (t.rec - file), t.palette, node);
         int x = 0, y = 0;
-        uint8_t* pixels = rec + 20;
+        const uint8_t* pixels = t.rec + kTexRecordHeaderBytes;
         RECT16 rect{};
-        if (colours == 256) {
+        if (t.colours == 256) {
             Pack_Pack(0, (width + 1) & ~1, height, &x, &y, 8, tiled ? 2 : 0, int(node->Checksum));
-            if (pal && pal->RemapIndex != 0) {
-                const uint8_t remap = pal->RemapIndex;
-                for (long k = 0; k < long(width) * height; k++) {
-                    if (pixels[k] == 0)
-                        pixels[k] = remap;
-                    else if (pixels[k] == remap)
-                        pixels[k] = 0;
-                }
-            }
             rect = {int16_t(x), int16_t(y), int16_t(width / 2), int16_t(height)};
         } else {
             Pack_Pack(0, (width + 3) & ~3, height, &x, &y, 4, tiled ? 2 : 0, int(node->Checksum));
-            if (pal && pal->RemapIndex >= 16) {
-                SPOOL_ASSERT(false, "Illegal 16 color remap (%d)", pal->RemapIndex);
-            } else if (pal && pal->RemapIndex != 0) {
-                const uint8_t remap = pal->RemapIndex;
-                auto swap = [remap](uint8_t v) -> uint8_t { return v == 0 ? remap : v == remap ? 0 : v; };
-                for (long k = 0; k < long(width) * height / 2; k++)
-                    pixels[k] = uint8_t(swap(pixels[k] >> 4) << 4 | swap(pixels[k] & 0xF));
-            }
             rect = {int16_t(x), int16_t(y), int16_t(width / 4), int16_t(height)};
+        }
+        if (pal && t.colours == 16 && pal->RemapIndex >= 16) {
+            SPOOL_ASSERT(false, "Illegal 16 color remap (%d)", pal->RemapIndex);
+        } else if (pal && pal->RemapIndex != 0) {
+            exchanged.resize(size_t(t.pixelBytes));
+            Spool_ExchangeKeyColour(exchanged.data(), pixels, t.pixelBytes, int(t.colours), pal->RemapIndex);
+            pixels = exchanged.data();
         }
         PSXSTUB_UploadRect(&rect, pixels);
         if (pal)
@@ -969,7 +1071,7 @@ void Spool_DownloadTextures(int region, int defragment)
         node->x = uint16_t(x);
         node->y = uint16_t(y);
         node->tpage =
-            uint16_t((colours == 256 ? 0x80 : 0) | ((y & 0x100) >> 4) | ((x & 0x3FF) >> 6) | ((y & 0x200) << 2));
+            uint16_t((t.colours == 256 ? 0x80 : 0) | ((y & 0x100) >> 4) | ((x & 0x3FF) >> 6) | ((y & 0x200) << 2));
         node->u0 = node->v0 = 0;
         node->u1 = uint8_t(width - 1);
         node->v1 = 0;
@@ -985,25 +1087,49 @@ void Spool_DownloadTextures(int region, int defragment)
     }
 }
 
+void Spool_ExchangeKeyColour(uint8_t* out, const uint8_t* in, uint64_t bytes, int colours, uint8_t remap)
+{
+    const auto swap = [remap](uint8_t v) -> uint8_t { return v == 0 ? remap : v == remap ? 0 : v; };
+    for (uint64_t k = 0; k < bytes; k++)
+        out[k] = colours == 16 ? uint8_t(swap(in[k] >> 4) << 4 | swap(in[k] & 0xF)) : swap(in[k]);
+}
+
+// The chunk walks below go no further than the block of the region that holds
+// them; a loaded file's walk ends where its check found the list's end.
+
 uint32_t* Spool_SkipChunks(uint32_t* file)
 {
+    const int region = RegionHolding(file);
+    if (region < 0 || reinterpret_cast<uint8_t*>(file) != PSXRegions[region].pFile)
+        return nullptr;
+    if (const PsxLayout* l = Checked(region))
+        return reinterpret_cast<uint32_t*>(PSXRegions[region].pFile + l->tailOff);
     auto* bytes = reinterpret_cast<uint8_t*>(file);
-    uint32_t p = Psx_Read32(bytes + 4);
-    while (int32_t(Psx_Read32(bytes + p)) != CHUNK_END)
-        p += 8 + Psx_Read32(bytes + p + 4);
-    return reinterpret_cast<uint32_t*>(bytes + p + 4);
+    const uint64_t size = PSXRegions[region].FileSize;
+    uint64_t p = size >= 8 ? Psx_Read32(bytes + 4) : size;
+    while (p + 4 <= size && int32_t(Psx_Read32(bytes + p)) != CHUNK_END)
+        p += p + 8 <= size ? 8ull + Psx_Read32(bytes + p + 4) : size;
+    return p + 4 <= size ? reinterpret_cast<uint32_t*>(bytes + p + 4) : nullptr;
 }
 
 uint32_t* Spool_FindRGBsChunk(uint32_t* chunk)
 {
-    for (;;) {
-        int32_t id = int32_t(chunk[0]);
-        if (id == CHUNK_END)
+    const int region = RegionHolding(chunk);
+    if (region < 0)
+        return nullptr;
+    const uint8_t* end = PSXRegions[region].pFile + PSXRegions[region].FileSize;
+    for (auto* at = reinterpret_cast<uint8_t*>(chunk); end - at >= 4;) {
+        const int32_t id = int32_t(Psx_Read32(at));
+        if (id == CHUNK_END || end - at < 8)
             return nullptr;
         if (id == CHUNK_RGBS)
-            return chunk + 2;
-        chunk += 2 + chunk[1] / 4;
+            return reinterpret_cast<uint32_t*>(at + 8);
+        const uint32_t len = Psx_Read32(at + 4);
+        if (len > uint64_t(end - at) - 8)
+            return nullptr;
+        at += 8 + len;
     }
+    return nullptr;
 }
 
 void DecrementTextureUsage(int region)
@@ -1111,35 +1237,18 @@ SModel* Spool_GetItemModel(CItem* item)
 
 void Spool_AttachSequencer(uint32_t* file, uint32_t* chunk)
 {
-    SPOOL_ASSERT(file[2] == 0 && file[3] == 0, "Sequencer PSX contains items or models!");
-    auto* node = static_cast<SSequencerNode*>(Mem_NewAligned(sizeof(SSequencerNode), SMALLHEAP, 1));
-    uint8_t* data = reinterpret_cast<uint8_t*>(chunk + 2);
-    node->pData = data;
-    node->pNext = SequencerList;
-    SequencerList = node;
-
-    uint32_t* sums = Spool_SkipChunks(file);
-    uint32_t models = Psx_Read32(reinterpret_cast<uint8_t*>(file) + 12 + 36ull * file[2]);
-    uint32_t* list = sums + models + 1;
-    uint32_t anims = Psx_Read32(data);
-    SPOOL_ASSERT(anims < 200, "Got a vast number of anims in sequencer PSX");
-    uint8_t* p = data + 4;
-    for (uint32_t a = 0; a < anims; a++) {
-        uint32_t frames = Psx_Read32(p + 8);
-        SPOOL_ASSERT(frames < 1000, "Got a vast number of frames in sequencer PSX");
-        p += 12;
-        for (uint32_t k = 0; k < frames; k++, p += 8) {
-            uint32_t ref = list[Psx_Read32(p + 4)];
-            Psx_Write32(p + 4, ref);
-            if (Texture* t = Texture_FromRef(ref)) {
-                t->tpage |= 0x20;
-                t->u1++;
-                t->v2++;
-                t->u3++;
-                t->v3++;
-            }
-        }
+    // Only a chunk of a checked file is taken: its length and texture list
+    // are the ones its check proved.
+    const int region = RegionHolding(file);
+    PsxLayout l;
+    PsxLayout::Chunk c{};
+    auto* data = reinterpret_cast<uint8_t*>(chunk + 2);
+    if (region < 0 || reinterpret_cast<uint8_t*>(file) != PSXRegions[region].pFile || !Layout(region, &l) ||
+        !CheckedChunk(region, data, &c) || c.id != CHUNK_SEQUENCER) {
+        SPOOL_ASSERT(false, "Sequencer chunk outside a loaded file");
+        return;
     }
+    AttachSequencer(PSXRegions[region].pFile, l, data, c.len);
 }
 
 uint32_t* Spool_FindSequencerAnim(const char* name)
@@ -1684,6 +1793,7 @@ bool Spool_AdoptLevelImage(int region, const char* name, uint8_t* image, uint32_
     l.numItems = uint32_t(n);
     l.modelCountOff = uint32_t(countOff);
     l.numModels = uint32_t(models);
+    l.chunkListOff = uint32_t(chunkOff);
     l.tailOff = uint32_t(tail);
     l.numTextures = uint32_t(textures);
     l.textureListOff = uint32_t(tail + 4 * models + 4);
@@ -1773,6 +1883,12 @@ void DefaultAnimations(int region, const int16_t* lists)
             wanted[*p] = true;
     }
 
+    // The chunk's id and length as its check proved them.
+    PsxLayout::Chunk checked{};
+    if (!CheckedChunk(region, r.pAnims, &checked) || checked.len != r.AnimBytes) {
+        SPOOL_ASSERT(false, "Animations of %s are not a checked chunk", r.Name);
+        return;
+    }
     // The block is rebuilt as animation data alone: nothing else in it stays valid.
     gState.hasLayout[region] = false;
     ForgetSequencersIn(r.pFile, r.FileSize);
@@ -1782,8 +1898,8 @@ void DefaultAnimations(int region, const int16_t* lists)
     r.pRGBs = r.pTexWib = r.pPulse = nullptr;
     uint8_t* src = r.pAnims;
     const uint32_t len = r.AnimBytes;
-    const int32_t id = int32_t(Psx_Read32(src - 8));
-    const uint32_t count = Psx_Read32(src);
+    const int32_t id = checked.id;
+    const uint32_t count = std::min<uint32_t>(Psx_Read32(src), len >= 4 ? (len - 4) / 8 : 0);
     struct Entry {
         uint32_t off, info;
     };
@@ -1868,21 +1984,20 @@ void Spool_ShrinkSkaterModel(int region)
         return;
     SPSXRegion& r = PSXRegions[region];
     uint8_t* file = r.pFile;
-    const uint32_t chunkList = Psx_Read32(file + 4);
+    PsxLayout l;
+    if (!Layout(region, &l))
+        return;
+    const uint32_t chunkList = l.chunkListOff;
     SPOOL_ASSERT(!r.pHierarchy || file + chunkList < r.pHierarchy, "Anim %lx after Hierachy %lx in skater model",
                  static_cast<unsigned long>(chunkList),
                  static_cast<unsigned long>(r.pHierarchy ? r.pHierarchy - file : 0));
-    uint32_t* after = Spool_SkipChunks(reinterpret_cast<uint32_t*>(file));
-    SPOOL_ASSERT(int32_t(after[-1]) == CHUNK_END, "Can't find Packet terminator");
-    SPOOL_ASSERT(r.pModelChecksums == after, "Model Checksums not after packets");
+    SPOOL_ASSERT(r.pModelChecksums == Spool_SkipChunks(reinterpret_cast<uint32_t*>(file)),
+                 "Model Checksums not after packets");
     if (r.KeepTexturesInRAM) {
         // Dropping the texture records would take data the region must keep.
         SPOOL_ASSERT(false, "Trying to shrink textures that are supposed to be kept in RAM");
         return;
     }
-    PsxLayout l;
-    if (!Layout(region, &l))
-        return;
     if (l.highestModelEnd > chunkList) {
         DEBUG_printf("Spool: models of %s lie past its chunk list; not shrunk\n", r.Name);
         return;
@@ -2081,19 +2196,17 @@ int Spool_CountTextureColours(uint32_t checksum)
         uint8_t* file = PSXRegions[region].pFile;
         uint32_t* list = TextureList(file, l);
         for (uint32_t i = 0; i < l.numTexRecs; i++) {
-            uint8_t* rec = file + Psx_Read32(file + l.texRecTableOff + 4 * i);
-            if (Texture_FromRef(list[Psx_Read32(rec + 12)]) != node)
+            TexRecord t;
+            if (!ReadRecord(file, PSXRegions[region].FileSize, l, i, &t) || Texture_FromRef(list[t.index]) != node)
                 continue;
-            const uint32_t colours = Psx_Read32(rec + 4);
-            const long n = long(Psx_Read16(rec + 16)) * Psx_Read16(rec + 18);
+            const uint8_t* pixels = t.rec + kTexRecordHeaderBytes;
             bool used[256] = {};
-            if (colours == 256) {
-                for (long k = 0; k < n; k++)
-                    used[rec[20 + k]] = true;
-            } else {
-                for (long k = 0; k < n / 2; k++) {
-                    used[rec[20 + k] & 0xF] = true;
-                    used[rec[20 + k] >> 4] = true;
+            for (uint64_t k = 0; k < t.pixelBytes; k++) {
+                if (t.colours == 16) {
+                    used[pixels[k] & 0xF] = true;
+                    used[pixels[k] >> 4] = true;
+                } else {
+                    used[pixels[k]] = true;
                 }
             }
             return int(std::count(std::begin(used), std::end(used), true));

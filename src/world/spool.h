@@ -230,6 +230,10 @@ int Spool_TextureCount(int region);
 Texture* Spool_RegionTexture(int region, int index); // null when out of range
 // Colours in the region's "RGBs" table (0 without one).
 int Spool_RGBCount(int region);
+// The length of the chunk whose data starts at `data` in `region`'s file (in
+// whichever region's file holds it when `region` is -1), as the file's check
+// proved it; 0 when no checked chunk starts there.
+uint32_t Spool_ChunkBytes(int region, const uint8_t* data);
 
 void Spool_Init();
 int Spool_FindFreeRegion();
@@ -291,7 +295,14 @@ void Spool_ProcessPSX(int region);
 // The same for a file named whole (`fileName` with its extension).
 [[noreturn]] void Spool_StopOnFile(const char* fileName);
 void Spool_DownloadTextures(int region, int defragment);
+// Copies `bytes` bytes of texture pixels to `out` with the palette indices 0
+// and `remap` exchanged (at 16 colours, in both halves of every byte).
+void Spool_ExchangeKeyColour(uint8_t* out, const uint8_t* in, uint64_t bytes, int colours, uint8_t remap);
+// Past the chunk list's end of a loaded region's file (its checksums); null
+// for a block no region holds or a list that runs past its block.
 uint32_t* Spool_SkipChunks(uint32_t* file);
+// The "RGBs" data from `chunk` on in a loaded region's file; null when the
+// list ends or runs past its block first.
 uint32_t* Spool_FindRGBsChunk(uint32_t* chunk);
 void DecrementTextureUsage(int region);
 void Spool_RemoveUnusedTextures();
@@ -307,7 +318,7 @@ struct SSequencerNode {
     SSequencerNode* pNext;
 };
 extern SSequencerNode*& SequencerList;
-// `chunk` points at the chunk's id word.
+// `chunk` points at the chunk's id word, in the checked file of a loaded region.
 void Spool_AttachSequencer(uint32_t* file, uint32_t* chunk);
 uint32_t* Spool_FindSequencerAnim(const char* name);
 // Frees the nodes (the hard level cleanup does this after Spool_ClearAll).

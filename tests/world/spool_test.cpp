@@ -17,6 +17,7 @@
 #include "support/exit_trap.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
+#include "support/pixelruns.h"
 #include "support/psxfile.h"
 #include "support/spool_env.h"
 #include "support/tempdir.h"
@@ -644,6 +645,9 @@ TEST_F(Spool, SequencerCountsAreTakenUpToTheirLimits)
     }
 }
 
+// The upload takes the key colour to index 0 in its own copy; the file keeps
+// the pixels it was checked with, so a second upload after the textures left
+// video memory exchanges the same pixels again.
 TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
 {
     PsxFile f = MinimalPsx();
@@ -666,14 +670,19 @@ TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
     t.pixels = {5, 0, 2, 5};
     f.textures.push_back(t);
     PsxBuilt b = BuildPsx(f);
-    int region = Load("remap", b.bytes);
+    Write("remap", b.bytes);
+    const int region = Spool_PSX("remap", 0, 1, 1);
+    Sync();
+    ASSERT_GE(region, 0);
     ASSERT_EQ(PSXRegions[region].State, 1);
+    EXPECT_EQ(Pal_FindPaletteEntry(0xA256)->RemapIndex, 3);
+    EXPECT_EQ(Pal_FindPaletteEntry(0xA016)->RemapIndex, 5);
     const uint8_t* p256 = PSXRegions[region].pFile + b.textureRecordAt[0] + 20;
-    EXPECT_EQ(std::vector<int>(p256, p256 + 4), (std::vector<int>{3, 0, 7, 0}));
-    // 16 colours: left pixel in the low nibble; both nibbles exchanged.
     const uint8_t* p16 = PSXRegions[region].pFile + b.textureRecordAt[1] + 20;
-    EXPECT_EQ(p16[0], 0x50);
-    EXPECT_EQ(p16[1], 0x02);
+    const auto filePixels = [&] { return std::vector<int>{p256[0], p256[1], p256[2], p256[3], p16[0], p16[1]}; };
+    // 16 colours: left pixel in the low nibble.
+    const std::vector<int> loaded{0, 3, 7, 3, 0x05, 0x52};
+    EXPECT_EQ(filePixels(), loaded);
     Texture* tex = Spool_FindTexture(0x256);
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->tpage & 0x80, 0x80);
@@ -682,6 +691,29 @@ TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
     EXPECT_EQ(tex->pPalette, Pal_FindPaletteEntry(0xA256));
     EXPECT_EQ(tex->pPalette->Usage, 1);
     EXPECT_EQ(Spool_FindTexture(0x16)->tpage & 0x80, 0);
+
+    Spool_ReleaseVRAMTextures(region);
+    EXPECT_EQ(tex->InVRAM, 0);
+    Spool_DownloadTextures(region, 0);
+    EXPECT_EQ(tex->InVRAM, 1);
+    EXPECT_EQ(filePixels(), loaded);
+
+    // What the upload takes: both nibbles of a 16-colour byte exchanged.
+    const struct {
+        std::vector<uint8_t> in;
+        int colours;
+        uint8_t remap;
+        std::vector<uint8_t> out;
+    } cases[] = {
+        {{0, 3, 7, 3}, 256, 3, {3, 0, 7, 0}},
+        {{0x05, 0x52, 0x00, 0x55}, 16, 5, {0x50, 0x02, 0x55, 0x00}},
+        {{0, 255, 1}, 256, 255, {255, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> out(c.in.size(), 0xEE);
+        Spool_ExchangeKeyColour(out.data(), c.in.data(), c.in.size(), c.colours, c.remap);
+        EXPECT_EQ(out, c.out) << c.colours << " colours, key at " << int(c.remap);
+    }
 }
 
 // The load rewrites a file in place: texture pixels exchanged for the key
@@ -748,6 +780,120 @@ TEST_F(Spool, AModelSharesNoBytesWithWhatTheLoadRewrites)
         EXPECT_NE(TestLog().find(std::string("PSX shared refused: ") + c.reason), std::string::npos) << TestLog();
         EXPECT_EQ(Spool_FirstTexture(), nullptr);
     }
+}
+
+// A texture record's pixels may run over any part of its file: the load reads
+// them and never writes them, so every part keeps what its check proved, as an
+// environment, a skater's animations and a model that joins them. A record's
+// header, read again at every upload, must lie clear of what the load rewrites.
+TEST_F(Spool, ATextureRecordsPixelsChangeNothingTheyCover)
+{
+    const Bytes base = BuildPsx(PixelRunBase()).bytes;
+    Write("base", base);
+    for (const PixelRunCase& c : PixelRunCases()) {
+        SCOPED_TRACE(c.name);
+        const PsxBuilt& b = c.file;
+        Write("runs", b.bytes);
+        Write("runsm", b.bytes);
+        const int used0 = Used[0], used1 = Used[1];
+        const auto expectRefused = [&](const char* name) {
+            EXPECT_NE(TestLog().find(std::string("PSX ") + name + " refused: " + c.refusal), std::string::npos)
+                << TestLog();
+            EXPECT_EQ(Spool_FindRegion(name), -1);
+        };
+        const auto expectCounts = [&](int region) {
+            EXPECT_EQ(Spool_ItemCount(region), 3);
+            EXPECT_EQ(Spool_ModelCount(region), 3);
+            EXPECT_EQ(Spool_TextureCount(region), 8);
+            EXPECT_EQ(Spool_RGBCount(region), 2);
+            for (std::uint32_t sum : {0x31u, 0x32u, 0x33u}) {
+                ASSERT_NE(Spool_FindTexture(sum), nullptr);
+                EXPECT_EQ(Spool_FindTexture(sum)->InVRAM, 1);
+            }
+        };
+
+        StartTestLog();
+        const int env = Load("runs", b.bytes, 1);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(stopped, 1);
+            expectRefused("runs");
+        } else {
+            ASSERT_GE(env, 0);
+            ASSERT_EQ(PSXRegions[env].State, 1);
+            expectCounts(env);
+            const SPSXRegion& r = PSXRegions[env];
+            EXPECT_EQ(Spool_ChunkBytes(env, r.pRGBs), 8u);
+            EXPECT_EQ(Spool_ChunkBytes(env, r.pPulse), b.Get32(b.chunkAt[2] + 4));
+            EXPECT_EQ(Psx_Read32(r.pAnims), 2u);
+            // The load rewrites the texture list and the palettes' colours itself.
+            const std::size_t rewrittenFrom = b.textureCountWord + 4, rewrittenTo = b.textureRecordCountWord;
+            for (std::size_t k = c.coveredFrom; k < c.coveredTo; k++) {
+                if (k < rewrittenFrom || k >= rewrittenTo) {
+                    ASSERT_EQ(r.pFile[k], std::uint8_t(b.bytes[k])) << "byte " << k << " of the covered run";
+                }
+            }
+        }
+        Spool_ClearAll();
+
+        StartTestLog();
+        const int anims = Spool_LoadSkaterPSX("runs", 0);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(anims, -1);
+            expectRefused("runs");
+        } else {
+            ASSERT_GE(anims, 0);
+            EXPECT_EQ(PSXRegions[anims].State, 2);
+            EXPECT_EQ(Psx_Read32(PSXRegions[anims].pAnims), 2u);
+        }
+        const int withAnims = anims >= 0 ? anims : Spool_LoadSkaterPSX("base", 0);
+        ASSERT_GE(withAnims, 0);
+        StartTestLog();
+        const int model = Spool_LoadModelWithAnims("runsm", withAnims);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(model, -1);
+            expectRefused("runsm");
+        } else {
+            ASSERT_GE(model, 0);
+            expectCounts(model);
+            EXPECT_EQ(PSXRegions[model].pAnims, PSXRegions[withAnims].pAnims);
+        }
+
+        Spool_ClearAll();
+        Spool_FreeSequencerList();
+        Pal_RemoveUnusedPalettes();
+        EXPECT_EQ(Spool_FirstTexture(), nullptr);
+        EXPECT_EQ(pPaletteList, nullptr);
+        EXPECT_EQ(Used[0], used0);
+        EXPECT_EQ(Used[1], used1);
+    }
+}
+
+// The chunk walks end inside the file of the region that holds them, whatever
+// its words say after the load.
+TEST_F(Spool, ChunkWalksStayInsideTheirFile)
+{
+    const PsxBuilt b = BuildPsx(PixelRunBase());
+    const int region = Load("walks", b.bytes);
+    ASSERT_GE(region, 0);
+    SPSXRegion& r = PSXRegions[region];
+    auto* file = reinterpret_cast<uint32_t*>(r.pFile);
+    auto* list = reinterpret_cast<uint32_t*>(r.pFile + b.chunkAt[0]);
+    EXPECT_EQ(Spool_SkipChunks(file), r.pModelChecksums);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(Spool_FindRGBsChunk(list)), r.pRGBs);
+    EXPECT_EQ(Spool_ChunkBytes(region, r.pPulse), b.Get32(b.chunkAt[2] + 4));
+    EXPECT_EQ(Spool_ChunkBytes(-1, r.pPulse), b.Get32(b.chunkAt[2] + 4));
+    EXPECT_EQ(Spool_ChunkBytes(region, r.pPulse + 4), 0u) << "no chunk starts there";
+
+    // The first chunk's length made to run past the file; the walks keep to
+    // what the check proved, or stop at the file's end.
+    Psx_Write32(r.pFile + b.chunkAt[0] + 4, 0x7FFFFFF0u);
+    EXPECT_EQ(Spool_SkipChunks(file), r.pModelChecksums);
+    EXPECT_EQ(Spool_FindRGBsChunk(list), nullptr);
+    EXPECT_EQ(Spool_ChunkBytes(region, r.pRGBs), 8u);
+    EXPECT_EQ(Spool_RGBCount(region), 2);
+    uint32_t elsewhere[4] = {};
+    EXPECT_EQ(Spool_SkipChunks(elsewhere), nullptr) << "a block no region holds";
+    EXPECT_EQ(Spool_FindRGBsChunk(elsewhere), nullptr);
 }
 
 TEST_F(Spool, ItemArrayThatCannotFitRefusesTheFile)
