@@ -69,14 +69,7 @@ PsxFile Animated(bool packed)
             a.channels.push_back(EncodeChannel({0, 3, 1, -2, 7}, c % 16, 1 + c % 3));
         f.chunks.push_back(PackedAnimChunk({a, a}));
     } else {
-        RawAnim a;
-        a.frames = 3;
-        a.keyStep = 2;
-        a.poses.resize(6);
-        RawAnim b;
-        b.frames = 2;
-        b.poses.resize(6);
-        f.chunks.push_back(RawAnimChunk({a, b}));
+        f.chunks.push_back(TwoRawAnimsOfThreeParts());
     }
     f.chunks.push_back(HierChunk({0, 0, 1}));
     return f;

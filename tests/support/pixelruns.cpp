@@ -97,6 +97,18 @@ std::size_t Data(const PsxBuilt& b, int i) { return b.chunkAt[std::size_t(i)] + 
 
 } // namespace
 
+PsxChunk TwoRawAnimsOfThreeParts()
+{
+    RawAnim a;
+    a.frames = 3;
+    a.keyStep = 2;
+    a.poses.resize(6);
+    RawAnim b;
+    b.frames = 2;
+    b.poses.resize(6);
+    return RawAnimChunk({a, b});
+}
+
 PsxFile PixelRunBase()
 {
     PsxFile f;
@@ -111,14 +123,7 @@ PsxFile PixelRunBase()
     f.chunks.push_back(HierChunk({0, 0, 1}));
     f.chunks.push_back(RgbsChunk({0x102030, 0x405060}));
     f.chunks.push_back(PulseChunk({{1, {10, 20, 30, 4, 40, 50, 60, 8}}}));
-    RawAnim a;
-    a.frames = 3;
-    a.keyStep = 2;
-    a.poses.resize(6);
-    RawAnim c;
-    c.frames = 2;
-    c.poses.resize(6);
-    f.chunks.push_back(RawAnimChunk({a, c}));
+    f.chunks.push_back(TwoRawAnimsOfThreeParts());
     // Six more than the records name, so a record's header fits inside the list.
     f.textureChecksums = {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
     std::vector<std::uint16_t> c256(256, 0x0421), c16(16, 0x0421);

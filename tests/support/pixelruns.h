@@ -27,6 +27,8 @@ struct PixelRunCase {
 // two textures (256 colours, key colour at 0x33; 16 colours, key colour at 5)
 // and the extra record (256 colours).
 PsxFile PixelRunBase();
+// Raw animations of three parts: three frames stored every second frame, and two.
+PsxChunk TwoRawAnimsOfThreeParts();
 std::vector<PixelRunCase> PixelRunCases();
 
 } // namespace fixture
