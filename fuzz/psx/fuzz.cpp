@@ -1,10 +1,12 @@
 // Loader harness: every input is a level file loaded as an environment through
 // the load queue, read back, then cleared. Nothing may outlive the input. A
 // refused environment stops the game: the stop unwinds back here.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "base/fileio.h"
 #include "base/mem.h"
@@ -12,6 +14,7 @@
 #include "world/objects/ob.h"
 #include "render/pal.h"
 #include "world/decomp.h"
+#include "world/m3d.h"
 #include "world/m3dzone.h"
 #include "world/spool.h"
 #include "support.h"
@@ -118,6 +121,39 @@ void ReadBack(int region, const uint8_t* data, size_t size)
     }
 }
 
+// What the game does with a loaded level's words after its load: the chunk
+// walks, the model lookups by checksum, every texture's colours counted, two
+// frames of colour pulses and texture wibbles, and a second upload after the
+// textures left video memory, which must leave the file as it was.
+void PlayTheRegion(int region)
+{
+    SPSXRegion& r = PSXRegions[region];
+    auto* file = reinterpret_cast<uint32_t*>(r.pFile);
+    Check(Spool_SkipChunks(file) == r.pModelChecksums, "the checksums do not follow the chunk list");
+    const uint32_t* rgbs = Spool_FindRGBsChunk(reinterpret_cast<uint32_t*>(r.pFile + Psx_Read32(r.pFile + 4)));
+    Check((rgbs != nullptr) == (r.pRGBs != nullptr), "colour table found by the walk and the load differ");
+    Check(Spool_RGBCount(region) >= 0 && Spool_RGBCount(region) <= 256, "colour count");
+    for (int m = 0; m < Spool_ModelCount(region); m++) {
+        const int found = Spool_GetModel(r.pModelChecksums[m], region);
+        Check(found >= 0 && found <= m, "model lookup by checksum");
+    }
+    for (CItem* it = EnviroItemList; it; it = it->mNextItem)
+        Check(Spool_FindEnvItemByModel(Spool_ItemModelChecksum(it)) != nullptr, "item lookup by model");
+    for (int i = 0; i < Spool_TextureCount(region); i++)
+        if (Texture* t = Spool_RegionTexture(region, i); t && t->InVRAM)
+            Check(Spool_CountTextureColours(t->Checksum) <= 256, "texture colours");
+    for (int frame = 0; frame < 2; frame++) {
+        M3d_PrevRenderTime = M3d_RenderTime;
+        M3d_RenderTime += 41;
+        M3d_PreprocessPulsingColours(region);
+        M3d_PreprocessWibblyTextures(region);
+    }
+    const std::vector<uint8_t> before(r.pFile, r.pFile + r.FileSize);
+    Spool_ReleaseVRAMTextures(region);
+    Spool_DownloadTextures(region, 0);
+    Check(std::equal(before.begin(), before.end(), r.pFile), "a second upload changed the file");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -138,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int used0 = Used[0], used1 = Used[1];
     int region = -1;
     try {
-        region = Spool_PSX("fuzz", 1, 0, 1);
+        // Its textures kept in memory, so they can be uploaded again.
+        region = Spool_PSX("fuzz", 1, 1, 1);
         SpoolSync();
     } catch (const ExitCalled& e) {
         // Only a refused (or empty) file stops, and it is let go first.
@@ -148,8 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size == 0)
         Check(region < 0 || PSXRegions[region].Name[0] == 0, "an empty file was kept");
-    if (region >= 0 && PSXRegions[region].State == 1)
+    if (region >= 0 && PSXRegions[region].State == 1) {
         ReadBack(region, data, size);
+        PlayTheRegion(region);
+    }
 
     Spool_ClearAll();
 

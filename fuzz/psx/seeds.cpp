@@ -19,18 +19,20 @@ PsxFile Environment()
 {
     PsxFile f = MinimalPsx();
     f.items.push_back({0x0020, 4096, 0, 4096, 0});
+    // The textured face first: the wibble entry moves the first face's UVs.
+    PsxFace textured = Quad(0, 1, 2, 3);
+    textured.flags |= 0x0023;
+    f.models[0].faces.insert(f.models[0].faces.begin(), textured);
     f.models[0].faces.push_back(Triangle(0, 1, 2));
     PsxFace coloured = Quad(0, 1, 2, 3);
     coloured.flags |= 0x0800;
     coloured.colour = 0x00000100;
     f.models[0].faces.push_back(coloured);
-    PsxFace textured = Quad(0, 1, 2, 3);
-    textured.flags |= 0x0023;
-    f.models[0].faces.push_back(textured);
     PsxModel lod = FlatModel(2);
     f.models[0].nextLOD = 1;
     f.models.push_back(lod);
-    f.textureChecksums = {0x31, 0x32};
+    // The third checksum is one the upload always tiles.
+    f.textureChecksums = {0x31, 0x32, 0xCCE0187Cu};
     // Both palettes move their key colour away from index 0, so the upload
     // exchanges it in the pixels.
     std::vector<std::uint16_t> c16(16, 0x0421), c256(256, 0x0421);
@@ -47,6 +49,11 @@ PsxFile Environment()
     t.colours = 16;
     t.paletteChecksum = 0x16;
     t.index = 1;
+    f.textures.push_back(t);
+    t.index = 2;
+    f.textures.push_back(t);
+    // A second record of a texture already uploaded.
+    t.index = 0;
     f.textures.push_back(t);
     f.chunks.push_back(RgbsChunk({0x102030, 0x405060}));
     f.chunks.push_back(ZoneChunk(0, 0, 8192, 8192, 2, 2, {{{0}, {1}}, {{0, 1}, {}}}));

@@ -2269,8 +2269,16 @@ void Spool_ReleaseVRAMTextures(int region)
 {
     if (!ValidRegion(region) || !PSXRegions[region].KeepTexturesInRAM)
         return;
+    // A texture leaves video memory with what its upload took: its palette's
+    // use and its drawing copy. The next upload takes both again.
     for (int i = 0; i < Spool_TextureCount(region); i++)
         if (Texture* t = Spool_RegionTexture(region, i)) {
+            if (t->InVRAM && t->pPalette && t->pPalette->Usage > 0)
+                t->pPalette->Usage--;
+            if (t->d3dTexture) {
+                D3DTEX_FreeTextureEntry(t->d3dTexture);
+                t->d3dTexture = nullptr;
+            }
             Pack_Unpack(short(t->x), short(t->y));
             t->InVRAM = 0;
         }

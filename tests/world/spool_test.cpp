@@ -694,9 +694,14 @@ TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
 
     Spool_ReleaseVRAMTextures(region);
     EXPECT_EQ(tex->InVRAM, 0);
+    EXPECT_EQ(Pal_FindPaletteEntry(0xA256)->Usage, 0) << "the palette's use leaves with the texture";
     Spool_DownloadTextures(region, 0);
     EXPECT_EQ(tex->InVRAM, 1);
+    EXPECT_EQ(tex->pPalette->Usage, 1);
     EXPECT_EQ(filePixels(), loaded);
+    Spool_ClearAll();
+    Pal_RemoveUnusedPalettes();
+    EXPECT_EQ(Pal_FindPaletteEntry(0xA256), nullptr) << "a palette left behind";
 
     // What the upload takes: both nibbles of a 16-colour byte exchanged.
     const struct {
