@@ -437,11 +437,15 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     fiveCars.cars.resize(5);
     fixture::NetState oneCar;
     oneCar.cars.resize(1);
+    fixture::NetState pastItsAnimation; // rocking over frames no animation has
+    pastItsAnimation.animMode = 3;
+    pastItsAnimation.pingPongEnd = INT16_MAX;
     const std::vector<fixture::Bytes> hostile = {
         fixture::Bytes("\x02\x00", 2),
         fixture::NetStateMessage({}).substr(0, 60),
         fixture::NetStateMessage(fiveCars),
         fixture::NetStateMessage(oneCar) + fixture::Bytes(5, '\0'),
+        fixture::NetStateMessage(pastItsAnimation),
         fixture::Bytes("\0\0\0\0no end", 10),
         fixture::NetPause(1, 1).substr(0, 8),
         fixture::NetScore(1, 2, 3, 4) + "!",
@@ -481,6 +485,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     const std::string log = host.log();
     EXPECT_EQ(Occurrences(log, "Net: refused"), int(hostile.size())) << log;
     EXPECT_NE(log.find("control command 6 (end the program)"), std::string::npos);
+    EXPECT_EQ(Occurrences(log, "Net: refused state message from 2: a ping-pong range the animation does not have"), 1);
     std::set<int> mirrored;
     for (const auto& p : path(host.trace(), 1))
         mirrored.insert(p[0]);
