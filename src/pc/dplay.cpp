@@ -264,9 +264,6 @@ DPlayMessage* DPLAY_Receive(DPlayConnection* conn)
         size = conn->bufferSize;
         r = conn->play->Receive(&from, &to, conn->buffer.data(), &size);
     }
-    // A drop the receive's poll made is logged before the loss it brings
-    // ends the session.
-    logNotices(conn);
     if (r != plat::NetReceive::Ok)
         return nullptr;
     if (size < 4) {

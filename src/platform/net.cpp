@@ -366,6 +366,7 @@ bool NetSession::Host(const NetGuid& application, const char* sessionName, const
     self.id = localId_;
     copyName(self.name, sizeof self.name, playerName);
     players_.push_back(self);
+    lastPollMs_ = enet_time_get();
     *playerId = localId_;
     return true;
 }
@@ -510,8 +511,9 @@ bool NetSession::Join(const NetGuid& instance, const char* playerName, uint32_t*
     host.id = welcome.hostId;
     copyName(host.name, sizeof host.name, welcome.hostName);
     host.peer = peer;
-    host.heardMs = enet_time_get();
+    host.heardMs = peer->lastReceiveTime;
     players_ = {self, host};
+    lastPollMs_ = enet_time_get();
     *playerId = localId_;
     return true;
 }
@@ -558,7 +560,7 @@ void NetSession::handleConnection(void* event)
                 p.id = nextId_++;
                 copyName(p.name, sizeof p.name, h.name);
                 p.peer = ev.peer;
-                p.heardMs = enet_time_get();
+                p.heardMs = ev.peer->lastReceiveTime;
                 players_.push_back(p);
                 NetWelcome w;
                 w.yourId = p.id;
@@ -611,7 +613,8 @@ void NetSession::dropSilentPeers()
             ++i;
             continue;
         }
-        if (ENET_TIME_GREATER(peer->lastReceiveTime, p.heardMs)) {
+        // Any change is a packet heard: a clock set back gives an earlier one.
+        if (peer->lastReceiveTime != p.heardMs) {
             p.heardMs = peer->lastReceiveTime;
             p.silentMs = 0;
         } else {

@@ -162,7 +162,7 @@ private:
         uint32_t id = 0;
         char name[kNetNameSize] = {};
         void* peer = nullptr;  // the connection it speaks through (null: the local player)
-        uint32_t heardMs = 0;  // when it last answered, on the transport's clock
+        uint32_t heardMs = 0;  // its last receive time, on the transport's clock
         uint32_t silentMs = 0; // our running time since then, our own pauses left out
     };
     struct Message {
@@ -186,7 +186,7 @@ private:
     char sessionName_[kNetSessionNameSize] = {};
     bool hosting_ = false, joined_ = false;
     uint32_t localId_ = 0, nextId_ = 1, maxPlayers_ = kNetMaxPlayers;
-    uint32_t lastPollMs_ = 0;
+    uint32_t lastPollMs_ = 0; // the transport's clock at the last poll, or at the start
     std::vector<Player> players_;
     std::vector<NetSessionInfo> sessions_;
     std::deque<Message> queue_;

@@ -437,11 +437,15 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     fiveCars.cars.resize(5);
     fixture::NetState oneCar;
     oneCar.cars.resize(1);
+    fixture::NetState pastItsAnimation; // rocking over frames no animation has
+    pastItsAnimation.animMode = 3;
+    pastItsAnimation.pingPongEnd = INT16_MAX;
     const std::vector<fixture::Bytes> hostile = {
         fixture::Bytes("\x02\x00", 2),
         fixture::NetStateMessage({}).substr(0, 60),
         fixture::NetStateMessage(fiveCars),
         fixture::NetStateMessage(oneCar) + fixture::Bytes(5, '\0'),
+        fixture::NetStateMessage(pastItsAnimation),
         fixture::Bytes("\0\0\0\0no end", 10),
         fixture::NetPause(1, 1).substr(0, 8),
         fixture::NetScore(1, 2, 3, 4) + "!",
@@ -481,6 +485,7 @@ TEST_F(NetPlay, AHostilePeerIsRefusedMessageByMessage)
     const std::string log = host.log();
     EXPECT_EQ(Occurrences(log, "Net: refused"), int(hostile.size())) << log;
     EXPECT_NE(log.find("control command 6 (end the program)"), std::string::npos);
+    EXPECT_EQ(Occurrences(log, "Net: refused state message from 2: a ping-pong range the animation does not have"), 1);
     std::set<int> mirrored;
     for (const auto& p : path(host.trace(), 1))
         mirrored.insert(p[0]);
@@ -754,26 +759,43 @@ bool ShowsVersus(const fixture::Bmp24Read& shot)
     return shot.ok && shot.at(150, 70) == 0xE0A400u && shot.at(75, 100) != shot.at(40, 100);
 }
 
+// Waits until `done` holds, or either game has ended: one that died says so
+// at once, as Game::until tells.
+::testing::AssertionResult BothUntil(Game& a, Game& b, const std::function<bool()>& done)
+{
+    ::testing::AssertionResult waited = a.until([&] { return done() || !b.running(); });
+    if (!waited || done())
+        return waited;
+    return b.until(done);
+}
+
 // Steers two games whose scripts are HostMenuEvents and ClientMenuEvents to
 // where both play together: the host started first, the client told once it
 // has joined, both told to shoot and start once both levels are loaded.
-// Whether both came to play, each having shown a state of the other's skater.
-bool SetUpThroughTheMenus(Game& host, Game& client, const std::string& env)
+// Whether both came to play, each having shown a state of the other's
+// skater; if not, the step that failed and why.
+::testing::AssertionResult SetUpThroughTheMenus(Game& host, Game& client, const std::string& env)
 {
     if (!host.start("-R320,240", env) || !client.start("-R320,240", env))
-        return false;
-    if (!client.until([&] { return client.logs("NetMenu state = 7\n"); }))
-        return false;
+        return ::testing::AssertionFailure() << "a game did not start";
+    if (auto joined = BothUntil(client, host, [&] { return client.logs("NetMenu state = 7\n"); }); !joined)
+        return joined << "\n(waiting for the client to join)";
     client.signal("joined");
-    if (!Await([&] {
-            return Occurrences(host.log(), "NETGAME_SetupPlayer") == 2 &&
-                   Occurrences(client.log(), "NETGAME_SetupPlayer") == 2;
-        }))
-        return false;
+    if (auto loaded = BothUntil(host, client,
+                                [&] {
+                                    return Occurrences(host.log(), "NETGAME_SetupPlayer") == 2 &&
+                                           Occurrences(client.log(), "NETGAME_SetupPlayer") == 2;
+                                });
+        !loaded)
+        return loaded << "\n(waiting for both levels to load)";
     host.signal("shoot");
     client.signal("shoot");
-    return Await(
-        [&] { return !receivedPlaces(host.trace(), 1).empty() && !receivedPlaces(client.trace(), 0).empty(); });
+    if (auto playing = BothUntil(
+            host, client,
+            [&] { return !receivedPlaces(host.trace(), 1).empty() && !receivedPlaces(client.trace(), 0).empty(); });
+        !playing)
+        return playing << "\n(waiting for each game to show the other's skater)";
+    return ::testing::AssertionSuccess();
 }
 
 // Two games started without -N: the host chooses network play, "HOST" with a
@@ -787,7 +809,7 @@ TEST_F(NetPlay, TwoPlayersSetUpTrickAttackThroughTheMenus)
     Game host(dir.path() / "host", HostMenuEvents(true));
     Game client(dir.path() / "client", ClientMenuEvents());
     const std::string paced = env + " CORVEL_FRAME_MICROS=1500";
-    const bool played = SetUpThroughTheMenus(host, client, paced);
+    const ::testing::AssertionResult played = SetUpThroughTheMenus(host, client, paced);
     ASSERT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
     // Paused: two passes with one game clock.
     const size_t before = host.trace().size();
@@ -834,7 +856,7 @@ TEST_F(NetPlay, TheSampleSetsUpAndPlaysTrickAttackWithNoFailedCheckOfTheData)
 {
     Game host(dir.path() / "host", HostMenuEvents(false), "", fixture::WriteSampleFolder);
     Game client(dir.path() / "client", ClientMenuEvents(), "", fixture::WriteSampleFolder);
-    const bool played = SetUpThroughTheMenus(host, client, env + " CORVEL_FRAME_MICROS=1500");
+    const ::testing::AssertionResult played = SetUpThroughTheMenus(host, client, env + " CORVEL_FRAME_MICROS=1500");
     client.signal("quit");
     host.signal("quit");
     ASSERT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);

@@ -1,13 +1,16 @@
 #include "platform/net.h"
 
+#include <enet/enet.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,7 +65,7 @@ TEST(Net, UnderTestABroadcastOrAnotherMachineIsRefused)
 TEST(Net, DiscoveryFindsTheHostAndAJoinTellsBothSides)
 {
     Pair p;
-    p.SetUp();
+    ASSERT_NO_FATAL_FAILURE(p.SetUp());
     ASSERT_EQ(p.joiner.session.Sessions().size(), 1u);
     EXPECT_STREQ(p.joiner.session.Sessions()[0].name, "table");
     EXPECT_EQ(p.joiner.session.Sessions()[0].port, p.host.GamePort());
@@ -85,7 +88,7 @@ TEST(Net, DiscoveryFindsTheHostAndAJoinTellsBothSides)
 TEST(Net, MessagesGoToTheOthersNeverBackAndABufferTooSmallSaysTheSize)
 {
     Pair p;
-    p.SetUp();
+    ASSERT_NO_FATAL_FAILURE(p.SetUp());
     const std::string text(300, 'x');
     ASSERT_TRUE(p.joiner.session.Send(0, text.data(), text.size(), true));
     ASSERT_TRUE(p.joiner.session.Send(0, "fast", 4, false));
@@ -119,7 +122,7 @@ TEST(Net, MessagesGoToTheOthersNeverBackAndABufferTooSmallSaysTheSize)
 TEST(Net, ALineSentJustBeforeClosingReachesAPeerThatWasBusy)
 {
     Pair p;
-    p.SetUp();
+    ASSERT_NO_FATAL_FAILURE(p.SetUp());
     std::atomic<bool> closing{false};
     std::thread host([&] {
         const std::string line = "last line";
@@ -145,7 +148,7 @@ TEST(Net, ALineSentJustBeforeClosingReachesAPeerThatWasBusy)
 TEST(Net, TheSessionAdmitsTwoPlayersAndTellsTheThirdWhy)
 {
     Pair p;
-    p.SetUp();
+    ASSERT_NO_FATAL_FAILURE(p.SetUp());
     TestPeer third{p.settings};
     EXPECT_FALSE(third.JoinFirst(
         kApp, "third", [&] { p.host.Poll(); }, kHangMs));
@@ -159,8 +162,48 @@ TEST(Net, TheSessionAdmitsTwoPlayersAndTellsTheThirdWhy)
         {}, kHangMs));
 }
 
+// What a poll counts of the time since the last, at most: more is the game's
+// own stall (a quarter of a second, as the README says).
+constexpr int kCountedStallMs = 250;
+
+// Gathers a session's notices into `notices`.
+void TakeNoticesOf(plat::NetSession& session, std::string* notices)
+{
+    for (std::string n; session.TakeNotice(&n);)
+        *notices += n + "\n";
+}
+
+// Polls `session` only after a stall of `stallMs` each time, nothing in
+// between, until it drops a peer for silence; the polls that took (0: no drop
+// in the time a hung run is given).
+int PollAfterStallsUntilDropped(plat::NetSession& session, int stallMs, std::string* notices)
+{
+    for (int polls = 1; polls * stallMs < kHangMs; ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+        session.Poll();
+        TakeNoticesOf(session, notices);
+        if (notices->find("Dropped \"") != std::string::npos)
+            return polls;
+    }
+    return 0;
+}
+
+// The milliseconds of silence a drop notice for player `name` reports; -1
+// without one.
+long SilenceReported(const std::string& notices, const std::string& name)
+{
+    const std::string lead = "Dropped \"" + name + "\": silent for ";
+    const size_t at = notices.find(lead);
+    if (at == std::string::npos)
+        return -1;
+    char* end = nullptr;
+    const long ms = std::strtol(notices.c_str() + at + lead.size(), &end, 10);
+    return std::string_view(end).starts_with(" ms of play, past the time-out\n") ? ms : -1;
+}
+
 // A host whose joiner is in, with the joiner's own time-out long: only the
 // host's is under test, and a loaded machine may take a while over the join.
+// After the set-up the joiner says nothing unless a test polls it.
 struct SilenceHost {
     explicit SilenceHost(uint32_t timeoutMs) : settings(LoopbackNetSettings(timeoutMs))
     {
@@ -188,8 +231,7 @@ struct SilenceHost {
                 break;
             left |= from == 0 && buf[0] == plat::kNetSysDestroyPlayer;
         }
-        for (std::string n; host.TakeNotice(&n);)
-            notices += n + "\n";
+        TakeNoticesOf(host, &notices);
         return left;
     }
 
@@ -201,19 +243,92 @@ struct SilenceHost {
 
 // The host's own silence rule drops the joiner, and says so: the transport's
 // backstop (thirty seconds here) would drop it too, without the notice.
+// Polled without a pause, it drops it at the first poll whose count passes
+// the time-out: more than the time-out, at most one poll's count past it.
 TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
 {
-    // Polled without a pause; then polled only after stalls longer than the
-    // game's own pause threshold, which must not keep the peer for ever.
-    for (const int stallMs : {0, 400}) {
-        SCOPED_TRACE(stallMs);
-        SilenceHost h{500};
-        h.SetUp();
-        // The joiner stops answering without a word: the host notices on its own.
-        ASSERT_TRUE(WaitFor([&] { return h.Left(); },
-                            [&] { std::this_thread::sleep_for(std::chrono::milliseconds(stallMs)); }, kHangMs));
-        EXPECT_NE(h.notices.find("Dropped \"joiner\": silent for "), std::string::npos) << h.notices;
-    }
+    SilenceHost h{500};
+    ASSERT_NO_FATAL_FAILURE(h.SetUp());
+    // The joiner stops answering without a word: the host notices on its own.
+    ASSERT_TRUE(WaitFor([&] { return h.Left(); }, {}, kHangMs));
+    const long silent = SilenceReported(h.notices, "joiner");
+    EXPECT_GT(silent, long(h.settings.timeoutMs)) << h.notices;
+    EXPECT_LE(silent, long(h.settings.timeoutMs) + kCountedStallMs) << h.notices;
+}
+
+// Polled only after stalls of three times the threshold, each poll counts the
+// threshold exactly, however long the stall really took: the drop comes at
+// 750 ms counted past a time-out of 500, not later, and the stalls do not
+// keep a peer that has gone for ever.
+TEST(Net, AStallOfOurOwnCountsAQuarterOfASecondOfSilence)
+{
+    SilenceHost h{500};
+    ASSERT_NO_FATAL_FAILURE(h.SetUp());
+    ASSERT_GT(PollAfterStallsUntilDropped(h.host, 3 * kCountedStallMs, &h.notices), 0) << h.notices;
+    EXPECT_EQ(SilenceReported(h.notices, "joiner"), 3 * kCountedStallMs) << h.notices;
+    EXPECT_TRUE(h.Left());
+}
+
+// A joiner counts its host's silence from the join: its first poll, at once,
+// counts the moment since, not a whole stall. The host says nothing after
+// the join; each later poll, after a stall, counts a quarter of a second, so
+// the drop comes only once those alone pass the time-out of 1,999 ms: at the
+// eighth (a first poll that counted a whole stall would bring it at the
+// seventh).
+TEST(Net, AJoinersCountStartsAtTheJoin)
+{
+    const plat::NetSettings hostSettings = LoopbackNetSettings(kHangMs);
+    plat::NetSettings joinerSettings = hostSettings;
+    joinerSettings.timeoutMs = 1999;
+    plat::NetSession host{hostSettings};
+    TestPeer joiner{joinerSettings};
+    uint32_t id = 0;
+    ASSERT_TRUE(host.Host(kApp, "table", "hoster", 2, &id));
+    ASSERT_TRUE(joiner.JoinFirst(
+        kApp, "joiner", [&] { host.Poll(); }, kHangMs));
+    joiner.session.Poll();
+    std::string notices;
+    EXPECT_EQ(PollAfterStallsUntilDropped(joiner.session, kCountedStallMs + 50, &notices), 8) << notices;
+    EXPECT_GE(SilenceReported(notices, "hoster"), 2000) << notices;
+}
+
+// The transport's clock (the wall clock) set back, as a time server may set
+// it: every receive time after the step is earlier than the last one heard
+// before it, and the joiner, which answers all along, is still heard.
+TEST(Net, ALivePeerIsKeptWhenTheClockIsSetBack)
+{
+    constexpr enet_uint32 kBackMs = 2500;
+    // Sets the transport's clock forward again after the sessions have closed.
+    struct Step {
+        bool back = false;
+        ~Step()
+        {
+            if (back)
+                enet_time_set(enet_time_get() + kBackMs);
+        }
+    } step;
+    SilenceHost h{1000};
+    ASSERT_NO_FATAL_FAILURE(h.SetUp());
+    const enet_uint32 before = enet_time_get();
+    enet_time_set(before - kBackMs);
+    step.back = true;
+    // The host sends, the joiner takes and acknowledges, until the clock is
+    // where it stood before the step: a rule that took only a later receive
+    // time for the joiner heard would have dropped it by then.
+    const uint8_t beat = 1;
+    bool left = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            left = left || h.Left();
+            return left || int32_t(enet_time_get() - before) > 0;
+        },
+        [&] {
+            h.host.Send(0, &beat, 1, true);
+            h.joiner->session.Poll();
+        },
+        kHangMs));
+    EXPECT_FALSE(left) << h.notices;
+    EXPECT_EQ(h.notices, "");
 }
 
 // A stall of the host's own, three times the time-out, loses no peer: the
@@ -222,7 +337,7 @@ TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
 TEST(Net, ALongPauseOfOurOwnLosesNoPeer)
 {
     SilenceHost h{500};
-    h.SetUp();
+    ASSERT_NO_FATAL_FAILURE(h.SetUp());
     for (int round = 0; round < 2; ++round) {
         const uint8_t beat = uint8_t(round);
         ASSERT_TRUE(h.joiner->session.Send(0, &beat, 1, true));

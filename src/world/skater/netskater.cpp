@@ -39,7 +39,9 @@ void report(CPelko* skater, uint32_t bit)
 }
 
 // Whether the remote skater has this animation and frame: a peer's values
-// index its animation tables.
+// index its animation tables. In ping-pong mode the frame is taken from the
+// range between the ping-pong start and end, so both ends are frames too; its
+// clock stamp, whatever it is, only sets the phase of the swing.
 const char* checkAnimation(const CPelko& s, const NetStateMsg& m)
 {
     if (m.physicsState < 0 || m.physicsState > kMaxPhysicsState)
@@ -47,13 +49,16 @@ const char* checkAnimation(const CPelko& s, const NetStateMsg& m)
     if (m.animMode > kMaxAnimMode || m.animDir < -1 || m.animDir > 1)
         return "an animation mode of no skater";
     const int anims = Ob_AnimCount(s.mRegion);
-    if (anims == 0)
-        return m.anim == 0 && m.frame == 0 ? nullptr : "an animation the skater does not have";
-    if (m.anim >= anims)
+    if (anims == 0 && (m.anim != 0 || m.frame != 0))
         return "an animation the skater does not have";
-    const int frames = Ob_AnimFrames(s.mRegion, m.anim);
-    if (m.frame < 0 || m.frame >= (frames > 0 ? frames : 1))
+    if (anims != 0 && m.anim >= anims)
+        return "an animation the skater does not have";
+    const int frames = anims != 0 ? Ob_AnimFrames(s.mRegion, m.anim) : 1;
+    const auto has = [&](int frame) { return frame >= 0 && frame < (frames > 0 ? frames : 1); };
+    if (!has(m.frame))
         return "a frame the animation does not have";
+    if (m.animMode == ANIM_PINGPONG && (!has(m.pingPongStart) || !has(m.pingPongEnd)))
+        return "a ping-pong range the animation does not have";
     return nullptr;
 }
 
@@ -241,9 +246,13 @@ int NetSkater_ApplyState(const NetStateMsg& m, const char** why)
     s->mAnimMode = m.animMode;
     s->mPhysicsState = EPhysicsState(m.physicsState);
     s->mAnimDir = m.animDir;
-    s->mPingPongStart = m.pingPongStart;
-    s->mPingPongEnd = m.pingPongEnd;
-    s->mPingPongFrame = m.pingPongFrame;
+    // Outside ping-pong mode a peer's range is what its last ping-pong left,
+    // perhaps past the animation it plays now: unchecked, so not taken.
+    if (m.animMode == ANIM_PINGPONG) {
+        s->mPingPongStart = m.pingPongStart;
+        s->mPingPongEnd = m.pingPongEnd;
+        s->mPingPongFrame = m.pingPongFrame;
+    }
     for (uint32_t i = 0; i < m.carCount && i < uint32_t(kNetMaxCars); ++i) {
         CBody* car = gNetSkater.cars[i];
         const NetCarRecord& r = m.cars[i];

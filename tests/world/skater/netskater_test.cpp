@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,7 +143,10 @@ TEST_F(NetSkater, AStateMovesTheRemoteSkaterWithinWhatItHas)
 }
 
 // A skater with a model: each animation's last frame is the last a peer may
-// name, the one past it is refused, as is an animation past the last.
+// name, the one past it is refused, as is an animation past the last. In
+// ping-pong mode the frame comes from the range, so both its ends are held to
+// the same frames; outside it a range left from an earlier animation is
+// neither checked nor taken.
 TEST_F(NetSkater, AFrameOnePastItsAnimationIsRefused)
 {
     pair(true);
@@ -152,19 +156,85 @@ TEST_F(NetSkater, AFrameOnePastItsAnimationIsRefused)
     struct Case {
         uint16_t anim;
         int16_t frame;
+        uint8_t mode;
+        int16_t start, end;
         int result;
     };
-    for (const Case c : {Case{0, 4, 1}, Case{0, 5, -1}, Case{1, 2, 1}, Case{1, 3, -1}, Case{2, 0, -1}}) {
-        SCOPED_TRACE(testing::Message() << "animation " << c.anim << " frame " << c.frame);
+    const Case cases[] = {
+        {0, 4, 0, 0, 0, 1},
+        {0, 5, 0, 0, 0, -1},
+        {1, 2, 0, 0, 0, 1},
+        {1, 3, 0, 0, 0, -1},
+        {2, 0, 0, 0, 0, -1},
+        {0, 1, ANIM_PINGPONG, 1, 4, 1},
+        {0, 4, ANIM_PINGPONG, 4, 0, 1},
+        {0, 0, ANIM_PINGPONG, 0, 5, -1},
+        {0, 0, ANIM_PINGPONG, 5, 0, -1},
+        {0, 0, ANIM_PINGPONG, -1, 2, -1},
+        {0, 2, ANIM_PINGPONG, 2, -1, -1},
+        {1, 2, ANIM_PINGPONG, 2, 3, -1},
+        {1, 0, ANIM_PINGPONG, 0, INT16_MAX, -1},
+        {1, 0, ANIM_PINGPONG, INT16_MIN, 0, -1},
+        {1, 1, ANIM_RUNSTOP, 30, INT16_MIN, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "animation " << c.anim << " frame " << c.frame << " mode " << int(c.mode)
+                                        << " range " << c.start << " to " << c.end);
+        remote->mPingPongStart = 1;
+        remote->mPingPongEnd = 2;
+        remote->mPingPongFrame = 3;
         NetStateMsg m;
         m.anim = c.anim;
         m.frame = c.frame;
+        m.animMode = c.mode;
+        m.pingPongStart = c.start;
+        m.pingPongEnd = c.end;
+        m.pingPongFrame = 77;
         const char* why = nullptr;
         EXPECT_EQ(NetSkater_ApplyState(m, &why), c.result);
-        if (c.result == 1)
+        const bool takesRange = c.result == 1 && c.mode == ANIM_PINGPONG;
+        EXPECT_EQ(remote->mPingPongStart, takesRange ? c.start : 1);
+        EXPECT_EQ(remote->mPingPongEnd, takesRange ? c.end : 2);
+        EXPECT_EQ(remote->mPingPongFrame, takesRange ? 77 : 3);
+        if (c.result == 1) {
             EXPECT_EQ(remote->mFrame, c.frame);
-        else
+            EXPECT_EQ(remote->mAnimMode, c.mode);
+        } else {
             EXPECT_NE(why, nullptr);
+        }
+    }
+}
+
+// A peer's skater rocking in a manual: the mirror takes the range and swings
+// over it on the game's clock, every frame one its animation has, both ends
+// reached. The clock stamp is a 16-bit cut of the peer's clock: any is one.
+TEST_F(NetSkater, APingPongStatePlaysWithinItsAnimation)
+{
+    pair(true);
+    CPelko* remote = skaters[1];
+    const AnimTableScope anims({5, 27});
+    remote->mRegion = AnimTableScope::kRegion;
+    remote->SetAnimSpeed(0x10000);
+    for (const int16_t stamp : {int16_t(0), int16_t(-25536), int16_t(INT16_MAX)}) {
+        SCOPED_TRACE(stamp);
+        NetStateMsg m;
+        m.anim = 1;
+        m.frame = 26;
+        m.animMode = ANIM_PINGPONG;
+        m.animDir = -1;
+        m.pingPongStart = 26;
+        m.pingPongEnd = 19;
+        m.pingPongFrame = stamp;
+        const char* why = nullptr;
+        ASSERT_EQ(NetSkater_ApplyState(m, &why), 1) << why;
+        std::set<int> shown;
+        for (GClock = 40000; GClock < 40200; ++GClock) {
+            remote->UpdateFrame();
+            ASSERT_GE(remote->mFrame, 19) << GClock;
+            ASSERT_LE(remote->mFrame, 26) << GClock;
+            shown.insert(remote->mFrame);
+        }
+        EXPECT_EQ(shown.size(), 8u);
     }
 }
 
