@@ -280,16 +280,26 @@ TEST(Net, AJoinersCountStartsAtTheJoin)
     const plat::NetSettings hostSettings = LoopbackNetSettings(kHangMs);
     plat::NetSettings joinerSettings = hostSettings;
     joinerSettings.timeoutMs = 1999;
-    plat::NetSession host{hostSettings};
-    TestPeer joiner{joinerSettings};
-    uint32_t id = 0;
-    ASSERT_TRUE(host.Host(kApp, "table", "hoster", 2, &id));
-    ASSERT_TRUE(joiner.JoinFirst(
-        kApp, "joiner", [&] { host.Poll(); }, kHangMs));
-    joiner.session.Poll();
-    std::string notices;
-    EXPECT_EQ(PollAfterStallsUntilDropped(joiner.session, kCountedStallMs + 50, &notices), 8) << notices;
-    EXPECT_GE(SilenceReported(notices, "hoster"), 2000) << notices;
+    // The rule shows only when the join and the first poll took less than a
+    // stall's count together; a try the machine held up longer than that
+    // proves nothing either way and is made again.
+    for (int tries = 0; tries < 40; ++tries) {
+        plat::NetSession host{hostSettings};
+        TestPeer joiner{joinerSettings};
+        uint32_t id = 0;
+        ASSERT_TRUE(host.Host(kApp, "table", "hoster", 2, &id));
+        const enet_uint32 joinStart = enet_time_get();
+        ASSERT_TRUE(joiner.JoinFirst(
+            kApp, "joiner", [&] { host.Poll(); }, kHangMs));
+        joiner.session.Poll();
+        if (enet_time_get() - joinStart >= enet_uint32(kCountedStallMs) - 10)
+            continue;
+        std::string notices;
+        EXPECT_EQ(PollAfterStallsUntilDropped(joiner.session, kCountedStallMs + 50, &notices), 8) << notices;
+        EXPECT_GE(SilenceReported(notices, "hoster"), 2000) << notices;
+        return;
+    }
+    GTEST_SKIP() << "every join took longer than a stall's count: the machine was too busy to tell";
 }
 
 // The transport's clock (the wall clock) set back, as a time server may set

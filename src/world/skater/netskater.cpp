@@ -40,8 +40,8 @@ void report(CPelko* skater, uint32_t bit)
 
 // Whether the remote skater has this animation and frame: a peer's values
 // index its animation tables. In ping-pong mode the frame is taken from the
-// range between the ping-pong start and end, so both ends are frames too; its
-// clock stamp, whatever it is, only sets the phase of the swing.
+// range between the ping-pong start and end, so both ends are frames too, and
+// two of them; its clock stamp, whatever it is, only sets the phase of the swing.
 const char* checkAnimation(const CPelko& s, const NetStateMsg& m)
 {
     if (m.physicsState < 0 || m.physicsState > kMaxPhysicsState)
@@ -59,6 +59,10 @@ const char* checkAnimation(const CPelko& s, const NetStateMsg& m)
         return "a frame the animation does not have";
     if (m.animMode == ANIM_PINGPONG && (!has(m.pingPongStart) || !has(m.pingPongEnd)))
         return "a ping-pong range the animation does not have";
+    // A range of one frame is no swing: the mirror would report it as a fault
+    // on every pass it holds.
+    if (m.animMode == ANIM_PINGPONG && m.pingPongStart == m.pingPongEnd)
+        return "a ping-pong range of one frame";
     return nullptr;
 }
 

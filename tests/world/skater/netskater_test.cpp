@@ -145,7 +145,7 @@ TEST_F(NetSkater, AStateMovesTheRemoteSkaterWithinWhatItHas)
 // A skater with a model: each animation's last frame is the last a peer may
 // name, the one past it is refused, as is an animation past the last. In
 // ping-pong mode the frame comes from the range, so both its ends are held to
-// the same frames; outside it a range left from an earlier animation is
+// the same frames, and a range of one frame is none; outside it a range left from an earlier animation is
 // neither checked nor taken.
 TEST_F(NetSkater, AFrameOnePastItsAnimationIsRefused)
 {
@@ -175,6 +175,7 @@ TEST_F(NetSkater, AFrameOnePastItsAnimationIsRefused)
         {1, 2, ANIM_PINGPONG, 2, 3, -1},
         {1, 0, ANIM_PINGPONG, 0, INT16_MAX, -1},
         {1, 0, ANIM_PINGPONG, INT16_MIN, 0, -1},
+        {0, 3, ANIM_PINGPONG, 3, 3, -1},
         {1, 1, ANIM_RUNSTOP, 30, INT16_MIN, 1},
     };
     for (const Case& c : cases) {
