@@ -57,7 +57,9 @@ void stepRemote(int frames)
         gNetGame.inSession = true;
         GClock += 2;
         remote->InterleaveAI();
-        if (remote->mAnimMode == ANIM_PINGPONG && remote->mAnimSpeed > 0) {
+        // The animation steps only while the item flags, which the peer's
+        // state sets, mark the skater a super object.
+        if ((remote->mFlags & ITEMFLAGS_ISSUPER) != 0 && remote->mAnimMode == ANIM_PINGPONG && remote->mAnimSpeed > 0) {
             const int low = std::min(remote->mPingPongStart, remote->mPingPongEnd);
             const int high = std::max(remote->mPingPongStart, remote->mPingPongEnd);
             FUZZ_CHECK(remote->mFrame >= low && remote->mFrame <= high, "ping-pong frame %d outside %d..%d",

@@ -112,6 +112,9 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     rolling.events = kEventNoState;
     rolling.vel[0] = 4096;
     add(modes, 2, NetStateMessage(rolling), 3);
+    // The session's other news: a new player count, this side made host.
+    add(modes, 0, NetSystem(0x104, 0, 3, ""));
+    add(modes, 0, NetSystem(0x101, 1, 2, "peer"), 1);
     seeds.push_back(AsVector(modes));
     return seeds;
 }
