@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harnesses.h"
+#include "support.h"
 
 using Input = std::vector<uint8_t>;
 
@@ -48,14 +49,17 @@ void writeAll(int fd, const void* p, size_t n)
     }
 }
 
-// Keeps the input that was running; only async-signal-safe calls.
+// Keeps the input that was running, after what the pass wrote and logged
+// (the support's own signal handler, run first, may have shown that
+// already); only async-signal-safe calls.
 void saveCrash()
 {
     static bool saved = false;
     if (saved || gCurrent == nullptr)
         return;
     saved = true;
-    const char* lead = "fuzz driver: crashed on ";
+    fuzz::ReportPass();
+    const char* lead = "fuzz driver: failed on ";
     writeAll(gReportFd, lead, std::strlen(lead));
     writeAll(gReportFd, gWhat, std::strlen(gWhat));
     int fd = open(gCrashPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -1,7 +1,7 @@
 // What every harness shares: a temporary working folder made once per
 // process, the exit function trapped, the log and standard error of the code
-// under test kept quiet, failed checks reported and made fatal, and a reader
-// that cuts an input into fields.
+// under test kept quiet (and shown when a pass fails), failed checks reported
+// and made fatal, and a reader that cuts an input into fields.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +33,11 @@ void WriteFile(const std::string& relative, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
 
 // One input's run: the working folder current, a fresh log at the next
-// message, the code's standard output and error sent nowhere. Failed checks
-// still reach the real standard error.
+// message, the code's standard output and error kept aside in memory. Failed
+// checks still reach the real standard error. A pass that fails a check or
+// stops on a signal shows, on the real standard error, the signal, the tail of
+// what the pass wrote and the last lines of its log (ReportPass); a pass that
+// ends normally shows nothing.
 class Run {
 public:
     Run();
@@ -43,8 +46,15 @@ public:
     Run& operator=(const Run&) = delete;
 };
 
-// Reports a failed check and ends the process abnormally.
+// Reports a failed check with what the pass wrote and logged, and ends the
+// process abnormally.
 [[noreturn]] void Fail(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Writes the tail of the current pass's standard output and error and the
+// last lines of its log to the real standard error, once a process; the
+// standard output and error are the real ones again after. Safe in a signal
+// handler.
+void ReportPass();
 
 // A trick database's run-time table ends within its room, each entry of one
 // to three buttons.

@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::Run run;
     LLVMFuzzerInitialize(nullptr, nullptr);
     Db_FlipClear();
     // The reader works on its own copy, so a read past the input is caught.

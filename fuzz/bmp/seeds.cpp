@@ -1,5 +1,6 @@
-// Seed pictures: 4-, 8- and 24-bit BMPs, odd widths and a picture wide enough
-// to be cut into slices, built with the fixture writer.
+// Seed pictures: 4-, 8- and 24-bit BMPs, odd widths (down to a 4-bit picture
+// one pixel wide, which has no whole byte of pixels) and a picture wide
+// enough to be cut into slices, built with the fixture writer.
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,6 @@ std::vector<uint8_t> picture(int w, int h, int bits)
 
 std::vector<std::vector<uint8_t>> FuzzSeeds()
 {
-    return {picture(32, 16, 8), picture(33, 8, 4),   picture(7, 3, 8),
-            picture(8, 8, 24),  picture(1100, 2, 8), picture(2, 1, 4)};
+    return {picture(32, 16, 8),  picture(33, 8, 4), picture(7, 3, 8), picture(8, 8, 24),
+            picture(1100, 2, 8), picture(2, 1, 4),  picture(1, 4, 4)};
 }

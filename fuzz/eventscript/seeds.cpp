@@ -14,6 +14,9 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
         "4294967295 axis 127 0\n",
         "0 key Space down\n5 waitfile go\n5 key Space up\n9 waitfile .\n12 key F12 down\n",
         "3 waitfile . tapping P\n4 key P up\n6 waitfile missing tapping Return\n7 close\n",
+        // A button past the last one; a file name with a NUL in it.
+        "1 button 128 down\n",
+        std::string("2 waitfile a\0b\n", 15),
     };
     std::vector<std::vector<uint8_t>> seeds;
     for (const std::string& t : texts)

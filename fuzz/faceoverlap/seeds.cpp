@@ -1,4 +1,5 @@
-// Seed ring pairs for the face overlap harness, built from code.
+// Seed ring pairs for the face overlap harness, built from code, among them
+// two whose crossings take more points than a face pair may.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,5 +28,14 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     const std::vector<int16_t> tall = {0, 0, 340, 0, 340, -340, 0, -340};
     const std::vector<int16_t> shifted = {100, 0, 440, 0, 440, -170, 100, -170};
     const std::vector<int16_t> tri = {0, 0, 300, 0, 0, -300};
-    return {Rings({wall, wall}), Rings({wall, tall}), Rings({wall, shifted}), Rings({tri, wall})};
+    // Two combs of 22 points, teeth up and teeth down, whose edges cross more
+    // often than a face pair may take points.
+    std::vector<int16_t> up = {0, 0}, down = {0, -300};
+    for (int i = 0; i < 20; i++) {
+        up.insert(up.end(), {int16_t(15 * i), int16_t(i % 2 ? -200 : -60)});
+        down.insert(down.end(), {int16_t(15 * i + 7), int16_t(i % 2 ? -40 : -180)});
+    }
+    up.insert(up.end(), {285, 0});
+    down.insert(down.end(), {292, -300});
+    return {Rings({wall, wall}), Rings({wall, tall}), Rings({wall, shifted}), Rings({tri, wall}), Rings({up, down})};
 }

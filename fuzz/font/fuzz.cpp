@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz::Run run;
     static bool ready = (LLVMFuzzerInitialize(nullptr, nullptr), true);
     (void)ready;
     Db_FlipClear();

@@ -41,7 +41,14 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     File(mixed, CardFileName('V', "BA"), 6, "REPLAY", "TWO");
     File(mixed, CardFileName('P', "AA"), 1, "PARK", "PARK A");
     File(mixed, "BASLUS-00000OTHERS", 5, "OTHER", "");
+    // Careers whose second player chose a skater, or a deck, past the lists.
+    std::vector<uint8_t> strayChoices = {2};
+    std::vector<uint8_t> straySkater = fixture::CardCareerBlock(), strayBoard = straySkater;
+    straySkater[2948 + 1] = 14;
+    strayBoard[2162 + 1] = 200;
+    File(strayChoices, CardFileName('G', "AA"), 1, "CAREER", "SKATER", straySkater);
+    File(strayChoices, CardFileName('G', "BA"), 1, "CAREER", "BOARD", strayBoard);
     std::vector<uint8_t> overfull = {99};
     File(overfull, CardFileName('G', "AA") + "X", 1, "CAREER", "ABCDEFGHIJKLMNOP", fixture::CardCareerBlock());
-    return {careers, mixed, overfull, {0}};
+    return {careers, mixed, strayChoices, overfull, {0}};
 }

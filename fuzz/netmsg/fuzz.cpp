@@ -2,7 +2,11 @@
 // with a remote skater and the trigger lists in place: nothing is read outside
 // a message (each one sits in a block of exactly its size), the lists never
 // hold more than their six ids, and a message of a known type whose length is
-// not its type's is refused with a log line.
+// not its type's is refused with a log line. After a message the remote
+// skater may step a few frames as the world steps it (its object update, which
+// moves its animation on and runs its network half): a ping-pong animation
+// stays between its two frames and the skater inside what a level holds.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,15 +17,18 @@
 #include "pc/netgame.h"
 #include "runtime/debug.h"
 #include "runtime/globals.h"
+#include "world/objects/ob.h"
 #include "world/skater/netskater.h"
 #include "world/skater/pelko.h"
 #include "support.h"
+#include "support/animtable.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 
 namespace {
 
-// Two skaters, made once: the host's own and the remote one.
+// Two skaters, made once: the host's own and the remote one, which has
+// animations of 30, 12 and 5 frames for a peer's states to name.
 void setUp()
 {
     static bool made = false;
@@ -29,6 +36,7 @@ void setUp()
         return;
     made = true;
     static GameHeapScope heap{GameHeapScope::InCurrentFolder{}};
+    static const AnimTableScope anims({30, 12, 5});
     Init_InstallServices();
     gNetGame.inSession = true;
     DPLAY_Connection()->host = 1;
@@ -36,6 +44,29 @@ void setUp()
         GSkater[i] = new CPelko;
         GSkater[i]->mPadNumber = i;
         NETGAME_SetupPlayer(GSkater[i]);
+    }
+    NetSkater_Remote()->mRegion = AnimTableScope::kRegion;
+}
+
+// The remote skater's next frames, each as the world's update runs it (a
+// lost session may have ended network play: it is back for the step).
+void stepRemote(int frames)
+{
+    CPelko* remote = NetSkater_Remote();
+    for (int f = 0; f < frames; ++f) {
+        gNetGame.inSession = true;
+        GClock += 2;
+        remote->InterleaveAI();
+        // The animation steps only while the item flags, which the peer's
+        // state sets, mark the skater a super object.
+        if ((remote->mFlags & ITEMFLAGS_ISSUPER) != 0 && remote->mAnimMode == ANIM_PINGPONG && remote->mAnimSpeed > 0) {
+            const int low = std::min(remote->mPingPongStart, remote->mPingPongEnd);
+            const int high = std::max(remote->mPingPongStart, remote->mPingPongEnd);
+            FUZZ_CHECK(remote->mFrame >= low && remote->mFrame <= high, "ping-pong frame %d outside %d..%d",
+                       remote->mFrame, remote->mPingPongStart, remote->mPingPongEnd);
+        }
+        for (int32_t c : {remote->mPos.vx, remote->mPos.vy, remote->mPos.vz})
+            FUZZ_CHECK(c >= -kNetMaxCoordinate && c <= kNetMaxCoordinate, "the remote skater at %d", c);
     }
 }
 
@@ -73,12 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gNetGame.acknowledgements = {};
     gNetGame.localTriggers = {};
     gNetGame.pinnedPeer = 0;
+    GClock = 1000;
     fuzz::Reader in(data, size);
-    // Records: sender (1 byte: 0 the session, else a player), then a message of
-    // 16-bit length.
+    // Records: a byte of the sender (bits 0-1: 0 the session, else a player)
+    // and the frames the remote skater steps after the message (bits 2-3),
+    // then a message of 16-bit length.
     for (int n = 0; n < 64 && !in.empty(); ++n) {
         gNetGame.inSession = true;
-        const uint32_t sender = in.u8() & 3;
+        const uint8_t head = in.u8();
+        const uint32_t sender = head & 3;
+        const int frames = head >> 2 & 3;
         const std::string field = in.sized();
         std::vector<uint8_t> message(field.begin(), field.end());
         const size_t before = TestLog().size();
@@ -87,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(countIds(gNetGame.receivedTriggers) <= kNetTriggerSlots, "received list overflow");
         FUZZ_CHECK(gNetGame.receivedTriggers.cursor < uint32_t(kNetTriggerSlots) + 1, "cursor %u",
                    gNetGame.receivedTriggers.cursor);
+        stepRemote(frames);
         if (message.size() < 4) {
             FUZZ_CHECK(logged.find("Net: refused") != std::string::npos, "a short message taken");
             continue;

@@ -1,5 +1,7 @@
 // Seed inputs for the network message harness: every message type from the
-// message writer, good and cut, from the peer and from the session.
+// message writer, good and cut, from the peer and from the session, and
+// states in each animation mode (ping-pong over frame ranges up, down and of
+// one frame) with the remote skater stepping frames after them.
 #include <cstdint>
 #include <vector>
 
@@ -9,11 +11,39 @@ using namespace fixture;
 
 namespace {
 
-void add(Bytes& in, uint8_t sender, const Bytes& message)
+void add(Bytes& in, uint8_t sender, const Bytes& message, int frames = 0)
 {
-    put8(in, sender);
+    put8(in, uint8_t(sender | frames << 2));
     put16(in, uint16_t(message.size()));
     in += message;
+}
+
+// The item flags a skater's peer sends: it is a super object, whose
+// animation steps each frame.
+constexpr uint16_t kSkaterFlags = 0x0002;
+constexpr uint8_t kRunStop = 0, kCycle = 1, kPaused = 2, kPingPong = 3, kLoop = 4;
+// The event bit the receiver sets in a frame without a state; sent by a peer
+// it rolls the skater on all the same.
+constexpr uint32_t kEventNoState = 0x40;
+
+NetState Animated(uint16_t anim, int16_t frame, uint8_t mode)
+{
+    NetState s;
+    s.flags = kSkaterFlags;
+    s.anim = anim;
+    s.frame = frame;
+    s.animMode = mode;
+    return s;
+}
+
+// A ping-pong from `start` to `end` begun at clock `since`.
+NetState PingPong(uint16_t anim, int16_t start, int16_t end, int16_t since)
+{
+    NetState s = Animated(anim, start, kPingPong);
+    s.pingPongStart = start;
+    s.pingPongEnd = end;
+    s.pingPongFrame = since;
+    return s;
 }
 
 } // namespace
@@ -55,5 +85,36 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     add(all, 0, NetSystem(5, 2, 1, "peer"));
     add(all, 0, NetSystem(0x31, 1, 1, ""));
     seeds.push_back(AsVector(all));
+
+    // Ping-pong states, each stepped three frames: up over the crouch's
+    // frames 19..26 (begun a frame ago and long ago), down from 26 to 19
+    // begun at a negative stamp, a range of one frame (held), and the whole
+    // of the second animation begun at the latest stamp.
+    const std::vector<NetState> pingPongs = {
+        PingPong(0, 19, 26, 998), PingPong(0, 19, 26, -200), PingPong(0, 26, 19, -32768),
+        PingPong(0, 7, 7, 0),     PingPong(1, 0, 11, 32767),
+    };
+    Bytes swings;
+    for (const NetState& p : pingPongs) {
+        Bytes one;
+        add(one, 2, NetStateMessage(p), 3);
+        seeds.push_back(AsVector(one));
+        add(swings, 2, NetStateMessage(p), 1 + int(swings.size() % 3));
+    }
+    seeds.push_back(AsVector(swings));
+    // The other modes stepped after a ping-pong, and a ping-pong again after
+    // the peer fell silent and the skater rolled on.
+    Bytes modes;
+    add(modes, 2, NetStateMessage(PingPong(0, 19, 26, 1000)), 2);
+    for (const uint8_t mode : {kRunStop, kCycle, kPaused, kLoop})
+        add(modes, 2, NetStateMessage(Animated(2, 3, mode)), 3);
+    NetState rolling = PingPong(0, 26, 19, 1020);
+    rolling.events = kEventNoState;
+    rolling.vel[0] = 4096;
+    add(modes, 2, NetStateMessage(rolling), 3);
+    // The session's other news: a new player count, this side made host.
+    add(modes, 0, NetSystem(0x104, 0, 3, ""));
+    add(modes, 0, NetSystem(0x101, 1, 2, "peer"), 1);
+    seeds.push_back(AsVector(modes));
     return seeds;
 }

@@ -3,7 +3,10 @@
 // the map and the gap table as they were; an accepted one leaves cells with
 // counts 1..5 and pieces of the theme, and gap names that end inside their
 // entry. Writing the loaded park, reading and writing again gives the same
-// bytes, and no game-heap byte is left behind.
+// bytes. An accepted park is then played as the level start plays an edited
+// park: the level generator loads its theme and builds it into the spool
+// region "edit" with its node file, and the level's end releases both. No
+// region, node file or game-heap byte is left behind.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,8 +16,14 @@
 #include "base/mem.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/leveleditor.h"
+#include "game/park/levelgen.h"
+#include "render/pal.h"
+#include "runtime/globals.h"
 #include "support.h"
 #include "support/gameheap.h"
+#include "support/parktheme.h"
+#include "world/objects/trig.h"
+#include "world/spool.h"
 
 namespace {
 
@@ -82,6 +91,35 @@ void CheckLoaded(bool ok, const int* sizeAndTheme, const std::string& before)
     }
 }
 
+bool AnyRegionLoaded()
+{
+    for (const SPSXRegion& r : PSXRegions)
+        if (r.Name[0] != 0)
+            return true;
+    return false;
+}
+
+// The park in the map played: built with its theme into the region "edit"
+// and its node file, as the level start builds an edited park, then
+// released as the level's end releases it.
+void PlayPark()
+{
+    PlayingEditedPark = 1;
+    // The map holds the loaded park: the build must not start a fresh one.
+    gParkMap.MapInitPending = false;
+    LevelEditor_GenerateLevel();
+    const int r = ParkLevelRegion;
+    FUZZ_CHECK(r >= 0 && r < MAXPSXS && std::strcmp(PSXRegions[r].Name, "edit") == 0, "no park level built");
+    FUZZ_CHECK(PSXRegions[r].State == 1 && Spool_ItemCount(r) == ParkItemCount && ParkModelCount <= ParkItemCount,
+               "a park level of %d items, %d counted, %d models", Spool_ItemCount(r), ParkItemCount, ParkModelCount);
+    // Each player's restart and the terminator at least.
+    FUZZ_CHECK(Trig_NodeCount() >= 3, "a node file of %d nodes", Trig_NodeCount());
+    LevelGen_ReleaseLevel(true);
+    Trig_UnloadFile();
+    PlayingEditedPark = 0;
+    FUZZ_CHECK(ParkLevelRegion == -1 && !AnyRegionLoaded(), "a region left after the park's release");
+}
+
 std::string WriteImage()
 {
     void* image = nullptr;
@@ -99,7 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static GameHeapScope heap{GameHeapScope::InCurrentFolder{}};
     static bool started = [] {
         FileIO_Init();
+        Pal_Init();
+        Spool_Init();
         LevelEditor_AllocMap();
+        // Every theme's files, with a wall file for every park size.
+        for (int theme = 1; theme <= kThemeCount; theme++)
+            for (int size = 0; size < kParkSizes; size++)
+                fixture::WriteParkThemeTo(fuzz::WorkDir() / "data", theme, size);
         return true;
     }();
     (void)started;
@@ -120,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(LevelGen_ReadParkImage(first.data(), int(first.size()), again), "a written image was refused");
         FUZZ_CHECK(again[0] == st[0] && again[1] == st[1], "size and theme changed");
         FUZZ_CHECK(WriteImage() == first, "write, read, write differs");
+        PlayPark();
     }
 
     KnownPark();

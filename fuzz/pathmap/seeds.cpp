@@ -16,6 +16,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     const std::string inputs[] = {
         input(0, "data\\logos\\intro.bmp"),
         input(0, "c:\\psx\\DATA\\LEVEL1.PSX"),
+        input(0, "D:DATA\\level1.psx"),
         input(0, "data/level1.psx"),
         input(2, "zk2opt.CFG", "[PCINPUT]\nJoyPad=1\n"),
         input(1, "data\\new\\file.bin", "new bytes"),

@@ -52,5 +52,20 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     big.flipResidual = -2048;
     for (int i = 0; i < 4; i++)
         fixture::PutReplayFrame(edges, big);
-    return {Input(40, run), Input(400, run), Input(4, edges), Input(60000, edges), Input(0, edges)};
+    // Sounds started and stopped: sound 100 starts and stops two frames
+    // later, sound 511 (never started) stops, sound 0 starts and stops in
+    // consecutive frames.
+    fixture::ReplayBits sounds;
+    const struct {
+        int sound;
+        bool stop;
+    } events[] = {{100, false}, {-1, false}, {100, true}, {511, true}, {0, false}, {0, true}};
+    for (const auto& e : events) {
+        ReplayFrame f;
+        f.sound = e.sound;
+        f.soundStop = e.stop;
+        fixture::PutReplayFrame(sounds, f);
+    }
+    return {Input(40, run),  Input(400, run),  Input(4, edges),  Input(60000, edges),
+            Input(0, edges), Input(6, sounds), Input(60, sounds)};
 }

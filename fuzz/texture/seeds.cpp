@@ -108,6 +108,22 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     broken.replacement = bmp8(4, 2);
     all.push_back(broken);
 
+    // A texture record shorter than its header; replacements shorter than a
+    // BMP header, with their rows starting inside the header, and with rows
+    // past their end.
+    Parts cutRecord = eight;
+    cutRecord.record = "abc";
+    all.push_back(cutRecord);
+    Parts cutHeader = replaced;
+    cutHeader.replacement = "BM";
+    all.push_back(cutHeader);
+    Parts rowsInHeader = replaced;
+    rowsInHeader.replacement[10] = 20;
+    all.push_back(rowsInHeader);
+    Parts cutRows = replaced;
+    cutRows.replacement.resize(cutRows.replacement.size() - 4);
+    all.push_back(cutRows);
+
     std::vector<std::vector<uint8_t>> seeds;
     for (const Parts& p : all) {
         const std::string s = input(p);

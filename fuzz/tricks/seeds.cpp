@@ -1,6 +1,6 @@
 // Seed trick files for the trick-file harness, from the trick-file writer:
-// the standard file, tables for several skaters, slots and specials, and a
-// few lying offsets and counts.
+// the standard file, tables for several skaters, slots and specials, a few
+// lying offsets and counts, and a file for each of the loader's refusals.
 #include <cstdint>
 #include <vector>
 
@@ -39,5 +39,21 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     Poke16(lyingCount, lay.keyTables.at(0), 4);
     Bytes lyingTable = good;
     Poke16(lyingTable, 8, int(good.size()) - 100);
-    return {Of(good), Of(wide.bytes()), Of(TrickFile().bytes()), Of(lyingDirectory), Of(lyingCount), Of(lyingTable)};
+    // The loader's refusals: a file shorter than its header, a directory and
+    // a grind list that run past the end, run-time tables over each other and
+    // over the header. (A file of 32 KB, refused for its size alone, would
+    // make every mutation of it slow.)
+    const int size = int(good.size());
+    Bytes shortFile = good.substr(0, 8);
+    Bytes directoryPast = good;
+    Poke16(directoryPast, 0, size - 4);
+    Bytes grindsPast = good;
+    Poke16(grindsPast, 2, size - 2);
+    Bytes tablesOverlap = good;
+    Poke16(tablesOverlap, 8, lay.table1 + 2);
+    Bytes tableOverHeader = good;
+    Poke16(tableOverHeader, 6, 0);
+    return {Of(good),       Of(wide.bytes()),  Of(TrickFile().bytes()), Of(lyingDirectory),
+            Of(lyingCount), Of(lyingTable),    Of(shortFile),           Of(directoryPast),
+            Of(grindsPast), Of(tablesOverlap), Of(tableOverHeader)};
 }

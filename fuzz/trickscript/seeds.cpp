@@ -1,5 +1,6 @@
 // Seed scripts for the trick-script harness, from the script assembler: waits,
-// jumps, gosubs, the random jump, names, sounds and scoring.
+// jumps, gosubs, the random jump, names, sounds and scoring, and the commands
+// of the skater's state and its tests.
 #include <cstdint>
 #include <vector>
 
@@ -63,5 +64,48 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
                .op(TRICK_MOVESIDEWAYS, {3})
                .op(TRICK_VELOCITY, {1, -2, 3})
                .op(TRICK_BAIL)),
+        // The commands of the skater's state first, then the remaining tests
+        // (most fail and go on; the frame and flip tests may jump), the nollie
+        // test that jumps, and the held-button jump.
+        Of(TrickAsm()
+               .label("s")
+               .op(TRICK_PAUSE_ANIM)
+               .op(TRICK_CONTINUE_ANIM)
+               .op(TRICK_RAILSPARKS, {1})
+               .op(TRICK_BOARDOFF)
+               .op(TRICK_BOARDON)
+               .op(TRICK_NoSpin)
+               .op(TRICK_CanSpin)
+               .op(TRICK_VIBRATE, {30, 1, 200})
+               .op(TRICK_DUST)
+               .op(TRICK_GRAVITY, {50})
+               .op(TRICK_SETGRINDBAIL, {2})
+               .op(TRICK_SETBAIL, {1})
+               .op(TRICK_FLIPAFTER)
+               .op(TRICK_ROTATEAFTER)
+               .op(TRICK_PLAYSFX, {3})
+               .op(TRICK_MANUALFRICTION, {3})
+               .op(TRICK_ENDONGROUND)
+               .op(TRICK_ANIM, {8})
+               .op(TRICK_PINGPONG, {5})
+               .op(TRICK_SETOFF, {12})
+               .op(TRICK_HANDPLANTCORRECTION, {10})
+               .op(TRICK_HANDPLANTEND)
+               .op(TRICK_IFPARALLEL, {12})
+               .op(TRICK_IFBACKWARDS, {12})
+               .op(TRICK_IFMANUALFROMGROUND, {12})
+               .op(TRICK_IFBADLEDGE, {12})
+               .op(TRICK_IFFRAME, {30000, 12})
+               .op(TRICK_IFFLIPPED, {12})
+               .op(TRICK_SETJUMP, {12})
+               .op(TRICK_EXIT)),
+        Of(TrickAsm()
+               .label("s")
+               .op(TRICK_VELOCITY, {9, 0, 0})
+               .op(TRICK_IFSPEEDGT, {30000, 12})
+               .op(TRICK_NOLLIEFLAG, {1})
+               .op(TRICK_IFNOLLIE, {12})
+               .op(TRICK_EXIT)),
+        Of(TrickAsm().label("s").op(TRICK_GOTO_HELD, {12}).op(TRICK_EXIT)),
     };
 }

@@ -1,6 +1,7 @@
 // Seed trigger files for the trigger-file harness, from the file writer: every
-// node type, command lists with every operand kind, nodes off their usual
-// alignment and out of byte order, and a few lying counts and offsets.
+// node type, command lists with every operand kind, every kind of object
+// point, nodes off their usual alignment and out of byte order, and a few
+// lying counts and offsets.
 #include <cstdint>
 #include <vector>
 
@@ -107,6 +108,20 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
                                        << 149 << 176 << Str{"nowhere"} << 178 << Str{"start"} << 0xFFFF,
                            {3});
     seeds.push_back(Of(skater));
+
+    // Object points of every kind a level makes beside script objects: a car
+    // on a road of two waypoints, a car without a road, a platform, and an
+    // object type no level has.
+    TrigFile objects;
+    objects.addRestart("start");
+    const Bytes still = TrigFile::scriptObjectData(Script{0xFFFF}, {1, 2, 3}, {0, 1024, 0});
+    objects.addObjectPoint(NODE_OBJECTPOINT, 213, {2}, {1, 2}, still); // 1: a car on the road 2-3
+    objects.addNode(NODE_WAYPOINT, {3}, {10, 0, 10});
+    objects.addNode(NODE_WAYPOINT, {2}, {20, 0, 10});
+    objects.addObjectPoint(NODE_OBJECTPOINT, 219, {}, {2}, still);
+    objects.addObjectPoint(NODE_OBJECTPOINT, 402, {}, {2}, still);
+    objects.addObjectPoint(NODE_OBJECTPOINT, 300, {}, {1, 2}, still);
+    seeds.push_back(Of(objects));
 
     // The terminator ahead of other nodes in byte order; nodes at chosen offsets.
     TrigFile ahead;

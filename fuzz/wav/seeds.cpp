@@ -26,6 +26,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
         Riff("WAVE", FmtChunk(mono16) + Chunk("data", Pcm16({1, 2})), 1000),
         Riff("WAVE", Chunk("data", Pcm16({1, 2})) + FmtChunk(mono16)),
         Riff("AVI ", Chunk("fmt ", "x")),
+        // Data shorter than one sample frame: no whole sample to play.
+        Riff("WAVE", FmtChunk(mono16) + Chunk("data", std::string(1, '\x05'))),
     };
     std::vector<std::vector<uint8_t>> seeds;
     for (const std::string& f : files)

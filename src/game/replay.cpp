@@ -1,6 +1,8 @@
 #include "game/replay.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -914,9 +916,12 @@ void Replay_AddHighlight(CPelko* skater, int score)
 void Replay_SortHighlights()
 {
     SReplayState& a = ReplayStates[0];
+    // The count may come from a file: none or fewer leaves no frame to end
+    // on, and an end holds no more than 16 bits.
+    const int32_t last = a.FrameCount <= 0 ? -1 : std::min(a.FrameCount - 1, int32_t(INT16_MAX));
     for (SReplayHighlight& h : a.Highlights)
-        if (h.End >= a.FrameCount)
-            h.End = int16_t(a.FrameCount - 1);
+        if (h.End > last)
+            h.End = int16_t(last);
     SReplayHighlight work[5] = {};
     for (SReplayHighlight& w : work) {
         int pick = -1;
@@ -935,7 +940,8 @@ void Replay_SortHighlights()
             continue;
         if (cur.Start <= prev.End + 15 && cur.Start > prev.Start) {
             prev.End = cur.End > prev.End ? cur.End : prev.End;
-            prev.Score += cur.Score;
+            // Scores read from a file may sum past 32 bits: held at the ends.
+            prev.Score = int32_t(std::clamp(int64_t(prev.Score) + cur.Score, int64_t(INT32_MIN), int64_t(INT32_MAX)));
             cur = {};
         }
     }

@@ -775,13 +775,45 @@ TEST_F(ReplayHighlights, SortingOrdersByStartAndMergesThoseWithinFifteenFrames)
     }
 }
 
+// A demo file gives the frame count: none or a negative one leaves no frame
+// to end on (the soak's count cut to 16 bits would have ended at 599), and
+// one past what an end holds cuts nothing.
 TEST_F(ReplayHighlights, SortingCutsEndsToTheRecording)
 {
     SReplayState& a = ReplayStates[0];
-    a.FrameCount = 120;
-    a.Highlights[0] = {90, 140, 500};
-    Replay_SortHighlights();
-    EXPECT_EQ(a.Highlights[0].End, 119);
+    struct Case {
+        int32_t frames;
+        int16_t end;
+    };
+    for (const Case c : {Case{120, 119}, Case{141, 140}, Case{1, 0}, Case{0, -1}, Case{-16776616, -1},
+                         Case{INT32_MIN, -1}, Case{100000, 140}}) {
+        SCOPED_TRACE(c.frames);
+        a.FrameCount = c.frames;
+        for (SReplayHighlight& h : a.Highlights)
+            h = {};
+        a.Highlights[0] = {90, 140, 500};
+        Replay_SortHighlights();
+        EXPECT_EQ(a.Highlights[0].End, c.end);
+    }
+}
+
+// Close highlights from a file merge into one whose score is held within 32
+// bits, whichever way the sum runs over.
+TEST_F(ReplayHighlights, AMergedScoreStaysWithinItsRange)
+{
+    SReplayState& a = ReplayStates[0];
+    a.FrameCount = 600;
+    for (const int32_t score : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(score);
+        for (SReplayHighlight& h : a.Highlights)
+            h = {};
+        a.Highlights[0] = {10, 40, score};
+        a.Highlights[1] = {45, 60, score};
+        Replay_SortHighlights();
+        EXPECT_EQ(a.Highlights[0].End, 60);
+        EXPECT_EQ(a.Highlights[0].Score, score);
+        EXPECT_EQ(a.Highlights[1].Score, 0);
+    }
 }
 
 TEST_F(ReplayHighlights, SkippingToAHighlightPlaysTheFramesBeforeItUnseen)

@@ -50,10 +50,11 @@ struct ReplayFrame {
     int flip = 0;             // display flag
     int flipIndex = -1;       // a flip: widths 0, 6, 7, 8, 12
     int flipResidual = 0;
-    int time = 0;      // ticks - 2
-    int sound = -1;    // 9 bits, started
-    int bodyPart = -1; // 2 bits
-    int trickOb = -1;  // 9 bits
+    int time = 0;           // ticks - 2
+    int sound = -1;         // 9 bits
+    bool soundStop = false; // the sound stops rather than starts
+    int bodyPart = -1;      // 2 bits
+    int trickOb = -1;       // 9 bits
 };
 
 inline void PutReplayFrame(ReplayBits& b, const ReplayFrame& f)
@@ -98,7 +99,7 @@ inline void PutReplayFrame(ReplayBits& b, const ReplayFrame& f)
         b.put(0, 1);
     } else {
         b.put(1, 1);
-        b.put(1, 1);
+        b.put(f.soundStop ? 0 : 1, 1);
         b.put(f.sound, 9);
     }
     if (f.bodyPart < 0 && f.trickOb < 0) {

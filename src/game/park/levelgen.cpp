@@ -111,6 +111,9 @@ CLevelGen::~CLevelGen()
     FreeFloorModels();
     FreeGapPieces();
     FreeGrids();
+    // The joined rails too: a played park's build deletes its generator once
+    // the node file is written from them.
+    WorldRails.Clear();
     // The face records go with the generator that set them up.
     GenObjs_FreeShadeTables();
 }

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "game/park/levelgen.h"
 #include "support/logfile.h"
 #include "support/park_env.h"
+#include "world/objects/trig.h"
 
 using namespace fixture;
 
@@ -296,6 +298,26 @@ TEST_F(RailTest, PlacedPiecesJoinTheirRailsForPlay)
     EXPECT_EQ(rails->PointList->Y, -170);
     EXPECT_NE(TestLog().find("Leaving CreateRails\n"), std::string::npos);
     LevelGen_ReleaseLevel(true);
+}
+
+// A park built for play keeps its joined rails only until its node file is
+// written: the generator takes them when it goes, as a played park's build
+// deletes its generator at once.
+TEST_F(RailTest, APlayedParksRailsGoWithItsGenerator)
+{
+    const int used0 = Used[SMALLHEAP], used1 = Used[BIGHEAP];
+    Start(0, 1, true, true);
+    ASSERT_TRUE(Place(kParkLedgePiece, 4, 4));
+    ASSERT_TRUE(Place(kParkRailPiece, 8, 8));
+    ASSERT_NE(gen->GeneratePark(&ParkLevelRegion, true), nullptr);
+    ASSERT_EQ(gen->WorldRails.StringCount(), 2);
+    gen->GenerateTriggers();
+    LevelGen_ReleaseLevel(true);
+    Trig_UnloadFile();
+    delete gen;
+    gen = nullptr;
+    EXPECT_EQ(Used[SMALLHEAP], used0);
+    EXPECT_EQ(Used[BIGHEAP], used1);
 }
 
 } // namespace
