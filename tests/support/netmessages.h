@@ -20,7 +20,7 @@ struct NetCar {
 
 struct NetState {
     int32_t timeLeft = 0;
-    uint16_t flags = 0;
+    uint16_t flags = 0x0002; // a skater is a hierarchical object
     int32_t pos[3] = {};
     int32_t vel[3] = {};
     int16_t matrix[9] = {4096, 0, 0, 0, 4096, 0, 0, 0, 4096};

@@ -44,6 +44,9 @@ void report(CPelko* skater, uint32_t bit)
 // two of them; its clock stamp, whatever it is, only sets the phase of the swing.
 const char* checkAnimation(const CPelko& s, const NetStateMsg& m)
 {
+    // A skater is drawn and stepped as a hierarchical object; its flags say so.
+    if ((m.flags & ITEMFLAGS_ISSUPER) == 0)
+        return "a skater that is no hierarchical object";
     if (m.physicsState < 0 || m.physicsState > kMaxPhysicsState)
         return "a physics state of no skater";
     if (m.animMode > kMaxAnimMode || m.animDir < -1 || m.animDir > 1)

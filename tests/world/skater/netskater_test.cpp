@@ -111,6 +111,7 @@ TEST_F(NetSkater, AStateMovesTheRemoteSkaterWithinWhatItHas)
     CPelko* remote = skaters[0];
     remote->mPos = CVector(5, 6, 7);
     NetStateMsg m;
+    m.flags = ITEMFLAGS_ISSUPER;
     m.pos[0] = 100, m.pos[1] = 200, m.pos[2] = 300;
     m.vel[0] = 9;
     m.physicsState = PHYSICS_IN_AIR;
@@ -124,17 +125,20 @@ TEST_F(NetSkater, AStateMovesTheRemoteSkaterWithinWhatItHas)
     EXPECT_EQ(remote->mMatrix.m[0][0], 4096);
     EXPECT_EQ(remote->mPhysicsState, PHYSICS_IN_AIR);
     // A model-less skater has no animations: any other than 0 is refused,
-    // as are physics states and modes of no skater.
+    // as are physics states and modes of no skater, and a skater that is no
+    // hierarchical object.
     struct Case {
         uint16_t anim;
         int16_t frame;
         int32_t physics;
         uint8_t mode;
+        uint16_t flags = ITEMFLAGS_ISSUPER;
     };
     for (const Case c : {Case{1, 0, 0, 0}, Case{0, 3, 0, 0}, Case{0, -1, 0, 0}, Case{0, 0, 10, 0}, Case{0, 0, -1, 0},
-                         Case{0, 0, 0, 5}}) {
+                         Case{0, 0, 0, 5}, Case{0, 0, 0, 0, 0}}) {
         NetStateMsg bad = m;
         bad.anim = c.anim, bad.frame = c.frame, bad.physicsState = c.physics, bad.animMode = c.mode;
+        bad.flags = c.flags;
         bad.pos[0] = 999;
         EXPECT_EQ(NetSkater_ApplyState(bad, &why), -1);
         EXPECT_NE(why, nullptr);
@@ -185,6 +189,7 @@ TEST_F(NetSkater, AFrameOnePastItsAnimationIsRefused)
         remote->mPingPongEnd = 2;
         remote->mPingPongFrame = 3;
         NetStateMsg m;
+        m.flags = ITEMFLAGS_ISSUPER;
         m.anim = c.anim;
         m.frame = c.frame;
         m.animMode = c.mode;
@@ -219,6 +224,7 @@ TEST_F(NetSkater, APingPongStatePlaysWithinItsAnimation)
     for (const int16_t stamp : {int16_t(0), int16_t(-25536), int16_t(INT16_MAX)}) {
         SCOPED_TRACE(stamp);
         NetStateMsg m;
+        m.flags = ITEMFLAGS_ISSUPER;
         m.anim = 1;
         m.frame = 26;
         m.animMode = ANIM_PINGPONG;
@@ -262,6 +268,7 @@ TEST_F(NetSkater, AStateFromBeyondEveryLevelIsRefused)
         remote->mPos = CVector(1, 2, 3);
         remote->mVel = CVector(4, 5, 6);
         NetStateMsg m;
+        m.flags = ITEMFLAGS_ISSUPER;
         for (int i = 0; i < 3; ++i)
             m.pos[i] = c.pos[i], m.vel[i] = c.vel[i];
         const char* why = nullptr;
