@@ -4,6 +4,7 @@
 
 #include "support/pixelruns.h"
 #include "support/psxfile.h"
+#include "world/spool.h"
 
 using namespace fixture;
 
@@ -82,6 +83,19 @@ PsxFile Animated(bool packed)
     return f;
 }
 
+// A skater's part: a stitch source, a ghost of another part's vertex, a vertex
+// that faces the screen, and a normal for every vertex and face.
+PsxFile Stitched()
+{
+    PsxFile f = MinimalPsx();
+    PsxModel& m = f.models[0];
+    m.verts[0].flags = VERTFLAGS_STITCHSOURCE;
+    m.verts[1] = {0, 7, 0, VERTFLAGS_GHOST};
+    m.verts[2] = {8, 16, 0, VERTFLAGS_FACING};
+    m.normals.assign(m.verts.size() + m.faces.size(), PsxVertex{0, -4096, 0, 0});
+    return f;
+}
+
 PsxFile Sequencer()
 {
     PsxFile f;
@@ -95,7 +109,8 @@ PsxFile Sequencer()
 std::vector<std::vector<std::uint8_t>> FuzzSeeds()
 {
     std::vector<std::vector<std::uint8_t>> seeds = {Out(MinimalPsx()),   Out(Environment()), Out(Animated(false)),
-                                                    Out(Animated(true)), Out(Sequencer()),   Out(PixelRunBase())};
+                                                    Out(Animated(true)), Out(Sequencer()),   Out(PixelRunBase()),
+                                                    Out(Stitched())};
     // Texture records in each place a mutation can move one to.
     for (const PixelRunCase& c : PixelRunCases())
         seeds.emplace_back(c.file.bytes.begin(), c.file.bytes.end());
