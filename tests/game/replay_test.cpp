@@ -27,6 +27,7 @@
 #include "support/logfile.h"
 #include "support/replaystream.h"
 #include "support/skater_env.h"
+#include "support/tempdir.h"
 #include "support/world_units.h"
 
 namespace {
@@ -109,6 +110,7 @@ TEST(ReplayBits, BitsNeededIsTheTwosComplementWidthAtLeastTwo)
 
 TEST(ReplayBits, WidthsOutsideTheirRangesAssertAndMoveNothing)
 {
+    const TempDir dir;
     StartTestLog();
     Stream w;
     Replay_WriteBits(&w.s, 7, 33);
