@@ -1,5 +1,8 @@
 #include "world/objects/car.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,6 +78,13 @@ void play(int sound)
         SFX_PlayX(sound, 8192, 0);
 }
 
+// Raises a road position to the ride height; a node a file puts at the
+// world's lowest edge leaves its car at that edge rather than wrapping round.
+void raiseToRideHeight(CVector* position)
+{
+    position->vy = int32_t(std::max<int64_t>(int64_t(position->vy) - kCarRideHeight, INT32_MIN));
+}
+
 // The road node a node links to: true only for a node with a position and
 // exactly one link, whose position (raised to the ride height) is written.
 bool roadLink(uint32_t node, uint16_t* next, CVector* position)
@@ -89,7 +99,7 @@ bool roadLink(uint32_t node, uint16_t* next, CVector* position)
     std::memcpy(next, links + 1, 2);
     if (!Trig_GetPosition(position, uint16_t(node)))
         return false;
-    position->vy -= kCarRideHeight;
+    raiseToRideHeight(position);
     return true;
 }
 
@@ -97,7 +107,7 @@ bool nodePosition(uint32_t node, CVector* position)
 {
     if (node >= uint32_t(Trig_NodeCount()) || !Trig_GetPosition(position, uint16_t(node)))
         return false;
-    position->vy -= kCarRideHeight;
+    raiseToRideHeight(position);
     return true;
 }
 

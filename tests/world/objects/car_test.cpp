@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -469,6 +471,19 @@ TEST_F(Cars, ACarWithoutAFootprintHitsNothing)
     Place(skater, car, 0, -30, 0);
     Check(car);
     EXPECT_EQ(skater->mpLastCarHit, nullptr);
+}
+
+// A road as low as a trigger file can put one: the car stands at the world's
+// lowest edge instead of its ride height wrapping round to the top.
+TEST_F(Cars, ACarOnARoadAtTheLowestHeightAFileHoldsStaysAtTheEdge)
+{
+    LoadRoad({kCable}, {{0, -524287, 0}, {100, -524287, 0}});
+    CCar* car = Make(kCable, 2);
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->mPos.vy, INT32_MIN);
+    car->AI();
+    EXPECT_EQ(car->mPos.vy, INT32_MIN);
+    delete car;
 }
 
 TEST_F(Cars, ABrokenRoadChainStopsTheCarAndALoopOfNoLengthEndsTheFrame)
