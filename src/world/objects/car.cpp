@@ -210,7 +210,13 @@ CCar::CCar(const void* data, uint16_t node, int type)
     mEyeHeight = 52;
     mScriptParam = 32;
     mHealth = 60;
-    SquirtAngles(SquirtPos(data));
+    // Position and angles are read only inside the car's node.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    STrigNodeSpan span;
+    if (Trig_GetNodeSpan(node, &span) && bytes >= span.start && bytes <= span.end && span.end - bytes >= 18)
+        SquirtAngles(SquirtPos(bytes));
+    else
+        DEBUG_printf("Car of node %d has no position in its node\n", int(node));
     mNode = node;
     uint16_t first = 0;
     CVector position;

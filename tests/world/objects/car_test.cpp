@@ -531,6 +531,23 @@ TEST_F(Cars, ABrokenRoadChainStopsTheCarAndALoopOfNoLengthEndsTheFrame)
         delete car;
         Trig_UnloadFile();
     }
+    // A car node cut short before its angles, last in its file: the car reads
+    // nothing past its node and says so.
+    {
+        fixture::TrigFile cut;
+        cut.addNode(NODE_WAYPOINT, {0}, {0, 0, 0});
+        const fixture::Bytes data = fixture::TrigFile::scriptObjectData(fixture::Script{}, {7, 0, 9});
+        const int node =
+            cut.addObjectPoint(NODE_OBJECTPOINT, kCable, {0}, {NODEFLAG_AWAKE}, data.substr(0, data.size() - 4));
+        dir.write("data/cut.trg", cut.bytes());
+        Trig_LoadFile("cut");
+        CCar* short_ = Make(kCable, node);
+        ASSERT_NE(short_, nullptr);
+        EXPECT_NE(TestLog().find("Car of node " + std::to_string(node) + " has no position in its node"),
+                  std::string::npos);
+        delete short_;
+        Trig_UnloadFile();
+    }
     // A car node without its one link reports it and the car stays put.
     fixture::TrigFile f;
     const int lone = f.addObjectPoint(NODE_OBJECTPOINT, kCable, {}, {NODEFLAG_AWAKE},
