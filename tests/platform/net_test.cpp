@@ -257,15 +257,24 @@ TEST(Net, ASilentPeerIsDroppedAfterTheTimeOut)
 }
 
 // Polled only after stalls of three times the threshold, each poll counts the
-// threshold exactly, however long the stall really took: the drop comes at
-// 750 ms counted past a time-out of 500, not later, and the stalls do not
-// keep a peer that has gone for ever.
+// threshold exactly, however long the stall really took: the drop comes past a
+// time-out of 500, not later, and the stalls do not keep a peer that has gone
+// for ever. Either a stalled poll still heard the joiner's last packet, and
+// three whole stalls after it make the count, or none did, and the count is
+// every stall's plus what the set-up's last polls counted after that packet,
+// less than one stall's.
 TEST(Net, AStallOfOurOwnCountsAQuarterOfASecondOfSilence)
 {
     SilenceHost h{500};
     ASSERT_NO_FATAL_FAILURE(h.SetUp());
-    ASSERT_GT(PollAfterStallsUntilDropped(h.host, 3 * kCountedStallMs, &h.notices), 0) << h.notices;
-    EXPECT_EQ(SilenceReported(h.notices, "joiner"), 3 * kCountedStallMs) << h.notices;
+    const int polls = PollAfterStallsUntilDropped(h.host, 3 * kCountedStallMs, &h.notices);
+    ASSERT_GT(polls, 0) << h.notices;
+    const long silent = SilenceReported(h.notices, "joiner");
+    EXPECT_GT(silent, long(h.settings.timeoutMs)) << h.notices;
+    EXPECT_LE(silent, long(h.settings.timeoutMs) + kCountedStallMs) << h.notices;
+    const long beforeTheStalls = silent - long(polls) * kCountedStallMs;
+    EXPECT_TRUE(silent == 3 * kCountedStallMs || (beforeTheStalls >= 0 && beforeTheStalls < kCountedStallMs))
+        << polls << " stalls: " << h.notices;
     EXPECT_TRUE(h.Left());
 }
 
