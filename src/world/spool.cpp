@@ -244,10 +244,12 @@ bool Checker::Tail()
 
 bool Checker::Models()
 {
-    // The parse rewrites models, the header, the items, the model table, the
-    // chunk list, the tail and the texture records in place: a model that
-    // shared bytes with any of them, or with another model, would be changed
-    // after its check. Models may lie anywhere else, each in bytes of its own.
+    // The parse rewrites every model in place (vertices, faces and flags set
+    // up for drawing): a model that shared bytes with the header, the model
+    // table, the chunk list, the tail or another model would change them after
+    // their check, and the texture list and chunks the parse rewrites would
+    // change the model after its own. Models may lie anywhere else, each in
+    // bytes of its own.
     const uint64_t tableEnd = l_.modelCountOff + 4 + 4ull * l_.numModels, chunkList = l_.chunkListOff,
                    tailEnd = l_.texRecTableOff + 4ull * l_.numTexRecs;
     const auto overFile = [&](uint64_t from, uint64_t to) {
@@ -2026,9 +2028,15 @@ void Spool_ShrinkSkaterModel(int region)
     r.pAnims = r.pHierarchy = r.pTexWib = r.pPulse = nullptr;
     r.AnimBytes = r.HierarchyBytes = 0;
     w += keep;
-    gState.layout[region].tailOff = uint32_t(reinterpret_cast<uint8_t*>(r.pModelChecksums) - file);
-    gState.layout[region].textureListOff = gState.layout[region].tailOff + 4 * (l.numModels + 1);
-    gState.layout[region].numPal16 = gState.layout[region].numPal256 = gState.layout[region].numTexRecs = 0;
+    // The layout says what the shrunk block holds: its chunk table is the
+    // colour table alone, where it now lies.
+    PsxLayout& shrunk = gState.layout[region];
+    shrunk.tailOff = uint32_t(reinterpret_cast<uint8_t*>(r.pModelChecksums) - file);
+    shrunk.textureListOff = shrunk.tailOff + 4 * (l.numModels + 1);
+    shrunk.numPal16 = shrunk.numPal256 = shrunk.numTexRecs = 0;
+    shrunk.numChunks = 0;
+    if (rgbs)
+        shrunk.chunks[shrunk.numChunks++] = {CHUNK_RGBS, uint32_t(rgbs - file), l.rgbCount * 4};
     uint32_t newSize = uint32_t(w - file);
     Mem_Shrink(file, newSize);
     r.FileSize = newSize;

@@ -301,11 +301,17 @@ TEST(Net, AJoinersCountStartsAtTheJoin)
         ASSERT_TRUE(joiner.JoinFirst(
             kApp, "joiner", [&] { host.Poll(); }, kHangMs));
         joiner.session.Poll();
-        if (enet_time_get() - joinStart >= enet_uint32(kCountedStallMs) - 10)
+        const enet_uint32 joined = enet_time_get() - joinStart;
+        if (joined >= enet_uint32(kCountedStallMs) - 10)
             continue;
         std::string notices;
-        EXPECT_EQ(PollAfterStallsUntilDropped(joiner.session, kCountedStallMs + 50, &notices), 8) << notices;
-        EXPECT_GE(SilenceReported(notices, "hoster"), 2000) << notices;
+        const int polls = PollAfterStallsUntilDropped(joiner.session, kCountedStallMs + 50, &notices);
+        EXPECT_EQ(polls, 8) << notices;
+        // Past the stalls, the count holds what the first poll counted: no
+        // more than the join and that poll took (a whole stall is more).
+        const long first = SilenceReported(notices, "hoster") - long(polls) * kCountedStallMs;
+        EXPECT_GE(first, 0) << notices;
+        EXPECT_LE(first, long(joined)) << notices;
         return;
     }
     GTEST_SKIP() << "every join took longer than a stall's count: the machine was too busy to tell";

@@ -148,6 +148,10 @@ TEST_F(Loaders, ModelJoinsItsAnimations)
     EXPECT_EQ(m.pModelChecksums[1], 0x1001u);
     EXPECT_EQ(Spool_TextureCount(model), 2);
     EXPECT_EQ(Spool_RegionTexture(model, 1), Spool_FindTexture(0xC0FFEE));
+    // The checked layout names what the shrunk block holds: its colour table
+    // alone, where it now lies.
+    for (uint32_t off = 0; off < m.FileSize; off += 4)
+        EXPECT_EQ(Spool_ChunkBytes(model, m.pFile + off), m.pFile + off == m.pRGBs ? 12u : 0u) << "offset " << off;
     CSuper* s = new CSuper;
     s->mRegion = uint8_t(model);
     s->mAnim = 1;

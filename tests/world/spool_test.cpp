@@ -721,15 +721,16 @@ TEST_F(Spool, PixelsFollowAPaletteWhoseKeyColourMovedToIndexZero)
     }
 }
 
-// The load rewrites a file in place: texture pixels exchanged for the key
-// colour, every model set up. A model must share no bytes with those or with
-// another model, or what its check proved changes after it; anywhere else it
+// The load rewrites every model in place, and the texture list and the
+// chunks it sets up. A model must share no bytes with the header, the model
+// table, the chunk list, the tail or another model, nor a texture record's
+// header or pixels, or what a check proved changes after it; anywhere else it
 // may lie, past the chunk list too.
 TEST_F(Spool, AModelSharesNoBytesWithWhatTheLoadRewrites)
 {
     // Model 2's last vertex and its normal read as a 16-colour record of
-    // palette 0x16 (key colour at 3) and its face's first word as width 2,
-    // height 16: a record there would exchange 0 and 3 in the face's corners.
+    // palette 0x16, and its face's first word, which the load rewrites, as
+    // width 2, height 16: a record there would change after its check.
     PsxFile f = MinimalPsx();
     f.models.push_back(FlatModel());
     f.models.push_back(FlatModel());
@@ -787,10 +788,11 @@ TEST_F(Spool, AModelSharesNoBytesWithWhatTheLoadRewrites)
     }
 }
 
-// A texture record's pixels may run over any part of its file: the load reads
-// them and never writes them, so every part keeps what its check proved, as an
-// environment, a skater's animations and a model that joins them. A record's
-// header, read again at every upload, must lie clear of what the load rewrites.
+// A texture record's pixels may run over any part of its file but a model
+// (refused: the load rewrites models): the load reads them and never writes
+// them, so every part keeps what its check proved, as an environment, a
+// skater's animations and a model that joins them. A record's header, read
+// again at every upload, must lie clear of what the load rewrites.
 TEST_F(Spool, ATextureRecordsPixelsChangeNothingTheyCover)
 {
     const Bytes base = BuildPsx(PixelRunBase()).bytes;
@@ -894,7 +896,8 @@ TEST_F(Spool, ChunkWalksStayInsideTheirFile)
     Psx_Write32(r.pFile + b.chunkAt[0] + 4, 0x7FFFFFF0u);
     EXPECT_EQ(Spool_SkipChunks(file), r.pModelChecksums);
     EXPECT_EQ(Spool_FindRGBsChunk(list), nullptr);
-    EXPECT_EQ(Spool_ChunkBytes(region, r.pRGBs), 8u);
+    ASSERT_EQ(r.pHierarchy, r.pFile + b.chunkAt[0] + 8);
+    EXPECT_EQ(Spool_ChunkBytes(region, r.pHierarchy), b.Get32(b.chunkAt[0] + 4)) << "the length its check proved";
     EXPECT_EQ(Spool_RGBCount(region), 2);
     uint32_t elsewhere[4] = {};
     EXPECT_EQ(Spool_SkipChunks(elsewhere), nullptr) << "a block no region holds";
