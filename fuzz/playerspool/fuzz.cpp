@@ -1,7 +1,9 @@
 // The skater select's model cache: every input is a skater model file and its
 // part list. The compaction stays inside the model block and either refuses
 // the file or leaves one that loads; the part mapping stays inside the
-// animation file's parts; a refused model is never cached.
+// animation file's parts; a refused model is never cached. A cached model is
+// installed in turn with a well-formed skater sharing its palette checksum:
+// each install leaves nothing of the file before it (game heap, palettes).
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -10,9 +12,11 @@
 #include "base/fileio.h"
 #include "base/mem.h"
 #include "game/front/playerspool.h"
+#include "pc/d3dtex.h"
 #include "render/pal.h"
 #include "support.h"
 #include "support/gameheap.h"
+#include "support/psxfile.h"
 #include "world/spool.h"
 #include "world/spooler.h"
 
@@ -21,6 +25,35 @@ namespace {
 struct Owner : PlayerSpoolOwner {
     void refresh() override {}
 };
+
+// Skater 1: a model that loads, on the seeds' palette checksum 0x16 in colours
+// of its own.
+std::string SecondSkater()
+{
+    fixture::PsxFile f = fixture::MinimalPsx();
+    f.chunks.push_back(fixture::RgbsChunk({0x00208020}));
+    fixture::AddTwoSmallTextures(f);
+    f.palettes16 = {fixture::PaletteRecord(0x16, std::vector<std::uint16_t>(16, 0x83E0))};
+    const fixture::Bytes b = fixture::BuildPsx(f).bytes;
+    return std::string(b.begin(), b.end());
+}
+
+// The palettes listed: how many, and whether each lies in a loaded file or
+// holds its own copy.
+int PalettesLive()
+{
+    int count = 0;
+    for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next, count++) {
+        bool live = p->ownsPal;
+        for (const SPSXRegion& r : PSXRegions) {
+            const auto* at = reinterpret_cast<const uint8_t*>(p->pal);
+            live =
+                live || (r.pFile != nullptr && at >= r.pFile && at + 2 * size_t(p->numColors) <= r.pFile + r.FileSize);
+        }
+        FUZZ_CHECK(live, "palette %x points into freed memory", p->checksum);
+    }
+    return count;
+}
 
 } // namespace
 
@@ -50,6 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string name = Player_SkaterModelName(0, 0);
     fuzz::WriteFile("data/" + name + ".psx", model);
     fuzz::WriteFile("data/" + name + ".psh", parts);
+    static const std::string second = SecondSkater();
+    const std::string name1 = Player_SkaterModelName(1, 0);
+    fuzz::WriteFile("data/" + name1 + ".psx", second);
+    static const fixture::Bytes secondParts = fixture::PshFile(name1, {{"a", "hips"}});
+    fuzz::WriteFile("data/" + name1 + ".psh", std::string(secondParts.begin(), secondParts.end()));
     const int used0 = Used[0], used1 = Used[1];
     SpoolManager_Create();
     {
@@ -60,20 +98,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         owner.animPartCount = 2;
         PlayerSpool spool;
         spool.SetOwner(&owner);
-        for (int pass = 0; pass < 40 && (spool.IsBusy() || spool.LoadingSkater() != 1); pass++)
+        for (int pass = 0; pass < 80 && (spool.IsBusy() || spool.LoadingSkater() != 13); pass++)
             spool.Update(0);
         for (int i = 0; i < kPlayerSpoolRenderParts; i++)
             FUZZ_CHECK(spool.AnimOrder(i, 0) >= 0 && spool.AnimOrder(i, 0) < 2, "part %d order %d", i,
                        spool.AnimOrder(i, 0));
         FUZZ_CHECK(owner.modelPartCount[0] >= 0 && owner.modelPartCount[0] <= kPlayerSpoolMaxPartNames, "%d parts",
                    owner.modelPartCount[0]);
+        FUZZ_CHECK(spool.CachedModel(1) != nullptr, "the second skater was not cached");
         if (spool.CachedModel(0) != nullptr) {
-            // A cached model installs (its models may still be refused by the loader's checks).
+            // A cached model installs (its models may still be refused by the
+            // loader's checks), in turn with the second skater: the second
+            // round leaves as many palettes listed as the first.
             const int region = Spool_NewRegion();
             FUZZ_CHECK(region >= 0, "no region");
             std::strcpy(PSXRegions[region].Name, "GENERIC");
-            spool.InstallModel(region, 0);
+            int listed[2] = {};
+            for (int round = 0; round < 2; round++) {
+                for (int skater : {0, 1}) {
+                    spool.InstallModel(region, skater);
+                    PalettesLive();
+                }
+                listed[round] = PalettesLive();
+            }
+            FUZZ_CHECK(listed[1] == listed[0], "palettes listed grew from %d to %d", listed[0], listed[1]);
             ClearRegion(region, 1, 0);
+            PalettesLive();
         } else {
             std::string block(size_t(kPlayerSpoolModelBytes), '\0');
             std::memcpy(block.data(), model.data(), std::min(model.size(), block.size()));

@@ -625,6 +625,21 @@ void D3DTEX_Init()
 
 void D3DTEX_AddToPaletteList(unsigned checksum, uint16_t* colours, int numColors)
 {
+    for (int i = 0; i < numColors; ++i)
+        colours[i] = convertConsoleColour(colours[i]);
+    // The lookup takes the first entry of a checksum: one whose file went (it
+    // holds its own copy) gives way to the live file's colours, so a file
+    // loaded again or another file of the same checksum is not drawn with the
+    // colours of one that is gone.
+    for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next) {
+        if (p->checksum != checksum || !p->ownsPal)
+            continue;
+        std::free(p->pal);
+        p->pal = colours;
+        p->numColors = numColors;
+        p->ownsPal = false;
+        return;
+    }
     auto* p = static_cast<D3DPaletteListEntry*>(std::calloc(1, sizeof(D3DPaletteListEntry)));
     p->checksum = checksum;
     p->numColors = numColors;
@@ -636,8 +651,6 @@ void D3DTEX_AddToPaletteList(unsigned checksum, uint16_t* colours, int numColors
         palFront = p;
     palEnd = p;
     ++palCount;
-    for (int i = 0; i < numColors; ++i)
-        colours[i] = convertConsoleColour(colours[i]);
 }
 
 void D3DTEX_ForgetMemory(const void* block, size_t bytes)

@@ -90,7 +90,9 @@ constexpr int kTexMaxSurfaceSide = 4096;
 void D3DTEX_Init();
 
 // Registers a palette: its colours (console 15-bit colours) are converted in
-// place to the texture format and the pointer is kept. No duplicate check.
+// place to the texture format and the pointer is kept. An entry of the same
+// checksum whose memory went (holding its own copy) takes these colours
+// instead of a new entry being added; live duplicates are not checked.
 void D3DTEX_AddToPaletteList(unsigned checksum, uint16_t* colours, int numColors);
 // A block of memory (a level file) is about to be freed or rewritten: every
 // palette whose colours lie in it keeps its own copy of them. (Texture entries

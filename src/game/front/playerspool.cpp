@@ -273,13 +273,24 @@ void PlayerSpool::InstallModel(int region, int skater)
     if (mModels[skater] == nullptr || region < 0 || region >= MAXPSXS)
         return;
     SPSXRegion& r = PSXRegions[region];
+    // The region stays the preview's whatever its files do: its name and the
+    // animations it borrows from the animation region are kept over the
+    // clear below and over a refused file, which frees the region whole.
+    const SPSXRegion kept = r;
+    auto keep = [&] {
+        std::memcpy(r.Name, kept.Name, sizeof r.Name);
+        r.pAnims = kept.pAnims;
+        r.AnimBytes = kept.AnimBytes;
+        r.HasAnims = kept.HasAnims;
+        r.pHierarchy = kept.pHierarchy;
+        r.HierarchyBytes = kept.HierarchyBytes;
+    };
     if (r.pFile != nullptr) {
-        DecrementTextureUsage(region);
-        Spool_RemoveUnusedTextures();
-        Pal_RemoveUnusedPalettes();
+        // The old file goes as a cleared region's does: its items, textures,
+        // palettes and what points into it.
+        ClearRegion(region, 1, 0);
+        keep();
         Pack_DefragmentFully();
-        Mem_Delete(r.pFile);
-        r.pFile = nullptr;
     }
     ASSERT_HERE(r.pFile == nullptr, "Possible memory leak");
     const int size = Mem_GetBlockSize(mModels[skater]);
@@ -288,6 +299,8 @@ void PlayerSpool::InstallModel(int region, int skater)
     r.pFile = copy;
     r.FileSize = mModelBytes[skater];
     Spool_ProcessPSX(region);
+    if (r.pFile == nullptr)
+        keep();
 }
 
 void PlayerSpool::ApplyAnimOrder(CSuper* model, int skater)

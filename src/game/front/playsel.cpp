@@ -423,6 +423,9 @@ void SkaterScreenElement::refresh()
     const int skater = CurrentSkater();
     const bool custom = skater == kCustomSkaterId;
     mSpool.InstallModel(mModelRegion, custom ? 0 : skater);
+    // The object stays while the file under it changes (or it moves to the
+    // custom skater's region): its caches were sized for the parts before.
+    mpModel->DropAnimCaches();
     const SSkaterInfo& info = Player_SkaterInfo(skater);
     mpModel->mAngles.vy = int16_t(info.PreviewAngle);
     if (custom) {

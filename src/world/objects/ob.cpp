@@ -597,6 +597,19 @@ void CSuper::SetAnimOrder(unsigned char id, unsigned char order)
     mUseAnimOrder = 1;
 }
 
+void CSuper::DropAnimCaches()
+{
+    if (mpDecompressedFrame)
+        Mem_Delete(mpDecompressedFrame);
+    if (mpCalculationOrder)
+        Mem_Delete(mpCalculationOrder);
+    mpDecompressedFrame = nullptr;
+    mpCalculationOrder = nullptr;
+    mRoot = 0;
+    mDecompressedAnim = 0;
+    mDecompressedFrame = 0;
+}
+
 void CSuper::CalculateAnimOrder(const char* const* animNames, int animCount, const char* const* modelNames,
                                 int modelCount)
 {

@@ -301,6 +301,10 @@ public:
     // 1 when `anim` was playing and `frame` was passed in the last advance.
     int FrameReached(int anim, int frame) const;
     void SetAnimOrder(unsigned char partId, unsigned char animPart);
+    // Frees the part order and the decoded-animation cache, which are sized
+    // for the file its region held when they were built: the next pose
+    // builds them again for the file there now.
+    void DropAnimCaches();
     // Model part i is driven by the first animation part of the same name.
     void CalculateAnimOrder(const char* const* animPartNames, int animPartCount, const char* const* modelPartNames,
                             int modelPartCount);

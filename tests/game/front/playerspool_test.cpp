@@ -10,10 +10,13 @@
 
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "pc/d3dtex.h"
+#include "pc/pchost.h"
 #include "render/pal.h"
 #include "support/bmpfile.h"
 #include "support/datafolder.h"
 #include "support/gameheap.h"
+#include "support/headless_display.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
 #include "support/reset.h"
@@ -227,6 +230,138 @@ TEST_F(PlayerSpoolTest, CachedModelInstallsAnyNumberOfTimes)
     EXPECT_EQ(Spool_ModelCount(region), 2);
     EXPECT_LE(Used[SMALLHEAP] - used, Mem_GetBlockSize(const_cast<void*>(spool.CachedModel(1))) + 64)
         << "one installed copy at a time";
+}
+
+// A skater whose every part has one textured face on palette 0x16 of one
+// colour: skaters of different colours share the palette's checksum.
+PsxFile ColouredSkaterPsx(uint16_t colour)
+{
+    PsxFile f = SkaterPsx();
+    f.palettes16 = {PaletteRecord(0x16, std::vector<std::uint16_t>(16, colour))};
+    for (PsxModel& m : f.models) {
+        m.faces[0].flags = FACEFLAGS_TEXTURED;
+        m.faces[0].texture = 0;
+    }
+    return f;
+}
+
+// The preloader with the display up, so that installed textures are built as
+// the drawing reads them.
+class PlayerSpoolDrawTest : public PlayerSpoolTest {
+protected:
+    void SetUp() override
+    {
+        PlayerSpoolTest::SetUp();
+        PCinit();
+        StartHeadlessDisplay(320, 240, true);
+        D3DTEX_Init();
+    }
+    void TearDown() override
+    {
+        PlayerSpoolTest::TearDown();
+        D3DTEX_ClearTextureList();
+        StopHeadlessDisplay();
+    }
+    // The texel a textured face draws at palette index 1, as the software
+    // renderer reads its texture's memory copy; 0 when a face has no texture.
+    static uint16_t DrawnTexel(int region)
+    {
+        uint16_t texel = 0;
+        for (int m = 0; m < Spool_ModelCount(region); m++) {
+            SModel* model = Spool_Model(region, m);
+            SFace* f = Model_FirstFace(model);
+            for (int k = 0; k < model->NumFaces; k++, f = Face_Next(f)) {
+                if (!(Face_Flags(f) & FACEFLAGS_TEXTURED))
+                    continue;
+                const Texture* t = Face_Texture(f);
+                if (t == nullptr || t->d3dTexture == nullptr || t->d3dTexture->texData == nullptr)
+                    return 0;
+                uint16_t v;
+                std::memcpy(&v, static_cast<const uint8_t*>(t->d3dTexture->texData) + 2, 2);
+                if (texel != 0 && v != texel)
+                    return 0;
+                texel = v;
+            }
+        }
+        return texel;
+    }
+    // Every palette the texture manager lists lies in a loaded file or is its own.
+    static bool PalettesLive()
+    {
+        for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next) {
+            if (p->ownsPal)
+                continue;
+            bool inFile = false;
+            for (const SPSXRegion& r : PSXRegions) {
+                const auto* at = reinterpret_cast<const uint8_t*>(p->pal);
+                inFile =
+                    inFile || (r.pFile != nullptr && at >= r.pFile && at + 2 * p->numColors <= r.pFile + r.FileSize);
+            }
+            if (!inFile)
+                return false;
+        }
+        return true;
+    }
+};
+
+// Installing into a region that holds a file leaves nothing of the old one:
+// its items, textures and palettes go, and a palette checksum shared with the
+// file before is drawn with the new file's colours.
+TEST_F(PlayerSpoolDrawTest, InstallingOverAFileLeavesNothingOfItAndDrawsTheNewColours)
+{
+    dir.write(std::string("data/") + Player_SkaterModelName(0, 0) + ".psx", BuildPsx(ColouredSkaterPsx(0x801F)).bytes);
+    dir.write(std::string("data/") + Player_SkaterModelName(1, 0) + ".psx", BuildPsx(ColouredSkaterPsx(0x83E0)).bytes);
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    ASSERT_TRUE(spool.IsModelReady(0) && spool.IsModelReady(1));
+    const int used0 = Used[0], used1 = Used[1];
+    const int region = NewRegion("GENERIC");
+    uint16_t drawn[2] = {};
+    for (int skater : {0, 1, 0, 1}) {
+        SCOPED_TRACE(skater);
+        spool.InstallModel(region, skater);
+        ASSERT_NE(PSXRegions[region].pFile, nullptr) << TestLog();
+        EXPECT_STREQ(PSXRegions[region].Name, "GENERIC");
+        EXPECT_EQ(palCount, 1) << "one palette of the one live file";
+        EXPECT_TRUE(PalettesLive());
+        const uint16_t texel = DrawnTexel(region);
+        ASSERT_NE(texel, 0);
+        if (drawn[skater] == 0)
+            drawn[skater] = texel;
+        EXPECT_EQ(texel, drawn[skater]) << "each install draws in its own colours";
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    ClearRegion(region, 1, 0);
+    EXPECT_EQ(Used[0], used0);
+    EXPECT_EQ(Used[1], used1);
+    EXPECT_TRUE(PalettesLive());
+}
+
+// A cached file the loader refuses frees the region whole: the region stays
+// the preview's, so the next install and the clear still free what it holds.
+TEST_F(PlayerSpoolTest, ARefusedInstallLeavesTheRegionToTheNext)
+{
+    PsxBuilt lying = BuildPsx(SkaterPsx());
+    lying.Set32(lying.modelOffsetWord[0], 0x7FFFFFF0);
+    dir.write(std::string("data/") + Player_SkaterModelName(2, 0) + ".psx", lying.bytes);
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    ASSERT_NE(spool.CachedModel(2), nullptr) << "the compaction does not read model offsets";
+    const int used0 = Used[0], used1 = Used[1];
+    const int region = NewRegion("GENERIC");
+    for (int skater : {0, 2, 1, 2, 0}) {
+        SCOPED_TRACE(skater);
+        spool.InstallModel(region, skater);
+        EXPECT_EQ(PSXRegions[region].pFile == nullptr, skater == 2) << TestLog();
+        EXPECT_STREQ(PSXRegions[region].Name, "GENERIC");
+    }
+    ClearRegion(region, 1, 0);
+    EXPECT_EQ(Used[0], used0);
+    EXPECT_EQ(Used[1], used1);
 }
 
 TEST_F(PlayerSpoolTest, FilesWhoseCountsOrOffsetsLieAreRefused)

@@ -21,7 +21,11 @@
 #include "support/front_env.h"
 #include "support/logfile.h"
 #include "support/pngdump.h"
+#include "support/psxfile.h"
 #include "support/reset.h"
+#include "world/decomp.h"
+#include "world/objects/ob.h"
+#include "world/spool.h"
 #include "world/spooler.h"
 
 namespace {
@@ -423,6 +427,78 @@ TEST_F(PlaySelFrames, GoldenFramesOfBothLayouts)
         EXPECT_EQ(frameHash(), c.hash) << c.name << " " << std::hex << frameHash();
         delete screen;
     }
+}
+
+// The preview keeps its object while skaters of other part counts are
+// installed under it: every pose it draws after a switch is the one a new
+// object would build for the skater now installed.
+TEST_F(PlaySelFrames, KeptPreviewObjectPosesTheSkaterInstalledUnderIt)
+{
+    constexpr int kAnimParts = 5;
+    std::vector<std::pair<std::string, std::string>> names;
+    for (int p = 0; p < kAnimParts; p++)
+        names.emplace_back("p" + std::to_string(p), "x");
+    // Two compressed animations of four frames, every part moving its own way.
+    fixture::PsxFile anims;
+    std::vector<fixture::PackedAnim> packed(2);
+    for (fixture::PackedAnim& a : packed) {
+        a.frames = 4;
+        for (int p = 0; p < kAnimParts; p++)
+            for (int c = 0; c < 6; c++) {
+                std::vector<int16_t> values;
+                for (int f = 0; f < a.frames; f++)
+                    values.push_back(int16_t(c < 3 ? 64 * p + 16 * f : 100 * p + 10 * f + c));
+                a.channels.push_back(fixture::EncodeChannel(values, 0, 1));
+            }
+    }
+    anims.chunks.push_back(fixture::PackedAnimChunk(packed));
+    anims.chunks.push_back(fixture::HierChunk(std::vector<std::uint16_t>(kAnimParts, 0)));
+    writeData("anims_fe.psx", fixture::BuildPsx(anims).bytes);
+    writeData("anims_fe.psh", fixture::PshFile("anims_fe", names));
+    // Skater 0 has three parts, skater 1 five: one item per part.
+    for (int skater : {0, 1}) {
+        const int parts = skater == 0 ? 3 : 5;
+        fixture::PsxFile model;
+        for (int p = 0; p < parts; p++) {
+            model.models.push_back(fixture::FlatModel());
+            model.items.push_back({0, 0, 0, 0, std::uint16_t(p)});
+        }
+        model.chunks.push_back(fixture::RgbsChunk({0x00202080}));
+        const std::string name = Player_SkaterModelName(skater, 0);
+        writeData(name + ".psx", fixture::BuildPsx(model).bytes);
+        writeData(name + ".psh", fixture::PshFile(name, std::vector<std::pair<std::string, std::string>>(
+                                                            names.begin(), names.begin() + parts)));
+    }
+    PlayerSkater[0] = 0;
+    PlayerSelectCursor[0] = 0;
+    auto* screen = new PlaySelScreen(GAME_SINGLE);
+    for (int i = 0; i < 60; i++)
+        pass(*screen);
+    ASSERT_TRUE(screen->mpChooser->mSpool.IsModelReady(0));
+    ASSERT_TRUE(screen->mpChooser->mSpool.IsModelReady(1));
+    CSuper* kept = screen->mpChooser->mpModel;
+    for (int skater : {1, 0, 1, 0}) {
+        Player_SetSkater(skater, 0);
+        screen->mpChooser->refresh();
+        for (int i = 0; i < 4; i++) {
+            SCOPED_TRACE(testing::Message() << "skater " << skater << " pass " << i);
+            pass(*screen);
+            const int parts = Spool_ItemCount(kept->mRegion);
+            ASSERT_EQ(parts, skater == 0 ? 3 : 5);
+            auto* fresh = new CSuper;
+            fresh->mRegion = kept->mRegion;
+            fresh->mAnim = kept->mAnim;
+            fresh->mFrame = kept->mFrame;
+            const SMatrix* want = Decomp_GetAnimTransform(fresh);
+            const SMatrix* got = Decomp_GetAnimTransform(kept);
+            ASSERT_NE(want, nullptr);
+            ASSERT_NE(got, nullptr);
+            for (int p = 0; p < parts; p++)
+                EXPECT_EQ(std::memcmp(&want[p], &got[p], sizeof(SMatrix)), 0) << "part " << p;
+            delete fresh;
+        }
+    }
+    delete screen;
 }
 
 } // namespace
