@@ -634,6 +634,36 @@ TEST_P(TexTest, APaletteOutlivesTheMemoryItsColoursCameFrom)
     D3DTEX_FreeTextureEntry(e);
 }
 
+// A file loaded again, or another of the same palette checksum, after the
+// first one's memory went: the kept copy takes the live file's colours, so
+// the lookup (first entry of a checksum) draws the file that is there.
+TEST_P(TexTest, APaletteKeptAfterItsFileWentTakesTheNextFilesColours)
+{
+    auto* gone = static_cast<uint16_t*>(std::malloc(16 * 2));
+    for (int i = 0; i < 16; ++i)
+        gone[i] = 0x801F; // red
+    D3DTEX_AddToPaletteList(0x51, gone, 16);
+    D3DTEX_ForgetMemory(gone, 16 * 2);
+    std::free(gone);
+
+    std::vector<uint16_t> live(16, 0x83E0); // green
+    D3DTEX_AddToPaletteList(0x51, live.data(), 16);
+    EXPECT_EQ(palCount, 1);
+    EXPECT_EQ(palFront->pal, live.data()) << "the entry reads the live file again";
+    Texture& t = record();
+    D3DTextureListEntry* e = buildRecord(&t, 0x51, 16, 4, 1, {0x11, 0x11});
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(texel(e, 0, 0), 0x83E0);
+    D3DTEX_FreeTextureEntry(e);
+
+    // Two live files of one checksum are listed both, as before.
+    std::vector<uint16_t> other(16, 0x801F);
+    D3DTEX_AddToPaletteList(0x51, other.data(), 16);
+    EXPECT_EQ(palCount, 2);
+    EXPECT_EQ(palFront->pal, live.data());
+    D3DTEX_ClearPaletteList();
+}
+
 TEST_P(TexTest, FreeingUnlinksAndUnbindsFromStageZero)
 {
     addPalette(1, std::vector<uint16_t>(256, 0x8000));
