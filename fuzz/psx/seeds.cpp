@@ -1,9 +1,11 @@
 // Seed level and model files for the loader harness, built from code.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "support/pixelruns.h"
 #include "support/psxfile.h"
+#include "support/skaterpair.h"
 #include "world/spool.h"
 
 using namespace fixture;
@@ -111,6 +113,13 @@ std::vector<std::vector<std::uint8_t>> FuzzSeeds()
     std::vector<std::vector<std::uint8_t>> seeds = {Out(MinimalPsx()),   Out(Environment()), Out(Animated(false)),
                                                     Out(Animated(true)), Out(Sequencer()),   Out(PixelRunBase()),
                                                     Out(Stitched())};
+    // Skater pairs of each kind of animation, the model with fewer parts than
+    // the animation, as many, more, and more than the tween buffer holds.
+    for (SkaterAnim kind : {SkaterAnim::Plain, SkaterAnim::Packed, SkaterAnim::Tween})
+        for (auto [parts, models] : {std::pair{3, 2}, {3, 3}, {3, 5}, {2, 40}}) {
+            const Bytes b = SkaterPairInput(MakeSkaterPair(kind, parts, models));
+            seeds.emplace_back(b.begin(), b.end());
+        }
     // Texture records in each place a mutation can move one to.
     for (const PixelRunCase& c : PixelRunCases())
         seeds.emplace_back(c.file.bytes.begin(), c.file.bytes.end());

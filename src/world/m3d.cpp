@@ -18,10 +18,24 @@
 #include "runtime/prim.h"
 #include "world/skater/pelko.h"
 #include "world/decomp.h"
+#include "world/m3dutils.h"
 #include "render/m3ddefs.h"
 #include "world/spool.h"
 
 SM3dState gM3d;
+
+namespace {
+
+struct State {
+    // The screen positions of the model being outlined.
+    D3DScreenVert screenVerts[kD3DModelMaxVerts] = {};
+    // A region whose draw skipped a part for want of a pose has said so; its
+    // next load says it again.
+    bool poseShortReported[MAXPSXS] = {};
+};
+State gState;
+
+} // namespace
 
 int& Xres = gM3d.Xres;
 int& Yres = gM3d.Yres;
@@ -95,6 +109,7 @@ void M3d_PreprocessModels(int region)
     if (region < 0 || region >= MAXPSXS)
         return;
     SPSXRegion& r = PSXRegions[region];
+    gState.poseShortReported[region] = false;
     r.NumParts = 0;
     r.SimpleModels = 1;
     const int models = Spool_ModelCount(region);
@@ -242,12 +257,6 @@ MATRIX& M3d_SuperMatrix = gM3d.M3d_SuperMatrix;
 SMatrix& M3d_PartPose = gM3d.M3d_PartPose;
 
 namespace {
-
-struct State {
-    // The screen positions of the model being outlined.
-    D3DScreenVert screenVerts[kD3DModelMaxVerts] = {};
-};
-State gState;
 
 constexpr uint16_t kLitFace = FACEFLAGS_LIT, kGouraudFace = FACEFLAGS_GOURAUD;
 
@@ -438,7 +447,8 @@ void renderSuper(CSuper* s, bool quick)
         M3d_SuperMatrix.t[r] =
             int32_t((int64_t(pv.m[r][0]) * off[0] + int64_t(pv.m[r][1]) * off[1] + int64_t(pv.m[r][2]) * off[2]) >> 12);
 
-    const SMatrix* poses = (s->mFlags & ITEMFLAGS_POSED) ? s->mpPoseBuffer : Decomp_GetAnimTransform(s);
+    int poseCount = 0;
+    const SMatrix* poses = M3dUtils_Poses(s, &poseCount);
     setColourTable(region);
     const int parts = std::min<int>(reg.NumParts, Spool_ModelCount(region));
     if (poses) {
@@ -451,8 +461,13 @@ void renderSuper(CSuper* s, bool quick)
             int pose = i;
             if (s->mUseAnimOrder && i < MAX_RENDER_ITEMS)
                 pose = s->mAnimOrder[i];
-            if (pose >= parts) {
-                DEBUG_printf("M3d: part %d asks for pose %d of %d\n", i, pose, parts);
+            // A model may have more parts than its animation has poses: those
+            // parts have nothing to be placed by.
+            if (pose >= poseCount) {
+                if (!gState.poseShortReported[region]) {
+                    gState.poseShortReported[region] = true;
+                    DEBUG_printf("M3d: region %s part %d asks for pose %d of %d\n", reg.Name, i, pose, poseCount);
+                }
                 continue;
             }
             M3d_PartPose = poses[pose];

@@ -54,7 +54,7 @@ const SMatrix* PartPose(CSuper* o, int part)
     if (part < 0 || part >= Parts(o))
         return nullptr;
     if ((o->mFlags & ITEMFLAGS_POSED) && o->mpPoseBuffer)
-        return &o->mpPoseBuffer[part];
+        return part < o->mPoseCount ? &o->mpPoseBuffer[part] : nullptr;
     if (Tweened(o)) {
         uint32_t off, info;
         AnimEntry(o, &off, &info);
@@ -157,10 +157,11 @@ void M3dUtils_BuildLinks(CSuper* object, void* hierarchy)
 {
     auto* h = static_cast<uint8_t*>(hierarchy);
     const int links = Psx_Read16(h + 2);
-    const int parts = std::max(Parts(object), 1);
+    const int parts = Parts(object);
     object->mpHierarchy = h;
     object->mpLinks = h + 4;
-    object->mpPoseBuffer = static_cast<SMatrix*>(Mem_New(unsigned(parts * 24), SMALLHEAP, 1, nullptr));
+    object->mpPoseBuffer = static_cast<SMatrix*>(Mem_New(unsigned(std::max(parts, 1) * 24), SMALLHEAP, 1, nullptr));
+    object->mPoseCount = parts;
     object->mpJoints = Mem_New(unsigned(std::max(links, 1) * 12), SMALLHEAP, 1, nullptr);
     std::memset(object->mpJoints, 0, size_t(std::max(links, 1)) * 12);
     auto* l = static_cast<SLink*>(object->mpLinks);
@@ -181,6 +182,7 @@ void M3dUtils_FreeLinks(CSuper* object)
     if (object->mpJoints)
         Mem_Delete(object->mpJoints);
     object->mpPoseBuffer = nullptr;
+    object->mPoseCount = 0;
     object->mpJoints = nullptr;
     object->mpLinks = nullptr;
 }
@@ -189,7 +191,8 @@ void M3dUtils_WalkHierarchy(CSuper* o)
 {
     if (!(o->mFlags & ITEMFLAGS_POSED) || !o->mpPoseBuffer || !o->mpJoints || !o->mpHierarchy)
         return;
-    const int parts = Parts(o);
+    // The region may have more parts now than when the buffer was built.
+    const int parts = std::min(Parts(o), int(o->mPoseCount));
     for (int p = 0; p < parts; p++)
         o->mpPoseBuffer[p].m[0][0] = int16_t(0x8000);
     SMatrix* base = Decomp_GetAnimTransform(o);
@@ -241,6 +244,20 @@ void M3dUtils_WalkHierarchy(CSuper* o)
         for (int p = 0; p < parts; p++)
             if (o->mpPoseBuffer[p].m[0][0] == int16_t(0x8000))
                 o->mpPoseBuffer[p] = base[p];
+}
+
+const SMatrix* M3dUtils_Poses(CSuper* o, int* count)
+{
+    *count = 0;
+    if (o->mFlags & ITEMFLAGS_POSED) {
+        if (o->mpPoseBuffer)
+            *count = std::max(int(o->mPoseCount), 0);
+        return o->mpPoseBuffer;
+    }
+    const SMatrix* poses = Decomp_GetAnimTransform(o);
+    if (poses)
+        *count = poses == gState.tweenBuffer ? std::min(Parts(o), kTweenBufferParts) : Parts(o);
+    return poses;
 }
 
 SMatrix* M3dUtils_FillTweenBuffer(CSuper* o)

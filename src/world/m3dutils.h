@@ -43,6 +43,11 @@ void M3dUtils_GetDynamicHookPosition(CVector* out, CSuper* object, const SHook* 
 void M3dUtils_BuildLinks(CSuper* object, void* hierarchy);
 void M3dUtils_FreeLinks(CSuper* object);
 void M3dUtils_WalkHierarchy(CSuper* object);
+// The poses the object is drawn with and their number: a posed object's buffer
+// (as many as it was built for), else the animation's poses of the current
+// frame (one per item of the object's region; a tweened one's at most the
+// tween buffer's). Null and 0 when there are none.
+const SMatrix* M3dUtils_Poses(CSuper* object, int* count);
 // The tween buffer for every part of a tweened animation, else null.
 SMatrix* M3dUtils_FillTweenBuffer(CSuper* object);
 // Interpolates 4 x partCount vectors from `firstPart` of the object's current

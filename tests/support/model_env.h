@@ -175,6 +175,7 @@ inline CSuper* NewFixtureSkater(int region, int x, int y, int z)
     s->mModel = 0;
     s->mFlags |= ITEMFLAGS_ISSUPER | ITEMFLAGS_POSED;
     s->mpPoseBuffer = FixturePoses;
+    s->mPoseCount = 2;
     s->mpLight = &M3d_DefaultLight;
     s->mPos = CVector(x * 4096, y * 4096, z * 4096);
     s->mAngles = CSVector(0, 200, 0);

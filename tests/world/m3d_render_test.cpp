@@ -3,6 +3,7 @@
 // of detail, water, debug outlines, colour pulsing, texture wibble, set-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +13,12 @@
 #include "world/objects/backgrnd.h"
 #include "world/objects/trig.h"
 #include "world/d3dmodel.h"
+#include "world/m3dutils.h"
 #include "pc/pcinput.h"
 #include "platform/input_events.h"
 #include "support/logfile.h"
 #include "support/model_env.h"
+#include "support/skaterpair.h"
 
 using namespace fixture;
 
@@ -665,4 +668,105 @@ TEST(RendererSoftware, SoftwareFrameAgreesWithTheDeviceOnNearlyEveryPixel)
     // the hashes were fixed.
     EXPECT_EQ(device.hash, 0x2067DCD4u);
     EXPECT_EQ(soft.hash, 0x5327D9D8u);
+}
+
+namespace {
+
+// A link table hanging every part from part 0, joints left straight.
+std::vector<uint8_t> StarLinks(int parts)
+{
+    std::vector<uint8_t> b(4 + 12 * size_t(parts), 0);
+    b[2] = uint8_t(parts);
+    for (int i = 0; i < parts; i++) {
+        const SLink l{uint16_t(i), 0, {0, 0, 0}, 0};
+        std::memcpy(&b[4 + 12 * size_t(i)], &l, 12);
+    }
+    return b;
+}
+
+} // namespace
+
+// A skater whose model has more parts than its animation makes poses for
+// draws only the parts that have one, with every kind of animation and as a
+// posed object; the pose last handed to the part emitter is the last drawn
+// part's own, not one read past the poses. A part skipped for want of a pose
+// is logged once, not every frame.
+TEST_F(Renderer, HierarchicalDrawTakesOnlyThePartsItHasPosesFor)
+{
+    struct Case {
+        const char* name;
+        SkaterAnim kind;
+        int parts, models;
+        bool posed;
+    } cases[] = {
+        {"plain, fewer models", SkaterAnim::Plain, 3, 2, false},
+        {"plain, as many", SkaterAnim::Plain, 3, 3, false},
+        {"plain, more models", SkaterAnim::Plain, 3, 5, false},
+        {"plain, past the tween buffer", SkaterAnim::Plain, 2, 40, false},
+        {"packed, fewer models", SkaterAnim::Packed, 3, 2, false},
+        {"packed, as many", SkaterAnim::Packed, 3, 3, false},
+        {"packed, more models", SkaterAnim::Packed, 3, 5, false},
+        {"packed, past the tween buffer", SkaterAnim::Packed, 2, 40, false},
+        {"tween, fewer models", SkaterAnim::Tween, 3, 2, false},
+        {"tween, as many", SkaterAnim::Tween, 3, 3, false},
+        {"tween, more models", SkaterAnim::Tween, 3, 5, false},
+        {"tween, past the tween buffer", SkaterAnim::Tween, 2, 40, false},
+        {"posed, as many", SkaterAnim::Plain, 3, 3, true},
+        {"posed, more models", SkaterAnim::Plain, 3, 5, true},
+        {"posed tween, past the tween buffer", SkaterAnim::Tween, 2, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SkaterPair pair = MakeSkaterPair(c.kind, c.parts, c.models);
+        dir.write("data/anims.psx", BuildPsx(pair.anims).bytes);
+        dir.write("data/skater.psx", BuildPsx(pair.model).bytes);
+        const int anims = Spool_LoadSkaterPSX("anims", 0);
+        ASSERT_GE(anims, 0);
+        const int region = Spool_LoadModelWithAnims("skater", anims);
+        ASSERT_GE(region, 0);
+        auto* s = new CSuper;
+        s->mRegion = uint8_t(region);
+        s->mModel = 0;
+        s->mpLight = &M3d_DefaultLight;
+        s->mPos = CVector(0, 0, 200 * 4096);
+        M3d_BuildTransform(s);
+        std::vector<uint8_t> links = StarLinks(c.parts);
+        if (c.posed) {
+            s->mFlags |= ITEMFLAGS_POSED;
+            s->ApplyPose(reinterpret_cast<short*>(links.data()));
+        }
+        const int drawn = std::min(c.parts, c.models);
+        const Pose last = SkaterPairPose(drawn - 1, 0);
+        const size_t logBefore = TestLog().size();
+        for (bool quick : {false, true}) {
+            SCOPED_TRACE(quick ? "quick" : "full");
+            BeginView();
+            M3d_PartPose = SMatrix{};
+            if (quick)
+                M3d_RenderSuperItemQuick(s);
+            else
+                M3d_RenderSuperItem(s);
+            std::vector<uint32_t> colours;
+            for (auto& [bucket, p] : Polys())
+                colours.push_back(p->v.plain[0].rgba & 0xFFFFFFu);
+            std::sort(colours.begin(), colours.end());
+            std::vector<uint32_t> want;
+            for (int k = 0; k < drawn; k++) {
+                const uint32_t bgr = SkaterPairColour(k);
+                want.push_back((bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF));
+            }
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(colours, want);
+            EXPECT_EQ(std::memcmp(M3d_PartPose.t, last.t, sizeof last.t), 0)
+                << M3d_PartPose.t[0] << " " << M3d_PartPose.t[1] << " " << M3d_PartPose.t[2];
+            for (int r = 0; r < 3; r++)
+                for (int k = 0; k < 3; k++)
+                    EXPECT_EQ(M3d_PartPose.m[r][k], r == k ? 4096 : 0);
+            EndView();
+        }
+        const std::string log = TestLog().substr(logBefore);
+        EXPECT_EQ(Occurrences(log, "asks for pose"), c.models > c.parts ? 1 : 0) << log;
+        delete s;
+        Spool_ClearAll();
+    }
 }

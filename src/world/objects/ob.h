@@ -273,6 +273,9 @@ public:
     void* mpShadowRGB;
     MATRIX mTransform;
     SMatrix* mpPoseBuffer;
+    // The parts mpPoseBuffer holds poses for: the region's part count when it
+    // was built.
+    int32_t mPoseCount;
     void* mpJoints;
     void* mpLinks;
     void* mpHierarchy;

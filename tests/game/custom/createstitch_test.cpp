@@ -310,6 +310,7 @@ protected:
         s->mRegion = uint8_t(build);
         s->mFlags |= ITEMFLAGS_ISSUPER | ITEMFLAGS_POSED;
         s->mpPoseBuffer = poses.data();
+        s->mPoseCount = int32_t(poses.size());
         s->mpLight = &M3d_DefaultLight;
         s->mPos = CVector(0, 0, 90 * 4096);
         M3d_BuildTransform(s);

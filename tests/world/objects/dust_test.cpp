@@ -224,6 +224,7 @@ TEST_F(DustTest, CloudsStartAndDriftByTheirType)
     skater->mRegion = uint8_t(region);
     skater->mFlags |= ITEMFLAGS_POSED;
     skater->mpPoseBuffer = static_cast<SMatrix*>(Mem_New(4 * sizeof(SMatrix), SMALLHEAP, 1, nullptr));
+    skater->mPoseCount = 4;
     for (int p = 0; p < 4; p++)
         skater->mpPoseBuffer[p] = SMatrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {int16_t(1600 * (p + 1)), 0, 0}};
     for (int k = 0; k < 3; k++)
