@@ -78,31 +78,22 @@ uint32_t InputWord(const uint8_t* data, size_t size, uint64_t at, uint32_t fallb
     return at + 4 <= size ? Psx_Read32(data + at) : fallback;
 }
 
-// What an accepted file's check read and the load must leave as it was: the
-// header, the items and the model table byte for byte, and the counts the
-// region's readers give.
-// Where the input's chunk list ends: the byte after its end mark.
-uint64_t InputTail(const uint8_t* data, size_t size)
+// Where the input's chunk list ends: the byte after its end mark; with
+// `colours`, the colours of its last colour table (the one the load keeps).
+uint64_t InputTail(const uint8_t* data, size_t size, int* colours = nullptr)
 {
     uint64_t p = InputWord(data, size, 4, uint32_t(size));
-    while (p + 8 <= size && int32_t(Psx_Read32(data + p)) != CHUNK_END)
+    while (p + 8 <= size && int32_t(Psx_Read32(data + p)) != CHUNK_END) {
+        if (colours && int32_t(Psx_Read32(data + p)) == CHUNK_RGBS)
+            *colours = int(Psx_Read32(data + p + 4) / 4);
         p += 8ull + Psx_Read32(data + p + 4);
+    }
     return p + 4;
 }
 
-// The colours of the input's last colour table (the one the load keeps).
-int InputColours(const uint8_t* data, size_t size)
-{
-    int colours = 0;
-    uint64_t p = InputWord(data, size, 4, uint32_t(size));
-    while (p + 8 <= size && int32_t(Psx_Read32(data + p)) != CHUNK_END) {
-        if (int32_t(Psx_Read32(data + p)) == CHUNK_RGBS)
-            colours = int(Psx_Read32(data + p + 4) / 4);
-        p += 8ull + Psx_Read32(data + p + 4);
-    }
-    return colours;
-}
-
+// What an accepted file's check read and the load must leave as it was: the
+// header, the items and the model table byte for byte, and the counts the
+// region's readers give.
 void ReadBackLayout(int region, const uint8_t* data, size_t size)
 {
     const SPSXRegion& r = PSXRegions[region];
@@ -178,7 +169,9 @@ void PlayTheRegion(int region, const uint8_t* data, size_t size)
     Check(reinterpret_cast<uint8_t*>(r.pModelChecksums) == tail, "the checksums do not follow the input's chunk list");
     const uint32_t* rgbs = Spool_FindRGBsChunk(reinterpret_cast<uint32_t*>(r.pFile + Psx_Read32(r.pFile + 4)));
     Check((rgbs != nullptr) == (r.pRGBs != nullptr), "colour table found by the walk and the load differ");
-    Check(Spool_RGBCount(region) == InputColours(data, size), "colour count differs from the input's table");
+    int colours = 0;
+    InputTail(data, size, &colours);
+    Check(Spool_RGBCount(region) == colours, "colour count differs from the input's table");
     for (int m = 0; m < Spool_ModelCount(region); m++) {
         const int found = Spool_GetModel(r.pModelChecksums[m], region);
         Check(found >= 0 && found <= m, "model lookup by checksum");
