@@ -37,7 +37,7 @@ PsxFile Environment()
     // The third checksum is one the upload always tiles.
     f.textureChecksums = {0x31, 0x32, 0xCCE0187Cu};
     // Both palettes move their key colour away from index 0, so the upload
-    // exchanges it in the pixels.
+    // exchanges it in its copy of the pixels.
     std::vector<std::uint16_t> c16(16, 0x0421), c256(256, 0x0421);
     c16[3] = 0x7C1F;
     c256[2] = 0x7C1F;
