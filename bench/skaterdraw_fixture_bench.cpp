@@ -34,12 +34,8 @@ void BM_SkaterDraw(benchmark::State& state)
             state.SkipWithError("the skater's files did not load");
         } else {
             for (int i = 0; i < kSkaters; i++) {
-                CSuper* s = skaters[size_t(i)] = new CSuper;
-                s->mRegion = uint8_t(model);
-                s->mFlags |= ITEMFLAGS_ISSUPER;
-                s->mpLight = &M3d_DefaultLight;
-                s->mPos = CVector((i % 4 * 300 - 450) * 4096, (i / 4 * 400 - 100) * 4096, 1500 * 4096);
-                M3d_BuildTransform(s);
+                CSuper* s = skaters[size_t(i)] =
+                    fixture::NewPairSkater(model, i % 4 * 300 - 450, i / 4 * 400 - 100, 1500);
                 if (i > 0)
                     skaters[size_t(i) - 1]->mNextItem = s;
             }

@@ -28,6 +28,7 @@
 #include "world/spool.h"
 #include "support.h"
 #include "support/exit_trap.h"
+#include "support/skaterpair.h"
 
 namespace {
 
@@ -203,12 +204,7 @@ void DrawTheSkater(int region, SCamera& camera, SViewport& viewport)
     const SPSXRegion& r = PSXRegions[region];
     if (!r.pAnims || r.AnimBytes < 4)
         return;
-    auto* s = new CSuper;
-    s->mRegion = uint8_t(region);
-    s->mModel = 0;
-    s->mpLight = &M3d_DefaultLight;
-    s->mPos = CVector(0, 0, 200 * 4096);
-    M3d_BuildTransform(s);
+    CSuper* s = fixture::NewPairSkater(region);
     const uint32_t count = Psx_Read32(r.pAnims);
     for (uint32_t a = 0; a < count && a < 4; a++)
         for (int frame = 0; frame < 3; frame++) {

@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#include "render/m3ddefs.h"
+#include "world/m3d.h"
+#include "world/objects/ob.h"
+
 namespace fixture {
 
 Pose SkaterPairPose(int part, int frame)
@@ -76,6 +80,17 @@ SkaterPair MakeSkaterPair(SkaterAnim kind, int parts, int models)
     for (int p = 0; p < parts; p++)
         pair.model.items.push_back({0, 0, 0, 0, 0});
     return pair;
+}
+
+CSuper* NewPairSkater(int region, int x, int y, int z)
+{
+    auto* s = new CSuper;
+    s->mRegion = std::uint8_t(region);
+    s->mModel = 0;
+    s->mpLight = &M3d_DefaultLight;
+    s->mPos = CVector(x * 4096, y * 4096, z * 4096);
+    M3d_BuildTransform(s);
+    return s;
 }
 
 Bytes SkaterPairInput(const SkaterPair& pair)

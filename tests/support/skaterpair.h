@@ -10,6 +10,8 @@
 #include "support/bytes.h"
 #include "support/psxfile.h"
 
+class CSuper;
+
 namespace fixture {
 
 enum class SkaterAnim { Plain, Packed, Tween };
@@ -27,6 +29,10 @@ SkaterPair MakeSkaterPair(SkaterAnim kind, int parts, int models);
 Pose SkaterPairPose(int part, int frame);
 // The colour of model k's one face.
 std::uint32_t SkaterPairColour(int model);
+
+// A hierarchical object on `region` (a pair's model region) at (x, y, z)
+// whole units, lit by the default light: the skater the pair's files make.
+CSuper* NewPairSkater(int region, int x = 0, int y = 0, int z = 200);
 
 // The loader harness's input of a pair: the tag "PAIR", the animation file's
 // length (32 bits), the animation file, then the model file.

@@ -724,12 +724,7 @@ TEST_F(Renderer, HierarchicalDrawTakesOnlyThePartsItHasPosesFor)
         ASSERT_GE(anims, 0);
         const int region = Spool_LoadModelWithAnims("skater", anims);
         ASSERT_GE(region, 0);
-        auto* s = new CSuper;
-        s->mRegion = uint8_t(region);
-        s->mModel = 0;
-        s->mpLight = &M3d_DefaultLight;
-        s->mPos = CVector(0, 0, 200 * 4096);
-        M3d_BuildTransform(s);
+        CSuper* s = NewPairSkater(region);
         std::vector<uint8_t> links = StarLinks(c.parts);
         if (c.posed) {
             s->mFlags |= ITEMFLAGS_POSED;
