@@ -405,10 +405,7 @@ CSuper::~CSuper()
         Mem_Delete(mpPoseBuffer);
     if (mpJoints)
         Mem_Delete(mpJoints);
-    if (mpDecompressedFrame)
-        Mem_Delete(mpDecompressedFrame);
-    if (mpCalculationOrder)
-        Mem_Delete(mpCalculationOrder);
+    DropAnimCaches();
 }
 
 namespace {
