@@ -15,6 +15,7 @@
 #include "pc/d3dtex.h"
 #include "render/pal.h"
 #include "support.h"
+#include "support/drawpalettes.h"
 #include "support/gameheap.h"
 #include "support/psxfile.h"
 #include "world/spool.h"
@@ -43,15 +44,8 @@ std::string SecondSkater()
 int PalettesLive()
 {
     int count = 0;
-    for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next, count++) {
-        bool live = p->ownsPal;
-        for (const SPSXRegion& r : PSXRegions) {
-            const auto* at = reinterpret_cast<const uint8_t*>(p->pal);
-            live =
-                live || (r.pFile != nullptr && at >= r.pFile && at + 2 * size_t(p->numColors) <= r.pFile + r.FileSize);
-        }
-        FUZZ_CHECK(live, "palette %x points into freed memory", p->checksum);
-    }
+    for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next, count++)
+        FUZZ_CHECK(DrawingPaletteLive(*p), "palette %x points into freed memory", p->checksum);
     return count;
 }
 

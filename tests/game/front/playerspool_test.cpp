@@ -15,6 +15,7 @@
 #include "render/pal.h"
 #include "support/bmpfile.h"
 #include "support/datafolder.h"
+#include "support/drawpalettes.h"
 #include "support/gameheap.h"
 #include "support/headless_display.h"
 #include "support/logfile.h"
@@ -288,18 +289,9 @@ protected:
     // Every palette the texture manager lists lies in a loaded file or is its own.
     static bool PalettesLive()
     {
-        for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next) {
-            if (p->ownsPal)
-                continue;
-            bool inFile = false;
-            for (const SPSXRegion& r : PSXRegions) {
-                const auto* at = reinterpret_cast<const uint8_t*>(p->pal);
-                inFile =
-                    inFile || (r.pFile != nullptr && at >= r.pFile && at + 2 * p->numColors <= r.pFile + r.FileSize);
-            }
-            if (!inFile)
+        for (D3DPaletteListEntry* p = palFront; p != nullptr; p = p->next)
+            if (!DrawingPaletteLive(*p))
                 return false;
-        }
         return true;
     }
 };
