@@ -27,6 +27,7 @@
 #include "pc/pad.h"
 #include "pc/pcinput.h"
 #include "platform/display.h"
+#include "platform/raster_queue.h"
 #include "render/db.h"
 #include "render/pal.h"
 #include "runtime/globals.h"
@@ -174,6 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // at its start, cross tapped for the loading screen, the game heaps,
         // the headless display with Direct3D and the pads.
         ResetScope reset;
+        // One drawing thread: the frames' pixels are not what is under test,
+        // and handing each small frame to a pool of workers costs more than
+        // drawing it.
+        plat::SetRasterWorkers(1);
         CrossTapBackend input;
         GameHeapScope heap{GameHeapScope::InCurrentFolder{}};
         StartHeadlessDisplay(320, 240, false);

@@ -94,6 +94,21 @@ TrigFile Rebind(const char* first, const char* second)
     return f;
 }
 
+// A script object bound to the small file plays its animation; a few frames
+// in, a command point clears that file and queues the large one, which the
+// spooler loads into the region the small one left.
+TrigFile ReplacedUnder()
+{
+    TrigFile f;
+    f.addAutoexec(LevelStart() << 126 << Str{triglevel::kFewParts} << 0xFFFF);
+    AddStart(f);
+    AddScriptObject(f, BindAndPlay(triglevel::kFewParts, nullptr));
+    const int swap = f.addCommandPoint(0x2003, Script{127} << Str{triglevel::kFewParts} << 126
+                                                           << Str{triglevel::kManyParts} << 0xFFFF);
+    AddScriptObject(f, PulseAfter(2, swap), {0, -40, -300});
+    return f;
+}
+
 // `file` named as the object file (loaded first when `load`), and a platform
 // made of its first model.
 TrigFile PlatformOf(const char* file, bool load)
@@ -144,6 +159,7 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
         seeds.push_back(Of(ClearBits(false)));
         seeds.push_back(Of(Rebind(triglevel::kFewParts, triglevel::kManyParts)));
         seeds.push_back(Of(PlatformOf("rq7anim", false)));
+        seeds.push_back(Of(ReplacedUnder()));
     }
     return seeds;
 }
