@@ -159,7 +159,8 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
         seeds.push_back(Of(ClearBits(false)));
         seeds.push_back(Of(Rebind(triglevel::kFewParts, triglevel::kManyParts)));
         seeds.push_back(Of(PlatformOf("rq7anim", false)));
-        seeds.push_back(Of(ReplacedUnder()));
     }
+    if (triglevel::kReplacedFileMended)
+        seeds.push_back(Of(ReplacedUnder()));
     return seeds;
 }
