@@ -77,13 +77,18 @@ void AddEndToEndCone(fixture::TrigFile& f)
                      fixture::TrigFile::scriptObjectData(script, {c.x, 0, c.z}));
 }
 
-std::string EndToEndTriggers()
+// `clear`, unless null, is a file whose region the AUTOEXEC's end asks twice
+// to be cleared.
+std::string EndToEndTriggers(const char* clear = nullptr)
 {
     using fixture::Script;
     using fixture::Str;
     fixture::TrigFile f;
-    f.addAutoexec(Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh << EndToEndSkyLow
-                              << 140 << Str{"start"} << 142 << Str{"items"} << 0xFFFF);
+    Script autoexec = Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh
+                                  << EndToEndSkyLow << 140 << Str{"start"} << 142 << Str{"items"};
+    if (clear)
+        autoexec << 127 << Str{clear} << 127 << Str{clear};
+    f.addAutoexec(autoexec << 0xFFFF);
     // The restart point loads the environment it stands in and sets its fog
     // and sky: a restart in place comes after the soft cleanup, which drops
     // the environments, and after the display buffers' reset, which clears
@@ -632,6 +637,8 @@ void WriteEndToEndLevelFiles(const std::filesystem::path& data)
     WriteFile(data / "SkMar_T.psx", fixture::BuildPsx(fixture::EndToEndLevel()).bytes);
     WriteFile(data / "SkMar_T.trg", EndToEndTriggers());
 }
+
+std::string EndToEndTriggersClearing(const char* file) { return EndToEndTriggers(file); }
 
 void WriteEndToEndSkaterFiles(const std::filesystem::path& data, const std::vector<int>& ids)
 {

@@ -394,6 +394,9 @@ void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Writes below the data folder `data` the two files of level 0 that its load
 // cannot do without: its geometry ("SkMar_T.psx") and triggers ("SkMar_T.trg").
 void WriteEndToEndLevelFiles(const std::filesystem::path& data);
+// Level 0's triggers whose AUTOEXEC, at its end, asks twice for the region of
+// `file` (a name without ".psx") to be cleared.
+std::string EndToEndTriggersClearing(const char* file);
 // Writes below `data` the skater animations ("rq7anim") and the model of each
 // skater of `ids` under its one- and two-player names, with their part names:
 // a level load stops without its skaters' files.
