@@ -210,9 +210,6 @@ void Game_LoadLevel()
     for (const char* shared : {"items", "bits"})
         if (Spool_FindRegion(shared) < 0 || PSXRegions[Spool_FindRegion(shared)].State != 1)
             StopIfRefused(shared);
-    // The sprite animations, button icons, fonts and live bits point into
-    // bits until the level ends: a trigger file may not clear it before.
-    Spool_KeepForLevel(GBitsRegion);
 
     Panel_Init();
     Font_Init();

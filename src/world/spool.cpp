@@ -1748,12 +1748,18 @@ void Spool_ResetForTest()
 }
 CORVEL_RESET("spool", 410, Spool_ResetForTest)
 
-void Spool_KeepForLevel(int region)
+void Spool_KeepForLevel(const void* data)
 {
-    if (!ValidRegion(region) || PSXRegions[region].Name[0] == 0)
+    if (!data)
         return;
+    const int region = RegionHolding(data);
+    // An environment slot is replaced as the skater moves on: its file cannot
+    // be kept.
+    if (region < 0 || PSXRegions[region].Name[0] == 0 || Spool_EnviroSlot(region) >= 0)
+        return;
+    if (!gState.keptForLevel[region])
+        gState.keptClearLogged[region] = false;
     gState.keptForLevel[region] = true;
-    gState.keptClearLogged[region] = false;
 }
 
 void Spool_ClearAll()
