@@ -634,10 +634,6 @@ bool CheckedModelCount(int region, const uint32_t* table, uint32_t* count)
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The region whose file holds `region`'s model table: itself, or for a table
 // it borrows (an animation region's, from its joined model) the lender, whose
 // file the table's offsets and checksums describe; -1 when none holds it.
@@ -1750,16 +1746,19 @@ CORVEL_RESET("spool", 410, Spool_ResetForTest)
 
 void Spool_KeepForLevel(const void* data)
 {
-    if (!data)
-        return;
-    const int region = RegionHolding(data);
-    // An environment slot is replaced as the skater moves on: its file cannot
-    // be kept.
-    if (region < 0 || PSXRegions[region].Name[0] == 0 || Spool_EnviroSlot(region) >= 0)
-        return;
-    if (!gState.keptForLevel[region])
-        gState.keptClearLogged[region] = false;
-    gState.keptForLevel[region] = true;
+    const auto* at = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < MAXPSXS && at; i++) {
+        const SPSXRegion& r = PSXRegions[i];
+        // A persistent region (a custom skater's, borrowing the block) is
+        // freed by its owner, not cleared; an environment slot is replaced as
+        // the skater moves on.
+        if (!r.pFile || at < r.pFile || at >= r.pFile + r.FileSize || r.Persistent || r.Name[0] == 0 ||
+            Spool_EnviroSlot(i) >= 0)
+            continue;
+        if (!gState.keptForLevel[i])
+            gState.keptClearLogged[i] = false;
+        gState.keptForLevel[i] = true;
+    }
 }
 
 void Spool_ClearAll()
