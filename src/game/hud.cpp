@@ -401,6 +401,7 @@ void Panel_Init()
     if (GAutoTest)
         Main_ShowInfo();
     gState.debugFont = Spool_FindSequencerAnim("Font");
+    Spool_KeepForLevel(gState.debugFont);
     DEBUG_printf("Panel_Init()\n");
     FontManager::LoadFont(kTimeFont);
     FontManager::LoadFont(kScoreFont);

@@ -106,6 +106,10 @@ struct State {
     const char* refusedWhy = nullptr;
     // What the check of the file at hand last found wrong.
     const char* lastFault = nullptr;
+    // Regions whose files the level keeps pointers into until it ends, and
+    // whether a refused clear of each has been logged since it was kept.
+    bool keptForLevel[MAXPSXS] = {};
+    bool keptClearLogged[MAXPSXS] = {};
 };
 State gState;
 
@@ -630,6 +634,29 @@ bool CheckedModelCount(int region, const uint32_t* table, uint32_t* count)
     return true;
 }
 
+// The region whose file holds `region`'s model table: itself, or for a table
+// it borrows (an animation region's, from its joined model) the lender, whose
+// file the table's offsets and checksums describe; -1 when none holds it.
+int ModelTableOwner(int region)
+{
+    const SPSXRegion& r = PSXRegions[region];
+    const auto* table = reinterpret_cast<const uint8_t*>(r.pModelTable);
+    if (r.pFile && table >= r.pFile && table < r.pFile + r.FileSize)
+        return region;
+    return RegionHolding(table);
+}
+
+// The model checksums that go with `region`'s model table.
+const uint32_t* ModelChecksums(int region)
+{
+    if (!ValidRegion(region))
+        return nullptr;
+    if (PSXRegions[region].pBuiltModels || !PSXRegions[region].pModelTable)
+        return PSXRegions[region].pModelChecksums;
+    const int owner = ModelTableOwner(region);
+    return owner >= 0 ? PSXRegions[owner].pModelChecksums : nullptr;
+}
+
 } // namespace
 
 int Spool_ModelCount(int region)
@@ -651,7 +678,10 @@ SModel* Spool_Model(int region, int index)
         return nullptr;
     if (PSXRegions[region].pBuiltModels)
         return PSXRegions[region].pBuiltModels[index];
-    return reinterpret_cast<SModel*>(PSXRegions[region].pFile + PSXRegions[region].pModelTable[index]);
+    const int owner = ModelTableOwner(region);
+    if (owner < 0)
+        return nullptr;
+    return reinterpret_cast<SModel*>(PSXRegions[owner].pFile + PSXRegions[region].pModelTable[index]);
 }
 
 int Spool_TextureCount(int region)
@@ -743,16 +773,29 @@ void ForgetSequencersIn(const uint8_t* block, uint32_t size)
     }
 }
 
-// A joined model and animation region point into each other's blocks: a
-// block about to be freed takes every such pointer with it.
-void ForgetPointersInto(const uint8_t* block, uint32_t size)
+// A joined model and animation region point into each other's blocks, and a
+// custom skater's region borrows its animation region's block as its own
+// file: a block about to be freed takes every such pointer with it.
+void ForgetPointersInto(int region, const uint8_t* block, uint32_t size)
 {
     auto inside = [&](const void* p) {
         return p && static_cast<const uint8_t*>(p) >= block && static_cast<const uint8_t*>(p) < block + size;
     };
     for (SPSXRegion& other : PSXRegions) {
-        if (other.pFile == block)
+        if (&other == &PSXRegions[region])
             continue;
+        if (other.pFile == block) {
+            other.pFile = nullptr;
+            other.FileSize = 0;
+        }
+        if (inside(other.pModelChecksums))
+            other.pModelChecksums = nullptr;
+        if (inside(other.pRGBs))
+            other.pRGBs = nullptr;
+        if (inside(other.pTexWib))
+            other.pTexWib = nullptr;
+        if (inside(other.pPulse))
+            other.pPulse = nullptr;
         if (inside(other.pAnims)) {
             other.pAnims = nullptr;
             other.AnimBytes = 0;
@@ -786,12 +829,13 @@ void FreeOwnColours(int region)
 void ReleaseRegion(int region)
 {
     gState.hasLayout[region] = false;
+    gState.keptForLevel[region] = gState.keptClearLogged[region] = false;
     Decomp_RegionReleased(region);
     FreeOwnColours(region);
     SPSXRegion& r = PSXRegions[region];
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
-        ForgetPointersInto(r.pFile, r.FileSize);
+        ForgetPointersInto(region, r.pFile, r.FileSize);
         D3DTEX_ForgetMemory(r.pFile, r.FileSize);
         Mem_Delete(r.pFile);
     }
@@ -1187,11 +1231,12 @@ int Spool_GetModel(uint32_t checksum, int region)
     if (!ValidRegion(region))
         return -1;
     SPOOL_ASSERT(PSXRegions[region].State != 0, "PSX not usable in call to Spool_GetModel");
-    if (PSXRegions[region].State == 0 || !PSXRegions[region].pModelChecksums)
+    const uint32_t* sums = ModelChecksums(region);
+    if (PSXRegions[region].State == 0 || !sums)
         return -1;
     int models = Spool_ModelCount(region);
     for (int i = 0; i < models; i++)
-        if (PSXRegions[region].pModelChecksums[i] == checksum)
+        if (sums[i] == checksum)
             return i;
     SPOOL_ASSERT(false, "Model checksum not found in call to Spool_GetModel");
     return -1;
@@ -1199,10 +1244,10 @@ int Spool_GetModel(uint32_t checksum, int region)
 
 uint32_t Spool_ItemModelChecksum(CItem* item)
 {
-    int region = item->mRegion;
-    if (!ValidRegion(region) || !PSXRegions[region].pModelChecksums || item->mModel >= Spool_ModelCount(region))
+    const uint32_t* sums = ModelChecksums(item->mRegion);
+    if (!sums || item->mModel >= Spool_ModelCount(item->mRegion))
         return 0;
-    return PSXRegions[region].pModelChecksums[item->mModel];
+    return sums[item->mModel];
 }
 
 CItem* Spool_FindEnvItemByModel(uint32_t checksum)
@@ -1213,7 +1258,7 @@ CItem* Spool_FindEnvItemByModel(uint32_t checksum)
     for (CItem* it = EnviroItemList; it; it = it->mNextItem) {
         if (it->mRegion != lastRegion) {
             lastRegion = it->mRegion;
-            sums = ValidRegion(lastRegion) ? PSXRegions[lastRegion].pModelChecksums : nullptr;
+            sums = ModelChecksums(lastRegion);
             models = Spool_ModelCount(lastRegion);
         }
         if (sums && it->mModel < models && sums[it->mModel] == checksum)
@@ -1415,6 +1460,7 @@ void Spool_Init()
     SpoolQueueHead = SpoolQueueTail = 0;
     SpoolStep = 0;
     std::fill(std::begin(gState.hasLayout), std::end(gState.hasLayout), false);
+    std::fill(std::begin(gState.keptForLevel), std::end(gState.keptForLevel), false);
     for (SPSXRegion& r : PSXRegions) {
         if (r.pItems)
             delete[] r.pItems;
@@ -1598,14 +1644,16 @@ namespace {
 
 void FreeRegionData(SPSXRegion& r)
 {
-    gState.hasLayout[&r - PSXRegions] = false;
-    Decomp_RegionReleased(int(&r - PSXRegions));
-    FreeOwnColours(int(&r - PSXRegions));
+    const int region = int(&r - PSXRegions);
+    gState.hasLayout[region] = false;
+    gState.keptForLevel[region] = gState.keptClearLogged[region] = false;
+    Decomp_RegionReleased(region);
+    FreeOwnColours(region);
     if (r.pItems)
         delete[] r.pItems;
     if (r.pFile) {
         ForgetSequencersIn(r.pFile, r.FileSize);
-        ForgetPointersInto(r.pFile, r.FileSize);
+        ForgetPointersInto(region, r.pFile, r.FileSize);
         D3DTEX_ForgetMemory(r.pFile, r.FileSize);
         Mem_Delete(r.pFile);
     }
@@ -1629,6 +1677,13 @@ void ClearRegion(int region, int removeUnused, int keepData)
     SPSXRegion& r = PSXRegions[region];
     if (r.Name[0] == 0)
         return;
+    if (gState.keptForLevel[region]) {
+        // A trigger may ask for this every frame: one line says it was refused.
+        if (!gState.keptClearLogged[region])
+            DEBUG_printf("%s.psx is used until the level ends: not cleared\n", r.Name);
+        gState.keptClearLogged[region] = true;
+        return;
+    }
     if (r.State == 2) {
         // A data-only region holds no texture references.
         FreeRegionData(r);
@@ -1689,9 +1744,29 @@ void Spool_ResetForTest()
 }
 CORVEL_RESET("spool", 410, Spool_ResetForTest)
 
+void Spool_KeepForLevel(const void* data)
+{
+    const auto* at = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < MAXPSXS && at; i++) {
+        const SPSXRegion& r = PSXRegions[i];
+        // A persistent region (a custom skater's, borrowing the block) is
+        // freed by its owner, not cleared; an environment slot is replaced as
+        // the skater moves on.
+        if (!r.pFile || at < r.pFile || at >= r.pFile + r.FileSize || r.Persistent || r.Name[0] == 0 ||
+            Spool_EnviroSlot(i) >= 0)
+            continue;
+        if (!gState.keptForLevel[i])
+            gState.keptClearLogged[i] = false;
+        gState.keptForLevel[i] = true;
+    }
+}
+
 void Spool_ClearAll()
 {
     SpoolSync();
+    // The level ends: what it kept goes with it.
+    for (int i = 0; i < MAXPSXS; i++)
+        gState.keptForLevel[i] = false;
     Spool_ClearEnviros();
     for (int i = 0; i < MAXPSXS; i++)
         if (!PSXRegions[i].Persistent)

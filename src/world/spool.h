@@ -248,6 +248,11 @@ void AttachNewEnviro(int region);
 void Spool_DetachEnviro(int slot);
 void ClearRegion(int region, int removeUnused, int keepData);
 void Spool_ClearRegionByName(const char* name);
+// The level keeps a pointer to `data` (a sprite frame set, a font) inside a
+// loaded file until it ends: a clear of that file's region before then is
+// refused, with one log line; Spool_ClearAll, the level's end, releases it.
+// Null, or data in no file or in an environment's: nothing.
+void Spool_KeepForLevel(const void* data);
 void Spool_ClearAll();
 // A level image built in memory (the layout of a loaded level file: 32-bit
 // model offsets, texture references, the chunk list ended by -1, the model

@@ -143,7 +143,9 @@ void Font_Init()
         gState.smallFontFrames = count;
     }
     gState.bigFont = reinterpret_cast<const SSpriteFrame*>(Spool_FindSequencerAnim("Font"));
-    (void)gState.bigFont;
+    // The glyphs are read from their file until the level ends.
+    Spool_KeepForLevel(gState.smallFont);
+    Spool_KeepForLevel(gState.bigFont);
 }
 
 void Font_Reset()

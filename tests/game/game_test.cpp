@@ -29,6 +29,7 @@
 #include "support/level_env.h"
 #include "support/panelfiles.h"
 #include "support/psxfile.h"
+#include "world/objects/bit.h"
 #include "world/spool.h"
 
 namespace {
@@ -317,6 +318,34 @@ TEST_F(LoadTest, AMissingFileIsLoggedByNameAndTheLoadGoesOn)
         EXPECT_NE(log().find(file), std::string::npos) << log();
         EXPECT_FALSE(input_.Armed()) << "the screen still waited for cross";
     }
+}
+
+// The sprite animations, the button icons, the fonts and the live bits point
+// into the bits file until the level ends: the trigger file's clear of it is
+// refused, with one log line however often it asks, and the level's end
+// frees it.
+TEST_F(LoadTest, ATriggerFilesClearOfTheBitsFileIsRefusedWithOneLineUntilTheLevelEnds)
+{
+    dir_.write("data/SkMar_T.trg", EndToEndTriggers("bits"));
+    GGame = GAME_CAREER;
+    load();
+    ASSERT_GE(GBitsRegion, 0);
+    EXPECT_EQ(Spool_FindRegion("bits"), GBitsRegion) << log();
+    const SPSXRegion& bits = PSXRegions[GBitsRegion];
+    auto inBits = [&bits](const void* p) {
+        const auto* at = static_cast<const uint8_t*>(p);
+        return bits.pFile != nullptr && at >= bits.pFile && at < bits.pFile + bits.FileSize;
+    };
+    EXPECT_TRUE(inBits(ButtonIconAnim));
+    EXPECT_TRUE(inBits(BitAnims[BITANIM_SMOKE]));
+    EXPECT_NE(Bit_FrameTexture(BitAnims[BITANIM_SMOKE]), nullptr);
+    const std::string text = log();
+    const std::string line = "bits.psx is used until the level ends: not cleared\n";
+    const size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+    Init_Reset(0, 16);
+    EXPECT_EQ(Spool_FindRegion("bits"), -1);
 }
 
 // A file of the load that is there but refused, or one the level cannot do

@@ -94,13 +94,16 @@ fixture::PsxChunk EndToEndSkaterHierarchy()
 
 } // namespace
 
-std::string EndToEndTriggers()
+std::string EndToEndTriggers(const char* clear)
 {
     using fixture::Script;
     using fixture::Str;
     fixture::TrigFile f;
-    f.addAutoexec(Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh << EndToEndSkyLow
-                              << 140 << Str{"start"} << 142 << Str{"items"} << 0xFFFF);
+    Script autoexec = Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh
+                                  << EndToEndSkyLow << 140 << Str{"start"} << 142 << Str{"items"};
+    if (clear)
+        autoexec << 127 << Str{clear} << 127 << Str{clear};
+    f.addAutoexec(autoexec << 0xFFFF);
     // The restart point loads the environment it stands in and sets its fog
     // and sky: a restart in place comes after the soft cleanup, which drops
     // the environments, and after the display buffers' reset, which clears

@@ -394,8 +394,10 @@ void WriteEndToEndFolder(const std::filesystem::path& folder);
 // Level 0's triggers ("SkMar_T.trg"): the AUTOEXEC loads the level as its
 // environment, sets fog, sky, the restart point "start" and the object file
 // "items"; restart points for one and two players and HORSE, the grind run's
-// rail, the pick-up, the camera points and the cone.
-std::string EndToEndTriggers();
+// rail, the pick-up, the camera points and the cone. With `clear`, a name
+// without ".psx", the AUTOEXEC's end asks twice for that file's region to be
+// cleared.
+std::string EndToEndTriggers(const char* clear = nullptr);
 // Writes below the data folder `data` the two files of level 0 that its load
 // cannot do without: its geometry ("SkMar_T.psx") and triggers ("SkMar_T.trg").
 void WriteEndToEndLevelFiles(const std::filesystem::path& data);

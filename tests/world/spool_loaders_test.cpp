@@ -175,6 +175,34 @@ TEST_F(Loaders, ModelJoinsItsAnimations)
     EXPECT_EQ(Spool_FindRegion("missing"), -1);
 }
 
+// The animation region reads the models of the table its joined model lends
+// it through that model's file, where the table's offsets and checksums point.
+TEST_F(Loaders, TheAnimationsReadTheLentModelTableThroughItsOwnFile)
+{
+    Write("anims.psx", BuildPsx(AnimFile(2)).bytes);
+    Write("skater.psx", BuildPsx(SkaterPsx()).bytes);
+    const int anims = Spool_LoadSkaterPSX("anims", 0);
+    ASSERT_GE(anims, 0);
+    const int model = Spool_LoadModelWithAnims("skater", anims);
+    ASSERT_GE(model, 0);
+    const SPSXRegion& m = PSXRegions[model];
+    ASSERT_EQ(Spool_ModelCount(anims), 2);
+    for (int i = 0; i < 2; i++) {
+        SModel* lent = Spool_Model(anims, i);
+        EXPECT_EQ(lent, Spool_Model(model, i)) << "model " << i;
+        const auto* at = reinterpret_cast<const uint8_t*>(lent);
+        EXPECT_TRUE(at >= m.pFile && at < m.pFile + m.FileSize) << "model " << i;
+    }
+    // An object placed from the animation file gets the lender's model and
+    // its checksum.
+    CItem item;
+    item.mRegion = uint8_t(anims);
+    item.mModel = 1;
+    EXPECT_EQ(Spool_GetItemModel(&item), Spool_Model(model, 1));
+    EXPECT_EQ(Spool_ItemModelChecksum(&item), 0x1001u);
+    EXPECT_EQ(Spool_GetModel(0x1001, anims), 1);
+}
+
 TEST_F(Loaders, BoardTextureIsTheOneWithMostColours)
 {
     PsxFile f = SkaterPsx();

@@ -206,9 +206,14 @@ void Bit_Init()
     for (const SListStep& s : kKillOrder)
         *s.head = nullptr;
     BitAdditiveMode = kAdditiveMode;
-    for (int i = 0; i < NUM_BITANIMS; i++)
+    // These and the live bits made from them point into their files until
+    // the level ends: the files stay as long.
+    for (int i = 0; i < NUM_BITANIMS; i++) {
         BitAnims[i] = Bit_FindAnim(BitAnimNames[i]);
+        Spool_KeepForLevel(BitAnims[i]);
+    }
     ButtonIconAnim = Spool_FindSequencerAnim("Buttons");
+    Spool_KeepForLevel(ButtonIconAnim);
 }
 
 void Bit_KillAll()

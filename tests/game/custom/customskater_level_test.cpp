@@ -130,4 +130,43 @@ TEST_F(CustomSkaterLevel, TheSkaterRidesWithItsCompositeAndTheCleanupFreesIt)
     EXPECT_EQ(r.hash, 0x3270b69au) << std::hex << r.hash;
 }
 
+// What the composite borrowed of the animation file after the trigger
+// file's clear of it, pass by pass.
+struct Borrowed {
+    int passes = 0;
+    int dangling = 0; // passes on which the composite still named the freed file
+    bool animsGone = false;
+};
+Borrowed gBorrowed;
+
+void WatchBorrowed()
+{
+    Borrowed& b = gBorrowed;
+    ++b.passes;
+    b.animsGone = Spool_FindRegion("rq7anim") < 0;
+    CustomSkater* custom = PlayerCustomSkater[0];
+    if (custom != nullptr && custom->GetRegion() >= 0) {
+        const SPSXRegion& r = PSXRegions[custom->GetRegion()];
+        if (r.pFile != nullptr || r.pAnims != nullptr || r.pHierarchy != nullptr)
+            ++b.dangling;
+    }
+    if (b.passes == 10)
+        EndCode = ENDCODE_PLAYERQUIT;
+}
+
+// The composite borrows the animation file's block as its own file: the
+// trigger file's clear of the animations takes the composite's file,
+// animations and hierarchy with it, and the skater is drawn on without them.
+TEST_F(CustomSkaterLevel, AClearOfTheAnimationsLeavesTheCompositeNothingOfTheirFile)
+{
+    dir_.write("data/SkMar_T.trg", EndToEndTriggers("rq7anim"));
+    Main_SetUpdateHookForTest(WatchBorrowed);
+    Main_LaunchLevel(0);
+    const Borrowed b = gBorrowed;
+    gBorrowed = {};
+    ASSERT_EQ(b.passes, 10) << log();
+    EXPECT_TRUE(b.animsGone);
+    EXPECT_EQ(b.dangling, 0);
+}
+
 } // namespace

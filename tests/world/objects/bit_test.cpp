@@ -13,11 +13,14 @@
 #include "base/utils.h"
 #include "render/m3ddefs.h"
 #include "world/spool.h"
+#include "world/spritetext.h"
 
+#include "support/endtoend.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
 #include "support/psxfile.h"
 #include "support/reset.h"
+#include "support/spool_env.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -805,4 +808,50 @@ TEST_F(Bits, EveryClassFitsTheSizeGuard)
     delete new CRibbonTrail(CVector(), 2, 1, 1, 1);
     EXPECT_EQ(TestLog().find("Bit size rather big"), std::string::npos);
     EXPECT_EQ(BitCount, 0);
+}
+
+namespace {
+
+class KeptBits : public SpoolTest {};
+
+} // namespace
+
+// The shared animations, the button icons and the fonts point into the file
+// they were found in until the level ends: a clear of it before then is
+// refused, with one log line however often it is asked, and the level's end
+// frees it.
+TEST_F(KeptBits, TheLevelStartsLookupsKeepTheirFileUntilTheLevelEnds)
+{
+    struct Case {
+        void (*init)();
+        const char* sequence;
+    };
+    const Case cases[] = {{Bit_Init, "smoke"}, {Bit_Init, "Buttons"}, {Font_Init, "Fontsmll"}, {Font_Init, "Font"}};
+    const uint32_t frame = 0xF8u | 0xF8u << 8 | 16u << 16 | 16u << 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sequence);
+        fixture::PsxFile f = fixture::EndToEndBits();
+        f.chunks = {fixture::SequencerChunk({{c.sequence, {{frame, 0}, {frame, 1}}}})};
+        dir.write("data/bits.psx", fixture::BuildPsx(f).bytes);
+        StartTestLog();
+        const int region = Spool_PSX("bits", 0, 0, 1);
+        SpoolSync();
+        ASSERT_GE(region, 0);
+        c.init();
+        Spool_ClearRegionByName("bits");
+        Spool_ClearRegionByName("bits");
+        EXPECT_EQ(Spool_FindRegion("bits"), region);
+        // What the lookup gave is still in the file, its texture still loaded.
+        const SPSXRegion& r = PSXRegions[region];
+        const auto* held = reinterpret_cast<const uint8_t*>(Spool_FindSequencerAnim(c.sequence));
+        const bool inside = held != nullptr && held >= r.pFile && held < r.pFile + r.FileSize;
+        EXPECT_TRUE(inside);
+        if (inside) {
+            EXPECT_NE(Bit_FrameTexture(reinterpret_cast<const SBitFrame*>(held) + 1), nullptr);
+        }
+        EXPECT_EQ(Occurrences(TestLog(), "bits.psx is used until the level ends: not cleared\n"), 1) << TestLog();
+        Spool_ClearAll();
+        Spool_FreeSequencerList();
+        EXPECT_EQ(Spool_FindRegion("bits"), -1);
+    }
 }
