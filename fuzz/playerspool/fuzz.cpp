@@ -39,6 +39,22 @@ std::string SecondSkater()
     return std::string(b.begin(), b.end());
 }
 
+// The bytes of the last colour table chunk (id, length, colours) of a model
+// file's chunk list, empty without one.
+std::string LastColourChunk(const std::string& file)
+{
+    const auto word = [&](uint64_t at) { return at + 4 <= file.size() ? Psx_Read32(file.data() + at) : 0u; };
+    std::string last;
+    uint64_t p = word(4);
+    while (p + 8 <= file.size() && int32_t(word(p)) != CHUNK_END) {
+        const uint64_t length = word(p + 4);
+        if (int32_t(word(p)) == CHUNK_RGBS)
+            last = file.substr(p, size_t(std::min<uint64_t>(8 + length, file.size() - p)));
+        p += 8 + length;
+    }
+    return last;
+}
+
 // The palettes listed: how many, and whether each lies in a loaded file or
 // holds its own copy.
 int PalettesLive()
@@ -71,6 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int bytes = PlaySel_CompactSkaterPSX(block.data(), model.size());
         FUZZ_CHECK(bytes == -1 || (bytes >= 8 && size_t(bytes) <= model.size()), "compacted to %d bytes", bytes);
         FUZZ_CHECK(block.find_first_not_of('\0', model.size()) == std::string::npos, "written past the file");
+        if (bytes != -1) {
+            const std::string kept = LastColourChunk(model);
+            const size_t list = Psx_Read32(model.data() + 4);
+            FUZZ_CHECK(block.compare(list, kept.size(), kept) == 0, "the compaction kept another colour table");
+            FUZZ_CHECK(int32_t(Psx_Read32(block.data() + list + kept.size())) == CHUNK_END,
+                       "the compacted chunk list holds more than the colour table");
+        }
     }
 
     // The whole path: the file read as skater 0's model with its part list.

@@ -213,6 +213,57 @@ TEST_F(PlayerSpoolTest, CompactedFileKeepsOnlyItsColoursAndProcessesAsTheOrigina
     EXPECT_EQ(PSXRegions[b].pAnims, nullptr);
 }
 
+// Of a file's two colour tables the level's load keeps the last, and it
+// refuses the file when either holds more than 256 colours: the compaction
+// keeps the same table and refuses the same files.
+TEST_F(PlayerSpoolTest, OfTwoColourTablesTheCompactionKeepsTheOneTheLevelKeeps)
+{
+    const std::vector<uint32_t> two = {0x00202080, 0x00208020}, three = {0x00802020, 0x00101010, 0x00F0F0F0}, none,
+                                tooMany(257, 0x00101010);
+    struct Case {
+        const std::vector<uint32_t>& first;
+        const std::vector<uint32_t>& last;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {two, three, true}, {three, two, true}, {none, two, true}, {two, tooMany, false}, {tooMany, two, false},
+    };
+    auto load = [&](const char* name, const Bytes& bytes, size_t size) {
+        const int r = NewRegion(name);
+        auto* block = static_cast<uint8_t*>(Mem_New(unsigned(bytes.size()), SMALLHEAP, 1, nullptr));
+        std::memcpy(block, bytes.data(), bytes.size());
+        PSXRegions[r].pFile = block;
+        PSXRegions[r].FileSize = uint32_t(size);
+        Spool_ProcessPSX(r);
+        return r;
+    };
+    auto colours = [](int region) {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < Spool_RGBCount(region); i++)
+            out.push_back(Psx_Read32(PSXRegions[region].pRGBs + 4 * i));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first.size() << " colours, then " << c.last.size());
+        PsxFile f = SkaterPsx();
+        f.chunks[0] = RgbsChunk(c.first);
+        f.chunks.push_back(RgbsChunk(c.last));
+        const PsxBuilt built = BuildPsx(f);
+        const int level = load("level", built.bytes, built.bytes.size());
+        EXPECT_EQ(PSXRegions[level].pFile != nullptr, c.accepted) << TestLog();
+        Bytes copy = built.bytes;
+        const int compacted = PlaySel_CompactSkaterPSX(copy.data(), copy.size());
+        EXPECT_EQ(compacted > 0, c.accepted);
+        if (c.accepted && compacted > 0) {
+            const int select = load("select", copy, size_t(compacted));
+            EXPECT_EQ(colours(level), c.last);
+            EXPECT_EQ(colours(select), c.last);
+            ClearRegion(select, 1, 0);
+        }
+        ClearRegion(level, 1, 0);
+    }
+}
+
 TEST_F(PlayerSpoolTest, CachedModelInstallsAnyNumberOfTimes)
 {
     CountingOwner owner;
