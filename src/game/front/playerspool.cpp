@@ -275,7 +275,9 @@ void PlayerSpool::InstallModel(int region, int skater)
     SPSXRegion& r = PSXRegions[region];
     // The region stays the preview's whatever its files do: its name and the
     // animations it borrows from the animation region are kept over the
-    // clear below and over a refused file, which frees the region whole.
+    // clear below and over the load, which clears the animation flag (a
+    // compacted file carries no animations) or, refusing the file, frees the
+    // region whole.
     const SPSXRegion kept = r;
     auto keep = [&] {
         std::memcpy(r.Name, kept.Name, sizeof r.Name);
@@ -299,8 +301,7 @@ void PlayerSpool::InstallModel(int region, int skater)
     r.pFile = copy;
     r.FileSize = mModelBytes[skater];
     Spool_ProcessPSX(region);
-    if (r.pFile == nullptr)
-        keep();
+    keep();
 }
 
 void PlayerSpool::ApplyAnimOrder(CSuper* model, int skater)

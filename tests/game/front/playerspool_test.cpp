@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "support/psxfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "world/decomp.h"
+#include "world/objects/ob.h"
 #include "world/spool.h"
 #include "world/spooler.h"
 
@@ -405,6 +408,64 @@ TEST_F(PlayerSpoolTest, ARefusedInstallLeavesTheRegionToTheNext)
     ClearRegion(region, 1, 0);
     EXPECT_EQ(Used[0], used0);
     EXPECT_EQ(Used[1], used1);
+}
+
+// The preview's region borrows the animation region's animations: every
+// install keeps them, a refused one too, so the skater installed after a
+// refused file is posed by them.
+TEST_F(PlayerSpoolTest, InstallsKeepTheAnimationsTheRegionBorrows)
+{
+    PsxBuilt lying = BuildPsx(SkaterPsx());
+    lying.Set32(lying.modelOffsetWord[0], 0x7FFFFFF0);
+    dir.write(std::string("data/") + Player_SkaterModelName(2, 0) + ".psx", lying.bytes);
+    // One stored animation of two frames of two parts (a model file has one
+    // item, so one part is posed), and the parts' hierarchy.
+    RawAnim anim;
+    anim.frames = 2;
+    anim.poses.resize(4);
+    anim.poses[1].t[0] = 11;
+    anim.poses[1].t[1] = -22;
+    anim.poses[1].t[2] = 33;
+    PsxFile anims;
+    anims.chunks = {RawAnimChunk({anim}), HierChunk({0, 0})};
+    dir.write(std::string("data/") + kPlayerSpoolAnimFile + ".psx", BuildPsx(anims).bytes);
+    const int animRegion = Spool_LoadSkaterPSX(kPlayerSpoolAnimFile, 0);
+    ASSERT_GE(animRegion, 0) << TestLog();
+    const SPSXRegion& a = PSXRegions[animRegion];
+    ASSERT_NE(a.pAnims, nullptr);
+    ASSERT_NE(a.pHierarchy, nullptr);
+
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    const int region = NewRegion("GENERIC");
+    SPSXRegion& r = PSXRegions[region];
+    r.pAnims = a.pAnims;
+    r.AnimBytes = a.AnimBytes;
+    r.HasAnims = 1;
+    r.pHierarchy = a.pHierarchy;
+    r.HierarchyBytes = a.HierarchyBytes;
+    for (int skater : {0, 2, 1}) {
+        SCOPED_TRACE(skater);
+        spool.InstallModel(region, skater);
+        EXPECT_EQ(r.pFile == nullptr, skater == 2) << TestLog();
+        EXPECT_STREQ(r.Name, "GENERIC");
+        EXPECT_EQ(r.pAnims, a.pAnims);
+        EXPECT_EQ(r.AnimBytes, a.AnimBytes);
+        EXPECT_EQ(r.HasAnims, 1);
+        EXPECT_EQ(r.pHierarchy, a.pHierarchy);
+        EXPECT_EQ(r.HierarchyBytes, a.HierarchyBytes);
+    }
+    auto skater = std::make_unique<CSuper>();
+    skater->mRegion = uint8_t(region);
+    skater->mAnim = 0;
+    skater->mFrame = 1;
+    const SMatrix* pose = Decomp_GetAnimTransform(skater.get());
+    ASSERT_NE(pose, nullptr) << "the skater after the refused one has no animation";
+    EXPECT_EQ(pose->t[0], 11);
+    EXPECT_EQ(pose->t[1], -22);
+    EXPECT_EQ(pose->t[2], 33);
 }
 
 TEST_F(PlayerSpoolTest, FilesWhoseCountsOrOffsetsLieAreRefused)
