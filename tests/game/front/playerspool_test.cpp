@@ -289,9 +289,9 @@ TEST_F(PlayerSpoolTest, CachedModelInstallsAnyNumberOfTimes)
 
 // A skater whose every part has one textured face on palette 0x16 of one
 // colour: skaters of different colours share the palette's checksum.
-PsxFile ColouredSkaterPsx(uint16_t colour)
+PsxFile ColouredSkaterPsx(uint16_t colour, int models = 2)
 {
-    PsxFile f = SkaterPsx();
+    PsxFile f = SkaterPsx(models);
     f.palettes16 = {PaletteRecord(0x16, std::vector<std::uint16_t>(16, colour))};
     for (PsxModel& m : f.models) {
         m.faces[0].flags = FACEFLAGS_TEXTURED;
@@ -348,41 +348,56 @@ protected:
                 return false;
         return true;
     }
+    // Skaters 0 and 1, of one palette checksum in colours of their own,
+    // installed in turn into one region, then the region cleared.
+    void InstallInTurn(int skater1Parts)
+    {
+        dir.write(std::string("data/") + Player_SkaterModelName(0, 0) + ".psx",
+                  BuildPsx(ColouredSkaterPsx(0x801F)).bytes);
+        dir.write(std::string("data/") + Player_SkaterModelName(1, 0) + ".psx",
+                  BuildPsx(ColouredSkaterPsx(0x83E0, skater1Parts)).bytes);
+        CountingOwner owner;
+        PlayerSpool spool;
+        spool.SetOwner(&owner);
+        Settle(spool, 0);
+        ASSERT_TRUE(spool.IsModelReady(0) && spool.IsModelReady(1));
+        const int used0 = Used[0], used1 = Used[1];
+        const int region = NewRegion("GENERIC");
+        uint16_t drawn[2] = {};
+        for (int skater : {0, 1, 0, 1}) {
+            SCOPED_TRACE(skater);
+            spool.InstallModel(region, skater);
+            ASSERT_NE(PSXRegions[region].pFile, nullptr) << TestLog();
+            EXPECT_STREQ(PSXRegions[region].Name, "GENERIC");
+            EXPECT_EQ(Spool_ModelCount(region), skater == 0 ? 2 : skater1Parts);
+            EXPECT_EQ(palCount, 1) << "one palette of the one live file";
+            EXPECT_TRUE(PalettesLive());
+            const uint16_t texel = DrawnTexel(region);
+            ASSERT_NE(texel, 0);
+            if (drawn[skater] == 0)
+                drawn[skater] = texel;
+            EXPECT_EQ(texel, drawn[skater]) << "each install draws in its own colours";
+        }
+        EXPECT_NE(drawn[0], drawn[1]);
+        ClearRegion(region, 1, 0);
+        EXPECT_EQ(Used[0], used0);
+        EXPECT_EQ(Used[1], used1);
+        EXPECT_TRUE(PalettesLive());
+    }
 };
 
 // Installing into a region that holds a file leaves nothing of the old one:
 // its items, textures and palettes go, and a palette checksum shared with the
-// file before is drawn with the new file's colours.
+// file before is drawn with the new file's colours. Every copy is a block of
+// the cached model's size, so each lands where the one before was freed:
+// skater 1's file is laid out as skater 0's, then has a part more, which
+// moves its palette records.
 TEST_F(PlayerSpoolDrawTest, InstallingOverAFileLeavesNothingOfItAndDrawsTheNewColours)
 {
-    dir.write(std::string("data/") + Player_SkaterModelName(0, 0) + ".psx", BuildPsx(ColouredSkaterPsx(0x801F)).bytes);
-    dir.write(std::string("data/") + Player_SkaterModelName(1, 0) + ".psx", BuildPsx(ColouredSkaterPsx(0x83E0)).bytes);
-    CountingOwner owner;
-    PlayerSpool spool;
-    spool.SetOwner(&owner);
-    Settle(spool, 0);
-    ASSERT_TRUE(spool.IsModelReady(0) && spool.IsModelReady(1));
-    const int used0 = Used[0], used1 = Used[1];
-    const int region = NewRegion("GENERIC");
-    uint16_t drawn[2] = {};
-    for (int skater : {0, 1, 0, 1}) {
-        SCOPED_TRACE(skater);
-        spool.InstallModel(region, skater);
-        ASSERT_NE(PSXRegions[region].pFile, nullptr) << TestLog();
-        EXPECT_STREQ(PSXRegions[region].Name, "GENERIC");
-        EXPECT_EQ(palCount, 1) << "one palette of the one live file";
-        EXPECT_TRUE(PalettesLive());
-        const uint16_t texel = DrawnTexel(region);
-        ASSERT_NE(texel, 0);
-        if (drawn[skater] == 0)
-            drawn[skater] = texel;
-        EXPECT_EQ(texel, drawn[skater]) << "each install draws in its own colours";
+    for (int parts : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "skater 1 of " << parts << " parts");
+        InstallInTurn(parts);
     }
-    EXPECT_NE(drawn[0], drawn[1]);
-    ClearRegion(region, 1, 0);
-    EXPECT_EQ(Used[0], used0);
-    EXPECT_EQ(Used[1], used1);
-    EXPECT_TRUE(PalettesLive());
 }
 
 // A cached file the loader refuses frees the region whole: the region stays
