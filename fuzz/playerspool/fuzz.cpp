@@ -1,9 +1,12 @@
 // The skater select's model cache: every input is a skater model file and its
 // part list. The compaction stays inside the model block and either refuses
-// the file or leaves one that loads; the part mapping stays inside the
-// animation file's parts; a refused model is never cached. A cached model is
-// installed in turn with a well-formed skater sharing its palette checksum:
-// each install leaves nothing of the file before it (game heap, palettes).
+// the file or leaves one that loads, keeping the colour table the level's
+// load keeps (the last); the part mapping stays inside the animation file's
+// parts; a refused model is never cached. A cached model is installed in turn
+// with a well-formed skater sharing its palette checksum: after each install
+// every listed palette is live, and clearing the region gives back every
+// game-heap byte taken since it was made, so the install kept nothing of the
+// file before it.
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -130,11 +133,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int region = Spool_NewRegion();
             FUZZ_CHECK(region >= 0, "no region");
             std::strcpy(PSXRegions[region].Name, "GENERIC");
+            const int empty0 = Used[0], empty1 = Used[1];
             int listed[2] = {};
             for (int round = 0; round < 2; round++) {
                 for (int skater : {0, 1}) {
                     spool.InstallModel(region, skater);
                     PalettesLive();
+                    // What the region holds is cleared, the heap checked, and
+                    // the same skater installed again for the next install
+                    // to go over.
+                    if (PSXRegions[region].pFile != nullptr)
+                        ClearRegion(region, 1, 0);
+                    FUZZ_CHECK(Used[0] == empty0 && Used[1] == empty1,
+                               "skater %d's install kept game heap bytes: %d %d", skater, Used[0] - empty0,
+                               Used[1] - empty1);
+                    std::strcpy(PSXRegions[region].Name, "GENERIC");
+                    spool.InstallModel(region, skater);
                 }
                 listed[round] = PalettesLive();
             }
