@@ -389,9 +389,9 @@ protected:
 // Installing into a region that holds a file leaves nothing of the old one:
 // its items, textures and palettes go, and a palette checksum shared with the
 // file before is drawn with the new file's colours. Every copy is a block of
-// the cached model's size, so each lands where the one before was freed:
-// skater 1's file is laid out as skater 0's, then has a part more, which
-// moves its palette records.
+// the cached model's size, so in the game's heap each lands where the one
+// before was freed: skater 1's file is laid out as skater 0's, then has a
+// part more, which moves its palette records.
 TEST_F(PlayerSpoolDrawTest, InstallingOverAFileLeavesNothingOfItAndDrawsTheNewColours)
 {
     for (int parts : {2, 3}) {
