@@ -1,9 +1,12 @@
 // The skater select's model cache: every input is a skater model file and its
 // part list. The compaction stays inside the model block and either refuses
-// the file or leaves one that loads; the part mapping stays inside the
-// animation file's parts; a refused model is never cached. A cached model is
-// installed in turn with a well-formed skater sharing its palette checksum:
-// each install leaves nothing of the file before it (game heap, palettes).
+// the file or leaves one that loads, keeping the colour table the level's
+// load keeps (the last); the part mapping stays inside the animation file's
+// parts; a refused model is never cached. A cached model is installed in turn
+// with a well-formed skater sharing its palette checksum: after each install
+// every listed palette is live, and clearing the region gives back every
+// game-heap byte taken since it was made, so the install kept nothing of the
+// file before it.
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -39,6 +42,22 @@ std::string SecondSkater()
     return std::string(b.begin(), b.end());
 }
 
+// The bytes of the last colour table chunk (id, length, colours) of a model
+// file's chunk list, empty without one.
+std::string LastColourChunk(const std::string& file)
+{
+    const auto word = [&](uint64_t at) { return at + 4 <= file.size() ? Psx_Read32(file.data() + at) : 0u; };
+    std::string last;
+    uint64_t p = word(4);
+    while (p + 8 <= file.size() && int32_t(word(p)) != CHUNK_END) {
+        const uint64_t length = word(p + 4);
+        if (int32_t(word(p)) == CHUNK_RGBS)
+            last = file.substr(p, size_t(std::min<uint64_t>(8 + length, file.size() - p)));
+        p += 8 + length;
+    }
+    return last;
+}
+
 // The palettes listed: how many, and whether each lies in a loaded file or
 // holds its own copy.
 int PalettesLive()
@@ -71,6 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int bytes = PlaySel_CompactSkaterPSX(block.data(), model.size());
         FUZZ_CHECK(bytes == -1 || (bytes >= 8 && size_t(bytes) <= model.size()), "compacted to %d bytes", bytes);
         FUZZ_CHECK(block.find_first_not_of('\0', model.size()) == std::string::npos, "written past the file");
+        if (bytes != -1) {
+            const std::string kept = LastColourChunk(model);
+            const size_t list = Psx_Read32(model.data() + 4);
+            FUZZ_CHECK(block.compare(list, kept.size(), kept) == 0, "the compaction kept another colour table");
+            FUZZ_CHECK(int32_t(Psx_Read32(block.data() + list + kept.size())) == CHUNK_END,
+                       "the compacted chunk list holds more than the colour table");
+        }
     }
 
     // The whole path: the file read as skater 0's model with its part list.
@@ -107,11 +133,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int region = Spool_NewRegion();
             FUZZ_CHECK(region >= 0, "no region");
             std::strcpy(PSXRegions[region].Name, "GENERIC");
+            const int empty0 = Used[0], empty1 = Used[1];
             int listed[2] = {};
             for (int round = 0; round < 2; round++) {
                 for (int skater : {0, 1}) {
                     spool.InstallModel(region, skater);
                     PalettesLive();
+                    // What the region holds is cleared, the heap checked, and
+                    // the same skater installed again for the next install
+                    // to go over.
+                    if (PSXRegions[region].pFile != nullptr)
+                        ClearRegion(region, 1, 0);
+                    FUZZ_CHECK(Used[0] == empty0 && Used[1] == empty1,
+                               "skater %d's install kept game heap bytes: %d %d", skater, Used[0] - empty0,
+                               Used[1] - empty1);
+                    std::strcpy(PSXRegions[region].Name, "GENERIC");
+                    spool.InstallModel(region, skater);
                 }
                 listed[round] = PalettesLive();
             }

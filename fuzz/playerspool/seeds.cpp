@@ -35,6 +35,15 @@ PsxFile Skater(bool colours, bool anims, bool textures)
     return f;
 }
 
+// Two colour tables, of three colours and then of two: the level's load keeps
+// the last.
+PsxFile TwoColourTables()
+{
+    PsxFile f = Skater(true, true, true);
+    f.chunks.insert(f.chunks.begin(), RgbsChunk({0x00802020, 0x00101010, 0x00F0F0F0}));
+    return f;
+}
+
 } // namespace
 
 std::vector<std::vector<uint8_t>> FuzzSeeds()
@@ -48,5 +57,6 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
         Input(BuildPsx(Skater(false, true, true)).bytes, parts),
         Input(BuildPsx(Skater(true, false, false)).bytes, PshFile("skat00", many)),
         Input(BuildPsx(Skater(true, true, false)).bytes, ""),
+        Input(BuildPsx(TwoColourTables()).bytes, parts),
     };
 }

@@ -80,13 +80,18 @@ uint32_t InputWord(const uint8_t* data, size_t size, uint64_t at, uint32_t fallb
 }
 
 // Where the input's chunk list ends: the byte after its end mark; with
-// `colours`, the colours of its last colour table (the one the load keeps).
-uint64_t InputTail(const uint8_t* data, size_t size, int* colours = nullptr)
+// `colours`, the colours of its last colour table (the one the load keeps),
+// and with `coloursAt`, where that table's colours begin (0 without one).
+uint64_t InputTail(const uint8_t* data, size_t size, int* colours = nullptr, uint64_t* coloursAt = nullptr)
 {
     uint64_t p = InputWord(data, size, 4, uint32_t(size));
     while (p + 8 <= size && int32_t(Psx_Read32(data + p)) != CHUNK_END) {
-        if (colours && int32_t(Psx_Read32(data + p)) == CHUNK_RGBS)
-            *colours = int(Psx_Read32(data + p + 4) / 4);
+        if (int32_t(Psx_Read32(data + p)) == CHUNK_RGBS) {
+            if (colours)
+                *colours = int(Psx_Read32(data + p + 4) / 4);
+            if (coloursAt)
+                *coloursAt = p + 8;
+        }
         p += 8ull + Psx_Read32(data + p + 4);
     }
     return p + 4;
@@ -171,8 +176,10 @@ void PlayTheRegion(int region, const uint8_t* data, size_t size)
     const uint32_t* rgbs = Spool_FindRGBsChunk(reinterpret_cast<uint32_t*>(r.pFile + Psx_Read32(r.pFile + 4)));
     Check((rgbs != nullptr) == (r.pRGBs != nullptr), "colour table found by the walk and the load differ");
     int colours = 0;
-    InputTail(data, size, &colours);
+    uint64_t coloursAt = 0;
+    InputTail(data, size, &colours, &coloursAt);
     Check(Spool_RGBCount(region) == colours, "colour count differs from the input's table");
+    Check(r.pRGBs == (coloursAt != 0 ? r.pFile + coloursAt : nullptr), "the load kept another colour table");
     for (int m = 0; m < Spool_ModelCount(region); m++) {
         const int found = Spool_GetModel(r.pModelChecksums[m], region);
         Check(found >= 0 && found <= m, "model lookup by checksum");

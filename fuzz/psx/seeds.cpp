@@ -65,6 +65,15 @@ PsxFile Environment()
     return f;
 }
 
+// A level of two colour tables, of three colours and then of two: the load
+// keeps the last.
+PsxFile TwoColourTables()
+{
+    PsxFile f = Environment();
+    f.chunks.insert(f.chunks.begin(), RgbsChunk({0x00802020, 0x00101010, 0x00F0F0F0}));
+    return f;
+}
+
 PsxFile Animated(bool packed)
 {
     PsxFile f;
@@ -110,9 +119,9 @@ PsxFile Sequencer()
 
 std::vector<std::vector<std::uint8_t>> FuzzSeeds()
 {
-    std::vector<std::vector<std::uint8_t>> seeds = {Out(MinimalPsx()),   Out(Environment()), Out(Animated(false)),
-                                                    Out(Animated(true)), Out(Sequencer()),   Out(PixelRunBase()),
-                                                    Out(Stitched())};
+    std::vector<std::vector<std::uint8_t>> seeds = {Out(MinimalPsx()),   Out(Environment()),    Out(Animated(false)),
+                                                    Out(Animated(true)), Out(Sequencer()),      Out(PixelRunBase()),
+                                                    Out(Stitched()),     Out(TwoColourTables())};
     // Skater pairs of each kind of animation, the model with fewer parts than
     // the animation, as many, more, and more than the tween buffer holds.
     for (SkaterAnim kind : {SkaterAnim::Plain, SkaterAnim::Packed, SkaterAnim::Tween})

@@ -275,7 +275,9 @@ void PlayerSpool::InstallModel(int region, int skater)
     SPSXRegion& r = PSXRegions[region];
     // The region stays the preview's whatever its files do: its name and the
     // animations it borrows from the animation region are kept over the
-    // clear below and over a refused file, which frees the region whole.
+    // clear below and over the load, which clears the animation flag (a
+    // compacted file carries no animations) or, refusing the file, frees the
+    // region whole.
     const SPSXRegion kept = r;
     auto keep = [&] {
         std::memcpy(r.Name, kept.Name, sizeof r.Name);
@@ -299,8 +301,7 @@ void PlayerSpool::InstallModel(int region, int skater)
     r.pFile = copy;
     r.FileSize = mModelBytes[skater];
     Spool_ProcessPSX(region);
-    if (r.pFile == nullptr)
-        keep();
+    keep();
 }
 
 void PlayerSpool::ApplyAnimOrder(CSuper* model, int skater)
@@ -360,17 +361,23 @@ int PlaySel_CompactSkaterPSX(void* buffer, size_t bytes)
         DEBUG_printf("PlaySel: model file headers outside the file\n");
         return -1;
     }
+    // The colour table kept is the one the level's load keeps, the list's
+    // last; a table of more than 256 colours anywhere refuses the file there,
+    // so it refuses it here too.
     uint64_t p = list;
     uint64_t rgbs = 0;
     bool haveRgbs = false;
+    uint64_t overfull = 0;
     while (ok && int32_t(word(p)) != CHUNK_END) {
         const uint32_t id = word(p);
         const uint32_t length = word(p + 4);
         if (length % 4 != 0)
             ok = false;
-        if (ok && int32_t(id) == CHUNK_RGBS && !haveRgbs) {
+        if (ok && int32_t(id) == CHUNK_RGBS) {
             rgbs = p;
             haveRgbs = true;
+            if (length / 4 > 256 && overfull == 0)
+                overfull = length / 4;
         }
         p += 8 + uint64_t(length);
     }
@@ -407,8 +414,9 @@ int PlaySel_CompactSkaterPSX(void* buffer, size_t bytes)
     uint64_t numColours = 0;
     if (ok && haveRgbs) {
         numColours = word(rgbs + 4) / 4;
-        ASSERT_HERE(numColours >= 1 && numColours <= 256, "Bad Numcolors %d", int(numColours));
-        ok = numColours >= 1 && numColours <= 256;
+        const uint64_t worst = overfull != 0 ? overfull : numColours;
+        ASSERT_HERE(worst >= 1 && worst <= 256, "Bad Numcolors %d", int(worst));
+        ok = worst >= 1 && worst <= 256;
     }
     if (!ok) {
         DEBUG_printf("PlaySel: model file refused\n");

@@ -92,9 +92,10 @@ private:
 };
 
 // Rewrites a model file in place so that only its 'RGBs' chunk remains of the
-// chunk list (the animations go); returns the compacted size in bytes, or -1
-// when a count or offset of the file does not fit in its `bytes` bytes (the
-// file is then not to be used).
+// chunk list (the animations go), the last of several as the level's load
+// keeps; returns the compacted size in bytes, or -1 when a count or offset of
+// the file does not fit in its `bytes` bytes, the kept colour table is empty
+// or any holds more than 256 colours (the file is then not to be used).
 int PlaySel_CompactSkaterPSX(void* buffer, size_t bytes);
 
 // A zero-filled block from heap 0 (failure is fatal), and its release.

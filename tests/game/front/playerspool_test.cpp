@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "support/psxfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
+#include "world/decomp.h"
+#include "world/objects/ob.h"
 #include "world/spool.h"
 #include "world/spooler.h"
 
@@ -213,6 +216,57 @@ TEST_F(PlayerSpoolTest, CompactedFileKeepsOnlyItsColoursAndProcessesAsTheOrigina
     EXPECT_EQ(PSXRegions[b].pAnims, nullptr);
 }
 
+// Of a file's two colour tables the level's load keeps the last, and it
+// refuses the file when either holds more than 256 colours: the compaction
+// keeps the same table and refuses the same files.
+TEST_F(PlayerSpoolTest, OfTwoColourTablesTheCompactionKeepsTheOneTheLevelKeeps)
+{
+    const std::vector<uint32_t> two = {0x00202080, 0x00208020}, three = {0x00802020, 0x00101010, 0x00F0F0F0}, none,
+                                tooMany(257, 0x00101010);
+    struct Case {
+        const std::vector<uint32_t>& first;
+        const std::vector<uint32_t>& last;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {two, three, true}, {three, two, true}, {none, two, true}, {two, tooMany, false}, {tooMany, two, false},
+    };
+    auto load = [&](const char* name, const Bytes& bytes, size_t size) {
+        const int r = NewRegion(name);
+        auto* block = static_cast<uint8_t*>(Mem_New(unsigned(bytes.size()), SMALLHEAP, 1, nullptr));
+        std::memcpy(block, bytes.data(), bytes.size());
+        PSXRegions[r].pFile = block;
+        PSXRegions[r].FileSize = uint32_t(size);
+        Spool_ProcessPSX(r);
+        return r;
+    };
+    auto colours = [](int region) {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < Spool_RGBCount(region); i++)
+            out.push_back(Psx_Read32(PSXRegions[region].pRGBs + 4 * i));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first.size() << " colours, then " << c.last.size());
+        PsxFile f = SkaterPsx();
+        f.chunks[0] = RgbsChunk(c.first);
+        f.chunks.push_back(RgbsChunk(c.last));
+        const PsxBuilt built = BuildPsx(f);
+        const int level = load("level", built.bytes, built.bytes.size());
+        EXPECT_EQ(PSXRegions[level].pFile != nullptr, c.accepted) << TestLog();
+        Bytes copy = built.bytes;
+        const int compacted = PlaySel_CompactSkaterPSX(copy.data(), copy.size());
+        EXPECT_EQ(compacted > 0, c.accepted);
+        if (c.accepted && compacted > 0) {
+            const int select = load("select", copy, size_t(compacted));
+            EXPECT_EQ(colours(level), c.last);
+            EXPECT_EQ(colours(select), c.last);
+            ClearRegion(select, 1, 0);
+        }
+        ClearRegion(level, 1, 0);
+    }
+}
+
 TEST_F(PlayerSpoolTest, CachedModelInstallsAnyNumberOfTimes)
 {
     CountingOwner owner;
@@ -235,9 +289,9 @@ TEST_F(PlayerSpoolTest, CachedModelInstallsAnyNumberOfTimes)
 
 // A skater whose every part has one textured face on palette 0x16 of one
 // colour: skaters of different colours share the palette's checksum.
-PsxFile ColouredSkaterPsx(uint16_t colour)
+PsxFile ColouredSkaterPsx(uint16_t colour, int models = 2)
 {
-    PsxFile f = SkaterPsx();
+    PsxFile f = SkaterPsx(models);
     f.palettes16 = {PaletteRecord(0x16, std::vector<std::uint16_t>(16, colour))};
     for (PsxModel& m : f.models) {
         m.faces[0].flags = FACEFLAGS_TEXTURED;
@@ -294,41 +348,56 @@ protected:
                 return false;
         return true;
     }
+    // Skaters 0 and 1, of one palette checksum in colours of their own,
+    // installed in turn into one region, then the region cleared.
+    void InstallInTurn(int skater1Parts)
+    {
+        dir.write(std::string("data/") + Player_SkaterModelName(0, 0) + ".psx",
+                  BuildPsx(ColouredSkaterPsx(0x801F)).bytes);
+        dir.write(std::string("data/") + Player_SkaterModelName(1, 0) + ".psx",
+                  BuildPsx(ColouredSkaterPsx(0x83E0, skater1Parts)).bytes);
+        CountingOwner owner;
+        PlayerSpool spool;
+        spool.SetOwner(&owner);
+        Settle(spool, 0);
+        ASSERT_TRUE(spool.IsModelReady(0) && spool.IsModelReady(1));
+        const int used0 = Used[0], used1 = Used[1];
+        const int region = NewRegion("GENERIC");
+        uint16_t drawn[2] = {};
+        for (int skater : {0, 1, 0, 1}) {
+            SCOPED_TRACE(skater);
+            spool.InstallModel(region, skater);
+            ASSERT_NE(PSXRegions[region].pFile, nullptr) << TestLog();
+            EXPECT_STREQ(PSXRegions[region].Name, "GENERIC");
+            EXPECT_EQ(Spool_ModelCount(region), skater == 0 ? 2 : skater1Parts);
+            EXPECT_EQ(palCount, 1) << "one palette of the one live file";
+            EXPECT_TRUE(PalettesLive());
+            const uint16_t texel = DrawnTexel(region);
+            ASSERT_NE(texel, 0);
+            if (drawn[skater] == 0)
+                drawn[skater] = texel;
+            EXPECT_EQ(texel, drawn[skater]) << "each install draws in its own colours";
+        }
+        EXPECT_NE(drawn[0], drawn[1]);
+        ClearRegion(region, 1, 0);
+        EXPECT_EQ(Used[0], used0);
+        EXPECT_EQ(Used[1], used1);
+        EXPECT_TRUE(PalettesLive());
+    }
 };
 
 // Installing into a region that holds a file leaves nothing of the old one:
 // its items, textures and palettes go, and a palette checksum shared with the
-// file before is drawn with the new file's colours.
+// file before is drawn with the new file's colours. Every copy is a block of
+// the cached model's size, so in the game's heap each lands where the one
+// before was freed: skater 1's file is laid out as skater 0's, then has a
+// part more, which moves its palette records.
 TEST_F(PlayerSpoolDrawTest, InstallingOverAFileLeavesNothingOfItAndDrawsTheNewColours)
 {
-    dir.write(std::string("data/") + Player_SkaterModelName(0, 0) + ".psx", BuildPsx(ColouredSkaterPsx(0x801F)).bytes);
-    dir.write(std::string("data/") + Player_SkaterModelName(1, 0) + ".psx", BuildPsx(ColouredSkaterPsx(0x83E0)).bytes);
-    CountingOwner owner;
-    PlayerSpool spool;
-    spool.SetOwner(&owner);
-    Settle(spool, 0);
-    ASSERT_TRUE(spool.IsModelReady(0) && spool.IsModelReady(1));
-    const int used0 = Used[0], used1 = Used[1];
-    const int region = NewRegion("GENERIC");
-    uint16_t drawn[2] = {};
-    for (int skater : {0, 1, 0, 1}) {
-        SCOPED_TRACE(skater);
-        spool.InstallModel(region, skater);
-        ASSERT_NE(PSXRegions[region].pFile, nullptr) << TestLog();
-        EXPECT_STREQ(PSXRegions[region].Name, "GENERIC");
-        EXPECT_EQ(palCount, 1) << "one palette of the one live file";
-        EXPECT_TRUE(PalettesLive());
-        const uint16_t texel = DrawnTexel(region);
-        ASSERT_NE(texel, 0);
-        if (drawn[skater] == 0)
-            drawn[skater] = texel;
-        EXPECT_EQ(texel, drawn[skater]) << "each install draws in its own colours";
+    for (int parts : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << "skater 1 of " << parts << " parts");
+        InstallInTurn(parts);
     }
-    EXPECT_NE(drawn[0], drawn[1]);
-    ClearRegion(region, 1, 0);
-    EXPECT_EQ(Used[0], used0);
-    EXPECT_EQ(Used[1], used1);
-    EXPECT_TRUE(PalettesLive());
 }
 
 // A cached file the loader refuses frees the region whole: the region stays
@@ -354,6 +423,64 @@ TEST_F(PlayerSpoolTest, ARefusedInstallLeavesTheRegionToTheNext)
     ClearRegion(region, 1, 0);
     EXPECT_EQ(Used[0], used0);
     EXPECT_EQ(Used[1], used1);
+}
+
+// The preview's region borrows the animation region's animations: every
+// install keeps them, a refused one too, so the skater installed after a
+// refused file is posed by them.
+TEST_F(PlayerSpoolTest, InstallsKeepTheAnimationsTheRegionBorrows)
+{
+    PsxBuilt lying = BuildPsx(SkaterPsx());
+    lying.Set32(lying.modelOffsetWord[0], 0x7FFFFFF0);
+    dir.write(std::string("data/") + Player_SkaterModelName(2, 0) + ".psx", lying.bytes);
+    // One stored animation of two frames of two parts (a model file has one
+    // item, so one part is posed), and the parts' hierarchy.
+    RawAnim anim;
+    anim.frames = 2;
+    anim.poses.resize(4);
+    anim.poses[1].t[0] = 11;
+    anim.poses[1].t[1] = -22;
+    anim.poses[1].t[2] = 33;
+    PsxFile anims;
+    anims.chunks = {RawAnimChunk({anim}), HierChunk({0, 0})};
+    dir.write(std::string("data/") + kPlayerSpoolAnimFile + ".psx", BuildPsx(anims).bytes);
+    const int animRegion = Spool_LoadSkaterPSX(kPlayerSpoolAnimFile, 0);
+    ASSERT_GE(animRegion, 0) << TestLog();
+    const SPSXRegion& a = PSXRegions[animRegion];
+    ASSERT_NE(a.pAnims, nullptr);
+    ASSERT_NE(a.pHierarchy, nullptr);
+
+    CountingOwner owner;
+    PlayerSpool spool;
+    spool.SetOwner(&owner);
+    Settle(spool, 0);
+    const int region = NewRegion("GENERIC");
+    SPSXRegion& r = PSXRegions[region];
+    r.pAnims = a.pAnims;
+    r.AnimBytes = a.AnimBytes;
+    r.HasAnims = 1;
+    r.pHierarchy = a.pHierarchy;
+    r.HierarchyBytes = a.HierarchyBytes;
+    for (int skater : {0, 2, 1}) {
+        SCOPED_TRACE(skater);
+        spool.InstallModel(region, skater);
+        EXPECT_EQ(r.pFile == nullptr, skater == 2) << TestLog();
+        EXPECT_STREQ(r.Name, "GENERIC");
+        EXPECT_EQ(r.pAnims, a.pAnims);
+        EXPECT_EQ(r.AnimBytes, a.AnimBytes);
+        EXPECT_EQ(r.HasAnims, 1);
+        EXPECT_EQ(r.pHierarchy, a.pHierarchy);
+        EXPECT_EQ(r.HierarchyBytes, a.HierarchyBytes);
+    }
+    auto skater = std::make_unique<CSuper>();
+    skater->mRegion = uint8_t(region);
+    skater->mAnim = 0;
+    skater->mFrame = 1;
+    const SMatrix* pose = Decomp_GetAnimTransform(skater.get());
+    ASSERT_NE(pose, nullptr) << "the skater after the refused one has no animation";
+    EXPECT_EQ(pose->t[0], 11);
+    EXPECT_EQ(pose->t[1], -22);
+    EXPECT_EQ(pose->t[2], 33);
 }
 
 TEST_F(PlayerSpoolTest, FilesWhoseCountsOrOffsetsLieAreRefused)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -403,7 +404,9 @@ TEST_F(PlaySelFrames, GoldenFramesOfBothLayouts)
     for (const Case& c : cases) {
         PlayerSkater[0] = 1;
         PlayerSelectCursor[0] = 0;
-        auto* screen = new PlaySelScreen(c.type);
+        // Owned here, so that a failed assertion frees it before the
+        // fixture's teardown drops the heap it lives on.
+        auto screen = std::make_unique<PlaySelScreen>(c.type);
         // A fixed count of passes, so that the arrows' blink and the
         // animation's frame do not hang on when the model arrived; by then
         // every element has slid home.
@@ -425,7 +428,6 @@ TEST_F(PlaySelFrames, GoldenFramesOfBothLayouts)
             EXPECT_EQ(shown(v.Left - 3, v.Top - 3), 0x4208) << "the window's frame";
         }
         EXPECT_EQ(frameHash(), c.hash) << c.name << " " << std::hex << frameHash();
-        delete screen;
     }
 }
 
@@ -471,7 +473,9 @@ TEST_F(PlaySelFrames, KeptPreviewObjectPosesTheSkaterInstalledUnderIt)
     }
     PlayerSkater[0] = 0;
     PlayerSelectCursor[0] = 0;
-    auto* screen = new PlaySelScreen(GAME_SINGLE);
+    // Owned here, as the object below, so that a failed assertion frees both
+    // (the object first) before the fixture's teardown drops their heap.
+    auto screen = std::make_unique<PlaySelScreen>(GAME_SINGLE);
     for (int i = 0; i < 60; i++)
         pass(*screen);
     ASSERT_TRUE(screen->mpChooser->mSpool.IsModelReady(0));
@@ -485,20 +489,18 @@ TEST_F(PlaySelFrames, KeptPreviewObjectPosesTheSkaterInstalledUnderIt)
             pass(*screen);
             const int parts = Spool_ItemCount(kept->mRegion);
             ASSERT_EQ(parts, skater == 0 ? 3 : 5);
-            auto* fresh = new CSuper;
+            auto fresh = std::make_unique<CSuper>();
             fresh->mRegion = kept->mRegion;
             fresh->mAnim = kept->mAnim;
             fresh->mFrame = kept->mFrame;
-            const SMatrix* want = Decomp_GetAnimTransform(fresh);
+            const SMatrix* want = Decomp_GetAnimTransform(fresh.get());
             const SMatrix* got = Decomp_GetAnimTransform(kept);
             ASSERT_NE(want, nullptr);
             ASSERT_NE(got, nullptr);
             for (int p = 0; p < parts; p++)
                 EXPECT_EQ(std::memcmp(&want[p], &got[p], sizeof(SMatrix)), 0) << "part " << p;
-            delete fresh;
         }
     }
-    delete screen;
 }
 
 } // namespace
