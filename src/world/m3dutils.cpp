@@ -161,7 +161,7 @@ void M3dUtils_BuildLinks(CSuper* object, void* hierarchy, uint32_t bytes)
     const int links = bytes < 4 ? 0 : int(std::min<uint32_t>(Psx_Read16(h + 2), (bytes - 4) / sizeof(SLink)));
     const int parts = Parts(object);
     object->mpHierarchy = h;
-    object->mpLinks = h + 4;
+    object->mpLinks = bytes >= 4 ? h + 4 : h;
     object->mpPoseBuffer = static_cast<SMatrix*>(Mem_New(unsigned(std::max(parts, 1) * 24), SMALLHEAP, 1, nullptr));
     object->mPoseCount = parts;
     object->mpJoints = Mem_New(unsigned(std::max(links, 1) * 12), SMALLHEAP, 1, nullptr);
