@@ -143,8 +143,8 @@ public:
     // Binds the item to the loaded region of that file: mRegion, mModel 0.
     void InitItem(const char* psxName);
     // Binds the item to model `model` of the file in `region`. Every bind of
-    // an item to a file comes here, a bind to the region it has included
-    // (its file may have been replaced): what a hierarchical object built for
+    // an item to a file comes here, one to the region it already has too (the
+    // file there may have been replaced): what a hierarchical object built for
     // the file it had is sized for that file, so it goes, to be built again
     // for this one.
     void BindFile(uint8_t region, uint16_t model);
