@@ -1,6 +1,11 @@
 #include "base/mem.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#if CORVEL_HEAP_VISIBLE
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "runtime/debug.h"
 #include "runtime/sysexit.h"
@@ -38,6 +43,10 @@ struct State {
     uint8_t picture[kMemPictureBytes] = {};
     int pictureCursor = 0;
     uint32_t samplePosition = 0; // 8.8 fixed-point offset into heap 1
+    // The sanitizer build's blocks: each pointer handed out, to the data of the
+    // arena block that counts for it (itself for a block placed in the arena).
+    std::unordered_map<const void*, char*> granted;
+    bool fromArena = !kMemHeapVisible;
 };
 State gState;
 
@@ -239,6 +248,76 @@ bool insideHeap(int heap, const SBlockHeader* b)
     return h.HBOT && at(b) >= h.HBOT && endOf(b) <= h.HTOP;
 }
 
+// Whether the blocks handed out are the system allocator's (see mem.h).
+bool visible()
+{
+    if constexpr (kMemHeapVisible)
+        return !gState.fromArena;
+    else
+        return false;
+}
+
+// The arena data standing for a pointer handed out: the pointer itself where the
+// arena's addresses are handed out; else its record, null for a pointer never
+// handed out or already given back.
+char* arenaData(const void* p)
+{
+    if (!visible())
+        return static_cast<char*>(const_cast<void*>(p));
+    const auto it = gState.granted.find(p);
+    return it == gState.granted.end() ? nullptr : it->second;
+}
+
+// Hands a block the arena just laid out to its caller. The system block is as
+// long as the arena block's data and starts with the same bytes (the fill, and
+// the first word as the arena left it).
+void* grant(char* data)
+{
+    if (!data || !visible())
+        return data;
+    const size_t bytes = size_t(blockAt(data - 4)->Size()) + 4;
+    void* s = std::malloc(bytes);
+    if (!s)
+        outOfMemoryStop();
+    std::memcpy(s, data, bytes);
+    gState.granted.emplace(s, data);
+    return s;
+}
+
+// A block placed at an address of the arena is handed out there.
+void* grantInPlace(char* data)
+{
+    if (data && visible())
+        gState.granted.emplace(data, data);
+    return data;
+}
+
+void giveBack(void* p, const char* data)
+{
+    if (!visible())
+        return;
+    gState.granted.erase(p);
+    if (p != data)
+        std::free(p);
+}
+
+void giveAllBack()
+{
+    for (const auto& [p, data] : gState.granted)
+        if (p != data)
+            std::free(const_cast<void*>(p));
+    gState.granted.clear();
+}
+
+void poisonTail([[maybe_unused]] char* p, [[maybe_unused]] const char* data, [[maybe_unused]] size_t from,
+                [[maybe_unused]] size_t to)
+{
+#if CORVEL_HEAP_VISIBLE
+    if (visible() && p != data)
+        ASAN_POISON_MEMORY_REGION(p + from, to - from);
+#endif
+}
+
 } // namespace
 
 SBlockHeader* Mem_NextFreeBlock(int heap, const SBlockHeader* block)
@@ -248,6 +327,7 @@ SBlockHeader* Mem_NextFreeBlock(int heap, const SBlockHeader* block)
 
 void Mem_Init()
 {
+    giveAllBack();
     DEBUG_printf("Heap sizes: ");
     for (int h = 0; h < kMemHeapCount; h++) {
         SHeapDef& def = HeapDefs[h];
@@ -279,10 +359,10 @@ void* Mem_New(unsigned size, int heap, int fatal, void* placement)
     const uint64_t data = size <= 4 ? 8 : (uint64_t(size) + 3) & ~uint64_t(3);
     const uint64_t c = data - 4;
     if (placement)
-        return allocPlaced(listOf(heap), c, size, placement, fatal != 0);
+        return grantInPlace(static_cast<char*>(allocPlaced(listOf(heap), c, size, placement, fatal != 0)));
     if (heap == SMALLHEAP)
-        return allocTop(c);
-    return allocBottom(c, fatal != 0);
+        return grant(static_cast<char*>(allocTop(c)));
+    return grant(static_cast<char*>(allocBottom(c, fatal != 0)));
 }
 
 void Mem_Delete(void* p)
@@ -290,7 +370,8 @@ void Mem_Delete(void* p)
     MEM_CHECK(p != nullptr, "NULL pointer sent to Mem_Delete");
     if (!p)
         return;
-    SBlockHeader* b = blockOf(p);
+    char* data = arenaData(p);
+    SBlockHeader* b = blockOf(data);
     const int heap = b ? b->ParentHeap() : -1;
     if ((heap != SMALLHEAP && heap != BIGHEAP) || !insideHeap(heap, b)) {
         MEM_CHECK(false, "Invalid pointer sent to Mem_Delete");
@@ -300,11 +381,13 @@ void Mem_Delete(void* p)
     insertFree(heap, b);
     if (heap == BIGHEAP)
         updateLowMemory();
+    giveBack(p, data);
 }
 
 void Mem_Shrink(void* p, unsigned newSize)
 {
-    SBlockHeader* b = blockOf(p);
+    char* data = arenaData(p);
+    SBlockHeader* b = blockOf(data);
     const int64_t c = int64_t(newSize <= 4 ? 8 : newSize) - 4;
     const int64_t size = b ? int64_t(b->Size()) : 0;
     const int heap = b ? b->ParentHeap() : -1;
@@ -324,12 +407,14 @@ void Mem_Shrink(void* p, unsigned newSize)
         insertFree(heap, tail);
         if (heap == BIGHEAP)
             updateLowMemory();
+        // The tail is past the block now, as it is in the arena.
+        poisonTail(static_cast<char*>(p), data, size_t(c) + 4, size_t(size) + 4);
     }
 }
 
 int Mem_GetBlockSize(void* p)
 {
-    SBlockHeader* b = blockOf(p);
+    SBlockHeader* b = blockOf(arenaData(p));
     const int heap = b ? b->ParentHeap() : -1;
     MEM_CHECK(heap == SMALLHEAP || heap == BIGHEAP, "Invalid pointer sent to Mem_GetBlockSize");
     return b ? int(b->Size() + 4) : 0;
@@ -373,8 +458,9 @@ void* Mem_NewAligned(unsigned size, int heap, int fatal)
 
 void Mem_DeleteAligned(void* p)
 {
+    // The system allocator's blocks are aligned already: nothing was skipped.
     auto* q = static_cast<char*>(p);
-    if (q && blockOf(q)) {
+    if (q && !visible() && blockOf(q)) {
         uint32_t word;
         std::memcpy(&word, q - 4, 4);
         if (word == kAlignPadMarker && blockOf(q - 4))
@@ -416,9 +502,33 @@ int Mem_InspectorShow()
     return 1;
 }
 
+void Mem_ReleaseHeaps()
+{
+    giveAllBack();
+    for (int h = 0; h < kMemHeapCount; h++) {
+        HeapDefs[h] = {};
+        FirstFreeBlock[h] = nullptr;
+        Used[h] = 0;
+    }
+    LowMemory = false;
+}
+
+uint32_t Mem_ArenaOffset(const void* p)
+{
+    const char* data = arenaData(p);
+    return uint32_t(addrOf(data ? data : p) - addrOf(HeapDefs[SMALLHEAP].HBOT));
+}
+
 void Mem_ResetForTest()
 {
+    giveAllBack();
     gMem = {};
     gState = {};
+}
+
+void Mem_ServeFromArenaForTest(bool fromArena)
+{
+    giveAllBack();
+    gState.fromArena = fromArena || !kMemHeapVisible;
 }
 CORVEL_RESET("mem", 210, Mem_ResetForTest)

@@ -4,9 +4,30 @@
 // carved from the top of heap 1, which keeps long-lived class instances away from
 // the level files loaded from the bottom. Each heap keeps one address-ordered,
 // coalescing free list.
+//
+// Under AddressSanitizer the block would hide every fault inside it: a read past
+// one file lands in the next, a freed file stays readable. There the heaps still
+// lay out, count and refuse every request exactly as they do in the arena, but
+// the data of each block they grant is a block of the system allocator of the
+// same length, which the sanitizer guards and quarantines; a block placed at an
+// address of the arena stays in the arena.
 #pragma once
 
 #include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVEL_HEAP_VISIBLE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVEL_HEAP_VISIBLE 1
+#endif
+#endif
+#ifndef CORVEL_HEAP_VISIBLE
+#define CORVEL_HEAP_VISIBLE 0
+#endif
+
+// Whether this build hands out the system allocator's blocks (see above).
+constexpr bool kMemHeapVisible = CORVEL_HEAP_VISIBLE != 0;
 
 enum { SMALLHEAP = 0, BIGHEAP = 1 };
 constexpr int kMemHeapCount = 2;
@@ -68,7 +89,14 @@ int Mem_GetBlockSize(void* p);
 int Mem_GetFree(char heap);
 // n / 4 words then n % 4 bytes, low to high addresses.
 void Mem_Copy(void* dst, void* src, int n);
+// Sets the heaps up afresh in HeapDefs; every block granted before is gone.
 void Mem_Init();
+// Gives every block back and leaves no heaps (the game block is going).
+void Mem_ReleaseHeaps();
+// Where a block's data lies in the game's block, as a byte offset from heap 0's
+// HBOT: the same number in either build, for what stands a block's address in
+// for a console address.
+uint32_t Mem_ArenaOffset(const void* p);
 
 // Blocks land on 4-byte boundaries, which is too little for objects holding
 // pointers or a dispatch table on a 64-bit build. These ask for 4 bytes more and
@@ -96,3 +124,8 @@ constexpr int kMemOutOfMemoryExitCode = 1;
 
 // Tests: no heaps and nothing used; the memory the heaps lay in is not touched.
 void Mem_ResetForTest();
+// Tests of the heaps' own layout, in the sanitizer build: hand out the arena's
+// addresses themselves (or, with false, the system allocator's blocks again)
+// until the next reset; set before the heaps are made, as it gives every block
+// back. Nothing in the other builds, which always hand out the arena's.
+void Mem_ServeFromArenaForTest(bool fromArena);

@@ -141,7 +141,7 @@ void Reloc_Load(const char* name, int heap)
     const uint32_t codeBytes = uint32_t(Mem_GetBlockSize(code));
     const uint32_t listBytes = uint32_t(Mem_GetBlockSize(list));
     // The image's place in the game's memory block stands for its address.
-    const uint32_t base = uint32_t(uintptr_t(code) - uintptr_t(HeapDefs[SMALLHEAP].HBOT));
+    const uint32_t base = Mem_ArenaOffset(code);
     const bool applied = Reloc_Apply(list, listBytes, code, codeBytes, base);
     Mem_Delete(list);
     if (!applied) {

@@ -97,12 +97,7 @@ void Init_ReleaseGameBlock()
 {
     // A screen in the block may hold display surfaces outside it.
     D3DSprite_ReleaseAll();
-    for (int h = 0; h < kMemHeapCount; h++) {
-        HeapDefs[h] = {};
-        FirstFreeBlock[h] = nullptr;
-        Used[h] = 0;
-    }
-    LowMemory = false;
+    Mem_ReleaseHeaps();
     std::free(GameMemoryBlock);
     GameMemoryBlock = nullptr;
 }

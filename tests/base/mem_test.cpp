@@ -49,8 +49,11 @@ protected:
         std::free(buffer_);
     }
 
-    void makeHeaps(int bigSize)
+    // The layout tests read the arena's own addresses, which the sanitizer build
+    // hands out only when asked (`arena`).
+    void makeHeaps(int bigSize, bool arena = true)
     {
+        Mem_ServeFromArenaForTest(arena);
         std::free(buffer_);
         // calloc gives 16-byte alignment, like the game's own block.
         buffer_ = static_cast<char*>(std::calloc(1, size_t(16 + bigSize)));
@@ -706,6 +709,149 @@ TEST_F(MemTest, ClassAllocationFailureStops)
 {
     makeHeaps(64);
     EXPECT_THROW(new Sized<200>, ExitCalled);
+}
+
+// ---- What the sanitizer build sees ----
+
+// Under the sanitizers every block the heaps hand out is the system allocator's,
+// so a stray access to game data is reported where it happens.
+TEST_F(MemTest, TheSanitizerReportsAccessesPastBeforeAndAfterEveryBlock)
+{
+    if (!kMemHeapVisible)
+        GTEST_SKIP() << "only the sanitizer build hands out guarded blocks";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Access {
+        const char* name;
+        const char* report;
+        void (*run)(volatile char* p, int bytes);
+    };
+    const Access accesses[] = {
+        {"read just past", "heap-buffer-overflow", [](volatile char* p, int bytes) { (void)p[bytes]; }},
+        {"write just past", "heap-buffer-overflow", [](volatile char* p, int bytes) { p[bytes] = 1; }},
+        {"read just before", "heap-buffer-overflow", [](volatile char* p, int) { (void)p[-1]; }},
+        {"write just before", "heap-buffer-overflow", [](volatile char* p, int) { p[-1] = 1; }},
+        {"read after the delete", "heap-use-after-free",
+         [](volatile char* p, int) {
+             Mem_Delete(const_cast<char*>(p));
+             (void)p[0];
+         }},
+        {"write after the delete", "heap-use-after-free",
+         [](volatile char* p, int bytes) {
+             Mem_Delete(const_cast<char*>(p));
+             p[bytes - 1] = 1;
+         }},
+        // A tail of 8 bytes or less stays with the block (13 bytes); a longer
+        // one is past it now.
+        {"read past a shrunk block", "use-after-poison|heap-buffer-overflow",
+         [](volatile char* p, int) {
+             Mem_Shrink(const_cast<char*>(p), 8);
+             (void)p[Mem_GetBlockSize(const_cast<char*>(p))];
+         }},
+    };
+    for (int heap : {SMALLHEAP, BIGHEAP}) {
+        for (unsigned size : {100u, 13u}) {
+            for (const Access& a : accesses) {
+                SCOPED_TRACE(::testing::Message() << a.name << ", heap " << heap << ", " << size << " bytes");
+                EXPECT_DEATH(
+                    {
+                        makeHeaps(1024, false);
+                        auto* p = static_cast<char*>(Mem_New(size, heap, 1, nullptr));
+                        const int bytes = Mem_GetBlockSize(p);
+                        // The whole data area is the block's own.
+                        for (int i = 0; i < bytes; i++)
+                            p[i] = char(i);
+                        a.run(p, bytes);
+                    },
+                    a.report);
+            }
+        }
+    }
+}
+
+// The same requests, served from the arena and handed out from the system
+// allocator, count, place, refuse and stop alike: the arena still decides.
+TEST_F(MemTest, GuardedBlocksAreCountedAndPlacedAsTheArenaPlacesThem)
+{
+    if (!kMemHeapVisible)
+        GTEST_SKIP() << "only the sanitizer build hands out guarded blocks";
+    struct Step {
+        uint32_t offset;
+        int blockSize, used, free;
+        bool low;
+        bool operator==(const Step&) const = default;
+    };
+    auto run = [&](bool arena) {
+        makeHeaps(4096, arena);
+        std::vector<Step> steps;
+        std::vector<char*> live;
+        auto note = [&](char* p) {
+            steps.push_back({p ? Mem_ArenaOffset(p) : ~0u, p ? Mem_GetBlockSize(p) : -1, Used[BIGHEAP],
+                             Mem_GetFree(BIGHEAP), LowMemory});
+        };
+        std::mt19937 rng(7);
+        for (int step = 0; step < 400; step++) {
+            const int op = int(rng() % 8);
+            if (op < 5) {
+                const unsigned size = 1 + rng() % (op == 0 ? 64 : 300);
+                char* p = nullptr;
+                try {
+                    p = static_cast<char*>(Mem_New(size, op == 0 ? SMALLHEAP : BIGHEAP, 0, nullptr));
+                } catch (const ExitCalled&) {
+                    // A small-heap request that does not fit stops the game.
+                }
+                note(p);
+                if (p) {
+                    // Every data word but the first is filled.
+                    for (int w = 1; w < Mem_GetBlockSize(p) / 4; w++)
+                        EXPECT_EQ(word(p + 4 * w), 0x33333333u) << step;
+                    live.push_back(p);
+                }
+            } else if (op < 7 && !live.empty()) {
+                const size_t i = rng() % live.size();
+                Mem_Delete(live[i]);
+                live.erase(live.begin() + long(i));
+                note(nullptr);
+            } else if (!live.empty()) {
+                char* p = live[rng() % live.size()];
+                Mem_Shrink(p, unsigned(Mem_GetBlockSize(p) / 2) & ~3u);
+                note(p);
+            }
+        }
+        for (char* p : live)
+            Mem_Delete(p);
+        // Low memory: one block of nearly the whole heap.
+        char* most = static_cast<char*>(Mem_New(4096 - 48, BIGHEAP, 1, nullptr));
+        note(most);
+        EXPECT_TRUE(LowMemory);
+        Mem_Delete(most);
+        note(nullptr);
+        // A block placed at an address of the arena, then the stop of a request
+        // that cannot fit.
+        char* placed = static_cast<char*>(Mem_New(20, BIGHEAP, 1, HeapDefs[BIGHEAP].HBOT + 32));
+        EXPECT_EQ(placed, HeapDefs[BIGHEAP].HBOT + 32);
+        note(placed);
+        Mem_Delete(placed);
+        note(nullptr);
+        EXPECT_THROW(Mem_New(5000, BIGHEAP, 1, nullptr), ExitCalled);
+        EXPECT_EQ(Mem_New(5000, BIGHEAP, 0, nullptr), nullptr);
+        EXPECT_EQ(freeList(), (std::vector<FreeBlock>{{0, 4096 - 8}}));
+        return steps;
+    };
+    const std::vector<Step> arena = run(true);
+    const std::vector<Step> guarded = run(false);
+    ASSERT_EQ(arena.size(), guarded.size());
+    for (size_t i = 0; i < arena.size(); i++)
+        EXPECT_TRUE(arena[i] == guarded[i])
+            << "step " << i << ": offset " << arena[i].offset << " / " << guarded[i].offset << ", used "
+            << arena[i].used << " / " << guarded[i].used;
+    EXPECT_TRUE(std::any_of(arena.begin(), arena.end(), [](const Step& s) { return s.offset == ~0u; }))
+        << "the workload should meet a refusal";
+
+    // The blocks handed out lie outside the arena, where the sanitizer guards them.
+    makeHeaps(1024, false);
+    auto* p = static_cast<char*>(Mem_New(13, BIGHEAP, 1, nullptr));
+    EXPECT_TRUE(p < HeapDefs[SMALLHEAP].HBOT || p >= HeapDefs[BIGHEAP].HTOP);
+    EXPECT_EQ(Mem_ArenaOffset(p), 16u + 4u);
 }
 
 } // namespace

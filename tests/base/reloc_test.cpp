@@ -145,7 +145,7 @@ TEST_F(ModuleLoader, LoadsRelocatesAndRecordsOnceWithoutRunningTheCode)
     ASSERT_EQ(moduleCount(), 1);
     reloc_mod* m = RelocModules;
     EXPECT_EQ(m->nameHash, Reloc_NameHash("menu"));
-    const uint32_t base = uint32_t(uintptr_t(m->code) - uintptr_t(HeapDefs[SMALLHEAP].HBOT));
+    const uint32_t base = Mem_ArenaOffset(m->code);
     uint32_t patched;
     std::memcpy(&patched, m->code + 4, 4);
     EXPECT_EQ(patched, 0x40u + base);

@@ -228,11 +228,15 @@ TEST_F(Spool, APaletteKeepsItsColoursWhenItsFileIsFreed)
     const uint32_t bytes = PSXRegions[region].FileSize;
 
     Spool_ClearRegionByName("palfile");
-    std::memset(block, 0xAA, bytes); // the next file's bytes
+    // The next file's bytes, where the heap puts them (in the arena, the freed
+    // block; under the sanitizers a read of the freed block is itself reported).
+    void* next = Mem_New(bytes, BIGHEAP, 1, nullptr);
+    std::memset(next, 0xAA, bytes);
     D3DPaletteListEntry* p = palette();
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(reinterpret_cast<uint8_t*>(p->pal) >= block && reinterpret_cast<uint8_t*>(p->pal) < block + bytes);
     EXPECT_EQ(std::vector<uint16_t>(p->pal, p->pal + 16), colours);
+    Mem_Delete(next);
 }
 
 TEST_F(Spool, TextureListOf1000PassesAnd1001IsRefused)
