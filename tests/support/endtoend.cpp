@@ -77,6 +77,23 @@ void AddEndToEndCone(fixture::TrigFile& f)
                      fixture::TrigFile::scriptObjectData(script, {c.x, 0, c.z}));
 }
 
+// Face usage words (the high half of a face's flag word) of the surfaces.
+constexpr std::uint16_t kWallFace = 0x100;  // the skater cannot stand on it
+constexpr std::uint16_t kNoWallride = 0x80; // with a wall: a hard wall
+constexpr std::uint16_t kVertFace = 0x40;   // a ramp's top, continued upward
+constexpr std::uint16_t Terrain(int t) { return std::uint16_t(t << 9); }
+// Written, this face flag hides a face; the level load turns it round, and the
+// skater reads the bit a drawn vert face keeps as a solid one.
+constexpr std::uint16_t kHidden = 0x80;
+
+// Every part hangs from the first, the root, which is its own parent.
+fixture::PsxChunk EndToEndSkaterHierarchy()
+{
+    return fixture::HierChunk(std::vector<std::uint16_t>(fixture::kEndToEndSkaterParts, 0));
+}
+
+} // namespace
+
 std::string EndToEndTriggers()
 {
     using fixture::Script;
@@ -103,23 +120,6 @@ std::string EndToEndTriggers()
         f.addRestart(h.name, {h.x, -30, h.z}, {0, int16_t(h.yaw), 0}, Script{0xFFFF});
     return f.bytes();
 }
-
-// Face usage words (the high half of a face's flag word) of the surfaces.
-constexpr std::uint16_t kWallFace = 0x100;  // the skater cannot stand on it
-constexpr std::uint16_t kNoWallride = 0x80; // with a wall: a hard wall
-constexpr std::uint16_t kVertFace = 0x40;   // a ramp's top, continued upward
-constexpr std::uint16_t Terrain(int t) { return std::uint16_t(t << 9); }
-// Written, this face flag hides a face; the level load turns it round, and the
-// skater reads the bit a drawn vert face keeps as a solid one.
-constexpr std::uint16_t kHidden = 0x80;
-
-// Every part hangs from the first, the root, which is its own parent.
-fixture::PsxChunk EndToEndSkaterHierarchy()
-{
-    return fixture::HierChunk(std::vector<std::uint16_t>(fixture::kEndToEndSkaterParts, 0));
-}
-
-} // namespace
 
 namespace fixture {
 

@@ -391,6 +391,11 @@ std::string EndToEndContestEvents();
 // "menus.events", "park.events", "contest.events", "controls.events" and
 // "video.events".
 void WriteEndToEndFolder(const std::filesystem::path& folder);
+// Level 0's triggers ("SkMar_T.trg"): the AUTOEXEC loads the level as its
+// environment, sets fog, sky, the restart point "start" and the object file
+// "items"; restart points for one and two players and HORSE, the grind run's
+// rail, the pick-up, the camera points and the cone.
+std::string EndToEndTriggers();
 // Writes below the data folder `data` the two files of level 0 that its load
 // cannot do without: its geometry ("SkMar_T.psx") and triggers ("SkMar_T.trg").
 void WriteEndToEndLevelFiles(const std::filesystem::path& data);

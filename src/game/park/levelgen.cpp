@@ -1998,7 +1998,7 @@ void RailSet_Merge(SRailString** out, SRailSet* in, int mode)
             continue;
         }
         bool changed = false;
-        for (SRailString* o = *out; o && !changed; o = o->Next) {
+        for (SRailString* o = *out; o; o = o->Next) {
             const int result = RailSet_TryMergeHead(in, o, mode);
             if (result == 0)
                 continue;
@@ -2010,6 +2010,8 @@ void RailSet_Merge(SRailString** out, SRailSet* in, int mode)
                 unlink(o);
                 in->Append(o);
             }
+            // o may be gone or moved to the other set: its Next is not this list's.
+            break;
         }
         if (!changed)
             append(in->PopFront());
