@@ -105,7 +105,7 @@ void BM_DecodeAnimation(benchmark::State& state)
 {
     CSuper* s = GetScene().super;
     for (auto _ : state) {
-        s->mDecompressedAnim = 0xFF; // force the channel decode
+        s->mAnimCache.anim = -1; // force the channel decode
         s->mAnim = 0;
         s->mFrame = 0;
         benchmark::DoNotOptimize(Decomp_GetAnimTransform(s));

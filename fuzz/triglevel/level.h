@@ -24,7 +24,7 @@ constexpr int kManyPartCount = 30;
 constexpr bool kMendsIn = false;
 // The same for a file cleared under a script object while another of more
 // parts is loaded into its region.
-constexpr bool kReplacedFileMended = false;
+constexpr bool kReplacedFileMended = true;
 
 // Frames played after the loading screen: enough for a script to wait, act
 // and have the result drawn a few times.

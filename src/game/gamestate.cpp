@@ -38,6 +38,9 @@ void BodyCuts(Cuts& c, const CBody& b)
 
 void SuperCuts(Cuts& c, const CSuper& s)
 {
+    // The animation cache's record of its file counts the region loads
+    // before it: no state of the game.
+    c.Member(s.mAnimCache);
     c.Member(s.mpCalculationOrder);
     c.Member(s.mpDecompressedFrame);
     c.Member(s.mpShadowSource);

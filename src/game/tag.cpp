@@ -41,8 +41,7 @@ CTagArrow::CTagArrow(int x, int y)
     const int region = Spool_FindRegion("items");
     const int model = region >= 0 ? Spool_GetModel(kArrowModel, region) : -1;
     if (model >= 0) {
-        mRegion = uint8_t(region);
-        mModel = uint16_t(model);
+        BindFile(uint8_t(region), uint16_t(model));
     } else {
         DEBUG_printf("No tag arrow model\n");
     }

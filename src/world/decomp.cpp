@@ -45,6 +45,9 @@ enum Report : uint16_t {
 struct State {
     // The reports each region has made since it was last loaded.
     uint16_t reported[MAXPSXS] = {};
+    // How many times each region's data has been released: a cache built
+    // under another count was built for another file.
+    uint32_t released[MAXPSXS] = {};
 };
 State gState;
 
@@ -299,6 +302,7 @@ void BuildPoses(CSuper* s, int parts)
         }
     }
     s->mDecompressedFrame = int8_t(s->mFrame);
+    s->mAnimCache.frame = s->mFrame;
 }
 
 } // namespace
@@ -344,7 +348,12 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
                 "LOD models in zapped PSXs not supported yet");
     if (parts < 1 || parts > kMaxHierarchyParts)
         return nullptr;
-    bool decode = false;
+    SAnimCacheKey& key = s->mAnimCache;
+    const uint32_t released = gState.released[s->mRegion];
+    // Only this object's own caches go here: a rebind drops the rest, and a
+    // caller (the hierarchy walk) may be filling the pose buffer now.
+    if (s->mpDecompressedFrame && (key.region != s->mRegion || key.load != released || key.parts != parts))
+        s->DropAnimCaches();
     if (!s->mpDecompressedFrame) {
         uint32_t largest = 1;
         for (uint32_t k = 0; k < count; k++)
@@ -364,9 +373,9 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
             s->mpCalculationOrder = nullptr;
             return nullptr;
         }
-        decode = true;
+        key = {released, s->mRegion, parts, -1, -1};
     }
-    if (s->mDecompressedAnim != s->mAnim || decode) {
+    if (key.anim != s->mAnim) {
         const int64_t need = int64_t(parts) * 24 + int64_t(std::max(frames, 1)) * parts * 12;
         if (!Decomp_AnimFits(r.pAnims, r.AnimBytes, s->mAnim, parts, true) ||
             need > Mem_GetBlockSize(s->mpDecompressedFrame)) {
@@ -381,8 +390,9 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
                 stream =
                     Decomp_DecodeChannelBounded(stream, block + p * 6 + c, parts * 6, frames, r.pAnims + r.AnimBytes);
         s->mDecompressedAnim = uint8_t(s->mAnim);
+        key.anim = s->mAnim;
         BuildPoses(s, parts);
-    } else if (s->mDecompressedFrame != s->mFrame) {
+    } else if (key.frame != s->mFrame) {
         BuildPoses(s, parts);
     }
     return static_cast<SMatrix*>(s->mpDecompressedFrame);
@@ -390,8 +400,10 @@ SMatrix* Decomp_GetAnimTransform(CSuper* s)
 
 void Decomp_RegionReleased(int region)
 {
-    if (region >= 0 && region < MAXPSXS)
+    if (region >= 0 && region < MAXPSXS) {
         gState.reported[region] = 0;
+        gState.released[region]++;
+    }
 }
 
 void Decomp_ResetForTest() { gState = {}; }

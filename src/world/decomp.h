@@ -11,7 +11,8 @@ class CSuper;
 // the object's animation data is refused (each kind of refusal reported once a
 // region until the region is loaded again).
 SMatrix* Decomp_GetAnimTransform(CSuper* super);
-// The region's data was freed or replaced: its refusals are reported afresh.
+// The region's data was freed or replaced: its refusals are reported afresh,
+// and an object's cache built for the old data is built again.
 void Decomp_RegionReleased(int region);
 void Decomp_ResetForTest();
 // Decodes one channel of `frames` values to out, out + stride, ...; returns

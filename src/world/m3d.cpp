@@ -185,7 +185,7 @@ void M3d_PreprocessModels(int region)
     for (int i = 0; i < items && r.pItems; i++) {
         CItem& it = r.pItems[i];
         it.mNextItem = i + 1 < items ? &r.pItems[i + 1] : nullptr;
-        it.mRegion = uint8_t(region);
+        it.BindFile(uint8_t(region), it.mModel);
         if (SModel* m = Spool_Model(region, it.mModel)) {
             if (m->Flags & MODELFLAGS_NONCOLLIDABLE)
                 it.mFlags |= ITEMFLAGS_NONCOLLIDABLE;

@@ -153,16 +153,19 @@ void M3dUtils_GetDynamicHookPosition(CVector* out, CSuper* object, const SHook* 
     HookPosition(out, object, hook);
 }
 
-void M3dUtils_BuildLinks(CSuper* object, void* hierarchy)
+void M3dUtils_BuildLinks(CSuper* object, void* hierarchy, uint32_t bytes)
 {
     auto* h = static_cast<uint8_t*>(hierarchy);
-    const int links = Psx_Read16(h + 2);
+    // The count is the file's word: links it puts past the hierarchy's end
+    // are neither linked nor walked.
+    const int links = bytes < 4 ? 0 : int(std::min<uint32_t>(Psx_Read16(h + 2), (bytes - 4) / sizeof(SLink)));
     const int parts = Parts(object);
     object->mpHierarchy = h;
-    object->mpLinks = h + 4;
+    object->mpLinks = bytes >= 4 ? h + 4 : h;
     object->mpPoseBuffer = static_cast<SMatrix*>(Mem_New(unsigned(std::max(parts, 1) * 24), SMALLHEAP, 1, nullptr));
     object->mPoseCount = parts;
     object->mpJoints = Mem_New(unsigned(std::max(links, 1) * 12), SMALLHEAP, 1, nullptr);
+    object->mJointCount = links;
     std::memset(object->mpJoints, 0, size_t(std::max(links, 1)) * 12);
     auto* l = static_cast<SLink*>(object->mpLinks);
     for (int i = 0; i < links; i++) {
@@ -184,7 +187,9 @@ void M3dUtils_FreeLinks(CSuper* object)
     object->mpPoseBuffer = nullptr;
     object->mPoseCount = 0;
     object->mpJoints = nullptr;
+    object->mJointCount = 0;
     object->mpLinks = nullptr;
+    object->mpHierarchy = nullptr;
 }
 
 void M3dUtils_WalkHierarchy(CSuper* o)
@@ -198,7 +203,7 @@ void M3dUtils_WalkHierarchy(CSuper* o)
     SMatrix* base = Decomp_GetAnimTransform(o);
     if (!base)
         return;
-    const int links = Psx_Read16(static_cast<uint8_t*>(o->mpHierarchy) + 2);
+    const int links = o->mJointCount;
     const auto* l = static_cast<const SLink*>(o->mpLinks);
     const auto* joints = static_cast<const SJoint*>(o->mpJoints);
     struct Entry {

@@ -40,13 +40,15 @@ constexpr int kMatrixStackDepth = 5;
 void M3dUtils_SetHookTable(CSuper* object, const void* table);
 void M3dUtils_GetHookPosition(CVector* out, CSuper* object, int hook);
 void M3dUtils_GetDynamicHookPosition(CVector* out, CSuper* object, const SHook* hook);
-void M3dUtils_BuildLinks(CSuper* object, void* hierarchy);
+// `bytes`: the hierarchy's length, which holds the links its count gives.
+void M3dUtils_BuildLinks(CSuper* object, void* hierarchy, uint32_t bytes);
+// Frees the pose and joint buffers and forgets the links and the hierarchy.
 void M3dUtils_FreeLinks(CSuper* object);
 void M3dUtils_WalkHierarchy(CSuper* object);
 // The poses the object is drawn with and their number: a posed object's buffer
 // (as many as it was built for), else the animation's poses of the current
-// frame (one per item of the object's region; a tweened one's at most the
-// tween buffer's). Null and 0 when there are none.
+// frame, one per item of the object's region (a tweened animation of more
+// parts than the tween buffer holds has none). Null and 0 when there are none.
 const SMatrix* M3dUtils_Poses(CSuper* object, int* count);
 // The tween buffer for every part of a tweened animation, else null.
 SMatrix* M3dUtils_FillTweenBuffer(CSuper* object);

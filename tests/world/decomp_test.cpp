@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "render/pal.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
+#include "support/packedfigure.h"
 #include "support/psxfile.h"
 #include "support/spool_env.h"
 #include "support/tempdir.h"
@@ -372,5 +374,93 @@ TEST(AnimFits, ChannelsMustEndInsideTheChunk)
         auto exact = std::make_unique<uint8_t[]>(bytes);
         std::memcpy(exact.get(), body.data(), bytes);
         EXPECT_EQ(Decomp_AnimFits(exact.get(), bytes, 0, 1, true), bytes == 24u);
+    }
+}
+
+namespace {
+
+// One request of an object's poses: the animation and frame it plays, and the
+// animation whose poses it must be served (-1: none).
+struct CacheStep {
+    int anim, frame, shows;
+};
+
+} // namespace
+
+// The packed decoder's cache serves an animation and frame only when it holds
+// them, for the file the object plays now.
+TEST_F(Anims, ThePackedCacheServesOnlyWhatItHolds)
+{
+    constexpr int kParts = 2;
+    struct Case {
+        const char* what;
+        std::function<int()> load;
+        std::vector<CacheStep> first;
+        // Run between the steps (null: nothing); the region the object plays then.
+        std::function<int()> change;
+        std::vector<CacheStep> then;
+    };
+    const Case cases[] = {
+        {"a refused decode, then animation 0",
+         [&] {
+             // Animation 1 holds one part's channels, of the model's two.
+             dir.write("data/figanim.psx", BuildPsx(PackedFigureAnims(kParts, {{3}, {1, -1, 1}})).bytes);
+             dir.write("data/figure.psx", BuildPsx(PackedFigureModel(kParts)).bytes);
+             return Spool_LoadModelWithAnims("figure", Spool_LoadSkaterPSX("figanim", 0));
+         },
+         {{1, 0, -1}, {0, 0, 0}, {0, 2, 0}},
+         nullptr,
+         {}},
+        {"animation 256, then animation 0",
+         [&] { return Load("many", PackedFigure(kParts, std::vector<FigureAnim>(257))); },
+         {{256, 0, 256}, {0, 0, 0}, {256, 0, 256}},
+         nullptr,
+         {}},
+        {"frame 300, then frame 44",
+         [&] { return Load("long", PackedFigure(kParts, {{301}})); },
+         {{0, 300, 0}, {0, 44, 0}},
+         nullptr,
+         {}},
+        {"the file under the cache replaced",
+         [&] { return Load("fig", PackedFigure(kParts, {{1}})); },
+         {{0, 0, 0}},
+         [&] {
+             Spool_ClearRegionByName("fig");
+             return Load("fig", PackedFigure(kParts, {{1, 7}}));
+         },
+         {{0, 0, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int region = c.load();
+        ASSERT_GE(region, 0);
+        CSuper* s = new CSuper;
+        s->mRegion = uint8_t(region);
+        auto play = [&](const std::vector<CacheStep>& steps) {
+            for (const CacheStep& step : steps) {
+                SCOPED_TRACE(testing::Message() << "animation " << step.anim << ", frame " << step.frame);
+                s->mAnim = uint16_t(step.anim);
+                s->mFrame = int16_t(step.frame);
+                const SMatrix* poses = Decomp_GetAnimTransform(s);
+                if (step.shows < 0) {
+                    EXPECT_EQ(poses, nullptr);
+                    continue;
+                }
+                ASSERT_NE(poses, nullptr);
+                for (int p = 0; p < kParts; p++) {
+                    const Pose want = FigurePlace(step.shows, p, step.frame);
+                    EXPECT_EQ(poses[p].m[0][0], 4096) << p;
+                    for (int i = 0; i < 3; i++)
+                        EXPECT_EQ(poses[p].t[i], want.t[i]) << "part " << p << ", axis " << i;
+                }
+            }
+        };
+        play(c.first);
+        if (c.change) {
+            ASSERT_EQ(c.change(), region) << "the file comes back in the region it left";
+            play(c.then);
+        }
+        delete s;
+        Spool_ClearAll();
     }
 }

@@ -728,7 +728,7 @@ TEST_F(Renderer, HierarchicalDrawTakesOnlyThePartsItHasPosesFor)
         std::vector<uint8_t> links = StarLinks(c.parts);
         if (c.posed) {
             s->mFlags |= ITEMFLAGS_POSED;
-            s->ApplyPose(reinterpret_cast<short*>(links.data()));
+            s->ApplyPose(reinterpret_cast<short*>(links.data()), uint32_t(links.size()));
         }
         const int drawn = std::min(c.parts, c.models);
         const Pose last = SkaterPairPose(drawn - 1, 0);

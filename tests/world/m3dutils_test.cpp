@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -169,7 +170,7 @@ TEST_F(Hierarchy, LinksFindTheirParentsAndJointsBendTheirParts)
     auto links = Links({{0, 0}, {1, 0}, {2, 7}});
     CSuper* s = new CSuper;
     s->mRegion = uint8_t(region);
-    M3dUtils_BuildLinks(s, links.data());
+    M3dUtils_BuildLinks(s, links.data(), uint32_t(links.size()));
     const SLink* l = static_cast<const SLink*>(s->mpLinks);
     EXPECT_EQ(l[0].parentLink, 0);
     EXPECT_EQ(l[1].parentLink, 0);
@@ -184,6 +185,40 @@ TEST_F(Hierarchy, LinksFindTheirParentsAndJointsBendTheirParts)
     EXPECT_EQ(s->mpPoseBuffer[2].t[0], 0);
     EXPECT_EQ(s->mpPoseBuffer[2].t[1], 200);
     delete s;
+}
+
+TEST_F(Hierarchy, LinksStayInsideTheirHierarchy)
+{
+    ASSERT_GE(region, 0);
+    // A count of three links over hierarchies that hold fewer; the bytes after
+    // each are not its own.
+    struct Case {
+        uint32_t bytes;
+        int links;
+    } cases[] = {
+        {4 + 2 * sizeof(SLink), 2},
+        {4 + sizeof(SLink) + 6, 1},
+        {3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        auto links = Links({{0, 0}, {1, 0}, {2, 1}});
+        std::fill(links.begin() + c.bytes, links.end(), uint8_t(0x77));
+        const std::vector<uint8_t> past(links.begin() + c.bytes, links.end());
+        CSuper* s = new CSuper;
+        s->mRegion = uint8_t(region);
+        M3dUtils_BuildLinks(s, links.data(), c.bytes);
+        EXPECT_EQ(std::vector<uint8_t>(links.begin() + c.bytes, links.end()), past) << "nothing written past it";
+        EXPECT_EQ(s->mJointCount, c.links);
+        const SLink* l = static_cast<const SLink*>(s->mpLinks);
+        for (int i = 0; i < c.links; i++)
+            EXPECT_EQ(l[i].parentLink, 0) << i;
+        // The walk reads the links it was given and poses every part.
+        s->mFlags |= ITEMFLAGS_POSED;
+        M3dUtils_WalkHierarchy(s);
+        EXPECT_EQ(s->mpPoseBuffer[1].t[0], 100);
+        delete s;
+    }
 }
 
 TEST_F(Hierarchy, HookPositionsFollowThePose)

@@ -461,11 +461,10 @@ DeckBarrel::DeckBarrel()
         s.mFlags = 0;
         s.mPos = CVector(0, 0, 230 << kWorld);
         s.mAngles = CSVector();
-        s.mModel = uint16_t(i);
+        s.BindFile(uint8_t(std::max(mRegion, 0)), uint16_t(i));
         s.mFrame = 0;
         s.mTintIndex = 0;
         s.mAnim = 0;
-        s.mRegion = uint8_t(std::max(mRegion, 0));
         s.mRGB = 0xFF00;
         s.mNextItem = i + 1 < kBarrelSides ? &mSides[i + 1] : nullptr;
     }
@@ -729,8 +728,7 @@ TruckPage::TruckPage()
         t.mFlags = 0;
         t.mPos = CVector(0, i == 0 ? -120 << kWorld : 0, -120 << kWorld);
         t.mAngles = CSVector();
-        t.mModel = uint16_t(i);
-        t.mRegion = uint8_t(std::max(mRegion, 0));
+        t.BindFile(uint8_t(std::max(mRegion, 0)), uint16_t(i));
         t.mRGB = 0xFF00;
         t.mNextItem = i == 0 ? &mItems[1] : nullptr;
     }

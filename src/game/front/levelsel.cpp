@@ -110,11 +110,10 @@ GlobeElement::GlobeElement(int homeX, int homeY, int startX, int startY) : Scree
     mGlobe.mFlags = 0;
     mGlobe.mPos = CVector(0, 0, -80 << 12);
     mGlobe.mAngles.Zero();
-    mGlobe.mModel = 0;
+    mGlobe.BindFile(uint8_t(mRegion >= 0 ? mRegion : 0), 0);
     mGlobe.mFrame = 0;
     mGlobe.mTintIndex = 0;
     mGlobe.mAnim = 0;
-    mGlobe.mRegion = uint8_t(mRegion >= 0 ? mRegion : 0);
     mGlobe.mNextItem = nullptr;
     mGlobe.mRGB = 0xFF00;
 

@@ -353,7 +353,7 @@ void SkaterScreenElement::SetupModel()
     mpModel->mpLight = &mLight;
     mpModel->mPos = CVector();
     mpModel->mAngles.vy = int16_t(Player_SkaterInfo(0).PreviewAngle);
-    mpModel->mRegion = uint8_t(std::max(mModelRegion, 0));
+    mpModel->BindFile(uint8_t(std::max(mModelRegion, 0)), 0);
     TimeScale = 256;
     mpModel->SetAnimSpeed(0x10000);
     mpModel->CycleAnim(0, 1);
@@ -423,16 +423,16 @@ void SkaterScreenElement::refresh()
     const int skater = CurrentSkater();
     const bool custom = skater == kCustomSkaterId;
     mSpool.InstallModel(mModelRegion, custom ? 0 : skater);
-    // The object stays while the file under it changes (or it moves to the
-    // custom skater's region): its caches were sized for the parts before.
-    mpModel->DropAnimCaches();
+    // The object stays while the file under it changes: a bind all the same.
+    // (A move to the custom skater's region binds again as it attaches.)
+    mpModel->BindFile(mpModel->mRegion, mpModel->mModel);
     const SSkaterInfo& info = Player_SkaterInfo(skater);
     mpModel->mAngles.vy = int16_t(info.PreviewAngle);
     if (custom) {
         if (mpCustom[0] != nullptr)
             CustomSkater_Attach(mpCustom[0], mpModel);
     } else {
-        mpModel->mRegion = uint8_t(std::max(mModelRegion, 0));
+        mpModel->BindFile(uint8_t(std::max(mModelRegion, 0)), 0);
         mSpool.ApplyAnimOrder(mpModel, skater);
     }
     mpModel->CycleAnim(info.PreviewAnim, 1);

@@ -144,7 +144,7 @@ ShopPreview::ShopPreview()
         }
     }
     if (mModelRegion >= 0)
-        mpModel->mRegion = uint8_t(mModelRegion);
+        mpModel->BindFile(uint8_t(mModelRegion), mpModel->mModel);
     mpModel->SetAnimSpeed(0x10000);
     mpModel->CycleAnim(0, 1);
 }

@@ -949,8 +949,8 @@ void EditorCursor::PlaceItems()
         if (!Items.Part[i])
             Items.Part[i] = new CItem;
         CItem& it = *Items.Part[i];
-        it.mRegion = uint8_t(region);
-        it.mModel = themeItems && p.Piece < themeCount ? themeItems[p.Piece].mModel : uint16_t(p.Piece);
+        it.BindFile(uint8_t(region),
+                    themeItems && p.Piece < themeCount ? themeItems[p.Piece].mModel : uint16_t(p.Piece));
         const bool pool = EditorPieces_GetFlags(p.Piece) & PIECE_POOL;
         if (pool) {
             it.mFrame = int8_t(129 - 256);
@@ -991,8 +991,8 @@ void EditorCursor::PlaceBaseGrid(int region, const CItem* themeItems, int themeC
             if (!slot)
                 slot = new CItem;
             CItem& it = *slot;
-            it.mRegion = uint8_t(region);
-            it.mModel = themeItems && filler < themeCount ? themeItems[filler].mModel : uint16_t(filler);
+            it.BindFile(uint8_t(region),
+                        themeItems && filler < themeCount ? themeItems[filler].mModel : uint16_t(filler));
             // The renderer leaves out the highest cells, where the piece rests:
             // the grid shows the cells it would stand above.
             it.mFlags = BaseGridTop[r * kBaseGrid + c] ? ITEMFLAGS_INVISIBLE : 0;

@@ -1225,8 +1225,7 @@ void* CLevelGen::GeneratePark(int* region, bool rebuildModels)
     CItem* items = new CItem[N];
     auto link = [&](int i) {
         CItem& it = items[i];
-        it.mModel = uint16_t(i);
-        it.mRegion = uint8_t(r);
+        it.BindFile(uint8_t(r), uint16_t(i));
         it.mNextItem = i + 1 < N ? &items[i + 1] : nullptr;
     };
     const CItem* themeItems = PSXRegions[ThemeRegion].pItems;

@@ -100,7 +100,20 @@ void CItem::InitItem(const char* psxName)
     // taking region -1 as an index.
     int region = Spool_FindRegion(psxName);
     if (region >= 0)
-        mRegion = uint8_t(region);
+        BindFile(uint8_t(region), 0);
+}
+
+void CItem::BindFile(uint8_t region, uint16_t model)
+{
+    // The poses, part order, pose buffer and joints hold as many entries as
+    // the old file has parts and links; a cache kept across a bind would be
+    // filled for the new file's count.
+    if (auto* s = dynamic_cast<CSuper*>(this)) {
+        s->DropAnimCaches();
+        M3dUtils_FreeLinks(s);
+    }
+    mRegion = region;
+    mModel = model;
 }
 
 void CItem::Flash(int frames, unsigned char r, unsigned char g, unsigned char b)
@@ -605,6 +618,7 @@ void CSuper::DropAnimCaches()
     mRoot = 0;
     mDecompressedAnim = 0;
     mDecompressedFrame = 0;
+    mAnimCache = {};
 }
 
 void CSuper::CalculateAnimOrder(const char* const* animNames, int animCount, const char* const* modelNames,
@@ -631,10 +645,10 @@ void CSuper::CalculateAnimOrder(const char* const* animNames, int animCount, con
     }
 }
 
-void CSuper::ApplyPose(short* hierarchy)
+void CSuper::ApplyPose(short* hierarchy, uint32_t bytes)
 {
     if (!mpJoints) {
-        M3dUtils_BuildLinks(this, hierarchy);
+        M3dUtils_BuildLinks(this, hierarchy, bytes);
         mpHierarchy = hierarchy;
     }
     M3dUtils_FillTweenBuffer(this);

@@ -142,6 +142,12 @@ public:
 
     // Binds the item to the loaded region of that file: mRegion, mModel 0.
     void InitItem(const char* psxName);
+    // Binds the item to model `model` of the file in `region`. Every bind of
+    // an item to a file comes here, one to the region it already has too (the
+    // file there may have been replaced): what a hierarchical object built for
+    // the file it had is sized for that file, so it goes, to be built again
+    // for this one.
+    void BindFile(uint8_t region, uint16_t model);
     uint16_t Type() const { return mType; }
 
     // Hidden in both views / shown again in the first (the second view's bit stays).
@@ -243,6 +249,20 @@ public:
     const void* SquirtAngles(const void* data);
 };
 
+// What a hierarchical object's packed-animation cache (mpDecompressedFrame
+// and mpCalculationOrder) was built and filled for.
+struct SAnimCacheKey {
+    // The file: its region, and how many times that region's data had been
+    // released (Decomp_RegionReleased) when the cache was built.
+    uint32_t load;
+    uint8_t region;
+    // The parts the cache is sized for; 0: there is no cache.
+    int32_t parts;
+    // The animation in the channel block and the frame in the poses; -1: none.
+    int32_t anim;
+    int32_t frame;
+};
+
 // A body with a hierarchical, animated model.
 class CSuper : public CBody {
 public:
@@ -252,6 +272,9 @@ public:
     uint16_t mRoot;
     uint8_t mDecompressedAnim;
     int8_t mDecompressedFrame;
+    // The cache's own record: the two bytes above cannot tell animation 256
+    // from 0 or frame 300 from 44, nor say which file the cache was built for.
+    SAnimCacheKey mAnimCache;
     int16_t mFrame;
     uint16_t mAnim;
     uint8_t mAnimMode;
@@ -277,6 +300,9 @@ public:
     // was built.
     int32_t mPoseCount;
     void* mpJoints;
+    // The links mpJoints holds joints for: the hierarchy's link count, held to
+    // the hierarchy's length.
+    int32_t mJointCount;
     void* mpLinks;
     void* mpHierarchy;
     uint32_t mSubObjectDisplayMask;
@@ -311,7 +337,8 @@ public:
     // Model part i is driven by the first animation part of the same name.
     void CalculateAnimOrder(const char* const* animPartNames, int animPartCount, const char* const* modelPartNames,
                             int modelPartCount);
-    void ApplyPose(short* hierarchy);
+    // `bytes`: the hierarchy's length; links its count puts past it are not read.
+    void ApplyPose(short* hierarchy, uint32_t bytes);
 };
 
 // Animations in the table of a loaded region, and the frames of one (0 when

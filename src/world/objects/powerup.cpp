@@ -120,8 +120,7 @@ bool BindModel(CItem* item, const char* file, uint32_t checksum)
     const int model = Spool_GetModel(checksum, region);
     if (model < 0)
         return false;
-    item->mRegion = uint8_t(region);
-    item->mModel = uint16_t(model);
+    item->BindFile(uint8_t(region), uint16_t(model));
     return true;
 }
 

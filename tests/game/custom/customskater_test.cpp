@@ -209,6 +209,25 @@ TEST_F(CustomSkaterTest, WeightWidensOncePerRebuild)
     }
 }
 
+// A skater posed from the file it had is bound to the composite afresh: the
+// pose buffer and joints it built for that file's parts go with the attach.
+TEST_F(CustomSkaterTest, AttachingDropsWhatTheSkaterBuiltForItsFile)
+{
+    Editable();
+    auto* s = new CSuper;
+    s->BindFile(uint8_t(anims), 0);
+    s->mFlags |= ITEMFLAGS_POSED;
+    s->ApplyPose(reinterpret_cast<short*>(PSXRegions[anims].pHierarchy), PSXRegions[anims].HierarchyBytes);
+    ASSERT_NE(s->mpPoseBuffer, nullptr);
+    EXPECT_EQ(s->mPoseCount, Spool_ItemCount(anims));
+    CustomSkater_Attach(custom, s);
+    EXPECT_EQ(s->mRegion, custom->compositeRegion);
+    EXPECT_EQ(s->mpPoseBuffer, nullptr);
+    EXPECT_EQ(s->mpJoints, nullptr);
+    EXPECT_EQ(s->mPoseCount, 0);
+    delete s;
+}
+
 TEST_F(CustomSkaterTest, UpdateLoadingIsTrueInOneFrameOnly)
 {
     CustomSkater* many[1] = {};

@@ -15,11 +15,16 @@
 #include "world/objects/camera.h"
 #include "world/objects/trig.h"
 #include "world/skater/pelko.h"
+#include "render/pal.h"
 #include "support/gameheap.h"
+#include "support/packedfigure.h"
+#include "support/psxfile.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
 #include "support/trigfile.h"
+#include "world/decomp.h"
 #include "world/services.h"
+#include "world/spool.h"
 
 namespace {
 
@@ -367,6 +372,50 @@ TEST_F(ScriptObjects, ReadsStayInsideTheNode)
     o = spawn(0);
     o->AI();
     EXPECT_EQ(o->mScriptRunning, 0);
+}
+
+// A script object playing a packed animation of one file binds itself to a
+// file of more parts: it is posed from the new file, nothing kept from the old.
+TEST_F(ScriptObjects, InitItemRebindsToAFileOfMoreParts)
+{
+    constexpr int kSmall = 2, kLarge = 30;
+    Pal_Init();
+    Spool_Init();
+    struct Loaded {
+        ~Loaded()
+        {
+            Spool_ClearAll();
+            Pal_Cleanup();
+        }
+    } loaded;
+    dir_.write("data/figa.psx", fixture::BuildPsx(fixture::PackedFigure(kSmall, {{3}})).bytes);
+    dir_.write("data/figb.psx", fixture::BuildPsx(fixture::PackedFigure(kLarge, {{3}})).bytes);
+    Spool_PSX("figa", 0, 0, 1);
+    Spool_PSX("figb", 0, 0, 1);
+    SpoolSync();
+    const int a = Spool_FindRegion("figa"), b = Spool_FindRegion("figb");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+
+    CScriptObject* o = run(Script{C_INIT_ITEM} << Str{"figa"} << C_CYCLE_ANIM << 0 << 1 << C_WAIT_FRAME << C_INIT_ITEM
+                                               << Str{"figb"} << C_END_SCRIPT);
+    o->AI();
+    ASSERT_EQ(o->mRegion, a);
+    o->mFrame = 2;
+    ASSERT_NE(Decomp_GetAnimTransform(o), nullptr);
+    o->AI();
+    EXPECT_EQ(o->mRegion, b);
+    EXPECT_EQ(o->mpDecompressedFrame, nullptr) << "the first file's cache went with the bind";
+    const SMatrix* poses = Decomp_GetAnimTransform(o);
+    ASSERT_NE(poses, nullptr);
+    for (int p = 0; p < kLarge; p++) {
+        const fixture::Pose want = fixture::FigurePlace(0, p, 2);
+        EXPECT_EQ(poses[p].m[1][1], 4096) << p;
+        EXPECT_EQ(poses[p].t[0], want.t[0]) << p;
+        EXPECT_EQ(poses[p].t[1], want.t[1]) << p;
+        EXPECT_EQ(poses[p].t[2], want.t[2]) << p;
+    }
+    delete o;
 }
 
 TEST_F(ScriptObjects, SetScriptNodeReachesOnlyScriptPoints)

@@ -17,9 +17,11 @@
 #include "support/animtable.h"
 #include "support/gameheap.h"
 #include "support/logfile.h"
+#include "support/packedfigure.h"
 #include "support/psxfile.h"
 #include "support/tempdir.h"
 #include "render/m3ddefs.h"
+#include "world/decomp.h"
 #include "world/spool.h"
 
 namespace {
@@ -816,7 +818,7 @@ TEST_F(LoadedAnimations, PlaysFromALoadedRegionAndPoses)
     s->mFlags |= ITEMFLAGS_POSED | ITEMFLAGS_SCALED;
     s->mScale = CSVector(2048, 4096, 8192);
     s->mPos = CVector(3 * 4096, -4 * 4096, 5 * 4096);
-    s->ApplyPose(reinterpret_cast<short*>(PSXRegions[region].pHierarchy));
+    s->ApplyPose(reinterpret_cast<short*>(PSXRegions[region].pHierarchy), PSXRegions[region].HierarchyBytes);
     EXPECT_NE(s->mpJoints, nullptr);
     EXPECT_EQ(s->mpHierarchy, PSXRegions[region].pHierarchy);
     const int16_t diagonal[3] = {2048, 4096, 8192};
@@ -827,4 +829,77 @@ TEST_F(LoadedAnimations, PlaysFromALoadedRegionAndPoses)
     EXPECT_EQ(s->mTransform.t[1], -4);
     EXPECT_EQ(s->mTransform.t[2], 5);
     delete s;
+}
+
+// An object bound to another file builds its caches again for that file: what
+// it built for the old one (decoded animation, part order, pose buffer and
+// joints, each sized for the old file's parts) goes as it is bound.
+TEST_F(LoadedAnimations, ARebindDropsWhatWasBuiltForTheOldFile)
+{
+    constexpr int kSmall = 2, kLarge = 30;
+    dir.write("data/figa.psx", fixture::BuildPsx(fixture::PackedFigure(kSmall, {{3}})).bytes);
+    dir.write("data/figb.psx", fixture::BuildPsx(fixture::PackedFigure(kLarge, {{3}, {3}})).bytes);
+    Spool_PSX("figa", 0, 0, 1);
+    Spool_PSX("figb", 0, 0, 1);
+    SpoolSync();
+    const int a = Spool_FindRegion("figa"), b = Spool_FindRegion("figb");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+
+    // What a fresh object on the second file is served.
+    CSuper* fresh = new CSuper;
+    fresh->InitItem("figb");
+    fresh->mAnim = 1;
+    fresh->mFrame = 2;
+    const SMatrix* freshPoses = Decomp_GetAnimTransform(fresh);
+    ASSERT_NE(freshPoses, nullptr);
+    const std::vector<SMatrix> want(freshPoses, freshPoses + kLarge);
+    delete fresh;
+
+    struct Case {
+        const char* what;
+        std::function<CSuper*()> make;
+        std::function<void(CSuper*)> rebind;
+    };
+    const Case cases[] = {
+        {"by name", [] { return new CSuper; }, [](CSuper* s) { s->InitItem("figb"); }},
+        {"by region", [] { return new CSuper; }, [&](CSuper* s) { s->BindFile(uint8_t(b), 0); }},
+        {"a skater's model", [] { return new CPelko; }, [](CSuper* s) { static_cast<CPelko*>(s)->InitModel("figb"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSuper* s = c.make();
+        s->InitItem("figa");
+        const int before = Used[SMALLHEAP] + Used[BIGHEAP];
+        s->mFrame = 1;
+        ASSERT_NE(Decomp_GetAnimTransform(s), nullptr);
+        s->mFlags |= ITEMFLAGS_POSED;
+        s->ApplyPose(reinterpret_cast<short*>(PSXRegions[a].pHierarchy), PSXRegions[a].HierarchyBytes);
+        EXPECT_EQ(s->mPoseCount, kSmall);
+        EXPECT_GT(Used[SMALLHEAP] + Used[BIGHEAP], before);
+
+        c.rebind(s);
+        EXPECT_EQ(s->mRegion, b);
+        EXPECT_EQ(Used[SMALLHEAP] + Used[BIGHEAP], before) << "what was built for the first file is freed";
+        EXPECT_EQ(s->mpDecompressedFrame, nullptr);
+        EXPECT_EQ(s->mpCalculationOrder, nullptr);
+        EXPECT_EQ(s->mpPoseBuffer, nullptr);
+        EXPECT_EQ(s->mpJoints, nullptr);
+        EXPECT_EQ(s->mpHierarchy, nullptr);
+
+        s->mFlags &= uint16_t(~ITEMFLAGS_POSED);
+        s->mAnim = 1;
+        s->mFrame = 2;
+        const SMatrix* poses = Decomp_GetAnimTransform(s);
+        ASSERT_NE(poses, nullptr);
+        for (int p = 0; p < kLarge; p++)
+            EXPECT_EQ(std::memcmp(&poses[p], &want[size_t(p)], sizeof(SMatrix)), 0) << "part " << p;
+        s->mFlags |= ITEMFLAGS_POSED;
+        s->ApplyPose(reinterpret_cast<short*>(PSXRegions[b].pHierarchy), PSXRegions[b].HierarchyBytes);
+        EXPECT_EQ(s->mPoseCount, kLarge);
+        if (s->mpPoseBuffer) {
+            EXPECT_EQ(std::memcmp(&s->mpPoseBuffer[kLarge - 1], &want[kLarge - 1], sizeof(SMatrix)), 0);
+        }
+        delete s;
+    }
 }
