@@ -101,8 +101,7 @@ void CheckObjectModels()
 // ends after the harness's frames.
 void EveryFrame()
 {
-    if (triglevel::kMendsIn)
-        CheckObjectModels();
+    CheckObjectModels();
     if (++gFramesPlayed >= triglevel::kFrames)
         EndCode = ENDCODE_PLAYERQUIT;
 }

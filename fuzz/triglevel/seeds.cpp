@@ -153,14 +153,16 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     // A platform of an object file of its own.
     seeds.push_back(Of(PlatformOf(triglevel::kFewParts, true)));
 
-    // What stops the game until its mends are in (level.h).
-    if (triglevel::kMendsIn) {
-        seeds.push_back(Of(ClearBits(true)));
-        seeds.push_back(Of(ClearBits(false)));
-        seeds.push_back(Of(Rebind(triglevel::kFewParts, triglevel::kManyParts)));
-        seeds.push_back(Of(PlatformOf("rq7anim", false)));
-    }
-    if (triglevel::kReplacedFileMended)
-        seeds.push_back(Of(ReplacedUnder()));
+    // A clear of "bits" while the HUD and the effects draw from it, at start
+    // and in play; a script object rebound from a file of few parts to one of
+    // many while it plays a packed animation; platforms whose models come
+    // through another file's table (the skater's animation file named as the
+    // object file); a file cleared under a script object while another of
+    // more parts is loaded into its region.
+    seeds.push_back(Of(ClearBits(true)));
+    seeds.push_back(Of(ClearBits(false)));
+    seeds.push_back(Of(Rebind(triglevel::kFewParts, triglevel::kManyParts)));
+    seeds.push_back(Of(PlatformOf("rq7anim", false)));
+    seeds.push_back(Of(ReplacedUnder()));
     return seeds;
 }
