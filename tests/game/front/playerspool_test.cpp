@@ -107,6 +107,18 @@ protected:
         PSXRegions[r].State = 1;
         return r;
     }
+    // A region of the first `size` bytes of `bytes`, processed as the level's
+    // load processes a file.
+    int LoadRegion(const char* name, const Bytes& bytes, size_t size)
+    {
+        const int r = NewRegion(name);
+        auto* block = static_cast<uint8_t*>(Mem_New(unsigned(bytes.size()), SMALLHEAP, 1, nullptr));
+        std::memcpy(block, bytes.data(), bytes.size());
+        PSXRegions[r].pFile = block;
+        PSXRegions[r].FileSize = uint32_t(size);
+        Spool_ProcessPSX(r);
+        return r;
+    }
 };
 
 TEST_F(PlayerSpoolTest, LoadsOneSkaterAtATimeSpirallingOutFromTheCurrent)
@@ -189,17 +201,8 @@ TEST_F(PlayerSpoolTest, CompactedFileKeepsOnlyItsColoursAndProcessesAsTheOrigina
     EXPECT_EQ(Psx_Read32(copy.data() + list + 4), 12u);
     EXPECT_EQ(int32_t(Psx_Read32(copy.data() + list + 20)), CHUNK_END);
 
-    auto load = [&](const char* name, const Bytes& bytes, size_t size) {
-        const int r = NewRegion(name);
-        auto* block = static_cast<uint8_t*>(Mem_New(unsigned(bytes.size()), SMALLHEAP, 1, nullptr));
-        std::memcpy(block, bytes.data(), bytes.size());
-        PSXRegions[r].pFile = block;
-        PSXRegions[r].FileSize = uint32_t(size);
-        Spool_ProcessPSX(r);
-        return r;
-    };
-    const int a = load("orig", built.bytes, built.bytes.size());
-    const int b = load("copy", copy, size_t(compacted));
+    const int a = LoadRegion("orig", built.bytes, built.bytes.size());
+    const int b = LoadRegion("copy", copy, size_t(compacted));
     ASSERT_NE(PSXRegions[b].pFile, nullptr) << TestLog();
     EXPECT_EQ(Spool_ModelCount(a), Spool_ModelCount(b));
     EXPECT_EQ(Spool_TextureCount(a), Spool_TextureCount(b));
@@ -231,15 +234,6 @@ TEST_F(PlayerSpoolTest, OfTwoColourTablesTheCompactionKeepsTheOneTheLevelKeeps)
     const Case cases[] = {
         {two, three, true}, {three, two, true}, {none, two, true}, {two, tooMany, false}, {tooMany, two, false},
     };
-    auto load = [&](const char* name, const Bytes& bytes, size_t size) {
-        const int r = NewRegion(name);
-        auto* block = static_cast<uint8_t*>(Mem_New(unsigned(bytes.size()), SMALLHEAP, 1, nullptr));
-        std::memcpy(block, bytes.data(), bytes.size());
-        PSXRegions[r].pFile = block;
-        PSXRegions[r].FileSize = uint32_t(size);
-        Spool_ProcessPSX(r);
-        return r;
-    };
     auto colours = [](int region) {
         std::vector<uint32_t> out;
         for (int i = 0; i < Spool_RGBCount(region); i++)
@@ -252,13 +246,13 @@ TEST_F(PlayerSpoolTest, OfTwoColourTablesTheCompactionKeepsTheOneTheLevelKeeps)
         f.chunks[0] = RgbsChunk(c.first);
         f.chunks.push_back(RgbsChunk(c.last));
         const PsxBuilt built = BuildPsx(f);
-        const int level = load("level", built.bytes, built.bytes.size());
+        const int level = LoadRegion("level", built.bytes, built.bytes.size());
         EXPECT_EQ(PSXRegions[level].pFile != nullptr, c.accepted) << TestLog();
         Bytes copy = built.bytes;
         const int compacted = PlaySel_CompactSkaterPSX(copy.data(), copy.size());
         EXPECT_EQ(compacted > 0, c.accepted);
         if (c.accepted && compacted > 0) {
-            const int select = load("select", copy, size_t(compacted));
+            const int select = LoadRegion("select", copy, size_t(compacted));
             EXPECT_EQ(colours(level), c.last);
             EXPECT_EQ(colours(select), c.last);
             ClearRegion(select, 1, 0);
