@@ -284,6 +284,10 @@ int FrontEnd2_NextScreen(int screen, int result)
         if (FrontEnd2_PlayPark)
             return FRONT_PARKEDITOR;
         DEBUG_printf("StartScreen = %d\n", StartScreen);
+        // A park's game has ended unless it is played again: the menus that
+        // follow read the flag as the level chosen.
+        if (StartScreen != 6)
+            CustomParkLevel = 0;
         switch (StartScreen) {
         case 1: return FRONT_LEVELSEL;
         case 2: FrontEnd2_ReturnToSkaterSelect = true; return FRONT_PLAYSEL;

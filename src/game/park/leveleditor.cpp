@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/fileio.h"
 #include "base/mem.h"
@@ -1498,6 +1499,31 @@ TextMenuWrapper* NewMenu(std::initializer_list<const char*> texts, std::initiali
 
 const char* const kSlotTexts[kParkSlots] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
+// The map and the gap table as they were before a park was read over them,
+// put back when that park is refused.
+struct SMapCopy {
+    std::vector<SParkCell> Cells;
+    std::vector<SGapEntry> Gaps;
+};
+
+SMapCopy CopyMap()
+{
+    SMapCopy c;
+    if (gParkMap.MapBlock)
+        c.Cells.assign(gParkMap.MapBlock, gParkMap.MapBlock + kParkMapBytes / sizeof(SParkCell));
+    if (GapTable)
+        c.Gaps.assign(GapTable, GapTable + kGapEntries);
+    return c;
+}
+
+void RestoreMap(const SMapCopy& c)
+{
+    if (gParkMap.MapBlock)
+        std::copy(c.Cells.begin(), c.Cells.end(), gParkMap.MapBlock);
+    if (GapTable)
+        std::copy(c.Gaps.begin(), c.Gaps.end(), GapTable);
+}
+
 } // namespace
 
 void LevelEditor::Open()
@@ -1537,7 +1563,9 @@ void LevelEditor::Open()
     // A full theme load: the map is kept.
     const int theme = GenerateThemeNumber;
     GenerateThemeNumber = -1;
-    Gen->SetThemeAndSize(theme, -1, false);
+    SThemeFileFault fault;
+    if (!Gen->SetThemeAndSize(theme, -1, false, &fault))
+        TellFault(fault);
     PlayingEditedPark = 0;
     SetMaxAvailableMemory();
     Regenerate(true);
@@ -1598,17 +1626,42 @@ void LevelEditor::Tell(const char* text)
     MessageFrames = 120;
 }
 
-void LevelEditor::Adopt(bool loaded, const int* sizeAndTheme)
+bool LevelEditor::Refuses(int theme, int sizeIndex)
+{
+    const bool themeChanges = theme != -1 && theme != GenerateThemeNumber;
+    const bool sizeChanges = sizeIndex != -1 && sizeIndex != GridSizeIndex;
+    // Without a loaded theme there is nothing to keep: the load is tried.
+    if ((!themeChanges && !sizeChanges) || !Gen->ThemeLoaded())
+        return false;
+    const SThemeFileFault f =
+        LevelGen_CheckThemeFiles(themeChanges ? theme : GenerateThemeNumber, sizeChanges ? sizeIndex : GridSizeIndex);
+    if (!f.What)
+        return false;
+    TellFault(f);
+    return true;
+}
+
+void LevelEditor::TellFault(const SThemeFileFault& fault)
+{
+    char text[sizeof Message];
+    std::snprintf(text, sizeof text, "theme file %s: data/%s", fault.What, fault.Name.c_str());
+    Tell(text);
+}
+
+bool LevelEditor::Adopt(bool loaded, const int* sizeAndTheme)
 {
     if (!loaded) {
         Tell("park not loaded");
-        return;
+        return false;
     }
+    if (Refuses(sizeAndTheme[1], sizeAndTheme[0]))
+        return false;
     LoadedSize = sizeAndTheme[0];
     LoadedTheme = sizeAndTheme[1];
     ThemeRequest = LoadedTheme;
     SizeRequest = LoadedSize;
     ParkLoaded = true;
+    return true;
 }
 
 void LevelEditor::OpenMenu(int state)
@@ -1844,8 +1897,10 @@ void LevelEditor::MenuStep()
     case EDMENU_CARDLOAD: {
         const int r = MMU_UpdateIngameScreen();
         if (r == 1 && MenuState == EDMENU_CARDLOAD) {
+            const SMapCopy before = CopyMap();
             int st[2];
-            Adopt(LevelGen_ReadParkImage(CardLoadBuffer, kCardBufferBytes, st), st);
+            if (!Adopt(LevelGen_ReadParkImage(CardLoadBuffer, kCardBufferBytes, st), st))
+                RestoreMap(before);
         }
         if (r == 1 || r == 2) {
             void*& buffer = MenuState == EDMENU_CARDLOAD ? CardLoadBuffer : CardSaveBuffer;
@@ -1940,8 +1995,10 @@ void LevelEditor::MenuStep()
                 std::snprintf(SlotName, sizeof SlotName, "park%d.prk", sel);
                 to(EDMENU_QUESTION);
             } else {
+                const SMapCopy before = CopyMap();
                 int st[2];
-                Adopt(LevelEditor_LoadParkSlot(sel, st), st);
+                if (!Adopt(LevelEditor_LoadParkSlot(sel, st), st))
+                    RestoreMap(before);
                 to(EDMENU_NONE);
             }
         }
@@ -2033,13 +2090,23 @@ bool LevelEditor::Update()
     if (MenuState == EDMENU_LEAVE)
         return true;
 
+    // A change to a theme or size whose files cannot be loaded is refused
+    // before anything is freed: the park, its theme and the cursor stay.
+    if (ThemeChange && Refuses(ThemeRequest, -1)) {
+        ThemeChange = false;
+        ThemeRequest = -1;
+    }
+    if (NewPark && Refuses(-1, SizeRequest))
+        NewPark = false;
     // A theme or size change frees the models the marks name.
     if (ParkLoaded || NewPark || ThemeChange)
         Cursor->Unmark();
+    SThemeFileFault fault;
     if (ParkLoaded) {
         ParkLoaded = false;
         Cursor->MoveTo(0, 0, 0);
-        Gen->SetThemeAndSize(ThemeRequest, SizeRequest, false);
+        if (!Gen->SetThemeAndSize(ThemeRequest, SizeRequest, false, &fault))
+            TellFault(fault);
         Panel->SetThemeAndSize(GenerateThemeNumber, GridSizeIndex);
         Panel->StepPiece(0);
         SetMaxAvailableMemory();
@@ -2054,7 +2121,8 @@ bool LevelEditor::Update()
         Panel->StepPiece(0);
         Cursor->SetPiece(Panel->CurrentPiece());
         Cursor->MoveTo(0, 0, 0);
-        Gen->SetThemeAndSize(-1, SizeRequest, true);
+        if (!Gen->SetThemeAndSize(-1, SizeRequest, true, &fault))
+            TellFault(fault);
         SetMaxAvailableMemory();
         Regenerate(true);
         DEBUG_printf("got here\n");
@@ -2062,7 +2130,8 @@ bool LevelEditor::Update()
     }
     if (ThemeChange) {
         ThemeChange = false;
-        Gen->SetThemeAndSize(ThemeRequest, -1, false);
+        if (!Gen->SetThemeAndSize(ThemeRequest, -1, false, &fault))
+            TellFault(fault);
         Panel->SetThemeAndSize(GenerateThemeNumber, -1);
         Cursor->SetPiece(Panel->CurrentPiece());
         SetMaxAvailableMemory();

@@ -7,6 +7,7 @@ class CItem;
 class CLevelGen;
 class EditorOutModel;
 class LevelEditor;
+struct SThemeFileFault;
 
 // Shows or hides the generated park's flagged items (`hide` 1: the skater is
 // below the park) in that region.
@@ -365,8 +366,13 @@ public:
     void CloseMenu();
     void Tell(const char* text);
     // A decoded park becomes the load request, served by the next update; a
-    // park that did not load is told to the player.
-    void Adopt(bool loaded, const int* sizeAndTheme);
+    // park that did not load is told to the player. False when the park may
+    // not be adopted: it did not load, or its theme's files cannot be loaded.
+    bool Adopt(bool loaded, const int* sizeAndTheme);
+    // True (the player told which file) when a change to `theme` and
+    // `sizeIndex` (-1 keeps either) needs a theme whose files cannot be loaded.
+    bool Refuses(int theme, int sizeIndex);
+    void TellFault(const SThemeFileFault& fault);
 };
 
 // Switches the running editor's park to theme 0 or 1 and generates it again.

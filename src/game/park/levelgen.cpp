@@ -10,6 +10,7 @@
 
 #include "base/fileio.h"
 #include "base/mem.h"
+#include "base/pre.h"
 #include "game/park/editorpieces2.h"
 #include "game/park/faceremoval.h"
 #include "platform/reset.h"
@@ -492,7 +493,41 @@ void CLevelGen::UnloadTheme()
     Pack_DefragmentFully();
 }
 
-void CLevelGen::SetThemeAndSize(int theme, int sizeIndex, bool clear)
+SThemeFileFault LevelGen_CheckThemeFiles(int theme, int sizeIndex)
+{
+    char base[16];
+    std::snprintf(base, sizeof base, "SkEd%d", theme + 1);
+    char names[4][40];
+    std::snprintf(names[0], sizeof names[0], "%s_L", base);
+    std::snprintf(names[1], sizeof names[1], "%s_W%d", base, sizeIndex + 1);
+    std::snprintf(names[2], sizeof names[2], "%s", base);
+    std::snprintf(names[3], sizeof names[3], "%s_T", base);
+    // The file channel is the spooler's while it loads.
+    SpoolSync();
+    for (int i = 0; i < 4; i++) {
+        const bool level = i < 3;
+        const std::string file = std::string(names[i]) + (level ? ".psx" : ".trg");
+        // Looked for first: the channel's open asserts over a missing file.
+        int packed = 0;
+        if (!FileIO_Exists(file.c_str()) && !(gPREManager && gPREManager->FindFile(file.c_str(), &packed)))
+            return {"missing", file, FileIO_HostPath(file.c_str())};
+        const int size = FileIO_Open(file.c_str());
+        bool ok = size > 0;
+        if (ok && level) {
+            std::vector<uint32_t> bytes((size_t(size) + 3) / 4);
+            FileIO_Load(bytes.data());
+            FileIO_Sync();
+            ok = Spool_CheckPSX(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(size), names[i]);
+        } else {
+            FileIO_Close();
+        }
+        if (!ok)
+            return {"refused", file, FileIO_HostPath(file.c_str())};
+    }
+    return {};
+}
+
+bool CLevelGen::SetThemeAndSize(int theme, int sizeIndex, bool clear, SThemeFileFault* fault)
 {
     if (theme >= kThemeCount || theme < -1)
         theme = -1;
@@ -500,6 +535,20 @@ void CLevelGen::SetThemeAndSize(int theme, int sizeIndex, bool clear)
         sizeIndex = -1;
     const bool themeChanges = theme != -1 && theme != GenerateThemeNumber;
     const bool sizeChanges = sizeIndex != -1 && sizeIndex != GridSizeIndex;
+    // The park's models, the sort list and the cursor name the loaded
+    // theme's models: it stays until the theme that replaces it can load.
+    const bool hadTheme = themeReady;
+    if ((themeChanges || sizeChanges) && hadTheme) {
+        const SThemeFileFault f = LevelGen_CheckThemeFiles(themeChanges ? theme : GenerateThemeNumber,
+                                                           sizeChanges ? sizeIndex : GridSizeIndex);
+        if (f.What) {
+            DEBUG_printf("theme SkEd%d not loaded: %s is %s; the park keeps its theme\n",
+                         (themeChanges ? theme : GenerateThemeNumber) + 1, f.File.c_str(), f.What);
+            if (fault)
+                *fault = f;
+            return false;
+        }
+    }
     if (!PlayingEditedPark)
         LevelGen_ReleaseLevel(false);
     // The instances hold face records of the buffer freed below: they go
@@ -511,24 +560,47 @@ void CLevelGen::SetThemeAndSize(int theme, int sizeIndex, bool clear)
     if (!themeChanges && !sizeChanges) {
         GenObjs_InitThemeShading();
         InitMap(clear);
-        return;
+        return themeReady;
     }
     FreeGrids();
-    if (sizeIndex != -1) {
-        GridSizeIndex = sizeIndex;
-        GridW = kParkSizeTable[sizeIndex].W;
-        GridH = kParkSizeTable[sizeIndex].H;
-    }
+    const int oldTheme = GenerateThemeNumber, oldSize = GridSizeIndex;
+    auto takeSize = [](int size) {
+        GridSizeIndex = size;
+        GridW = kParkSizeTable[size].W;
+        GridH = kParkSizeTable[size].H;
+    };
+    if (sizeIndex != -1)
+        takeSize(sizeIndex);
     DEBUG_printf("\nLoading up models, please wait...\n");
     if (theme != -1)
         GenerateThemeNumber = theme;
     char name[16];
     std::snprintf(name, sizeof name, "SkEd%d", GenerateThemeNumber + 1);
-    LoadTheme(name);
+    const bool loaded = LoadTheme(name);
+    bool keep = false;
+    if (!loaded) {
+        SThemeFileFault f = LevelGen_CheckThemeFiles(GenerateThemeNumber, GridSizeIndex);
+        if (!f.What) {
+            const std::string file = std::string(name) + ".psx";
+            f = {"refused", file, FileIO_HostPath(file.c_str())};
+        }
+        if (fault)
+            *fault = f;
+        // Refused past the file check (its counts, its faces): the theme
+        // before comes back with its size, and the map is kept.
+        if (hadTheme) {
+            DEBUG_printf("theme %s not loaded: theme SkEd%d comes back\n", name, oldTheme + 1);
+            GenerateThemeNumber = oldTheme;
+            takeSize(oldSize);
+            std::snprintf(name, sizeof name, "SkEd%d", GenerateThemeNumber + 1);
+            keep = LoadTheme(name);
+        }
+    }
     GenObjs_InitThemeShading();
     AllocGrids();
-    InitMap(clear);
+    InitMap(clear && !keep);
     LevelGen_RethemeMap(GenerateThemeNumber);
+    return loaded;
 }
 
 void LevelGen_RethemeMap(int theme)
@@ -1147,6 +1219,13 @@ void* CLevelGen::GeneratePark(int* region, bool rebuildModels)
     ASSERT_HERE(GridTab != nullptr, "park map not in memory");
     if (!GridTab || !themeReady) {
         DEBUG_printf("no park theme loaded: no park level generated\n");
+        // The sort list named the models of the theme that went: it is
+        // empty, as the park is.
+        SortListEnd = 0;
+        CurrentSortModel = nullptr;
+        SortListIndex = 2;
+        SortOverflow = false;
+        Resort = false;
         LevelGen_ReleaseLevel(true);
         if (region)
             *region = -1;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "game/park/genobjs.h"
 #include "game/park/leveleditor.h"
@@ -94,6 +95,19 @@ struct SModelSlots {
     EditorOutModel* Level[kParkLevels];
 };
 
+// The first file of a theme that cannot be loaded: what is wrong with it
+// ("missing" or "refused"), its name in the data folder and where on disk the
+// game looked for it; What is null when every file is there.
+struct SThemeFileFault {
+    const char* What = nullptr;
+    std::string Name;
+    std::string File;
+};
+// Checks the files theme `theme` at park size `sizeIndex` loads (the "_L"
+// file, the wall file, the model file, the node file) without loading any:
+// each is there, and the level files pass the loader's check.
+SThemeFileFault LevelGen_CheckThemeFiles(int theme, int sizeIndex);
+
 class CLevelGen {
 public:
     explicit CLevelGen(bool forPlay);
@@ -119,7 +133,12 @@ public:
     bool LoadTheme(const char* name);
     void UnloadTheme();
     void UnloadThemeModels();
-    void SetThemeAndSize(int theme, int sizeIndex, bool clear);
+    // -1 keeps the theme or the size. While a theme is loaded, a change to a
+    // theme or size whose files cannot be loaded is refused before anything
+    // is freed; one the loader refuses past the file check brings the theme
+    // before back. False (with the fault when `fault` is given) when the
+    // requested theme is not the one loaded.
+    bool SetThemeAndSize(int theme, int sizeIndex, bool clear, SThemeFileFault* fault = nullptr);
     bool ThemeLoaded() const { return themeReady; }
 
     void CreateModels();

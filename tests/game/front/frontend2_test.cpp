@@ -141,6 +141,29 @@ TEST(FrontEnd2Table, FlagsTheScreensLeaveForTheGameAndTheSkaterSelect)
     FrontEnd2_PlayPark = false;
     FrontEnd2_NextScreen(5, 0);
     EXPECT_EQ(PlayingEditedPark, 0);
+    // A park's game that ends clears the park flag, wherever the menus go
+    // next; the park played again and the editor's own park keep it.
+    struct ParkEnd {
+        int startScreen;
+        bool playPark;
+        int next;
+        int parkAfter;
+    };
+    for (const ParkEnd c : {ParkEnd{4, false, 0, 0},
+                            {0, false, 0, 0},
+                            {1, false, 2, 0},
+                            {2, false, 1, 0},
+                            {6, false, 6, 1},
+                            {4, true, 5, 1}}) {
+        SCOPED_TRACE(c.startScreen);
+        PlayingEditedPark = 1;
+        FrontEnd2_PlayPark = c.playPark;
+        FrontNextScreen = c.startScreen;
+        EXPECT_EQ(FrontEnd2_NextScreen(6, 0), c.next);
+        EXPECT_EQ(PlayingEditedPark, c.parkAfter);
+    }
+    FrontEnd2_PlayPark = false;
+    PlayingEditedPark = 0;
     // The multiplayer mode select hands its game type back.
     FrontEnd2_GameType = GAME_TAG;
     FrontEnd2_MultiGameType = GAME_CONTEST;

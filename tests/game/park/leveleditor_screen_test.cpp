@@ -16,8 +16,10 @@
 #include "pc/winmain.h"
 #include "render/font.h"
 #include "runtime/globals.h"
+#include "support/exit_trap.h"
 #include "support/front_env.h"
 #include "support/parkeditorfiles.h"
+#include "support/parktheme.h"
 #include "world/m3d.h"
 #include "world/spool.h"
 
@@ -357,6 +359,84 @@ TEST_F(EditorScreenTest, ASavedSlotLoadsBackThroughTheDiskMenuAndAnEmptyOneIsTol
     disk(false, 5);
     EXPECT_STREQ(ed->Message, "park not loaded");
     EXPECT_EQ(GridTab[4][3].Piece[0], 110);
+}
+
+// "SET THEME" with a theme whose files the folder lacks: the editor says
+// which file, keeps its theme, its park, its level and its cursor, and goes
+// on; "TEST PLAY" then plays the theme that is loaded. A theme whose files
+// are there is taken.
+TEST_F(EditorScreenTest, AThemeWithoutItsFilesIsRefusedAndTestPlayPlaysTheLoadedOne)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    for (int x : {5, 9}) {
+        ed->Cursor->MoveTo(x, 0, 5);
+        ASSERT_TRUE(ed->Cursor->Place());
+    }
+    ed->Regenerate(true);
+    ed->Cursor->MoveTo(7, 0, 5);
+    Frames(12);
+    // The park is drawn in two halves round the cursor from its sort list.
+    ASSERT_TRUE(ed->Gen->SortUsable());
+    ASSERT_GT(ed->Gen->SortListEnd, 0);
+    EditorOutModel* placed = ed->Gen->Placed;
+    CItem* items = ed->ItemList;
+    const int region = ed->ParkRegion, cx = ed->Cursor->CX, piece = ed->Cursor->Piece;
+    const size_t logged = log().size();
+    auto theme = [&](int steps) {
+        MainMenu(3);
+        EXPECT_EQ(ed->MenuState, EDMENU_THEME);
+        Tap(plat::KEY_Down, steps);
+        Tap(plat::KEY_Return);
+        Frames(12);
+    };
+
+    for (int steps : {1, 3}) { // "INDUSTRIAL", "BONUS THEME"
+        SCOPED_TRACE(steps);
+        theme(steps);
+        EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+        const std::string file = "data/SkEd" + std::to_string(steps + 1) + "_L.psx";
+        EXPECT_EQ(std::string(ed->Message), "theme file missing: " + file);
+        EXPECT_GT(ed->MessageFrames, 0);
+        EXPECT_EQ(GenerateThemeNumber, 0);
+        EXPECT_EQ(ed->Panel->Theme, 0);
+        EXPECT_TRUE(ed->Gen->ThemeLoaded());
+        EXPECT_EQ(ed->Gen->Placed, placed);
+        EXPECT_EQ(ed->ItemList, items);
+        EXPECT_EQ(ed->ParkRegion, region);
+        EXPECT_EQ(ed->Cursor->CX, cx);
+        EXPECT_EQ(ed->Cursor->Piece, piece);
+        EXPECT_EQ(GridTab[5][9].Piece[0], 110);
+        EXPECT_TRUE(ed->Gen->SortUsable());
+    }
+    EXPECT_EQ(log().find("ASSERT", logged), std::string::npos) << log().substr(logged);
+
+    // "TEST PLAY": the park built for play from the theme that is loaded.
+    Tap(plat::KEY_P);
+    Tap(plat::KEY_Down);
+    ASSERT_TRUE(Tap(plat::KEY_Return));
+    ASSERT_TRUE(FrontEnd2_PlayPark);
+    delete ed;
+    ed = nullptr;
+    EXPECT_EQ(ExitCodeOf([] { LevelEditor_GenerateLevel(); }), -1);
+    ASSERT_GE(ParkLevelRegion, 0);
+    EXPECT_STREQ(PSXRegions[ParkLevelRegion].Name, "edit");
+    EXPECT_EQ(GenerateThemeNumber, 0);
+    LevelGen_ReleaseLevel(true);
+    FrontEnd2_PlayPark = false;
+
+    // Back in the editor, a theme whose files are there is taken.
+    fixture::WriteParkThemeTo(dir_.path() / "data", 3, 1);
+    Open();
+    ed->Message[0] = 0;
+    theme(2); // "OUTDOOR"
+    EXPECT_EQ(GenerateThemeNumber, 2);
+    EXPECT_EQ(ed->Panel->Theme, 2);
+    EXPECT_TRUE(ed->Gen->ThemeLoaded());
+    EXPECT_GE(Spool_FindRegion("SkEd3"), 0);
+    EXPECT_LT(Spool_FindRegion("SkEd1"), 0);
+    EXPECT_EQ(GridTab[5][9].Piece[0], 110);
+    EXPECT_STREQ(ed->Message, "");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -370,6 +371,128 @@ TEST_F(LevelGenTest, AThemeFileTheLoaderRefusesLeavesNoTheme)
         gen = nullptr;
         EXPECT_EQ(Spool_FindRegion("SkEd1"), -1);
     }
+}
+
+// A theme or size whose files cannot be loaded is refused before anything
+// is freed: the park keeps its theme, its size, its models and its level.
+TEST_F(LevelGenTest, AThemeWithoutItsFilesIsRefusedAndNothingIsFreed)
+{
+    struct Case {
+        const char* name;
+        int theme, size;
+        std::function<void(const TempDir&)> write; // theme 1's files at size 1 are there
+        const char* what;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"theme 2 missing", 1, -1, [](const TempDir&) {}, "missing", "data/SkEd2_L.psx"},
+        {"its wall file missing", 1, -1,
+         [](const TempDir& d) {
+             WriteParkTheme(d, 2, 1);
+             std::filesystem::remove(d.path() / "data/SkEd2_W2.psx");
+         },
+         "missing", "data/SkEd2_W2.psx"},
+        {"its model file missing", 3, -1,
+         [](const TempDir& d) {
+             WriteParkTheme(d, 4, 1);
+             std::filesystem::remove(d.path() / "data/SkEd4.psx");
+         },
+         "missing", "data/SkEd4.psx"},
+        {"its node file missing", 2, -1,
+         [](const TempDir& d) {
+             WriteParkTheme(d, 3, 1);
+             std::filesystem::remove(d.path() / "data/SkEd3_T.trg");
+         },
+         "missing", "data/SkEd3_T.trg"},
+        {"its model file refused", 1, -1,
+         [](const TempDir& d) {
+             WriteParkTheme(d, 2, 1);
+             d.write("data/SkEd2.psx", "not a level file");
+         },
+         "refused", "data/SkEd2.psx"},
+        {"the size's wall file missing", -1, 2, [](const TempDir&) {}, "missing", "data/SkEd1_W3.psx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(0, 1);
+        c.write(dir);
+        ASSERT_TRUE(Place(kBench, 3, 3));
+        int region = -1;
+        ASSERT_NE(gen->GeneratePark(&region, true), nullptr);
+        EditorOutModel* placed = gen->Placed;
+        EditorOutModel* floor = gen->FloorModels;
+        const int small = Used[SMALLHEAP], big = Used[BIGHEAP];
+        SThemeFileFault fault;
+        EXPECT_FALSE(gen->SetThemeAndSize(c.theme, c.size, false, &fault));
+        EXPECT_STREQ(fault.What, c.what);
+        EXPECT_EQ("data/" + fault.Name, c.file);
+        EXPECT_TRUE(fault.File.ends_with(c.file)) << fault.File;
+        EXPECT_EQ(Used[SMALLHEAP], small);
+        EXPECT_EQ(Used[BIGHEAP], big);
+        EXPECT_TRUE(gen->ThemeLoaded());
+        EXPECT_EQ(GenerateThemeNumber, 0);
+        EXPECT_EQ(gEditorPieces.Theme, 0);
+        EXPECT_EQ(GridSizeIndex, 1);
+        EXPECT_EQ(GridW, 24);
+        EXPECT_EQ(gen->Placed, placed);
+        EXPECT_EQ(gen->FloorModels, floor);
+        EXPECT_EQ(gen->OutModelMap[3][3].Level[0], placed);
+        EXPECT_EQ(ParkLevelRegion, region);
+        EXPECT_STREQ(PSXRegions[region].Name, "edit");
+        for (const char* name : {"SkEd1", "SkEd1_L", "SkEd1_W2"})
+            EXPECT_GE(Spool_FindRegion(name), 0) << name;
+        EXPECT_NE(TestLog().find(std::string(c.file) + " is " + c.what + "; the park keeps its theme"),
+                  std::string::npos);
+        delete gen;
+        gen = nullptr;
+        std::filesystem::remove_all(dir.path() / "data");
+    }
+}
+
+// A theme whose files pass the check but which the loader refuses still
+// brings the theme before back, with the park on it.
+TEST_F(LevelGenTest, AThemeRefusedPastTheFileCheckBringsTheThemeBeforeBack)
+{
+    Start(0, 1);
+    PsxFile f = ParkThemeFile();
+    f.models.resize(251, f.models[0]);
+    WriteParkTheme(dir, 2, 1, f);
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    SThemeFileFault fault;
+    EXPECT_FALSE(gen->SetThemeAndSize(1, -1, false, &fault));
+    EXPECT_STREQ(fault.What, "refused");
+    EXPECT_EQ(fault.Name, "SkEd2.psx");
+    EXPECT_NE(TestLog().find("theme SkEd2 not loaded: theme SkEd1 comes back"), std::string::npos);
+    EXPECT_TRUE(gen->ThemeLoaded());
+    EXPECT_EQ(GenerateThemeNumber, 0);
+    EXPECT_GE(Spool_FindRegion("SkEd1"), 0);
+    EXPECT_LT(Spool_FindRegion("SkEd2"), 0);
+    EXPECT_EQ(GridTab[3][3].Piece[0], kBench);
+    gen->CreateModels();
+    EXPECT_NE(gen->OutModelMap[3][3].Level[0], nullptr);
+}
+
+// With no theme loaded there is nothing to keep: the one asked for is tried
+// and, missing, leaves none; the generation that follows leaves an empty sort list.
+TEST_F(LevelGenTest, WithoutALoadedThemeAMissingOneLeavesNoneAndAnEmptySortList)
+{
+    Start(0, 1);
+    ASSERT_TRUE(Place(kBench, 3, 3));
+    int region = -1;
+    ASSERT_NE(gen->GeneratePark(&region, true), nullptr);
+    while (!gen->SortFinished())
+        gen->SortStep(1, 1);
+    ASSERT_GT(gen->SortListEnd, 0);
+    gen->UnloadTheme();
+    SThemeFileFault fault;
+    EXPECT_FALSE(gen->SetThemeAndSize(1, -1, false, &fault));
+    EXPECT_EQ(fault.Name, "SkEd2_L.psx");
+    EXPECT_FALSE(gen->ThemeLoaded());
+    EXPECT_EQ(GenerateThemeNumber, 1);
+    EXPECT_EQ(gen->GeneratePark(&region, true), nullptr);
+    EXPECT_EQ(region, -1);
+    EXPECT_EQ(gen->SortListEnd, 0);
+    EXPECT_TRUE(gen->SortUsable());
 }
 
 TEST_F(LevelGenTest, RethemingTheBuiltInTableChangesNoPiece)
