@@ -15,6 +15,7 @@
 #include "support/alphabet.h"
 #include "support/bmpfile.h"
 #include "support/corvel_process.h"
+#include "support/endtoend.h"
 #include "support/logfile.h"
 #include "support/sample.h"
 
@@ -185,6 +186,73 @@ TEST_F(Sample, TheParkEditorShowsPiecesOfThreeFamiliesInTheirColours)
     EXPECT_LT(PixelsOfHue(shot, fixture::SamplePieceFamilyColour(2)), 20) << "a family not placed";
     EXPECT_EQ(fixture::PictureHash(shot), 0xa2a36e5du) << std::hex << fixture::PictureHash(shot);
     EXPECT_EQ(fixture::SampleFailedChecks(r.log), std::vector<std::string>{});
+}
+
+// The park editor's SET THEME on the sample: OUTDOOR, BONUS THEME and
+// INDUSTRIAL one after the other, a shot of each, then TEST PLAY. The sample
+// holds every theme the menu offers; a copy without INDUSTRIAL's files
+// refuses it, says which file in the window, and plays the theme it keeps.
+TEST_F(Sample, EveryThemeOfTheEditorsMenuLoadsAndAMissingOneIsRefusedAndTold)
+{
+    const fixture::SamplePieces& m = fixture::kSamplePieces;
+    std::string script = "# The park editor: SET THEME three times, then TEST PLAY\n";
+    for (const int frame : m.lefts)
+        ::KeyTap(script, frame, "Left");
+    ::KeyTap(script, m.enter, "Return");
+    const int downs[3] = {2, 3, 1}; // OUTDOOR, BONUS THEME, INDUSTRIAL
+    auto menu = [&script](int frame, int steps) {
+        ::KeyTap(script, frame, "P");
+        for (int i = 0; i < steps; i++)
+            ::KeyTap(script, frame + 10 + 6 * i, "Down");
+        ::KeyTap(script, frame + 30, "Return");
+    };
+    for (int i = 0; i < 3; i++) {
+        const int at = 160 + 90 * i;
+        menu(at, 3);
+        for (int d = 0; d < downs[i]; d++)
+            ::KeyTap(script, at + 45 + 6 * d, "Down");
+        ::KeyTap(script, at + 70, "Return");
+        ::KeyTap(script, at + 80, "KP0");
+    }
+    menu(440, 1);
+    ::KeyLine(script, 700, "F12", true);
+
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "INDUSTRIAL's files removed" : "the sample");
+        TempDir dir;
+        fixture::WriteSampleFolder(dir.path());
+        if (missing)
+            for (const auto& e : std::filesystem::directory_iterator(dir.path() / "data"))
+                if (e.path().filename().string().starts_with("SkEd2"))
+                    std::filesystem::remove(e.path());
+        const CorvelRun r = RunCorvel(dir, script, "-R640,480");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_NE(r.log.find("Launch the game 1 3\n"), std::string::npos) << "no test play";
+        EXPECT_EQ(fixture::SampleFailedChecks(r.log), std::vector<std::string>{});
+        const std::string refused = "theme SkEd2 not loaded: ";
+        if (missing) {
+            EXPECT_NE(r.log.find(refused), std::string::npos);
+            EXPECT_NE(r.log.find("SkEd2_L.psx is missing; the park keeps its theme"), std::string::npos);
+        } else {
+            EXPECT_EQ(MissingFiles(r.log), std::vector<std::string>{});
+            EXPECT_EQ(r.log.find(refused), std::string::npos);
+        }
+        // Each shot shows the ground of the theme in use: INDUSTRIAL's, or
+        // BONUS THEME's kept when INDUSTRIAL is refused.
+        const int shown[3] = {2, 3, missing ? 3 : 1};
+        for (int i = 0; i < 3; i++) {
+            const fixture::Bmp24Read shot =
+                Screenshot(dir, std::string("sample_theme_") + (missing ? "missing_" : "") + std::to_string(i), i);
+            ASSERT_TRUE(shot.ok) << i;
+            for (int theme = 1; theme < 4; theme++) {
+                const int pixels = PixelsOfHue(shot, fixture::SampleThemeGroundColour(theme));
+                if (theme == shown[i])
+                    EXPECT_GT(pixels, 5000) << "shot " << i << " theme " << theme;
+                else
+                    EXPECT_LT(pixels, 500) << "shot " << i << " theme " << theme;
+            }
+        }
+    }
 }
 
 // editor.events on the sample: a park built, saved, loaded, test played and

@@ -177,44 +177,52 @@ std::uint16_t Colour15(std::uint32_t rgb)
     return std::uint16_t((rgb >> 19 & 31) | (rgb >> 11 & 31) << 5 | (rgb >> 3 & 31) << 10);
 }
 
-// The theme's pieces textured in their family's colour, a darker rim round
+// A theme's pieces textured in their family's colour, a darker rim round
 // each face so that neighbours stay apart: the park's written models are
 // shaded through its grey colour table, which a flat face colour does not
-// reach, so the colour comes from the texture.
-PsxFile ColouredParkTheme()
+// reach, so the colour comes from the texture. The first theme's ground
+// blocks stay grey; each other theme's are tinted in its own colour, so
+// that the theme in use shows.
+PsxFile ColouredParkTheme(int theme)
 {
     constexpr int kSide = 8;
-    PsxFile theme = ParkThemeFile();
-    for (int set = 0; set < kPieceSets; set++) {
-        const std::uint32_t colour = SamplePieceFamilyColour(set);
-        const std::uint32_t checksum = 0x5E00u + std::uint32_t(set);
+    PsxFile f = ParkThemeFile();
+    auto addTexture = [&f](std::uint32_t colour, std::uint32_t checksum, std::uint32_t textureChecksum) {
         std::vector<std::uint16_t> palette(16, 0x8000);
         palette[1] = Colour15(colour);
         palette[2] = Colour15(Shade(colour, 55));
-        theme.palettes16.push_back(PaletteRecord(checksum, palette));
+        f.palettes16.push_back(PaletteRecord(checksum, palette));
         TextureRecordLayout t;
         t.colours = 16;
         t.paletteChecksum = checksum;
-        t.index = std::uint32_t(set);
+        t.index = std::uint32_t(f.textures.size());
         t.width = t.height = kSide;
         for (int y = 0; y < kSide; y++)
             for (int x = 0; x < kSide; x++)
                 t.pixels.push_back(x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1 ? 2 : 1);
-        theme.textures.push_back(t);
-        theme.textureChecksums.push_back(0x5E0000u + std::uint32_t(set));
-    }
-    for (std::size_t id = 0; id < theme.models.size(); id++) {
+        f.textures.push_back(t);
+        f.textureChecksums.push_back(textureChecksum);
+        return t.index;
+    };
+    for (int set = 0; set < kPieceSets; set++)
+        addTexture(SamplePieceFamilyColour(set), 0x5E00u + std::uint32_t(set), 0x5E0000u + std::uint32_t(set));
+    const int ground = theme > 0 && theme < kThemeCount
+                           ? int(addTexture(SampleThemeGroundColour(theme), 0x5F00u + std::uint32_t(theme),
+                                            0x5F0000u + std::uint32_t(theme)))
+                           : -1;
+    for (std::size_t id = 0; id < f.models.size(); id++) {
         const int set = SamplePieceFamily(int(id));
-        if (set < 0)
+        const int texture = set >= 0 ? set : EditorPieces_IsFillerPiece(int(id)) ? ground : -1;
+        if (texture < 0)
             continue;
-        for (PsxFace& face : theme.models[id].faces) {
+        for (PsxFace& face : f.models[id].faces) {
             face.flags = std::uint16_t(face.flags | 0x0001);
-            face.texture = std::uint32_t(set);
+            face.texture = std::uint32_t(texture);
             const std::uint8_t uv[8] = {0, 0, kSide - 1, 0, 0, kSide - 1, kSide - 1, kSide - 1};
             std::copy(std::begin(uv), std::end(uv), face.uv);
         }
     }
-    return theme;
+    return f;
 }
 
 // The effect sprites with what the level asks of them beyond the end-to-end
@@ -346,6 +354,13 @@ std::uint32_t SamplePieceFamilyColour(int set)
                                                            0x30C0E0, 0x5090E0, 0x3050E0, 0x7040D0, 0xB040D0, 0xE040B0,
                                                            0xF090A0, 0xA06030, 0x809020, 0x304080, 0x802030};
     return kColours[set >= 0 && set < kPieceSets ? set : 0];
+}
+
+std::uint32_t SampleThemeGroundColour(int theme)
+{
+    // Muted, and away from the families' hues where the pieces stand.
+    static constexpr std::uint32_t kGround[kThemeCount] = {0, 0x9A6A38, 0x4A8A58, 0x6A5AAA};
+    return theme > 0 && theme < kThemeCount ? kGround[theme] : 0;
 }
 
 int SamplePieceFamily(int pieceId)
@@ -564,9 +579,13 @@ void WriteSampleFolder(const std::filesystem::path& folder)
     // The shadow and the in-level prompts' icons; the trick select's buttons.
     WriteFixtureFile(data / "bits.psx", BuildPsx(SampleBits()).bytes);
     WriteFixtureFile(data / "r7symbol.fnt", Fnt(SymbolFont()));
-    // The park editor's pieces told apart by family, at every park size.
-    for (int size = 0; size < 5; size++)
-        WriteParkThemeTo(data, 1, size, ColouredParkTheme());
+    // The park editor's pieces told apart by family, in every theme the
+    // editor offers and at every park size.
+    for (int theme = 0; theme < kThemeCount; theme++) {
+        const PsxFile pieces = ColouredParkTheme(theme);
+        for (int size = 0; size < 5; size++)
+            WriteParkThemeTo(data, theme + 1, size, pieces);
+    }
     // The effect banks' sounds.
     for (const std::string& name : SampleSoundNames())
         WriteFixtureFile(folder / "audio" / (name + ".wav"), SoundFor(name));

@@ -37,6 +37,9 @@ std::uint32_t SampleSkaterColour(int id);
 std::uint32_t SamplePieceFamilyColour(int set);
 // The family (piece set) of a theme-0 piece id, -1 when no set holds it.
 int SamplePieceFamily(int pieceId);
+// The colour of the ground blocks of park theme `theme` (0..3); 0 for the
+// first theme's, which stay grey.
+std::uint32_t SampleThemeGroundColour(int theme);
 
 // The sound files the sample writes under audio/: every named entry of the
 // effect banks, each once.

@@ -1637,6 +1637,8 @@ bool LevelEditor::Refuses(int theme, int sizeIndex)
         LevelGen_CheckThemeFiles(themeChanges ? theme : GenerateThemeNumber, sizeChanges ? sizeIndex : GridSizeIndex);
     if (!f.What)
         return false;
+    DEBUG_printf("theme SkEd%d not loaded: %s is %s; the park keeps its theme\n",
+                 (themeChanges ? theme : GenerateThemeNumber) + 1, f.File.c_str(), f.What);
     TellFault(f);
     return true;
 }

@@ -439,6 +439,39 @@ TEST_F(EditorScreenTest, AThemeWithoutItsFilesIsRefusedAndTestPlayPlaysTheLoaded
     EXPECT_STREQ(ed->Message, "");
 }
 
+// A saved park whose theme's files the folder lacks is refused as that
+// theme is: the park in the editor stays as it was, the player is told.
+TEST_F(EditorScreenTest, AParkLoadedInAThemeWithoutItsFilesIsRefusedAndTheParkStays)
+{
+    Open();
+    ed->Cursor->SetPiece(110);
+    ed->Cursor->MoveTo(3, 0, 4);
+    ASSERT_TRUE(ed->Cursor->Place());
+    GenerateThemeNumber = 1; // saved as an INDUSTRIAL park
+    ASSERT_TRUE(LevelEditor_SaveParkSlot(3));
+    GenerateThemeNumber = 0;
+    ASSERT_TRUE(ed->Cursor->Erase());
+    ed->Cursor->MoveTo(7, 0, 7);
+    ASSERT_TRUE(ed->Cursor->Place());
+    ed->Regenerate(true);
+    Frames(12);
+    EditorOutModel* placed = ed->Gen->Placed;
+
+    MainMenu(6);
+    Tap(plat::KEY_Down);
+    Tap(plat::KEY_Return);
+    Tap(plat::KEY_Down, 3);
+    Tap(plat::KEY_Return);
+    Frames(8);
+    EXPECT_EQ(ed->MenuState, EDMENU_NONE);
+    EXPECT_STREQ(ed->Message, "theme file missing: data/SkEd2_L.psx");
+    EXPECT_EQ(GenerateThemeNumber, 0);
+    EXPECT_EQ(GridTab[4][3].Piece[0], -1);
+    EXPECT_EQ(GridTab[7][7].Piece[0], 110);
+    EXPECT_EQ(ed->Gen->Placed, placed);
+    EXPECT_TRUE(ed->Gen->ThemeLoaded());
+}
+
 } // namespace
 
 namespace {
