@@ -1645,6 +1645,8 @@ bool LevelEditor::Refuses(int theme, int sizeIndex)
 
 void LevelEditor::TellFault(const SThemeFileFault& fault)
 {
+    if (!fault.What)
+        return;
     char text[sizeof Message];
     std::snprintf(text, sizeof text, "theme file %s: data/%s", fault.What, fault.Name.c_str());
     Tell(text);

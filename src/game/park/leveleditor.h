@@ -372,6 +372,7 @@ public:
     // True (the player told which file) when a change to `theme` and
     // `sizeIndex` (-1 keeps either) needs a theme whose files cannot be loaded.
     bool Refuses(int theme, int sizeIndex);
+    // Tells the player which theme file is missing or refused, if any.
     void TellFault(const SThemeFileFault& fault);
 };
 
