@@ -766,8 +766,11 @@ TEST_F(MemTest, ClassAllocationFailureStops)
 
 // ---- What the sanitizer build sees ----
 
-// Under the sanitizers every block the heaps hand out is the system allocator's,
-// so a stray access to game data is reported where it happens.
+// Under the sanitizers every block the heaps hand out from their free lists is
+// the system allocator's, of the block's data length, so an access just past or
+// before one, or after its delete, is reported where it happens. Not covered
+// here nor seen: the bytes the arena adds when it rounds a request up (13 bytes
+// give a block of 16), and blocks placed at an address of the arena.
 TEST_F(MemTest, TheSanitizerReportsAccessesPastBeforeAndAfterEveryBlock)
 {
     if (!kMemHeapVisible)
@@ -823,8 +826,8 @@ TEST_F(MemTest, TheSanitizerReportsAccessesPastBeforeAndAfterEveryBlock)
 
 // The heap's own calls on a block given back go to the sanitizer too: a second
 // delete stops with its double-free report, the size or a shrink of the block with
-// its use-after-free report, in either heap. (Blocks placed in the arena, and the
-// bytes the arena adds when it rounds a request up, are not watched.)
+// its use-after-free report, in either heap. (A block placed at an address of the
+// arena is not the sanitizer's: a second delete of one is refused as in the arena.)
 TEST_F(MemTest, TheSanitizerReportsTheHeapsOwnCallsOnABlockGivenBack)
 {
     if (!kMemHeapVisible)
@@ -853,6 +856,14 @@ TEST_F(MemTest, TheSanitizerReportsTheHeapsOwnCallsOnABlockGivenBack)
                 c.report);
         }
     }
+    makeHeaps(1024, false);
+    void* placed = Mem_New(20, BIGHEAP, 1, HeapDefs[BIGHEAP].HBOT + 32);
+    Mem_Delete(placed);
+    DEBUG_ResetForTest();
+    Mem_Delete(placed);
+    EXPECT_TRUE(logHas("Invalid pointer sent to Mem_Delete"));
+    EXPECT_EQ(Used[BIGHEAP], 0);
+    EXPECT_EQ(freeList(), (std::vector<FreeBlock>{{0, 1016}}));
 }
 
 // The same requests, served from the arena and handed out from the system
