@@ -81,16 +81,24 @@ void fillData(SBlockHeader* b, uint64_t c)
     static_assert(kFillWord == 0x33333333u);
 }
 
-// Inserts a free block into its heap's address-ordered list, merging it with a
-// free neighbour on either side.
-void insertFree(int heap, SBlockHeader* b)
+// Where a block goes in its heap's address-ordered free list: after `prev`
+// (null: at the head) and before `next`. False when the block overlaps a free
+// block, as one given back already does (freed alone or merged into a neighbour).
+bool findSlot(int heap, const SBlockHeader* b, SBlockHeader*& prev, SBlockHeader*& next)
 {
-    SBlockHeader* prev = nullptr;
-    SBlockHeader* next = FirstFreeBlock[heap];
+    prev = nullptr;
+    next = FirstFreeBlock[heap];
     while (next && at(next) < at(b)) {
         prev = next;
         next = Mem_NextFreeBlock(heap, next);
     }
+    return !(prev && endOf(prev) > at(b)) && !(next && endOf(b) > at(next));
+}
+
+// Links a free block between `prev` and `next` (its place from findSlot), merging
+// it with a free neighbour on either side.
+void linkFree(int heap, SBlockHeader* b, SBlockHeader* prev, SBlockHeader* next)
+{
     if (prev && endOf(prev) == at(b)) {
         if (next && endOf(b) == at(next)) {
             prev->Next = next->Next;
@@ -110,6 +118,15 @@ void insertFree(int heap, SBlockHeader* b)
     } else {
         setNext(heap, b, next);
     }
+}
+
+// Inserts a block just cut from a free or allocated one into its heap's list.
+void insertFree(int heap, SBlockHeader* b)
+{
+    SBlockHeader* prev;
+    SBlockHeader* next;
+    findSlot(heap, b, prev, next);
+    linkFree(heap, b, prev, next);
 }
 
 void unlink(int heap, SBlockHeader* prev, SBlockHeader* b)
@@ -318,6 +335,25 @@ void poisonTail([[maybe_unused]] char* p, [[maybe_unused]] const char* data, [[m
 #endif
 }
 
+// A pointer the sanitizer build's map does not know is handed to the sanitizer's
+// own check when the sanitizer holds its first byte poisoned, as it holds a block
+// given back (or a guard zone): a delete frees it again, which it reports as a
+// double free; the other calls read it, which it reports as a use after the
+// free. A pointer it does not hold poisoned (foreign memory, the inside of a live
+// block, an arena address) is left to the heap's own checks. With no heaps, what
+// they handed out went with them, and the call is refused as in the arena.
+void reportIfGivenBack([[maybe_unused]] void* p, [[maybe_unused]] bool deleting)
+{
+#if CORVEL_HEAP_VISIBLE
+    if (!visible() || !p || !HeapDefs[BIGHEAP].HBOT || !__asan_address_is_poisoned(p))
+        return;
+    if (deleting)
+        std::free(p);
+    else
+        (void)*static_cast<volatile char*>(p);
+#endif
+}
+
 } // namespace
 
 SBlockHeader* Mem_NextFreeBlock(int heap, const SBlockHeader* block)
@@ -371,14 +407,20 @@ void Mem_Delete(void* p)
     if (!p)
         return;
     char* data = arenaData(p);
+    if (!data)
+        reportIfGivenBack(p, true);
     SBlockHeader* b = blockOf(data);
     const int heap = b ? b->ParentHeap() : -1;
-    if ((heap != SMALLHEAP && heap != BIGHEAP) || !insideHeap(heap, b)) {
+    // A block that overlaps a free block was given back already: linking it
+    // again would tie the free list into a loop and count its bytes twice.
+    SBlockHeader* prev = nullptr;
+    SBlockHeader* next = nullptr;
+    if ((heap != SMALLHEAP && heap != BIGHEAP) || !insideHeap(heap, b) || !findSlot(heap, b, prev, next)) {
         MEM_CHECK(false, "Invalid pointer sent to Mem_Delete");
         return;
     }
     Used[heap] -= int(b->Size() + 8);
-    insertFree(heap, b);
+    linkFree(heap, b, prev, next);
     if (heap == BIGHEAP)
         updateLowMemory();
     giveBack(p, data);
@@ -387,6 +429,8 @@ void Mem_Delete(void* p)
 void Mem_Shrink(void* p, unsigned newSize)
 {
     char* data = arenaData(p);
+    if (!data)
+        reportIfGivenBack(p, false);
     SBlockHeader* b = blockOf(data);
     const int64_t c = int64_t(newSize <= 4 ? 8 : newSize) - 4;
     const int64_t size = b ? int64_t(b->Size()) : 0;
@@ -414,7 +458,10 @@ void Mem_Shrink(void* p, unsigned newSize)
 
 int Mem_GetBlockSize(void* p)
 {
-    SBlockHeader* b = blockOf(arenaData(p));
+    char* data = arenaData(p);
+    if (!data)
+        reportIfGivenBack(p, false);
+    SBlockHeader* b = blockOf(data);
     const int heap = b ? b->ParentHeap() : -1;
     MEM_CHECK(heap == SMALLHEAP || heap == BIGHEAP, "Invalid pointer sent to Mem_GetBlockSize");
     return b ? int(b->Size() + 4) : 0;

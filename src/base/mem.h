@@ -10,7 +10,9 @@
 // lay out, count and refuse every request exactly as they do in the arena, but
 // the data of each block they grant is a block of the system allocator of the
 // same length, which the sanitizer guards and quarantines; a block placed at an
-// address of the arena stays in the arena.
+// address of the arena stays in the arena. A pointer given back that comes to
+// Mem_Delete, Mem_Shrink or Mem_GetBlockSize again goes to the sanitizer, which
+// reports a double free or a use after the free, while the heaps are there.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +85,8 @@ SBlockHeader* Mem_NextFreeBlock(int heap, const SBlockHeader* block);
 // A non-null `placement` rebuilds a block whose data starts exactly there. Every data
 // word but the first is filled with 0x33333333.
 void* Mem_New(unsigned size, int heap, int fatal, void* placement);
+// A pointer whose header is not a block of either heap, or whose block overlaps a
+// free block (given back already), is logged as invalid and nothing is freed.
 void Mem_Delete(void* p);
 void Mem_Shrink(void* p, unsigned newSize);
 int Mem_GetBlockSize(void* p);

@@ -545,6 +545,59 @@ TEST_F(MemTest, BadPointersAreLoggedAndIgnored)
     EXPECT_EQ(Used[BIGHEAP], 0);
 }
 
+// A block given back is refused when it comes back to Mem_Delete, whether it lies
+// alone in the free list, heads a free block it merged with, or lies inside the
+// free block its lower neighbour grew into; the list and the counts stay as they
+// were. (The sanitizer build's own blocks are reported instead, below.)
+TEST_F(MemTest, ASecondDeleteOfABlockGivenBackIsRefused)
+{
+    struct Case {
+        const char* what;
+        int heap;
+        // Given back before the block (-1, 1: the block below or above it), or none.
+        int neighbour;
+    };
+    const Case cases[] = {
+        {"alone", BIGHEAP, 0},
+        {"merged into the free block below", BIGHEAP, -1},
+        {"heading the free block above", BIGHEAP, 1},
+        {"alone, small heap", SMALLHEAP, 0},
+        {"merged into the free block below, small heap", SMALLHEAP, -1},
+        {"heading the free block above, small heap", SMALLHEAP, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeHeaps(1024);
+        char* blocks[4];
+        for (char*& b : blocks)
+            b = static_cast<char*>(Mem_New(20, c.heap, 1, nullptr));
+        // The small heap hands its blocks out from the top down.
+        const int below = c.heap == SMALLHEAP ? 2 : 0, above = c.heap == SMALLHEAP ? 0 : 2;
+        char* p = blocks[1];
+        if (c.neighbour != 0)
+            Mem_Delete(blocks[c.neighbour < 0 ? below : above]);
+        Mem_Delete(p);
+        const std::vector<FreeBlock> list = freeList();
+        const int used = Used[BIGHEAP];
+        DEBUG_ResetForTest();
+
+        Mem_Delete(p);
+        EXPECT_TRUE(logHas("Invalid pointer sent to Mem_Delete"));
+        EXPECT_EQ(freeList(), list);
+        EXPECT_EQ(Used[BIGHEAP], used);
+        expectSound(BIGHEAP);
+        // The heap serves on as before.
+        char* again = static_cast<char*>(Mem_New(20, c.heap, 1, nullptr));
+        EXPECT_EQ(Used[BIGHEAP], used + 24);
+        Mem_Delete(again);
+        for (int i : {0, 2, 3})
+            if (!(c.neighbour < 0 && i == below) && !(c.neighbour > 0 && i == above))
+                Mem_Delete(blocks[i]);
+        EXPECT_EQ(Used[BIGHEAP], 0);
+        EXPECT_EQ(freeList(), (std::vector<FreeBlock>{{0, 1016}}));
+    }
+}
+
 TEST_F(MemTest, SizesBeyondTwentyEightBitsFailAsOutOfMemory)
 {
     makeHeaps(1024);
@@ -713,8 +766,11 @@ TEST_F(MemTest, ClassAllocationFailureStops)
 
 // ---- What the sanitizer build sees ----
 
-// Under the sanitizers every block the heaps hand out is the system allocator's,
-// so a stray access to game data is reported where it happens.
+// Under the sanitizers every block the heaps hand out from their free lists is
+// the system allocator's, of the block's data length, so an access just past or
+// before one, or after its delete, is reported where it happens. Not covered
+// here nor seen: the bytes the arena adds when it rounds a request up (13 bytes
+// give a block of 16), and blocks placed at an address of the arena.
 TEST_F(MemTest, TheSanitizerReportsAccessesPastBeforeAndAfterEveryBlock)
 {
     if (!kMemHeapVisible)
@@ -766,6 +822,48 @@ TEST_F(MemTest, TheSanitizerReportsAccessesPastBeforeAndAfterEveryBlock)
             }
         }
     }
+}
+
+// The heap's own calls on a block given back go to the sanitizer too: a second
+// delete stops with its double-free report, the size or a shrink of the block with
+// its use-after-free report, in either heap. (A block placed at an address of the
+// arena is not the sanitizer's: a second delete of one is refused as in the arena.)
+TEST_F(MemTest, TheSanitizerReportsTheHeapsOwnCallsOnABlockGivenBack)
+{
+    if (!kMemHeapVisible)
+        GTEST_SKIP() << "only the sanitizer build hands out guarded blocks";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Call {
+        const char* name;
+        const char* report;
+        void (*run)(void* p);
+    };
+    const Call calls[] = {
+        {"a second delete", "attempting double-free", [](void* p) { Mem_Delete(p); }},
+        {"the block's size", "heap-use-after-free", [](void* p) { (void)Mem_GetBlockSize(p); }},
+        {"a shrink", "heap-use-after-free", [](void* p) { Mem_Shrink(p, 8); }},
+    };
+    for (int heap : {SMALLHEAP, BIGHEAP}) {
+        for (const Call& c : calls) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", heap " << heap);
+            EXPECT_DEATH(
+                {
+                    makeHeaps(1024, false);
+                    void* p = Mem_New(100, heap, 1, nullptr);
+                    Mem_Delete(p);
+                    c.run(p);
+                },
+                c.report);
+        }
+    }
+    makeHeaps(1024, false);
+    void* placed = Mem_New(20, BIGHEAP, 1, HeapDefs[BIGHEAP].HBOT + 32);
+    Mem_Delete(placed);
+    DEBUG_ResetForTest();
+    Mem_Delete(placed);
+    EXPECT_TRUE(logHas("Invalid pointer sent to Mem_Delete"));
+    EXPECT_EQ(Used[BIGHEAP], 0);
+    EXPECT_EQ(freeList(), (std::vector<FreeBlock>{{0, 1016}}));
 }
 
 // The same requests, served from the arena and handed out from the system

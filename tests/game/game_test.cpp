@@ -323,7 +323,8 @@ TEST_F(LoadTest, AMissingFileIsLoggedByNameAndTheLoadGoesOn)
 // The sprite animations, the button icons, the fonts and the live bits point
 // into the bits file until the level ends: the trigger file's clear of it is
 // refused, with one log line however often it asks, and the level's end
-// frees it.
+// (its hard cleanup, before the spool starts afresh and forgets every region
+// whether cleared or not) clears it.
 TEST_F(LoadTest, ATriggerFilesClearOfTheBitsFileIsRefusedWithOneLineUntilTheLevelEnds)
 {
     dir_.write("data/SkMar_T.trg", EndToEndTriggers("bits"));
@@ -344,8 +345,11 @@ TEST_F(LoadTest, ATriggerFilesClearOfTheBitsFileIsRefusedWithOneLineUntilTheLeve
     const size_t first = text.find(line);
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
-    Init_Reset(0, 16);
+    const int region = GBitsRegion;
+    Init_Cleanup(0);
     EXPECT_EQ(Spool_FindRegion("bits"), -1);
+    EXPECT_EQ(PSXRegions[region].pFile, nullptr) << "the file's block is given back";
+    Init_Reset(0, 16);
 }
 
 // A file of the load that is there but refused, or one the level cannot do

@@ -408,7 +408,9 @@ TEST_F(Anims, ThePackedCacheServesOnlyWhatItHolds)
              dir.write("data/figure.psx", BuildPsx(PackedFigureModel(kParts)).bytes);
              return Spool_LoadModelWithAnims("figure", Spool_LoadSkaterPSX("figanim", 0));
          },
-         {{1, 0, -1}, {0, 0, 0}, {0, 2, 0}},
+         // The refused animation is asked twice, first and after animation 0:
+         // a refusal must leave nothing that a second ask would be served.
+         {{1, 0, -1}, {1, 0, -1}, {0, 0, 0}, {0, 2, 0}, {1, 0, -1}, {1, 0, -1}, {0, 2, 0}},
          nullptr,
          {}},
         {"animation 256, then animation 0",
@@ -434,14 +436,15 @@ TEST_F(Anims, ThePackedCacheServesOnlyWhatItHolds)
         SCOPED_TRACE(c.what);
         const int region = c.load();
         ASSERT_GE(region, 0);
-        CSuper* s = new CSuper;
+        // Owned here, so that a failed assertion frees it before the regions go.
+        auto s = std::make_unique<CSuper>();
         s->mRegion = uint8_t(region);
         auto play = [&](const std::vector<CacheStep>& steps) {
             for (const CacheStep& step : steps) {
                 SCOPED_TRACE(testing::Message() << "animation " << step.anim << ", frame " << step.frame);
                 s->mAnim = uint16_t(step.anim);
                 s->mFrame = int16_t(step.frame);
-                const SMatrix* poses = Decomp_GetAnimTransform(s);
+                const SMatrix* poses = Decomp_GetAnimTransform(s.get());
                 if (step.shows < 0) {
                     EXPECT_EQ(poses, nullptr);
                     continue;
@@ -460,7 +463,7 @@ TEST_F(Anims, ThePackedCacheServesOnlyWhatItHolds)
             ASSERT_EQ(c.change(), region) << "the file comes back in the region it left";
             play(c.then);
         }
-        delete s;
+        s.reset();
         Spool_ClearAll();
     }
 }

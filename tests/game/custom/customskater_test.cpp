@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "support/createfiles.h"
 #include "support/datafolder.h"
 #include "support/logfile.h"
+#include "support/packedfigure.h"
+#include "support/psxfile.h"
 #include "world/objects/ob.h"
 #include "world/skater/pelko.h"
 #include "world/spool.h"
@@ -210,22 +213,36 @@ TEST_F(CustomSkaterTest, WeightWidensOncePerRebuild)
 }
 
 // A skater posed from the file it had is bound to the composite afresh: the
-// pose buffer and joints it built for that file's parts go with the attach.
+// decoded animation, part order, pose buffer and joints it built for that file's
+// parts go with the attach. Its file is the skater's own animation file (raw
+// poses, which decode nothing) or a packed one of two parts.
 TEST_F(CustomSkaterTest, AttachingDropsWhatTheSkaterBuiltForItsFile)
 {
     Editable();
-    auto* s = new CSuper;
-    s->BindFile(uint8_t(anims), 0);
-    s->mFlags |= ITEMFLAGS_POSED;
-    s->ApplyPose(reinterpret_cast<short*>(PSXRegions[anims].pHierarchy), PSXRegions[anims].HierarchyBytes);
-    ASSERT_NE(s->mpPoseBuffer, nullptr);
-    EXPECT_EQ(s->mPoseCount, Spool_ItemCount(anims));
-    CustomSkater_Attach(custom, s);
-    EXPECT_EQ(s->mRegion, custom->compositeRegion);
-    EXPECT_EQ(s->mpPoseBuffer, nullptr);
-    EXPECT_EQ(s->mpJoints, nullptr);
-    EXPECT_EQ(s->mPoseCount, 0);
-    delete s;
+    dir.write("data/figure.psx", BuildPsx(PackedFigure(2, {{3}})).bytes);
+    const int packed = Spool_PSX("figure", 0, 0, 1);
+    SpoolSync();
+    ASSERT_GE(packed, 0);
+    for (const int region : {anims, packed}) {
+        SCOPED_TRACE(region == packed ? "packed" : "raw");
+        // Owned here, so that a failed assertion frees it before the fixture's
+        // teardown clears the regions.
+        const auto owner = std::make_unique<CSuper>();
+        CSuper* s = owner.get();
+        s->BindFile(uint8_t(region), 0);
+        s->mFlags |= ITEMFLAGS_POSED;
+        s->ApplyPose(reinterpret_cast<short*>(PSXRegions[region].pHierarchy), PSXRegions[region].HierarchyBytes);
+        ASSERT_NE(s->mpPoseBuffer, nullptr);
+        ASSERT_EQ(s->mpDecompressedFrame != nullptr, region == packed);
+        EXPECT_EQ(s->mPoseCount, Spool_ItemCount(region));
+        CustomSkater_Attach(custom, s);
+        EXPECT_EQ(s->mRegion, custom->compositeRegion);
+        EXPECT_EQ(s->mpDecompressedFrame, nullptr);
+        EXPECT_EQ(s->mpCalculationOrder, nullptr);
+        EXPECT_EQ(s->mpPoseBuffer, nullptr);
+        EXPECT_EQ(s->mpJoints, nullptr);
+        EXPECT_EQ(s->mPoseCount, 0);
+    }
 }
 
 TEST_F(CustomSkaterTest, UpdateLoadingIsTrueInOneFrameOnly)

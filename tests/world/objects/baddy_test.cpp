@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "runtime/debug.h"
@@ -375,7 +376,8 @@ TEST_F(ScriptObjects, ReadsStayInsideTheNode)
 }
 
 // A script object playing a packed animation of one file binds itself to a
-// file of more parts: it is posed from the new file, nothing kept from the old.
+// file of more parts: it is posed from the new file, nothing kept from the old
+// (neither its decoded animation nor its pose buffer and joints).
 TEST_F(ScriptObjects, InitItemRebindsToAFileOfMoreParts)
 {
     constexpr int kSmall = 2, kLarge = 30;
@@ -397,15 +399,24 @@ TEST_F(ScriptObjects, InitItemRebindsToAFileOfMoreParts)
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
 
-    CScriptObject* o = run(Script{C_INIT_ITEM} << Str{"figa"} << C_CYCLE_ANIM << 0 << 1 << C_WAIT_FRAME << C_INIT_ITEM
-                                               << Str{"figb"} << C_END_SCRIPT);
+    // Owned here, after the regions, so that a failed assertion frees it before
+    // they go.
+    const std::unique_ptr<CScriptObject> owner(run(Script{C_INIT_ITEM} << Str{"figa"} << C_CYCLE_ANIM << 0 << 1
+                                                                       << C_WAIT_FRAME << C_INIT_ITEM << Str{"figb"}
+                                                                       << C_END_SCRIPT));
+    CScriptObject* o = owner.get();
     o->AI();
     ASSERT_EQ(o->mRegion, a);
     o->mFrame = 2;
     ASSERT_NE(Decomp_GetAnimTransform(o), nullptr);
+    o->mFlags |= ITEMFLAGS_POSED;
+    o->ApplyPose(reinterpret_cast<short*>(PSXRegions[a].pHierarchy), PSXRegions[a].HierarchyBytes);
+    ASSERT_EQ(o->mPoseCount, kSmall);
     o->AI();
     EXPECT_EQ(o->mRegion, b);
     EXPECT_EQ(o->mpDecompressedFrame, nullptr) << "the first file's cache went with the bind";
+    EXPECT_EQ(o->mpPoseBuffer, nullptr) << "the first file's pose buffer went with the bind";
+    EXPECT_EQ(o->mpJoints, nullptr);
     const SMatrix* poses = Decomp_GetAnimTransform(o);
     ASSERT_NE(poses, nullptr);
     for (int p = 0; p < kLarge; p++) {
@@ -415,7 +426,8 @@ TEST_F(ScriptObjects, InitItemRebindsToAFileOfMoreParts)
         EXPECT_EQ(poses[p].t[1], want.t[1]) << p;
         EXPECT_EQ(poses[p].t[2], want.t[2]) << p;
     }
-    delete o;
+    o->ApplyPose(reinterpret_cast<short*>(PSXRegions[b].pHierarchy), PSXRegions[b].HierarchyBytes);
+    EXPECT_EQ(o->mPoseCount, kLarge);
 }
 
 TEST_F(ScriptObjects, SetScriptNodeReachesOnlyScriptPoints)

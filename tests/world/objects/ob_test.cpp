@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "base/fileio.h"
@@ -846,29 +847,32 @@ TEST_F(LoadedAnimations, ARebindDropsWhatWasBuiltForTheOldFile)
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
 
-    // What a fresh object on the second file is served.
-    CSuper* fresh = new CSuper;
+    // What a fresh object on the second file is served. The objects are owned
+    // here, so that a failed assertion frees them before the regions go.
+    auto fresh = std::make_unique<CSuper>();
     fresh->InitItem("figb");
     fresh->mAnim = 1;
     fresh->mFrame = 2;
-    const SMatrix* freshPoses = Decomp_GetAnimTransform(fresh);
+    const SMatrix* freshPoses = Decomp_GetAnimTransform(fresh.get());
     ASSERT_NE(freshPoses, nullptr);
     const std::vector<SMatrix> want(freshPoses, freshPoses + kLarge);
-    delete fresh;
+    fresh.reset();
 
     struct Case {
         const char* what;
-        std::function<CSuper*()> make;
+        std::function<std::unique_ptr<CSuper>()> make;
         std::function<void(CSuper*)> rebind;
     };
     const Case cases[] = {
-        {"by name", [] { return new CSuper; }, [](CSuper* s) { s->InitItem("figb"); }},
-        {"by region", [] { return new CSuper; }, [&](CSuper* s) { s->BindFile(uint8_t(b), 0); }},
-        {"a skater's model", [] { return new CPelko; }, [](CSuper* s) { static_cast<CPelko*>(s)->InitModel("figb"); }},
+        {"by name", [] { return std::make_unique<CSuper>(); }, [](CSuper* s) { s->InitItem("figb"); }},
+        {"by region", [] { return std::make_unique<CSuper>(); }, [&](CSuper* s) { s->BindFile(uint8_t(b), 0); }},
+        {"a skater's model", [] { return std::unique_ptr<CSuper>(std::make_unique<CPelko>()); },
+         [](CSuper* s) { static_cast<CPelko*>(s)->InitModel("figb"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CSuper* s = c.make();
+        const std::unique_ptr<CSuper> owner = c.make();
+        CSuper* s = owner.get();
         s->InitItem("figa");
         const int before = Used[SMALLHEAP] + Used[BIGHEAP];
         s->mFrame = 1;
@@ -897,9 +901,10 @@ TEST_F(LoadedAnimations, ARebindDropsWhatWasBuiltForTheOldFile)
         s->mFlags |= ITEMFLAGS_POSED;
         s->ApplyPose(reinterpret_cast<short*>(PSXRegions[b].pHierarchy), PSXRegions[b].HierarchyBytes);
         EXPECT_EQ(s->mPoseCount, kLarge);
-        if (s->mpPoseBuffer) {
-            EXPECT_EQ(std::memcmp(&s->mpPoseBuffer[kLarge - 1], &want[kLarge - 1], sizeof(SMatrix)), 0);
-        }
-        delete s;
+        // A buffer kept from the first file holds its two poses only: it is
+        // measured before it is read.
+        ASSERT_NE(s->mpPoseBuffer, nullptr);
+        ASSERT_GE(Mem_GetBlockSize(s->mpPoseBuffer), int(kLarge * sizeof(SMatrix)));
+        EXPECT_EQ(std::memcmp(&s->mpPoseBuffer[kLarge - 1], &want[kLarge - 1], sizeof(SMatrix)), 0);
     }
 }
