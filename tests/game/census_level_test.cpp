@@ -73,8 +73,8 @@ void MakeEffects()
     Texture* face = Spool_FindTexture(kSecondSpritesSquare);
     if (!face)
         face = Spool_FindTexture(kEndToEndBitsIcon);
-    Shatter_Triangle(at, at + CVector(40 << 12, 0, 0), at + CVector(0, -(40 << 12), 0), {0, 0}, {15, 0}, {0, 15}, 0,
-                     1, face);
+    Shatter_Triangle(at, at + CVector(40 << 12, 0, 0), at + CVector(0, -(40 << 12), 0), {0, 0}, {15, 0}, {0, 15}, 0, 1,
+                     face);
 }
 
 void Watch()
@@ -186,8 +186,7 @@ TEST_F(CensusLevel, TheSharedEffectsFileStaysRefusedUnderTheSameEffects)
     Main_LaunchLevel(0);
     const CensusRun r = gRun;
     ASSERT_EQ(r.passes, r.lastPass) << log();
-    EXPECT_TRUE(r.shadow && r.dust && r.smoke && r.jet && r.shard)
-        << r.shadow << r.dust << r.smoke << r.jet << r.shard;
+    EXPECT_TRUE(r.shadow && r.dust && r.smoke && r.jet && r.shard) << r.shadow << r.dust << r.smoke << r.jet << r.shard;
     EXPECT_EQ(r.clearedPass, -1);
     EXPECT_GT(r.heldMost, 0);
     EXPECT_EQ(r.danglingPasses, 0) << r.firstDangling;
