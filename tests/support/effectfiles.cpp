@@ -79,6 +79,9 @@ std::string EffectsLevelTriggers(const std::vector<std::string>& autoexecClears,
                  Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh << EndToEndSkyLow
                              << 0xFFFF);
     f.addRestart("RE_2P", {1, -30, 6}, {0, 0, 0}, Script{0xFFFF});
+    // A pick-up made at start in the air ahead of the skater: its shadow is
+    // drawn from the "Shadow" sequence.
+    f.addPowerUp(21, {0, -50, -150}, 1, 1, 0xFFFF);
     const std::vector<std::uint8_t> atStart = {NODEFLAG_CREATE_AT_START, NODEFLAG_AWAKE};
     // Length 2000, hit kind 1, white, scrolling 3: a permanent jet.
     f.addObjectPoint(NODE_OBJECTPOINT, 203, {}, atStart,

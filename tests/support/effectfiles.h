@@ -36,8 +36,9 @@ constexpr int kJetX = 0, kJetY = -40, kJetZ = -200;
 // Level 0's triggers as the end-to-end folder has them (its AUTOEXEC sets the
 // environment, fog, sky, restart point and object file), whose AUTOEXEC then
 // loads both files above (command 126) and clears each file of
-// `autoexecClears` (command 127, by region name), with a script object made at
-// level start at the jet's place that starts a permanent smoke jet. With
+// `autoexecClears` (command 127, by region name); a pick-up made at start,
+// whose shadow takes the "Shadow" sequence, and a script object made at level
+// start at the jet's place that starts a permanent smoke jet. With
 // `playClears`, a command point clears those (command 127) when another script
 // object, made at level start, pulses it `playClearFrames` frames into play.
 std::string EffectsLevelTriggers(const std::vector<std::string>& autoexecClears,
