@@ -24,6 +24,7 @@
 #include "runtime/debug.h"
 #include "runtime/globals.h"
 #include "runtime/prim.h"
+#include "world/census.h"
 #include "world/events.h"
 #include "world/objects/camera.h"
 #include "world/objects/ob.h"
@@ -395,6 +396,17 @@ void Panel_CountGoalObject()
 }
 
 // ---- Level set-up ----
+
+void Panel_CensusWalk(void (*report)(const SCensusHold& hold, void* context), void* context)
+{
+    if (!gState.debugFont)
+        return;
+    SCensusHold h;
+    h.holder = "the display's debug font";
+    h.at = gState.debugFont;
+    h.set = [](const SCensusHold&, const void*) { gState.debugFont = nullptr; };
+    report(h, context);
+}
 
 void Panel_Init()
 {

@@ -16,6 +16,7 @@ struct POLY_G4;
 struct POLY_FT4;
 struct SSpriteFrame;
 struct SMessageProg;
+struct SCensusHold;
 
 // The goal-message program: goal counts, career goals and steals.
 const SMessageProg* Hud_GoalMessageProgram();
@@ -25,6 +26,9 @@ void Panel_CountGoalObject();
 
 // Sets the panel up for a level: its fonts and sprites.
 void Panel_Init();
+// The census's walker of what the display holds in loaded files: the debug
+// font, left null by a clear of its file that goes ahead (the level's end).
+void Panel_CensusWalk(void (*report)(const SCensusHold& hold, void* context), void* context);
 // The debug readout (per frame) and the drawing of every panel.
 void Panel_Update();
 void Panel_Display();

@@ -438,6 +438,7 @@ void Init_InstallServices()
     world.setSpecialTrick = [](int skater, int slot, int key, int trick) {
         return Career_SetSpecialTrick(Career_GetProgress(skater, slot), key, trick);
     };
+    world.censusWalk = Panel_CensusWalk;
     World_InstallServices(world);
 }
 

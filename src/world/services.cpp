@@ -4,6 +4,7 @@
 
 namespace world_default {
 bool ContestLevel() { return false; }
+void CensusWalk(void (*)(const SCensusHold&, void*), void*) {}
 void EndRun() {}
 bool GapRecord(int, STrigGap*) { return false; }
 int GoalSlotOfType(int, int*, const char**) { return -1; }

@@ -11,6 +11,7 @@ class CVector;
 class CSVector;
 struct SPelkoSkaterInfo;
 struct STrigGap;
+struct SCensusHold;
 
 // A career progress record's trick bytes, as the trick database reads and
 // writes them: 43 assignable slots and five special tricks with their
@@ -69,6 +70,8 @@ bool TrickProgress(int skater, int customSlot, STrickProgress* out);    // no ca
 void GiveTrick(int skater, int customSlot, int trick);                  // no career: nothing owned
 void SetAssignedTrick(int skater, int customSlot, int slot, int trick); // no career: nothing stored
 bool SetSpecialTrick(int skater, int customSlot, int key, int trick);   // no career: nothing stored, nothing refused
+// The census.
+void CensusWalk(void (*report)(const SCensusHold& hold, void* context), void* context); // no game: it holds nothing
 // Tag.
 bool TagRunning();                                    // no tag game
 void TagUpdate();                                     // no tag game
@@ -147,6 +150,11 @@ struct SWorldServices {
     void (*giveTrick)(int skater, int customSlot, int trick) = world_default::GiveTrick;
     void (*setAssignedTrick)(int skater, int customSlot, int slot, int trick) = world_default::SetAssignedTrick;
     bool (*setSpecialTrick)(int skater, int customSlot, int key, int trick) = world_default::SetSpecialTrick;
+
+    // The census of what the game's own state holds in loaded files (the
+    // heads-up display's debug font), walked as the world walks its pools.
+    void (*censusWalk)(void (*report)(const SCensusHold& hold, void* context),
+                       void* context) = world_default::CensusWalk;
 
     // Tag: whether it runs, its test in place of skater collision, and its
     // change to a skater's stat.

@@ -23,6 +23,7 @@
 #include "runtime/prim.h"
 #include "world/skater/pelko.h"
 #include "world/skater/trick.h"
+#include "world/census.h"
 #include "world/m3d.h"
 #include "world/decomp.h"
 #include "world/m3dzone.h"
@@ -834,6 +835,7 @@ void ReleaseRegion(int region)
     FreeOwnColours(region);
     SPSXRegion& r = PSXRegions[region];
     if (r.pFile) {
+        Census_BlockGoing(r.pFile, r.FileSize);
         ForgetSequencersIn(r.pFile, r.FileSize);
         ForgetPointersInto(region, r.pFile, r.FileSize);
         D3DTEX_ForgetMemory(r.pFile, r.FileSize);
@@ -1208,8 +1210,11 @@ void DecrementTextureUsage(int region)
 
 void Spool_RemoveUnusedTextures()
 {
+    // A live effect that took the node (a shadow, a jet, a shard) keeps it
+    // until it goes: its picture stays drawable after its file is cleared.
+    CensusHeldTextures held;
     for (Texture* t = Spool_FirstTexture(); t; t = Spool_NextTexture()) {
-        if (t->Usage != 0)
+        if (t->Usage != 0 || held.Holds(t))
             continue;
         if (t->InVRAM) {
             if (t->pPalette) {
@@ -1298,11 +1303,17 @@ void Spool_AttachSequencer(uint32_t* file, uint32_t* chunk)
     AttachSequencer(PSXRegions[region].pFile, l, data, c.len);
 }
 
-uint32_t* Spool_FindSequencerAnim(const char* name)
+namespace {
+
+// The newest listed animation of that name (case aside) that lies outside
+// [skip, skip + skipBytes).
+uint32_t* FindSequencerAnim(const char* name, const uint8_t* skip, size_t skipBytes)
 {
     if (!name)
         return nullptr;
     for (SSequencerNode* n = SequencerList; n; n = n->pNext) {
+        if (skip && n->pData >= skip && n->pData < skip + skipBytes)
+            continue;
         uint32_t anims = Psx_Read32(n->pData);
         uint8_t* p = n->pData + 4;
         for (uint32_t a = 0; a < anims; a++) {
@@ -1324,6 +1335,32 @@ uint32_t* Spool_FindSequencerAnim(const char* name)
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+uint32_t* Spool_FindSequencerAnim(const char* name) { return FindSequencerAnim(name, nullptr, 0); }
+
+uint32_t* Spool_FindSequencerAnimOutside(const char* name, const void* block, size_t bytes)
+{
+    return FindSequencerAnim(name, static_cast<const uint8_t*>(block), bytes);
+}
+
+bool Spool_SequencerAnimName(const void* frames, char name[9])
+{
+    for (SSequencerNode* n = SequencerList; n; n = n->pNext) {
+        const uint32_t anims = Psx_Read32(n->pData);
+        const uint8_t* p = n->pData + 4;
+        for (uint32_t a = 0; a < anims; a++) {
+            if (p + 12 == frames) {
+                std::memcpy(name, p, 8);
+                name[8] = 0;
+                return true;
+            }
+            p += 12 + 8ull * Psx_Read32(p + 8);
+        }
+    }
+    return false;
 }
 
 void Spool_FreeSequencerList()
@@ -1652,6 +1689,7 @@ void FreeRegionData(SPSXRegion& r)
     if (r.pItems)
         delete[] r.pItems;
     if (r.pFile) {
+        Census_BlockGoing(r.pFile, r.FileSize);
         ForgetSequencersIn(r.pFile, r.FileSize);
         ForgetPointersInto(region, r.pFile, r.FileSize);
         D3DTEX_ForgetMemory(r.pFile, r.FileSize);
@@ -1660,6 +1698,12 @@ void FreeRegionData(SPSXRegion& r)
     r.pItems = nullptr;
     r.pFile = nullptr;
     r.FileSize = 0;
+    // A data-only region comes here without the clear's own reset: nothing
+    // of the freed block stays behind on the free region.
+    r.pAnims = r.pHierarchy = r.pRGBs = r.pTexWib = r.pPulse = nullptr;
+    r.pModelTable = r.pModelChecksums = nullptr;
+    r.AnimBytes = r.HierarchyBytes = 0;
+    r.HasAnims = 0;
     std::memset(r.Name, 0, sizeof r.Name);
     r.State = 0;
 }
@@ -1733,6 +1777,56 @@ void Spool_ClearEnviros()
     EnviroRegion[0] = EnviroRegion[1] = -1;
     Spool_RemoveUnusedTextures();
     EnviroReplaceSlot = 0;
+}
+
+void Spool_CensusWalk(void (*report)(const SCensusHold& hold, void* context), void* context)
+{
+    auto hold = [&](const char* holder, void* owner, const void* at, int index) {
+        if (!at)
+            return;
+        SCensusHold h;
+        h.holder = holder;
+        h.owner = owner;
+        h.at = at;
+        h.mend = CensusMend::Elsewhere;
+        h.index = index;
+        report(h, context);
+    };
+    auto ownColours = [](const void* p) {
+        for (const uint8_t* block : gState.ownColours)
+            if (block && p == block + 4)
+                return true;
+        return false;
+    };
+    // Forgotten by ForgetSequencersIn.
+    for (SSequencerNode* n = SequencerList; n; n = n->pNext)
+        hold("SSequencerNode::pData", n, n->pData, 0);
+    // Forgotten by the region's own clear, or by ForgetPointersInto for a
+    // region that borrows or lends.
+    for (SPSXRegion& r : PSXRegions) {
+        hold("SPSXRegion::pModelChecksums", &r, r.pModelChecksums, 0);
+        hold("SPSXRegion::pModelTable", &r, r.pModelTable, 1);
+        hold("SPSXRegion::pAnims", &r, r.pAnims, 2);
+        hold("SPSXRegion::pHierarchy", &r, r.pHierarchy, 3);
+        hold("SPSXRegion::pTexWib", &r, r.pTexWib, 4);
+        hold("SPSXRegion::pPulse", &r, r.pPulse, 5);
+        if (!ownColours(r.pRGBs))
+            hold("SPSXRegion::pRGBs", &r, r.pRGBs, 6);
+    }
+    // Forgotten by the environment's clear.
+    for (int s = 0; s < 2; s++)
+        hold("EnviroChecksums", nullptr, EnviroChecksums[s], s);
+    // Set from a region before each draw; a file's clear forgets it.
+    if (pColourTable && !ownColours(pColourTable)) {
+        SCensusHold h;
+        h.holder = "pColourTable";
+        h.at = pColourTable;
+        h.set = [](const SCensusHold&, const void*) {
+            pColourTable = nullptr;
+            pColourTableCount = 0;
+        };
+        report(h, context);
+    }
 }
 
 void Spool_ResetForTest()
@@ -1968,6 +2062,7 @@ void DefaultAnimations(int region, const int16_t* lists)
     }
     // The block is rebuilt as animation data alone: nothing else in it stays valid.
     gState.hasLayout[region] = false;
+    Census_BlockGoing(r.pFile, r.FileSize);
     ForgetSequencersIn(r.pFile, r.FileSize);
     D3DTEX_ForgetMemory(r.pFile, r.FileSize);
     r.pModelTable = nullptr;
@@ -2081,6 +2176,8 @@ void Spool_ShrinkSkaterModel(int region)
     }
     // Everything after the chunk list is rewritten or cut, the palettes included.
     D3DTEX_ForgetMemory(file + chunkList, r.FileSize - chunkList);
+    // What lies past the models is rewritten: nothing live may point there.
+    Census_BlockGoing(file + chunkList, r.FileSize - chunkList);
     uint8_t* w = file + chunkList;
     uint8_t* rgbs = nullptr;
     if (r.pRGBs) {

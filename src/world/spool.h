@@ -21,6 +21,7 @@ static_assert(std::endian::native == std::endian::little, "files are read in pla
 
 class CItem;
 class CPelko;
+struct SCensusHold;
 
 constexpr uint32_t PSXVERSION = 0x20004;
 
@@ -268,6 +269,10 @@ bool Spool_AdoptLevelImage(int region, const char* name, uint8_t* image, uint32_
 uint32_t* Spool_NewColourTable(int region, int colours);
 void Spool_ClearEnviros();
 void Spool_ClearUnusedRegions();
+// The census's walker of what the regions hold: the frame sets listed, each
+// region's pointers into files (its own and a lent one's), the environments'
+// checksums and the colour table being drawn.
+void Spool_CensusWalk(void (*report)(const SCensusHold& hold, void* context), void* context);
 // Tests: forgets every region, request and environment slot.
 void Spool_ResetForTest();
 int Spool_LoadSkaterPSX(const char* name, int isPlayer);
@@ -326,5 +331,10 @@ extern SSequencerNode*& SequencerList;
 // `chunk` points at the chunk's id word, in the checked file of a loaded region.
 void Spool_AttachSequencer(uint32_t* file, uint32_t* chunk);
 uint32_t* Spool_FindSequencerAnim(const char* name);
+// The same, passing over the frame sets whose data lies in [block, block + bytes).
+uint32_t* Spool_FindSequencerAnimOutside(const char* name, const void* block, size_t bytes);
+// The name (up to 8 characters) of the listed animation whose first frame is
+// `frames`; false when no listed animation starts there.
+bool Spool_SequencerAnimName(const void* frames, char name[9]);
 // Frees the nodes (the hard level cleanup does this after Spool_ClearAll).
 void Spool_FreeSequencerList();

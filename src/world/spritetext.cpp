@@ -9,6 +9,7 @@
 #include "render/db.h"
 #include "runtime/prim.h"
 #include "render/m3ddefs.h"
+#include "world/census.h"
 #include "world/spool.h"
 #include "render/texture.h"
 
@@ -146,6 +147,28 @@ void Font_Init()
     // The glyphs are read from their file until the level ends.
     Spool_KeepForLevel(gState.smallFont);
     Spool_KeepForLevel(gState.bigFont);
+}
+
+void Font_CensusWalk(void (*report)(const SCensusHold& hold, void* context), void* context)
+{
+    if (gState.smallFont) {
+        SCensusHold h;
+        h.holder = "the small sprite font";
+        h.at = gState.smallFont;
+        h.set = [](const SCensusHold&, const void*) {
+            gState.smallFont = nullptr;
+            gState.smallFontFrames = 0;
+        };
+        report(h, context);
+    }
+    if (gState.bigFont) {
+        SCensusHold h;
+        h.holder = "the big sprite font";
+        h.at = gState.bigFont;
+        h.set = [](const SCensusHold&, const void*) { gState.bigFont = nullptr; };
+        h.index = 1;
+        report(h, context);
+    }
 }
 
 void Font_Reset()

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CVector;
+struct SCensusHold;
 
 constexpr int kSpriteTextSlots = 100;
 constexpr int kSpriteTextNumberChars = 512;
@@ -31,6 +32,9 @@ char* Font_NumberToString(int n);
 void Font_Display();
 // Strings queued this frame.
 int Font_QueuedCount();
+// The census's walker of the level's two sprite fonts: a clear of their file
+// that goes ahead (the level's end) leaves them null.
+void Font_CensusWalk(void (*report)(const SCensusHold& hold, void* context), void* context);
 // Tests: the glyph set as if Font_Init had found it.
 void Font_SetGlyphsForTest(const SSpriteFrame* frames, uint32_t count);
 // Tests: no font and an empty queue, as at program start.

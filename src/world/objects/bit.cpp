@@ -301,6 +301,17 @@ void CFT4Bit::SetAnimFrames(SBitFrame* frames)
 
 void CFT4Bit::SetAnimByName(const char* name) { SetAnimFrames(Bit_FindAnim(name)); }
 
+void CFT4Bit::ReplaceFrames(SBitFrame* frames)
+{
+    mpFrames = frames;
+    mNumFrames = uint8_t(Bit_AnimCountWord(frames) & 0xFF);
+    if (mFrame < 0 || mFrame >= mNumFrames) {
+        mFrame = 0;
+        mFrameFrac = 0;
+    }
+    PointAtFrame();
+}
+
 void CFT4Bit::SetAnim(int index)
 {
     const bool good = index >= 0 && index < NUM_BITANIMS;

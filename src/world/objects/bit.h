@@ -186,6 +186,9 @@ public:
     void SetSizeStep(int16_t step) { mSizeStep = step; }
     void SetAnimByName(const char* name);
     void SetAnim(int index);
+    // The frames' file goes: the same-named frames of another file (null:
+    // none) take their place, at the same frame while it lies inside them.
+    void ReplaceFrames(SBitFrame* frames);
     void SetFrame(int n);
     void Animate();
     void AnimateLoop();
