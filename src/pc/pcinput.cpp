@@ -339,6 +339,10 @@ struct KeyChars {
 };
 constexpr KeyChars kKeyChars;
 
+// A key that types a printable character (letters, digits, the space,
+// punctuation); not Return, Escape, Backspace or Tab, which stay the menus'.
+bool TypesACharacter(uint8_t code) { return code < kKeyCharCount && kKeyChars.c[code] >= 32; }
+
 // ---- key lists and pad state --------------------------------------------------------
 
 enum List {
@@ -385,6 +389,8 @@ struct State {
 
     int escapeMode = 0;
     int joystickOn = 1;
+    // A text entry takes the keys that type: they press no pad button.
+    bool textEntry = false;
     bool downLatch = false;
     uint16_t padWords[2] = {0, 0};
     uint32_t lastForceRefresh = 0;
@@ -1036,7 +1042,10 @@ void PCINPUT_BuildPadWords()
 {
     uint16_t w = 0;
     for (int list = 0; list < kListCount; ++list) {
-        if (!gKeyboard.AnyKeyDown(gState.keyLists[list]))
+        bool down = false;
+        for (const uint8_t* k = gState.keyLists[list]; *k != 0 && !down; ++k)
+            down = gKeyboard.KeyDown(*k) && !(gState.textEntry && TypesACharacter(*k));
+        if (!down)
             continue;
         w |= kListBits[list];
         if (list == kUp)
@@ -1088,6 +1097,8 @@ void PCINPUT_SetEscapeMode(int mode)
 }
 
 void PCINPUT_EnableJoystick(int on) { gState.joystickOn = on; }
+
+void PCINPUT_SetTextEntry(bool on) { gState.textEntry = on; }
 
 void PCINPUT_SaveConfig(FILE* file)
 {

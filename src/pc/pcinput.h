@@ -459,6 +459,10 @@ void PCINPUT_BuildPadWords();
 uint32_t PCINPUT_GetPadWords();
 void PCINPUT_SetEscapeMode(int mode);
 void PCINPUT_EnableJoystick(int on);
+// While a text entry is on, a key that types a printable character presses no
+// pad button (it only types); Return, Escape, Backspace, the arrows and the
+// joystick act as ever. The pad words built next take it.
+void PCINPUT_SetTextEntry(bool on);
 bool PCINPUT_KeyDown(uint8_t code);
 int PCINPUT_FirstKeyDown(int from);
 // Waits until no key is down, then until one is, and returns its code. Each
@@ -477,5 +481,5 @@ void PCINPUT_SaveConfig(FILE* file);
 void PCINPUT_LoadConfig(FILE* file);
 
 // Tests: built-in bindings, escape mode 0 with escape on triangle, joystick
-// switch on, latch off, pad words 0, every device let go.
+// switch on, latch off, text entry off, pad words 0, every device let go.
 void PCINPUT_ResetForTest();

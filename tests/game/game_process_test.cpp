@@ -167,4 +167,25 @@ TEST(MissingFile, StayingOnAScreenItSpoilsLeavesTheLogAsItWas)
     }
 }
 
+// Two backs three frames apart from the level select: the skater select the
+// first one opens closes again while its preloader still brings the model.
+// Nothing is cleared that was never loaded: no failed check.
+TEST(QuickBacks, TwoBacksFromTheLevelSelectLeaveNoFailedCheck)
+{
+    TempDir dir;
+    fixture::WriteSampleFolder(dir.path());
+    const std::string events = "60 key Return down\n62 key Return up\n"   // PLAY
+                               "120 key Return down\n122 key Return up\n" // the skater menu
+                               "150 key Return down\n152 key Return up\n" // "continue"
+                               "220 key V down\n222 key V up\n"           // the level select: back
+                               "225 key V down\n227 key V up\n"           // and back again
+                               "400 key F12 down\n";
+    const CorvelRun r = RunCorvel(dir, events, "", "CORVEL_LOG_TERMINAL=0");
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    const size_t level = r.log.find("Screen 2\n"), skater = r.log.find("Screen 1\n", level),
+                 menu = r.log.find("Screen 0\n", skater);
+    ASSERT_NE(menu, std::string::npos) << "the level select, the skater select, the main menu:\n" << r.log;
+    EXPECT_EQ(fixture::SampleFailedChecks(r.log), std::vector<std::string>{}) << r.log;
+}
+
 } // namespace

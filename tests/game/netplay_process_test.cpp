@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -868,6 +870,230 @@ TEST_F(NetPlay, TheSampleSetsUpAndPlaysTrickAttackWithNoFailedCheckOfTheData)
         EXPECT_NE(log->find("Options set: 0 1 L0 G5 "), std::string::npos);
         EXPECT_EQ(fixture::SampleFailedChecks(*log), std::vector<std::string>{});
     }
+}
+
+// ---- Backing out of the network menus --------------------------------------------
+
+// The shell's screens in the order the log names them.
+std::vector<int> ScreensOf(const std::string& log)
+{
+    std::vector<int> screens;
+    for (const std::string& line : TextLines(log))
+        if (line.rfind("Screen ", 0) == 0)
+            screens.push_back(std::atoi(line.c_str() + 7));
+    return screens;
+}
+
+// From the main menu, where the wheel still stands on network play: PLAY
+// (one to the left), the skater select's menu and "continue", level 0, the
+// loading screen passed; the level plays until the test says "quit".
+void PlayLevelZero(GameKeys& s, int frame)
+{
+    s.tap(frame, "Left");
+    s.tap(frame + 30, "Return");
+    s.tap(frame + 80, "Return");
+    s.tap(frame + 110, "Return");
+    s.tap(frame + 160, "Return");
+    s.hold(frame + 200, "Space", true);
+    s.hold(frame + 230, "Space", false);
+    s.wait(frame + 240, "quit");
+    s.hold(frame + 241, "F12", true);
+}
+
+// A way into the network menus and out again by backing out, from the
+// main menu: the keys up to where the player backs out, what the game's log
+// shows once it is there (the test then says "there"), the back-outs, and
+// the screens the shell runs.
+struct BackOutPath {
+    const char* name;
+    std::vector<std::pair<int, std::string>> keys; // frame, key
+    const char* there = nullptr;                   // nullptr: no wait
+    int backs;                                     // V taps from frame 0 after the wait
+    std::vector<int> screens;                      // up to the main menu again
+    enum Peer { kNone, kFullSession, kSilentHost, kHeldGamePort } peer = kNone;
+};
+
+std::vector<BackOutPath> BackOutPaths()
+{
+    // The wheel to network play, accepted: the network game select.
+    const std::vector<std::pair<int, std::string>> network = {{10, "Right"}, {40, "Return"}};
+    auto with = [&](std::vector<std::pair<int, std::string>> more) {
+        std::vector<std::pair<int, std::string>> keys = network;
+        keys.insert(keys.end(), more.begin(), more.end());
+        return keys;
+    };
+    // JOIN, the skater select's menu and "continue": the connection panel.
+    const auto joinerToConnect = with({{80, "Right"}, {100, "Return"}, {150, "Return"}, {180, "Return"}});
+    auto joinerLooks = joinerToConnect;
+    joinerLooks.push_back({220, "Return"});
+    // HOST, trick attack, the skater, level 0: the connection panel.
+    const auto hostToConnect =
+        with({{80, "Return"}, {120, "Return"}, {170, "Return"}, {200, "Return"}, {250, "Return"}});
+    auto hostHosts = hostToConnect;
+    hostHosts.push_back({290, "Return"});
+    const std::vector<int> joinerBack = {0, 18, 1, 19, 1, 18, 0};
+    return {
+        {"the network game select", network, nullptr, 1, {0, 18, 0}},
+        {"the host's skater select", with({{80, "Return"}, {120, "Return"}}), nullptr, 2, {0, 18, 10, 1, 10, 0}},
+        {"a joiner's skater select", with({{80, "Right"}, {100, "Return"}}), nullptr, 2, {0, 18, 1, 18, 0}},
+        {"looking", joinerLooks, "NetMenu state = 4\n", 3, joinerBack},
+        {"joining failed", joinerLooks, "NetMenu state = 3\n", 3, joinerBack, BackOutPath::kFullSession},
+        {"connection lost", joinerLooks, "NetMenu state = 3\n", 3, joinerBack, BackOutPath::kSilentHost},
+        {"the host's connection panel", hostToConnect, "NetMenu state = 2\n", 4, {0, 18, 10, 1, 2, 19, 2, 1, 10, 0}},
+        {"hosting failed",
+         hostHosts,
+         "NetMenu state = 3\n",
+         4,
+         {0, 18, 10, 1, 2, 19, 2, 1, 10, 0},
+         BackOutPath::kHeldGamePort},
+    };
+}
+
+// Polls a session of the test's own on a thread: the peer a joining game
+// meets, which says nothing.
+class SilentPeer {
+public:
+    SilentPeer(const plat::NetSettings& settings, int maxPlayers) : session_(settings)
+    {
+        uint32_t id = 0;
+        hosting_ = session_.Host(kNetGameApplication, "PEER", "PEER", maxPlayers, &id);
+        thread_ = std::thread([this] {
+            std::vector<uint8_t> buffer(4096);
+            while (!stop_) {
+                session_.Poll();
+                uint32_t from = 0, to = 0;
+                for (uint32_t size = uint32_t(buffer.size()); session_.ReceiveCount() > 0;
+                     size = uint32_t(buffer.size()))
+                    if (session_.Receive(&from, &to, buffer.data(), &size) != plat::NetReceive::Ok)
+                        session_.DropOldest();
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            }
+        });
+    }
+    ~SilentPeer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool hosting() const { return hosting_; }
+
+private:
+    plat::NetSession session_;
+    bool hosting_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Each way of backing out of the network menus goes back screen by screen to
+// the main menu (the skater select before a joiner's connection, the level
+// select before a host's), launching nothing; PLAY and level 0 then play a
+// one-player game as after start-up: one skater, no session.
+TEST_F(NetPlay, EachBackOutOfTheNetworkMenusGoesBackAndPlayThenPlaysOnePlayer)
+{
+    const std::vector<BackOutPath> paths = BackOutPaths();
+    for (size_t n = 0; n < paths.size(); n++) {
+        const BackOutPath& p = paths[n];
+        SCOPED_TRACE(p.name);
+        GameKeys s;
+        int frame = 0;
+        for (const auto& [at, key] : p.keys) {
+            s.tap(at, key);
+            frame = at;
+        }
+        frame += 40;
+        if (p.there != nullptr) {
+            // Accept is tapped while the session is looked for and joined.
+            s.wait(frame, "there", p.peer == BackOutPath::kNone ? "" : "Return");
+            frame += 20;
+        }
+        for (int i = 0; i < p.backs; i++, frame += 40)
+            s.tap(frame, "V");
+        PlayLevelZero(s, frame + 20);
+
+        std::string runEnv = env;
+        std::unique_ptr<SilentPeer> peer;
+        std::unique_ptr<HeldUdpPort> held;
+        if (p.peer == BackOutPath::kFullSession || p.peer == BackOutPath::kSilentHost) {
+            peer = std::make_unique<SilentPeer>(settings, p.peer == BackOutPath::kFullSession ? 1 : 2);
+            ASSERT_TRUE(peer->hosting());
+            // The joiner gives up on a silent host sooner.
+            if (p.peer == BackOutPath::kSilentHost)
+                runEnv += " CORVEL_NET_TIMEOUT=1500";
+        } else if (p.peer == BackOutPath::kHeldGamePort) {
+            held = std::make_unique<HeldUdpPort>();
+            runEnv += " CORVEL_NET_GAME_PORT=" + std::to_string(held->port());
+        }
+        const fs::path folder = dir.path() / std::to_string(n);
+        Game game(folder, s.text());
+        ASSERT_TRUE(game.start("-R320,240", runEnv));
+        if (p.there != nullptr) {
+            ASSERT_TRUE(game.until([&] { return game.logs(p.there); }));
+            game.signal("there");
+        }
+        ASSERT_TRUE(game.until([&] { return game.trace().size() > 30; }));
+        game.signal("quit");
+        EXPECT_EQ(game.wait(), 0) << game.errors();
+        const std::string log = game.log();
+        std::vector<int> screens = p.screens, ran = ScreensOf(log);
+        screens.insert(screens.end(), {1, 2, 6});
+        // The level's clock may end it before the quit: the main menu then.
+        if (ran.size() == screens.size() + 1 && ran.back() == 0)
+            ran.pop_back();
+        EXPECT_EQ(ran, screens) << log.substr(0, 20000);
+        EXPECT_EQ(Occurrences(log, "Launch the game "), 1);
+        EXPECT_NE(log.find("Launch the game 0 3\n"), std::string::npos);
+        if (p.there != nullptr) {
+            EXPECT_NE(log.find("NetMenu state = 11\n"), std::string::npos);
+        }
+        // One skater and no session column in every pass of the level.
+        const auto rows = game.trace();
+        ASSERT_FALSE(rows.empty());
+        for (const auto& row : rows)
+            ASSERT_EQ(row.size(), 3u + 6u) << "a pass of more than one skater";
+        EXPECT_EQ(Occurrences(log, "NETGAME_SetupPlayer"), 1);
+    }
+}
+
+// The host backs out of its skater select (back to the mode select), comes
+// back, picks the edited park and backs out of the connection panel (back to
+// the level select), then picks level 0 and hosts: both games play level 0,
+// and the joiner refuses nothing of the host.
+TEST_F(NetPlay, AHostWhoBackedOutAndCameBackHostsTheLevelItChose)
+{
+    GameKeys h;
+    h.tap(10, "Right");
+    h.tap(40, "Return");
+    h.tap(70, "Down"); // "NAME"
+    h.tap(TypeName(h, 76, {"Z", "E", "K", "E"}) + 10, "Return");
+    h.tap(240, "Return"); // "trick attack"
+    h.tap(290, "V");      // back to the mode select
+    h.tap(330, "Return"); // "trick attack" again
+    h.tap(380, "Return"); // the skater select: its menu, "continue"
+    h.tap(410, "Return");
+    h.tap(450, "Right"); // the edited park
+    h.tap(480, "Return");
+    h.tap(520, "V");    // back to the level select
+    h.tap(560, "Left"); // level 0
+    const int connect = ChooseLevelZero(h, 590);
+    h.tap(connect + 10, "Return"); // "TCP/IP": host
+    h.hold(connect + 20, "Space", true);
+    PlayFromTheLoadingScreen(h, connect + 21, false);
+
+    Game host(dir.path() / "host", h.text());
+    Game client(dir.path() / "client", ClientMenuEvents());
+    const ::testing::AssertionResult played = SetUpThroughTheMenus(host, client, env + " CORVEL_FRAME_MICROS=1500");
+    client.signal("quit");
+    host.signal("quit");
+    ASSERT_TRUE(played) << host.log().substr(0, 20000) << "\n----\n" << client.log().substr(0, 20000);
+    EXPECT_EQ(client.wait(), 0) << client.errors();
+    EXPECT_EQ(host.wait(), 0) << host.errors();
+    const std::string hostLog = host.log(), clientLog = client.log();
+    EXPECT_EQ(ScreensOf(hostLog), (std::vector<int>{0, 18, 10, 1, 10, 1, 2, 19, 2, 19, 6}));
+    for (const std::string* log : {&hostLog, &clientLog}) {
+        EXPECT_NE(log->find("Options set: 0 1 L0 G5 "), std::string::npos) << *log;
+        EXPECT_NE(log->find("Launch the game 0 5\n"), std::string::npos);
+    }
+    EXPECT_EQ(Occurrences(clientLog, "Net: refused"), 0) << clientLog;
 }
 
 } // namespace

@@ -101,6 +101,52 @@ TEST_F(PcInput, EveryListedKeySetsItsButtonInBothWordsInFrontEndMode)
     EXPECT_EQ(Pad[1].TerminalType, uint32_t('A'));
 }
 
+// While a text entry is on, a key that types presses no button; the menu's
+// own keys (Return, Escape, the arrows) and the joystick act as ever, and
+// with the entry off again the letters are buttons again.
+TEST_F(PcInput, ATextEntryTakesTheKeysThatTypeAndLeavesTheMenusKeys)
+{
+    InitDirectInput(nullptr, nullptr);
+    PCINPUT_SetEscapeMode(1);
+    struct Case {
+        Key key;
+        uint16_t entry, otherwise;
+    };
+    const Case cases[] = {
+        {plat::KEY_W, 0, kUp},
+        {plat::KEY_A, 0, kLeft},
+        {plat::KEY_S, 0, kDown},
+        {plat::KEY_D, 0, kRight},
+        {plat::KEY_V, 0, kTri},
+        {plat::KEY_B, 0, kCir},
+        {plat::KEY_C, 0, kSq},
+        {plat::KEY_P, 0, kStart},
+        {plat::KEY_O, 0, kSel},
+        {plat::KEY_Space, 0, kCross},
+        {plat::KEY_KP8, 0, kTri},
+        {plat::KEY_KPMinus, 0, kStart},
+        {plat::KEY_Return, kCross, kCross},
+        {plat::KEY_Escape, kTri, kTri},
+        {plat::KEY_Up, kUp, kUp},
+        {plat::KEY_Down, kDown, kDown},
+        {plat::KEY_Left, kLeft, kLeft},
+        {plat::KEY_Right, kRight, kRight},
+    };
+    for (const bool entry : {true, false, true}) {
+        PCINPUT_SetTextEntry(entry);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(plat::KeyName(c.key)) + (entry ? ", typing" : ""));
+            Press(c.key);
+            EXPECT_EQ(Frame(), entry ? c.entry : c.otherwise);
+            Release(c.key);
+            EXPECT_EQ(Frame(), 0);
+        }
+    }
+    // The joystick's buttons are no keys that type.
+    Button(3, true);
+    EXPECT_EQ(Frame(), kTri);
+}
+
 TEST_F(PcInput, EscapeIsTriangleInFrontEndModeAndStartInPlayModeNeverBoth)
 {
     InitDirectInput(nullptr, nullptr);

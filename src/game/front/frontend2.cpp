@@ -67,7 +67,9 @@ unsigned RunDo(void (*entry)(const unsigned*, unsigned*), const unsigned* in)
 // own (the custom park needs the editor, the table's last record is empty).
 constexpr int kAutoTestLastLevel = 0;
 
-void AutoTestPass()
+} // namespace
+
+void FrontEnd2_AutoTestPass()
 {
     FrontEnd2_Screen = FRONT_LAUNCH;
     // On to the next level, back to 0 past the last one; any start level from
@@ -77,6 +79,8 @@ void AutoTestPass()
     FrontEnd2_NetworkGame = gCmdSwitch.numPlayers == 2;
     FrontEnd2_GameType = FrontEnd2_NetworkGame ? GAME_GRAFFITI : GAME_CAREER;
 }
+
+namespace {
 
 int VisitParkEditor()
 {
@@ -92,6 +96,17 @@ int VisitParkEditor()
     // had brought it.
     FrontEnd2_StartMusic(FrontEnd2_MusicVolume);
     return 0;
+}
+
+// Backing out of network play to the main menu: no session stays open and
+// nothing asks to host or join, so that the next game is a one-player game as
+// after start-up.
+void LeaveNetworkGame()
+{
+    NETGAME_Shutdown();
+    gNetGame.host = gNetGame.join = false;
+    gNetGame.skipDialog = false;
+    FrontEnd2_NetworkGame = false;
 }
 
 int Launch()
@@ -190,19 +205,38 @@ void FrontEnd2_Start()
     Player_ClearSelections();
 }
 
-int FrontEnd2_RunScreen(int screen)
+void FrontEnd2_PrepareScreen(int screen)
 {
     switch (screen) {
-    case FRONT_MAINMENU: {
+    case FRONT_MAINMENU:
         PlayerSelectCursor[0] = 0;
         Player_ResetSelectCursor();
         gCompetition.StandAlone = 0;
         FrontEnd2_ReturnScreen = FRONT_MAINMENU;
-        return int(RunDo(MainMenu_DoMainMenu, nullptr));
-    }
-    case FRONT_PLAYSEL: {
+        break;
+    case FRONT_PLAYSEL:
         FrontEnd2_ReturnScreen = FRONT_PLAYSEL;
         FrontEnd2_Screen = FRONT_LEVELSEL;
+        break;
+    case FRONT_CONTEST:
+    case FRONT_CONTEST + 1:
+    case FRONT_CONTESTBACK: gCompetition.StandAlone = 0; break;
+    case FRONT_MULTISEL:
+        PlayerSelectCursor[0] = 0;
+        FrontEnd2_ReturnScreen = FRONT_MULTISEL;
+        FrontEnd2_MultiGameType = FrontEnd2_GameType;
+        break;
+    case FRONT_SKATEREDITOR: SkaterEditor_SinglePage = 1; break;
+    default: break;
+    }
+}
+
+int FrontEnd2_RunScreen(int screen)
+{
+    FrontEnd2_PrepareScreen(screen);
+    switch (screen) {
+    case FRONT_MAINMENU: return int(RunDo(MainMenu_DoMainMenu, nullptr));
+    case FRONT_PLAYSEL: {
         const unsigned gameType = unsigned(FrontEnd2_GameType);
         return int(RunDo(PlaySel_DoPlaySel, &gameType));
     }
@@ -212,14 +246,9 @@ int FrontEnd2_RunScreen(int screen)
     case FRONT_LAUNCH: return Launch();
     case FRONT_CONTEST:
     case FRONT_CONTEST + 1:
-    case FRONT_CONTESTBACK: gCompetition.StandAlone = 0; return CompetitionMode_Main();
-    case FRONT_MULTISEL:
-        PlayerSelectCursor[0] = 0;
-        FrontEnd2_ReturnScreen = FRONT_MULTISEL;
-        FrontEnd2_MultiGameType = FrontEnd2_GameType;
-        return int(RunDo(MultiSel_DoMultiSel, nullptr));
+    case FRONT_CONTESTBACK: return CompetitionMode_Main();
+    case FRONT_MULTISEL: return int(RunDo(MultiSel_DoMultiSel, nullptr));
     case FRONT_SKATEREDITOR: {
-        SkaterEditor_SinglePage = 1;
         const unsigned page = 1; // appearance
         return int(RunDo(SkaterEditor_DoSkaterEditor, &page));
     }
@@ -249,16 +278,21 @@ int FrontEnd2_NextScreen(int screen, int result)
         case MAINMENU_OPTIONS: return FRONT_OPTIONS;
         default: return FRONT_MAINMENU;
         }
-    case FRONT_PLAYSEL: {
-        int next = FrontEnd2_Screen;
-        if (FrontEnd2_NetworkGame && !gNetGame.host)
-            next = FRONT_NETCONNECT;
-        if (backedOut)
-            next = FrontEnd2_GameType == GAME_CONTEST ? FRONT_CONTESTBACK
-                   : FrontEnd2_NetworkGame            ? FRONT_NETCONNECT
-                                                      : FRONT_MAINMENU;
-        return next;
-    }
+    case FRONT_PLAYSEL:
+        if (backedOut) {
+            // Back to the screen before: a network game's is the mode select
+            // (the host's) or the network menu (a joining player's).
+            if (FrontEnd2_GameType == GAME_CONTEST)
+                return FRONT_CONTESTBACK;
+            if (FrontEnd2_NetworkGame)
+                return gNetGame.host ? FRONT_MULTISEL : FRONT_NETCHOOSE;
+            return FRONT_MAINMENU;
+        }
+        // A joining player chooses no level: the host's comes with the
+        // connection. The skater select's other screens come back to it.
+        if (FrontEnd2_NetworkGame && !gNetGame.host && FrontEnd2_Screen == FRONT_LEVELSEL)
+            return FRONT_NETCONNECT;
+        return FrontEnd2_Screen;
     case FRONT_LEVELSEL:
         if (backedOut)
             return FrontEnd2_ReturnScreen;
@@ -304,8 +338,10 @@ int FrontEnd2_NextScreen(int screen, int result)
         return FRONT_PLAYSEL;
     case FRONT_MULTISEL:
         FrontEnd2_GameType = FrontEnd2_MultiGameType;
-        if (backedOut)
+        if (backedOut) {
+            LeaveNetworkGame();
             return FRONT_MAINMENU;
+        }
         return FrontEnd2_GameType == GAME_CONTEST ? FRONT_CONTEST : FRONT_PLAYSEL;
     case FRONT_OPTIONS:
         // The control request wins when both are left.
@@ -319,8 +355,21 @@ int FrontEnd2_NextScreen(int screen, int result)
         }
         return FRONT_MAINMENU;
     case FRONT_VIDMENU: return FRONT_OPTIONS;
-    case FRONT_NETCHOOSE: return gNetGame.host ? FRONT_MULTISEL : FRONT_PLAYSEL;
-    case FRONT_NETCONNECT: return FRONT_LAUNCH;
+    case FRONT_NETCHOOSE:
+        if (backedOut) {
+            LeaveNetworkGame();
+            return FRONT_MAINMENU;
+        }
+        return gNetGame.host ? FRONT_MULTISEL : FRONT_PLAYSEL;
+    case FRONT_NETCONNECT:
+        if (backedOut) {
+            // Whatever the menu opened is closed; the player chooses again
+            // where the choice was made: the host its level, a joining
+            // player its skater.
+            NETGAME_Shutdown();
+            return gNetGame.host ? FRONT_LEVELSEL : FRONT_PLAYSEL;
+        }
+        return FRONT_LAUNCH;
     case FRONT_CONTROLMENU: return FRONT_MAINMENU;
     default: return FRONT_MAINMENU;
     }
@@ -330,7 +379,7 @@ bool FrontEnd2_Pass()
 {
     Pad_Update();
     if (GAutoTest)
-        AutoTestPass();
+        FrontEnd2_AutoTestPass();
     DEBUG_printf("Screen %d\n", FrontEnd2_Screen);
     const int screen = FrontEnd2_Screen;
     const int result = FrontEnd2_RunScreen(screen);

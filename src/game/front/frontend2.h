@@ -81,7 +81,11 @@ void FrontEnd2_UpdateMusicLoop();
 // chosen; false once the main menu reports the quit code.
 void FrontEnd2_Start();
 bool FrontEnd2_Pass();
-// One screen of the table: what the shell does before it, the screen itself
-// (its result), and the next screen from that result.
+// One screen of the table: what the shell does before it (Prepare, which
+// RunScreen makes first), the screen itself (its result), and the next screen
+// from that result.
+void FrontEnd2_PrepareScreen(int screen);
 int FrontEnd2_RunScreen(int screen);
 int FrontEnd2_NextScreen(int screen, int result);
+// Automatic testing's pass: the launch of the next level of the table.
+void FrontEnd2_AutoTestPass();

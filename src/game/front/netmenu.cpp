@@ -317,8 +317,10 @@ void NetMenuScreen::step()
     NETGAME_Update();
     const int direction = Menu_GetPadDirection(0);
     // One key a pass; a key held since the last pass types nothing more.
+    // Only a row that took the keys when this pass's pads were read types:
+    // the key that moves onto it moves and types nothing.
     const int down = PCINPUT_FirstKeyDown(0);
-    key = down != gNetMenu.lastKey ? down : 0;
+    key = typing && down != gNetMenu.lastKey ? down : 0;
     gNetMenu.lastKey = down;
 
     if (Pad[0].Triangle.Triggered || Pad[1].Triangle.Triggered) {
@@ -406,6 +408,11 @@ void NetMenuScreen::step()
         break;
     default: break;
     }
+    // A highlighted name or address row takes the keys that type from the
+    // next pass on: a letter types and presses no button.
+    typing = (state == NETMENU_CHOOSE && gameItems[1]->highlighted) ||
+             (state == NETMENU_CONNECTION && connectionItems[1]->highlighted);
+    PCINPUT_SetTextEntry(typing);
 }
 
 void NetMenuScreen::draw()
@@ -431,6 +438,7 @@ int NetMenu_Main(int mode)
     gNetMenu.screen = screen;
     FrontLoop_ClearTriggers();
     const int result = FrontLoop_RunA(*screen, [] { return false; });
+    PCINPUT_SetTextEntry(false);
     FrontLoop_End(sky);
     gNetMenu.screen = nullptr;
     delete screen;

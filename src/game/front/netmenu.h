@@ -112,6 +112,8 @@ public:
     unsigned refreshTime = 0;
     // The key of this pass (0: none, or the same as the last pass's).
     int key = 0;
+    // A name or address row takes the keys that type (set for the next pass).
+    bool typing = false;
 
 private:
     void showPanel(int which);

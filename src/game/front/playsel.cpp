@@ -377,7 +377,10 @@ SkaterScreenElement::~SkaterScreenElement()
         r.pAnims = nullptr;
         r.pHierarchy = nullptr;
         r.AnimBytes = r.HierarchyBytes = 0;
-        ClearRegion(mModelRegion, 1, 0);
+        // Left before the preloader brought a model, the region holds nothing
+        // to clear: it is only let go.
+        if (r.State != 0)
+            ClearRegion(mModelRegion, 1, 0);
         PSXRegions[mModelRegion].Name[0] = 0;
     }
     if (animPartText != nullptr)

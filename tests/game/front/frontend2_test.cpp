@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,9 +21,11 @@
 #include "game/leveltable.h"
 #include "game/park/leveleditor.h"
 #include "game/main.h"
+#include "pc/dplay.h"
 #include "pc/netgame.h"
 #include "pc/pad.h"
 #include "pc/soundlib.h"
+#include "pc/winmain.h"
 #include "platform/input_events.h"
 #include "runtime/globals.h"
 #include "game/park/leveleditor.h"
@@ -64,7 +69,8 @@ TEST(FrontEnd2Table, TheNextScreenFollowsTheScreensResultAndTheShellsFlags)
         {.name = "another code", .screen = 0, .result = 7, .next = 0},
         {.name = "skater select accepted", .screen = 1, .result = 0, .next = 2},
         {.name = "back in a contest", .screen = 1, .result = -1, .gameType = GAME_CONTEST, .next = 9},
-        {.name = "back in a network game", .screen = 1, .result = -1, .network = true, .host = true, .next = 19},
+        {.name = "back in a host's network game", .screen = 1, .result = -1, .network = true, .host = true, .next = 10},
+        {.name = "back in a joiner's network game", .screen = 1, .result = -1, .network = true, .next = 18},
         {.name = "back otherwise", .screen = 1, .result = -1, .next = 0},
         {.name = "a joining machine", .screen = 1, .result = 0, .network = true, .next = 19},
         {.name = "a hosting machine", .screen = 1, .result = 0, .network = true, .host = true, .next = 2},
@@ -95,7 +101,10 @@ TEST(FrontEnd2Table, TheNextScreenFollowsTheScreensResultAndTheShellsFlags)
         {.name = "display settings", .screen = 17, .result = -1, .next = 16},
         {.name = "network menu, host", .screen = 18, .result = 0, .host = true, .next = 10},
         {.name = "network menu, join", .screen = 18, .result = 0, .next = 1},
+        {.name = "network menu, back", .screen = 18, .result = -1, .network = true, .next = 0},
         {.name = "connect", .screen = 19, .result = 0, .next = 6},
+        {.name = "connect, the host's back", .screen = 19, .result = -1, .network = true, .host = true, .next = 2},
+        {.name = "connect, a joiner's back", .screen = 19, .result = -1, .network = true, .next = 1},
         {.name = "control settings", .screen = 20, .result = -1, .next = 0},
     };
     for (const TableCase& c : cases) {
@@ -172,6 +181,270 @@ TEST(FrontEnd2Table, FlagsTheScreensLeaveForTheGameAndTheSkaterSelect)
     // The contest picker's choice makes the stand-alone contest.
     FrontEnd2_NextScreen(7, 0);
     EXPECT_EQ(gCompetition.StandAlone, 1);
+}
+
+// ---- the screen table walked ------------------------------------------------------
+
+// What a walk of the table holds at a screen: the shell's flags, the network
+// layer's requests and session, and whether a level was chosen since the
+// main menu (by the player, the editor's park or the host's options).
+struct ShellPlace {
+    int screen = FRONT_MAINMENU;
+    int frontScreen = 0, returnScreen = 0, gameType = GAME_PRACTICE, multiGameType = 0, level = -1;
+    bool network = false, playPark = false, host = false, join = false, inSession = false, chosen = false;
+
+    auto key() const
+    {
+        return std::tuple(screen, frontScreen, returnScreen, gameType, multiGameType, level, network, playPark, host,
+                          join, inSession, chosen);
+    }
+    static ShellPlace Now(int screen, bool chosen)
+    {
+        return {screen,
+                FrontEnd2_Screen,
+                FrontEnd2_ReturnScreen,
+                FrontEnd2_GameType,
+                FrontEnd2_MultiGameType,
+                FrontEnd2_Level,
+                FrontEnd2_NetworkGame,
+                FrontEnd2_PlayPark,
+                gNetGame.host,
+                gNetGame.join,
+                gNetGame.inSession,
+                chosen};
+    }
+    void restore() const
+    {
+        FrontEnd2_Screen = frontScreen;
+        FrontEnd2_ReturnScreen = returnScreen;
+        FrontEnd2_GameType = gameType;
+        FrontEnd2_MultiGameType = multiGameType;
+        FrontEnd2_Level = level;
+        FrontEnd2_NetworkGame = network;
+        FrontEnd2_PlayPark = playPark;
+        gNetGame.host = host;
+        gNetGame.join = join;
+        gNetGame.inSession = gNetGame.enabled = inSession;
+    }
+};
+
+// One way a screen can end: what the screen itself leaves behind, and its
+// result.
+struct ScreenEnd {
+    std::string name;
+    int result;
+    std::function<void(bool& chosen)> act = [](bool&) {};
+};
+
+std::vector<ScreenEnd> EndsOf(int screen)
+{
+    const ScreenEnd back{"back", -1};
+    switch (screen) {
+    case FRONT_MAINMENU:
+        return {{"park editor", MAINMENU_PARK}, {"network", MAINMENU_NETWORK}, {"play", MAINMENU_SINGLE},
+                {"options", MAINMENU_OPTIONS},  {"another code", 7},           back};
+    case FRONT_PLAYSEL: {
+        std::vector<ScreenEnd> ends{back};
+        for (const int next : {FRONT_LEVELSEL, FRONT_EQUIPSELECT, FRONT_SKATEREDITOR, FRONT_STATEDIT, FRONT_TRICKSEL})
+            ends.push_back({"on to " + std::to_string(next), 0, [next](bool&) { FrontEnd2_Screen = next; }});
+        return ends;
+    }
+    case FRONT_LEVELSEL: {
+        std::vector<ScreenEnd> ends{back};
+        for (int level = 0; level < kNumLevels; level++)
+            ends.push_back({"level " + std::to_string(level), level, [](bool& chosen) { chosen = true; }});
+        return ends;
+    }
+    case FRONT_PARKEDITOR:
+        return {{"left", 0, [](bool&) { FrontEnd2_PlayPark = false; }}, {"park skated", 0, [](bool& chosen) {
+                                                                             FrontEnd2_PlayPark = true;
+                                                                             chosen = true;
+                                                                         }}};
+    case FRONT_LAUNCH: {
+        std::vector<ScreenEnd> ends;
+        // The game names the screen after it; a network game ends its session.
+        for (const int after : {0, 1, 2, 4, 6})
+            ends.push_back({"then " + std::to_string(after), 0, [after](bool&) {
+                                FrontNextScreen = after;
+                                NETGAME_Shutdown();
+                            }});
+        return ends;
+    }
+    case FRONT_CONTEST:
+    case FRONT_CONTEST + 1:
+    case FRONT_CONTESTBACK: return {{"picked", 1}, back};
+    case FRONT_MULTISEL: {
+        std::vector<ScreenEnd> ends{back};
+        for (const int game : {GAME_TRICK, GAME_GRAFFITI, GAME_TAG, GAME_CONTEST, GAME_HORSE})
+            ends.push_back({"game " + std::to_string(game), 0, [game](bool&) { FrontEnd2_MultiGameType = game; }});
+        return ends;
+    }
+    case FRONT_OPTIONS:
+        return {{"control settings", 0, [](bool&) { Options_ControlRequest = true; }},
+                {"display settings", 0, [](bool&) { Options_VideoRequest = true; }},
+                back};
+    case FRONT_NETCHOOSE:
+        return {{"host", 1,
+                 [](bool&) {
+                     gNetGame.host = true;
+                     gNetGame.join = false;
+                     gNetGame.skipDialog = true;
+                 }},
+                {"join", 1,
+                 [](bool&) {
+                     gNetGame.host = false;
+                     gNetGame.join = true;
+                     gNetGame.skipDialog = true;
+                 }},
+                back};
+    case FRONT_NETCONNECT: {
+        // The menu opens a session either way; connected, a joining machine
+        // has the host's level from its options.
+        const auto open = [] { gNetGame.enabled = gNetGame.inSession = gNetGame.tcpipPrepared = true; };
+        return {{"connected", 1,
+                 [open](bool& chosen) {
+                     open();
+                     if (!gNetGame.host) {
+                         FrontEnd2_Level = 0;
+                         chosen = true;
+                     }
+                 }},
+                {"back", -1, [open](bool&) { open(); }}};
+    }
+    default: return {{"done", 0}, back};
+    }
+}
+
+// Every screen the shell reaches from a fresh start, with each of its ends:
+// a launch, and a host's options, come only after a level of the table was
+// chosen; a back-out goes back and never to a launch or a connection; a
+// back-out of the connection closes its session; and back in the main menu
+// from network play, nothing of it is left.
+TEST(FrontEnd2Walk, EveryScreensEveryEndLaunchesOnlyAChosenLevelAndBacksOutBackwards)
+{
+    ResetScope reset;
+    FrontEnd2_Level = GAutoLevel - 1; // as the shell's start leaves it
+    std::vector<ShellPlace> todo{ShellPlace::Now(FRONT_MAINMENU, false)};
+    std::set<decltype(todo[0].key())> seen;
+    std::set<std::pair<int, int>> walked; // (screen, next) pairs taken
+    int launches = 0, hostOptions = 0, networkBackOuts = 0;
+    while (!todo.empty()) {
+        const ShellPlace at = todo.back();
+        todo.pop_back();
+        if (!seen.insert(at.key()).second)
+            continue;
+        for (const ScreenEnd& end : EndsOf(at.screen)) {
+            SCOPED_TRACE("screen " + std::to_string(at.screen) + ", " + end.name + (at.network ? ", network" : "") +
+                         (at.host ? ", host" : ""));
+            at.restore();
+            NETGAME_Shutdown();
+            if (at.inSession)
+                gNetGame.inSession = gNetGame.enabled = true;
+            FrontEnd2_PrepareScreen(at.screen);
+            bool chosen = at.chosen && at.screen != FRONT_MAINMENU;
+            end.act(chosen);
+            const bool host = gNetGame.host;
+            const int next = FrontEnd2_NextScreen(at.screen, end.result);
+            walked.insert({at.screen, next});
+            const bool inTable = FrontEnd2_Level >= 0 && FrontEnd2_Level < kNumLevels;
+            if (next == FRONT_LAUNCH) {
+                launches++;
+                EXPECT_TRUE(chosen) << "a launch with no level chosen";
+                EXPECT_TRUE(inTable) << FrontEnd2_Level;
+            }
+            if (next == FRONT_NETCONNECT && host) {
+                hostOptions++;
+                EXPECT_TRUE(chosen) << "a host connects with no level chosen";
+                EXPECT_TRUE(inTable) << FrontEnd2_Level;
+            }
+            if (end.result == -1) {
+                EXPECT_NE(next, FRONT_LAUNCH);
+                EXPECT_NE(next, FRONT_NETCONNECT);
+                if (at.network)
+                    networkBackOuts++;
+                switch (at.screen) {
+                case FRONT_NETCHOOSE: EXPECT_EQ(next, FRONT_MAINMENU); break;
+                case FRONT_PLAYSEL:
+                    if (at.network && at.gameType != GAME_CONTEST) {
+                        EXPECT_EQ(next, host ? FRONT_MULTISEL : FRONT_NETCHOOSE);
+                    }
+                    break;
+                case FRONT_NETCONNECT:
+                    EXPECT_EQ(next, host ? FRONT_LEVELSEL : FRONT_PLAYSEL);
+                    EXPECT_FALSE(gNetGame.inSession);
+                    EXPECT_FALSE(gNetGame.enabled);
+                    break;
+                default: break;
+                }
+                const bool leavesNetworkPlay = at.network && at.screen != FRONT_MAINMENU &&
+                                               at.screen != FRONT_OPTIONS && at.screen != FRONT_VIDMENU &&
+                                               at.screen != FRONT_CONTROLMENU;
+                if (next == FRONT_MAINMENU && leavesNetworkPlay) {
+                    // As after start-up: PLAY from here is a one-player game.
+                    EXPECT_FALSE(FrontEnd2_NetworkGame);
+                    EXPECT_FALSE(gNetGame.host || gNetGame.join || gNetGame.enabled || gNetGame.inSession ||
+                                 gNetGame.skipDialog);
+                }
+            }
+            todo.push_back(ShellPlace::Now(next, chosen));
+        }
+    }
+    NETGAME_Shutdown();
+    // Every screen of the table was reached, and the ways into a launch.
+    for (const int screen : {0, 1, 2, 3, 5, 6, 7, 9, 10, 13, 14, 15, 16, 17, 18, 19, 20})
+        EXPECT_TRUE(std::any_of(walked.begin(), walked.end(), [&](auto p) { return p.second == screen; })) << screen;
+    for (const std::pair<int, int>& into : {std::pair{2, 6}, {5, 6}, {19, 6}, {6, 6}, {2, 19}, {1, 19}})
+        EXPECT_EQ(walked.count(into), 1u) << into.first << " to " << into.second;
+    EXPECT_GT(launches, 0);
+    EXPECT_GT(hostOptions, 0);
+    EXPECT_GT(networkBackOuts, 0);
+}
+
+// The session object the connection opened is closed by its back-out, and
+// whatever network play set up by the back-out to the main menu.
+TEST(FrontEnd2Walk, BackOutsCloseTheSessionObjectAndLeaveNoNetworkRequest)
+{
+    ResetScope reset;
+    for (const bool host : {true, false}) {
+        FrontEnd2_NetworkGame = true;
+        gNetGame.host = host;
+        gNetGame.join = !host;
+        gNetGame.skipDialog = gNetGame.enabled = true;
+        ASSERT_EQ(DPLAY_Create(DPLAY_Init()), DP_OK);
+        DPLAY_ConnectTCPIP(DPLAY_Connection(), "127.0.0.1");
+        gNetGame.tcpipPrepared = true;
+        EXPECT_EQ(FrontEnd2_NextScreen(FRONT_NETCONNECT, -1), host ? FRONT_LEVELSEL : FRONT_PLAYSEL);
+        EXPECT_EQ(DPLAY_Connection()->play, nullptr);
+        EXPECT_FALSE(gNetGame.enabled || gNetGame.tcpipPrepared);
+        // Still in network play, on its screens.
+        EXPECT_TRUE(FrontEnd2_NetworkGame);
+        EXPECT_EQ(gNetGame.host, host);
+
+        ASSERT_EQ(DPLAY_Create(DPLAY_Init()), DP_OK);
+        gNetGame.enabled = true;
+        EXPECT_EQ(FrontEnd2_NextScreen(host ? FRONT_MULTISEL : FRONT_NETCHOOSE, -1), FRONT_MAINMENU);
+        EXPECT_EQ(DPLAY_Connection()->play, nullptr);
+        EXPECT_FALSE(FrontEnd2_NetworkGame || gNetGame.host || gNetGame.join || gNetGame.enabled ||
+                     gNetGame.skipDialog);
+    }
+}
+
+// Automatic testing launches a level of the table from any start level the
+// command line gave.
+TEST(FrontEnd2Walk, TheAutomaticTestLaunchesALevelOfTheTable)
+{
+    for (const int start : {-2, -1, 0, 1, 4, 200}) {
+        for (const int players : {1, 2}) {
+            ResetScope reset;
+            FrontEnd2_Level = start;
+            gCmdSwitch.numPlayers = players;
+            FrontEnd2_AutoTestPass();
+            EXPECT_EQ(FrontEnd2_Screen, FRONT_LAUNCH);
+            EXPECT_GE(FrontEnd2_Level, 0) << start;
+            EXPECT_LT(FrontEnd2_Level, kNumLevels) << start;
+            EXPECT_EQ(FrontEnd2_NetworkGame, players == 2);
+        }
+    }
 }
 
 // ---- music ----------------------------------------------------------------------

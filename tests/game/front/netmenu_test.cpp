@@ -208,7 +208,7 @@ TEST_F(NetMenu, TheNameTakesKeysOnlyWhileHighlightedAndAHeldKeyOnce)
             keys_.at(p.down, p.key, true);
             keys_.at(p.up, p.key, false);
         }
-        keys_.tap(40, plat::KEY_V);
+        keys_.tap(40, plat::KEY_Escape);
         EXPECT_EQ(NetMenu_Main(0), -1);
         EXPECT_EQ(std::string(gNetGame.playerName), c.after);
         for (size_t i = c.after.size(); i < sizeof gNetGame.playerName; i++)
@@ -228,10 +228,45 @@ TEST_F(NetMenu, TheAddressIsTypedWhereItsPositionStands)
     gNetGame.host = false;
     gNetGame.join = true;
     type(3, {plat::KEY_Down, plat::KEY_N1, plat::KEY_N2, plat::KEY_N7, plat::KEY_Period, plat::KEY_N0,
-             plat::KEY_Backspace, plat::KEY_N9, plat::KEY_V});
+             plat::KEY_Backspace, plat::KEY_N9, plat::KEY_Escape});
     EXPECT_EQ(NetMenu_Main(2), -1);
     EXPECT_STREQ(gNetGame.hostAddress, "127.9");
     EXPECT_EQ(gNetMenu.addressPosition, 5);
+}
+
+// Every letter that is also a pad button (W A S D move, V backs out, B C
+// circle and square, P start, O select) types into the name and the
+// address and does nothing else; Return accepts, the arrows move and Escape
+// backs out there as anywhere.
+TEST_F(NetMenu, ThePadsLettersTypeIntoTheNameAndTheAddressAndDoNothingElse)
+{
+    const std::vector<plat::Key> padLetters = {plat::KEY_W, plat::KEY_A, plat::KEY_S, plat::KEY_D, plat::KEY_V,
+                                               plat::KEY_B, plat::KEY_C, plat::KEY_P, plat::KEY_O};
+    std::vector<plat::Key> keys = {plat::KEY_Down, plat::KEY_Backspace, plat::KEY_Backspace, plat::KEY_Backspace};
+    keys.insert(keys.end(), padLetters.begin(), padLetters.end());
+    keys.push_back(plat::KEY_N7);
+    // Up to the choice, right to JOIN, down to the name again, accepted.
+    keys.insert(keys.end(), {plat::KEY_Up, plat::KEY_Right, plat::KEY_Down, plat::KEY_Return});
+    type(3, keys, 4);
+    EXPECT_EQ(NetMenu_Main(0), 1);
+    EXPECT_STREQ(gNetGame.playerName, "WASDVBCPO7");
+    EXPECT_FALSE(gNetGame.host);
+    EXPECT_TRUE(gNetGame.join);
+    EXPECT_EQ(states(), (std::vector<int>{1, 10}));
+
+    // The address: the same letters and an address after them, then Return
+    // starts the look, and Escape backs out of it.
+    StartTestLog();
+    gNetGame.hostAddress[0] = '\0';
+    keys = {plat::KEY_Down};
+    keys.insert(keys.end(), padLetters.begin(), padLetters.end());
+    keys.insert(keys.end(), {plat::KEY_N1, plat::KEY_N2, plat::KEY_N7, plat::KEY_Period, plat::KEY_N0, plat::KEY_Period,
+                             plat::KEY_N0, plat::KEY_Period, plat::KEY_N1, plat::KEY_Return});
+    type(3, keys, 4);
+    keys_.tap(3 + 4 * uint32_t(keys.size()) + 20, plat::KEY_Escape);
+    EXPECT_EQ(NetMenu_Main(2), -1);
+    EXPECT_STREQ(gNetGame.hostAddress, "WASDVBCPO127.0.0.1");
+    EXPECT_EQ(states(), (std::vector<int>{2, 6, 4, 11}));
 }
 
 TEST_F(NetMenu, TheJoiningPlayersSkaterBecomesPlayerTwos)
