@@ -214,6 +214,8 @@ void AddShattering(TrigFile& f, int frame)
                      TrigFile::scriptObjectData(Script{C_WAIT, frame, C_PLATFORM_SHATTER}, Ahead(-20, -40, 120)));
 }
 
+// The script object that pulses the level's command points and pick-ups at
+// their frames, standing out of the effects' way.
 void AddDirector(TrigFile& f, std::initializer_list<PulseAt> steps)
 {
     AddScriptObject(f, PulsesAt(steps), Ahead(0, -40, 300));
