@@ -75,16 +75,17 @@ void ReportTexture(const char* name, CBit* bit, CensusReport report, void* conte
     report(h, context);
 }
 
-const SBitHolder kBitHolders[] = {
+constexpr SBitHolder kBitHolders[] = {
     {"CFT4Bit::mpFrames", ReportFrames},                // sprites, smoke puffs, dust clouds, debris, trail segments
     {"CQuadBit::mpTexture", ReportTexture<CQuadBit>},   // shadows
     {"CChunkBit::mpTexture", ReportTexture<CChunkBit>}, // chunks and shards
     {"CTexturedRibbon::mpTexture", ReportTexture<CTexturedRibbon>}, // textured ribbons, smoke jets
 };
 
-CBit* const* const kBitLists[] = {&SpecialDisplayList,  &GlowList,    &GPolyLineList,     &PolyLineList, &FlatBitList,
-                                  &GlassList,           &GLineList,   &QuadBitList,       &ChunkBitList, &PixelList,
-                                  &Linked2EndedBitList, &GenPolyList, &NonRenderedBitList};
+constexpr CBit* const* kBitLists[] = {
+    &gBit.SpecialDisplayList,  &gBit.GlowList,    &gBit.GPolyLineList,     &gBit.PolyLineList, &gBit.FlatBitList,
+    &gBit.GlassList,           &gBit.GLineList,   &gBit.QuadBitList,       &gBit.ChunkBitList, &gBit.PixelList,
+    &gBit.Linked2EndedBitList, &gBit.GenPolyList, &gBit.NonRenderedBitList};
 
 int WalkBitLists(CensusReport report, void* context)
 {
@@ -170,7 +171,7 @@ struct SCensusPool {
     CensusWalker walk;
 };
 
-const SCensusPool kPools[] = {
+constexpr SCensusPool kPools[] = {
     {"bits", WalkBits},
     {"level start lookups", WalkLevelStart},
     {"sprite fonts", Font_CensusWalk},

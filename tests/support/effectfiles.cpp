@@ -1,6 +1,10 @@
 #include "support/effectfiles.h"
 
+#include "support/endtoend.h"
 #include "support/panelfiles.h"
+#include "support/trigfile.h"
+#include "world/objects/baddy.h"
+#include "world/objects/trig.h"
 
 namespace fixture {
 
@@ -59,6 +63,40 @@ void WriteEffectFiles(const std::filesystem::path& data)
 {
     WriteFixtureFile(data / (std::string(kSecondSpritesName) + ".psx"), BuildPsx(SecondSpritesFile()).bytes);
     WriteFixtureFile(data / (std::string(kJetTextureName) + ".psx"), BuildPsx(JetTextureFile()).bytes);
+}
+
+std::string EffectsLevelTriggers(const std::vector<std::string>& autoexecClears,
+                                 const std::vector<std::string>& playClears, int playClearFrames)
+{
+    Script autoexec = Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh
+                                  << EndToEndSkyLow << 140 << Str{"start"} << 142 << Str{"items"} << 126
+                                  << Str{kSecondSpritesName} << 126 << Str{kJetTextureName};
+    for (const std::string& name : autoexecClears)
+        autoexec << 127 << Str{name};
+    TrigFile f;
+    f.addAutoexec(autoexec << 0xFFFF);
+    f.addRestart("start", {1, -30, 2}, {0, 0, 0},
+                 Script{128} << Str{"SkMar_T"} << 104 << 0 << 2000 << 4096 << 202 << EndToEndSkyHigh << EndToEndSkyLow
+                             << 0xFFFF);
+    f.addRestart("RE_2P", {1, -30, 6}, {0, 0, 0}, Script{0xFFFF});
+    // A pick-up made at start in the air ahead of the skater: its shadow is
+    // drawn from the "Shadow" sequence.
+    f.addPowerUp(21, {0, -50, -150}, 1, 1, 0xFFFF);
+    const std::vector<std::uint8_t> atStart = {NODEFLAG_CREATE_AT_START, NODEFLAG_AWAKE};
+    // Length 2000, hit kind 1, white, scrolling 3: a permanent jet.
+    f.addObjectPoint(NODE_OBJECTPOINT, 203, {}, atStart,
+                     TrigFile::scriptObjectData(Script{C_SMOKEJET_ON, 2000, 1, 255, 255, 255, 3, C_END_SCRIPT},
+                                                {kJetX, kJetY, kJetZ}));
+    if (!playClears.empty()) {
+        Script clear;
+        for (const std::string& name : playClears)
+            clear << 127 << Str{name};
+        const int point = f.addCommandPoint(0x2001, clear << 0xFFFF);
+        f.addObjectPoint(NODE_OBJECTPOINT, 203, {}, atStart,
+                         TrigFile::scriptObjectData(Script{C_WAIT, playClearFrames, C_PULSE_NODE, point, C_END},
+                                                    {kJetX, kJetY, kJetZ - 100}));
+    }
+    return f.bytes();
 }
 
 } // namespace fixture

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/psxfile.h"
 
@@ -26,5 +28,20 @@ PsxFile SecondSpritesFile();
 PsxFile JetTextureFile();
 // Writes both into the data folder.
 void WriteEffectFiles(const std::filesystem::path& data);
+
+// Where the jet's script object stands (whole units): ahead of level 0's
+// restart point, where the camera looks, within a permanent jet's showing
+// distance.
+constexpr int kJetX = 0, kJetY = -40, kJetZ = -200;
+// Level 0's triggers as the end-to-end folder has them (its AUTOEXEC sets the
+// environment, fog, sky, restart point and object file), whose AUTOEXEC then
+// loads both files above (command 126) and clears each file of
+// `autoexecClears` (command 127, by region name); a pick-up made at start,
+// whose shadow takes the "Shadow" sequence, and a script object made at level
+// start at the jet's place that starts a permanent smoke jet. With
+// `playClears`, a command point clears those (command 127) when another script
+// object, made at level start, pulses it `playClearFrames` frames into play.
+std::string EffectsLevelTriggers(const std::vector<std::string>& autoexecClears,
+                                 const std::vector<std::string>& playClears = {}, int playClearFrames = 0);
 
 } // namespace fixture
