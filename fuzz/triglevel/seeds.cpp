@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "level.h"
+#include "support/effectfiles.h"
 #include "support/endtoend.h"
 #include "support/trigfile.h"
 #include "world/objects/baddy.h"
@@ -384,5 +385,10 @@ std::vector<std::vector<uint8_t>> FuzzSeeds()
     seeds.push_back(Of(ShardsOfTextureFile()));
     seeds.push_back(Of(EffectsCleared(0)));
     seeds.push_back(Of(EffectsCleared(11)));
+    // Level 0's own triggers with both files loaded under a jet and a shadow,
+    // as the level tests have them: cleared by the AUTOEXEC, and in play.
+    for (const std::string& level : {EffectsLevelTriggers({kSecondSpritesName, kJetTextureName, "bits"}),
+                                     EffectsLevelTriggers({}, {kSecondSpritesName, kJetTextureName, "bits"}, 4)})
+        seeds.emplace_back(level.begin(), level.end());
     return seeds;
 }
