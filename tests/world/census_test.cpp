@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/texture.h"
+#include "runtime/globals.h"
 #include "support/effectfiles.h"
 #include "support/endtoend.h"
 #include "support/spool_env.h"
@@ -14,6 +15,7 @@
 #include "world/objects/ribbon.h"
 #include "world/objects/shatter.h"
 #include "world/spool.h"
+#include "world/spritetext.h"
 
 namespace {
 
@@ -147,6 +149,30 @@ TEST_F(Census, TheCheckNamesEveryHoldIntoNoFileOrAtNoNode)
     EXPECT_NE(Census_Describe(d[1]).find("CQuadBit::mpTexture"), std::string::npos);
     quad->SetTexturePointer(nullptr);
     sprite->ReplaceFrames(nullptr);
+    EXPECT_EQ(dangling(), "");
+}
+
+// The level's end clears the shared effects file the level start's lookups
+// point into: they are left null, not pointing into the freed file.
+TEST_F(Census, TheLevelsEndLeavesTheLevelStartsLookupsNull)
+{
+    fixture::PsxFile f = fixture::EndToEndBits();
+    const uint32_t frame = 0xF8u | 0xF8u << 8 | 16u << 16 | 16u << 24;
+    std::vector<fixture::SeqAnim> sequences;
+    for (const char* name : {"SHADOW", "SMOKE", "Buttons", "Fontsmll", "Font"})
+        sequences.push_back({name, {{frame, 0}, {frame, 1}}});
+    f.chunks = {fixture::SequencerChunk(sequences)};
+    dir.write("data/bits.psx", fixture::BuildPsx(f).bytes);
+    ASSERT_GE(load("bits"), 0);
+    Bit_Init();
+    Font_Init();
+    ASSERT_NE(BitAnims[BITANIM_SHADOW], nullptr);
+    ASSERT_NE(ButtonIconAnim, nullptr);
+    Spool_ClearAll();
+    EXPECT_EQ(Spool_FindRegion("bits"), -1);
+    for (const SBitFrame* anim : BitAnims)
+        EXPECT_EQ(anim, nullptr);
+    EXPECT_EQ(ButtonIconAnim, nullptr);
     EXPECT_EQ(dangling(), "");
 }
 
