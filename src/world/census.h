@@ -17,8 +17,9 @@
 //   pointer, so it may be run after a faulty clear:
 //       for (const SCensusHold& h : Census_Dangling())
 //           report(Census_Describe(h));
-// Nothing here runs per frame in the game: only at a clear, at a removal of
-// unused textures that finds a node without a use, and in checks.
+// Nothing here runs per frame in the game: only when a file's block is freed
+// or rewritten, at a removal of unused textures that finds a node without a
+// use, and in checks.
 #pragma once
 
 #include <cstddef>
