@@ -1,15 +1,22 @@
 // Level harness: every input is level 0's trigger file, and the level is
-// launched as the game launches it: the shared files ("items", and "bits" with
-// the effects' sprites, the button icons and the fonts), the skater's
-// animations and model, the trigger file's AUTOEXEC, objects and rails, the
-// loading screen, then a few frames of play and drawing (the readout cheat on,
-// so that the HUD prints every frame), and the level's end. The file's
-// commands load, clear and name object files; its script objects bind
-// themselves to files and play their animations; its platforms take models of
-// the object file. Whatever it asks, the launch ends (or stops on a file it
-// refuses) and leaves nothing behind: no object, region, trigger file,
-// surface or game-heap byte; and every model an object takes lies in the file
-// its region's model table belongs to.
+// launched as the game launches it, in a single session: the shared files
+// ("items", and "bits" with the effects' sprites, the button icons and the
+// fonts), the skater's animations and model, the trigger file's AUTOEXEC,
+// objects and rails, the loading screen, then a few frames of play and
+// drawing (the readout cheat on, so that the HUD prints every frame), and the
+// level's end. The file's commands load, clear and name object files; its
+// script objects bind themselves to files, play their animations and start
+// smoke jets; its platforms take models of the object file and break into
+// shards; its pick-ups cast shadows, and the skater's landing raises dust.
+// Beside level 0's files the folder holds object files, a second sprite file
+// whose "Shadow", "smoke" and "Buttons" answer the effects' lookups once it
+// is loaded, and a file carrying the jet's texture with a model textured by
+// it. Whatever it asks, the launch ends (or stops on a file it refuses) and
+// leaves nothing behind: no object, region, trigger file, surface or
+// game-heap byte; every model an object takes lies in the file its region's
+// model table belongs to; and in every frame nothing live points into a file
+// no region holds or at a texture node that is gone (the census).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -34,12 +41,14 @@
 #include "runtime/sysexit.h"
 #include "support.h"
 #include "support/crosstap.h"
+#include "support/effectfiles.h"
 #include "support/endtoend.h"
 #include "support/exit_trap.h"
 #include "support/gameheap.h"
 #include "support/headless_display.h"
 #include "support/reset.h"
 #include "support/skaterpair.h"
+#include "world/census.h"
 #include "world/objects/ob.h"
 #include "world/objects/trig.h"
 #include "world/spool.h"
@@ -97,11 +106,22 @@ void CheckObjectModels()
             CheckRegionModels(r);
 }
 
-// The level loop's update: the objects' models are checked, and the level
-// ends after the harness's frames.
+// Nothing live points into a file no region holds any more, or at a texture
+// node the hash no longer has: the census over every pool of live things.
+// It runs after the frame's update, before the frame is drawn.
+void CheckNothingDangles()
+{
+    const std::vector<SCensusHold> dangling = Census_Dangling();
+    FUZZ_CHECK(dangling.empty(), "%zu live pointers dangle, the first: %s", dangling.size(),
+               Census_Describe(dangling.front()).c_str());
+}
+
+// The level loop's update: the objects' models and everything live are
+// checked, and the level ends after the harness's frames.
 void EveryFrame()
 {
     CheckObjectModels();
+    CheckNothingDangles();
     if (++gFramesPlayed >= triglevel::kFrames)
         EndCode = ENDCODE_PLAYERQUIT;
 }
@@ -125,12 +145,37 @@ fixture::PsxFile EffectsFile()
     return bits;
 }
 
+// The jet's texture file with a model of two faces textured by it, upright
+// and facing the camera: a platform of it breaks into shards of that texture.
+fixture::PsxFile JetTextureWithModel()
+{
+    fixture::PsxFile f = fixture::JetTextureFile();
+    fixture::PsxModel m;
+    m.box[0] = -40, m.box[1] = 40, m.box[2] = -80, m.box[3] = 0, m.box[4] = -4, m.box[5] = 4;
+    m.verts = {{-40, -80, 0, 0}, {40, -80, 0, 0}, {-40, 0, 0, 0}, {40, 0, 0, 0}};
+    m.normals = {{0, 0, 4096, 0}};
+    for (int k = 0; k < 2; k++) {
+        fixture::PsxFace face = fixture::Quad(0, 1, 2, 3);
+        face.flags = 0x0001; // textured, by the file's texture 0
+        face.texture = 0;
+        const std::uint8_t uv[8] = {0, 0, 15, 0, 0, 15, 15, 15};
+        std::copy(std::begin(uv), std::end(uv), face.uv);
+        m.faces.push_back(face);
+    }
+    f.models = {m};
+    return f;
+}
+
 // Level 0's folder as the end-to-end runs have it, a fuller effects file,
-// and the object files.
+// the object files, a second sprite file and the jet's texture file.
 void WriteFolder()
 {
     WriteEndToEndFolder(fuzz::WorkDir());
     fuzz::WriteFile("data/bits.psx", Text(fixture::BuildPsx(EffectsFile()).bytes));
+    fuzz::WriteFile(std::string("data/") + triglevel::kSprites + ".psx",
+                    Text(fixture::BuildPsx(fixture::SecondSpritesFile()).bytes));
+    fuzz::WriteFile(std::string("data/") + triglevel::kJetTexture + ".psx",
+                    Text(fixture::BuildPsx(JetTextureWithModel()).bytes));
     for (const auto& [name, parts] : {std::pair{triglevel::kFewParts, triglevel::kFewPartCount},
                                       std::pair{triglevel::kManyParts, triglevel::kManyPartCount}}) {
         // The pair's animation file with a model for each part: an object
@@ -190,6 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // The readout cheat on: the HUD prints with the effects file's small
         // font every frame.
         DebugReadout = 1;
+        // A single session: the skater rides from the first frame (a
+        // contest's intro would hold it for the first 130), so that it lands,
+        // rolls and meets the level's objects.
+        GGame = GAME_SINGLE;
         gFramesPlayed = 0;
         Main_SetUpdateHookForTest(EveryFrame);
         const int usedBefore[2] = {Used[0], Used[BIGHEAP]};
